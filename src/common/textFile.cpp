@@ -1,0 +1,130 @@
+#include "common/textFile.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "common/numberText.h"
+
+namespace fs = std::filesystem;
+
+namespace mirvale {
+
+std::optional<std::string> readFileBytes(const std::string& path) {
+  std::error_code ec;
+  if (!fs::is_regular_file(path, ec)) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return ss.str();
+}
+
+std::vector<std::string> splitLines(std::string_view text) {
+  std::vector<std::string> lines;
+  std::string current;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      continue;
+    }
+    current.push_back(c);
+  }
+  if (!current.empty()) lines.push_back(current);
+  return lines;
+}
+
+std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
+  auto bytes = readFileBytes(path);
+  if (!bytes) return std::nullopt;
+  return splitLines(*bytes);
+}
+
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+  std::random_device rd;
+  std::string tmp = path + ".tmp" + std::to_string(rd() % 1000000);
+  auto fail = [&](const std::string& why) {
+    std::error_code ec;
+    fs::remove(tmp, ec);
+    if (error) *error = "Cannot write the file \"" + path + "\": " + why;
+    return false;
+  };
+  std::FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return fail(std::strerror(errno));
+  size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
+  bool ok = written == bytes.size();
+  int savedErrno = errno;
+  if (std::fflush(f) != 0) ok = false, savedErrno = errno;
+  if (std::fclose(f) != 0) ok = false, savedErrno = errno;
+  if (!ok) return fail(std::strerror(savedErrno));
+  std::error_code ec;
+  fs::rename(tmp, path, ec);
+  if (ec) return fail(ec.message());
+  return true;
+}
+
+bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    std::string* error, std::string_view lineEnd) {
+  std::string text;
+  for (const auto& l : lines) {
+    text += l;
+    text += lineEnd;
+  }
+  return writeFileAtomic(path, text, error);
+}
+
+bool fileExists(const std::string& path) {
+  std::error_code ec;
+  return fs::is_regular_file(path, ec);
+}
+
+std::string directoryOf(const std::string& path) {
+  auto p = path.find_last_of('/');
+  if (p == std::string::npos) return "";
+  return path.substr(0, p + 1);
+}
+
+std::string fileNameOf(const std::string& path) {
+  auto p = path.find_last_of('/');
+  return p == std::string::npos ? path : path.substr(p + 1);
+}
+
+bool hasDirectory(const std::string& path) { return path.find('/') != std::string::npos; }
+
+std::string replaceExtension(const std::string& path, const std::string& newExtension) {
+  std::string dir = directoryOf(path);
+  std::string name = fileNameOf(path);
+  auto dot = name.find_last_of('.');
+  if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+  return dir + name + newExtension;
+}
+
+std::string resolveNameNoCase(const std::string& dir, const std::string& name) {
+  std::string exact = dir + name;
+  if (fileExists(exact)) return exact;
+  std::error_code ec;
+  fs::path folder = dir.empty() ? fs::path(".") : fs::path(dir);
+  std::string match;
+  int matches = 0;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    std::string entry = it->path().filename().string();
+    if (equalsNoCase(entry, name) && it->is_regular_file(ec)) {
+      // Several candidates that differ only in case: prefer none of them
+      // over a guess.
+      match = entry;
+      ++matches;
+    }
+  }
+  if (matches == 1) return dir + match;
+  return exact;
+}
+
+}  // namespace mirvale

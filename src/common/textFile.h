@@ -1,0 +1,46 @@
+// Reading and writing whole text files. Readers accept CR LF, LF and CR line
+// ends; writers replace a file atomically (a temporary file beside it, then a
+// rename), so a failed save never destroys the previous file.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirvale {
+
+// The lines of a file without their line ends, or nothing when the file
+// cannot be read.
+std::optional<std::vector<std::string>> readTextLines(const std::string& path);
+
+// The lines of a text, split at CR LF, LF or CR.
+std::vector<std::string> splitLines(std::string_view text);
+
+std::optional<std::string> readFileBytes(const std::string& path);
+
+// Writes `bytes` to `path` through a temporary file in the same folder.
+// On failure returns false with a message naming the file in `error`.
+bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Writes the lines, each followed by `lineEnd`.
+bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,
+                    std::string* error = nullptr, std::string_view lineEnd = "\r\n");
+
+bool fileExists(const std::string& path);
+
+// Directory part of a path with its trailing separator ("" for a bare name).
+std::string directoryOf(const std::string& path);
+// File name without its directory.
+std::string fileNameOf(const std::string& path);
+// `path` with its extension (from the last "." of the file name) replaced.
+std::string replaceExtension(const std::string& path, const std::string& newExtension);
+bool hasDirectory(const std::string& path);
+
+// `name` inside the directory `dir`: the exact name when it exists, else the
+// one entry of `dir` whose name differs from it only in letter case (names
+// typed into pulse programs reach us upper-cased). When neither exists the
+// exact path is returned.
+std::string resolveNameNoCase(const std::string& dir, const std::string& name);
+
+}  // namespace mirvale
