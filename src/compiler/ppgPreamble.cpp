@@ -1,1 +1,474 @@
+// The preamble: gate file, clock, variable declarations, acquisition
+// parameters, phase lists and shapes, and the defaults applied at START.
+#include <cmath>
+#include <functional>
+#include <map>
+
+#include "common/numberText.h"
+#include "common/textFile.h"
 #include "compiler/ppgCompiler.h"
+
+namespace mirvale {
+
+static bool isWhole(double v) { return std::isfinite(v) && std::floor(v) == v; }
+
+void TnmrPPG::compilePreamble() {
+  Yes_Loop = false;
+  lp[1] = lp[2] = false;
+  erra = false;
+  currentCH = 0;
+  EndOfFile = false;
+  imported = false;
+  nextLine();
+  bool started = false;
+  while (!started) {
+    if (EndOfFile) {
+      reportError(41);
+      return;
+    }
+    if (erra) return;
+    if (ch == ' ' || ch == ';') {
+      nextChar();
+      continue;
+    }
+    if (ch == '{') {
+      nextLine();
+      continue;
+    }
+    if (!(ch == '.' || ch == '_' || isLetter())) {
+      err_str = std::string(1, ch);
+      reportError(6);
+      return;
+    }
+    TPosition wordStart = position();
+    int declarationLine = lnum - 1;
+    int serial = FLineSerial;
+    std::string word = readWord(true);
+    bool sameLine = serial == FLineSerial;
+    if (word == "USES") cmdUses();
+    else if (word == "CLK") cmdClk();
+    else if (word == "TIME" || word == "LOOP" || word == "AMP" || word == "INT" || word == "PHASE" || word == "FREQ")
+      cmdDeclaration(word, declarationLine);
+    else if (word == "AUX") cmdAux(declarationLine);
+    else if (word == "START") {
+      cmdStart(sameLine);
+      started = true;
+    } else if (word == "PHASELIST" || word == "AMPSHAPE" || word == "PHASESHAPE" || word == "APSHAPE")
+      cmdTableDeclaration(word);
+    else if (word == "ACQPHASE") cmdAcqPhase();
+    else {
+      err_str = word;
+      reportErrorAt(66, wordStart);
+    }
+  }
+  if (erra) return;
+  applyDefaults();
+}
+
+void TnmrPPG::cmdUses() {
+  if (pathDefined) {
+    reportError(142);
+    return;
+  }
+  skipBlanks();
+  if (ch != '=' || EndOfFile) {
+    reportError(140);
+    return;
+  }
+  nextChar();
+  std::string name;
+  while (!EndOfFile && ch != ';') {
+    if (ch != ' ' && ch != '\t') name.push_back(ch);
+    nextChar();
+  }
+  if (EndOfFile) {
+    reportError(141);
+    return;
+  }
+  nextChar();
+  std::string full = resolveSourceFile(name);
+  gateDefFileDir = directoryOf(full);
+  gateDefFileName = fileNameOf(full);
+  pathDefined = true;
+  if (!gates.readFromFile(gateDefFileDir + gateDefFileName)) {
+    Messages = gates.messages;
+    err_str = gateDefFileName;
+    reportError(101);
+    return;
+  }
+  for (const auto& g : gates.gate)
+    for (const auto& w : reservedWords)
+      if (g->name == w) {
+        err_str = g->name;
+        reportError(130);
+        return;
+      }
+  info = gates.info;
+}
+
+void TnmrPPG::cmdClk() {
+  skipBlanks();
+  if (ch != '=' || EndOfFile) {
+    reportError(143);
+    return;
+  }
+  nextChar();
+  std::string text;
+  while (!EndOfFile && ch != ';') {
+    if (ch != ' ' && ch != '\t') text.push_back(ch);
+    nextChar();
+  }
+  if (EndOfFile) {
+    reportError(144);
+    return;
+  }
+  nextChar();
+  auto value = parseNumber(text);
+  if (!value) {
+    reportError(145);
+    return;
+  }
+  // Every duration is divided into clock periods: a clock that is not a
+  // positive frequency cannot time anything.
+  if (!(*value > 0)) {
+    reportError(146);
+    return;
+  }
+  CLK = *value;
+}
+
+// The caption in parentheses after a value, as written (letter case kept).
+std::string TnmrPPG::readCaption(bool& present) {
+  skipTo("(;");
+  present = false;
+  std::string caption;
+  if (ch != '(' || EndOfFile) return caption;
+  present = true;
+  nextChar();
+  while (!EndOfFile && ch != ')') {
+    caption.push_back(rawChar());
+    nextChar();
+  }
+  if (EndOfFile) {
+    err_str = ")";
+    reportError(0);
+  }
+  return caption;
+}
+
+void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
+  std::string name;
+  while (!EndOfFile && ch != '=') {
+    if (ch != ' ' && ch != '\t') name.push_back(ch);
+    nextChar();
+  }
+  if (!expectChar('=')) return;
+  nextChar();
+  const bool isTime = word == "TIME";
+  TTimeValue time;
+  double value = 0;
+  if (isTime) {
+    time = readTime();
+    value = time.us;
+  } else {
+    value = readValue();
+  }
+  if (erra) return;
+  bool hasCaption = false;
+  std::string caption = readCaption(hasCaption);
+  if (erra) return;
+  if (!hasCaption) caption = isTime ? "No caption" : "";
+  skipTo(";");
+
+  err_str = name;
+  bool reserved = false;
+  for (const auto& w : reservedWords)
+    if (w == name) reserved = true;
+  TType type = TType::TimeVariable;
+  if (word == "TIME") {
+    if (reserved) return reportError(131);
+    if (Variables.defined(name)) return reportError(4);
+    Variables.add(name, type);
+    if (value < 0.025 || value > 1e10) return reportError(74);
+  } else if (word == "LOOP") {
+    type = TType::LoopVariable;
+    if (!isWhole(value)) return reportError(1);
+    if (reserved) return reportError(132);
+    if (Variables.defined(name)) return reportError(4);
+    Variables.add(name, type);
+    if (value < 1 || value > 65535) return reportError(72);
+  } else if (word == "AMP") {
+    type = TType::ampVariable;
+    if (reserved) return reportError(132);
+    if (Variables.defined(name)) return reportError(4);
+    Variables.add(name, type);
+    if (value < 0 || value > 100) return reportError(70);
+  } else if (word == "INT") {
+    type = TType::intVariable;
+    if (reserved) return reportError(132);
+    if (!isWhole(value)) return reportError(1);
+    if (Variables.defined(name)) return reportError(4);
+    Variables.add(name, type);
+    if (value < -2147483647.0 || value > 2147483647.0) return reportError(71);
+  } else {
+    type = word == "PHASE" ? TType::phaseVariable : TType::freqVariable;
+    if (reserved) return reportError(132);
+    if (Variables.defined(name)) return reportError(4);
+    Variables.add(name, type);
+  }
+  TVariable& v = *Variables.find(name);
+  v.Value = value;
+  if (isTime) {
+    v.Numeric = time.numeric;
+    v.unitOfTime = time.unit;
+    v.unitOfTimeString = unitLetter(time.unit);
+  } else {
+    v.Numeric = value;
+  }
+  v.Caption = caption;
+  v.declarationPosition = declarationLine;
+  if (ch == ';' && !EndOfFile) nextChar();
+}
+
+void TnmrPPG::cmdAux(int declarationLine) {
+  std::string name;
+  while (!EndOfFile && ch != '=') {
+    if (ch != ' ' && ch != '\t') name.push_back(ch);
+    nextChar();
+  }
+  if (!expectChar('=')) return;
+  nextChar();
+  TTimeValue time;
+  double value = 0;
+  TVariable* v = nullptr;
+  auto finish = [&]() {
+    bool hasCaption = false;
+    readCaption(hasCaption);
+    if (erra) return;
+    skipTo(";");
+    if (v) v->declarationPosition = declarationLine;
+    if (ch == ';' && !EndOfFile) nextChar();
+  };
+  if (name == "PD") {
+    time = readTime();
+    if (erra) return;
+    if (time.us > 10000000000.0) return reportError(122);
+    auxParams.PD = time.us;
+    auxParams.definePD = true;
+    v = &Variables.add("PD", TType::TimeVariable);
+    v->Value = time.us;
+    v->Numeric = time.numeric;
+    v->unitOfTime = time.unit;
+    v->unitOfTimeString = unitLetter(time.unit);
+    v->Caption = "Pulse Delay";
+  } else if (name == "AL") {
+    value = readValue();
+    if (erra) return;
+    if (!isWhole(value)) return reportError(125);
+    if (value < 2) return reportError(123);
+    if (value > 32768) return reportError(124);
+    auxParams.setAL(value);
+    auxParams.defineAL = true;
+    v = &Variables.add("AL", TType::intVariable);
+    v->Value = v->Numeric = auxParams.AL();
+    v->Caption = "Acquisition Length";
+  } else if (name == "NA") {
+    value = readValue();
+    if (erra) return;
+    if (!isWhole(value)) return reportError(126);
+    auxParams.defineNA = true;
+    v = &Variables.add("NA", TType::NAVariable);
+    if (value < v->Min() || value > v->Max()) return reportError(127);
+    auxParams.NA = static_cast<std::uint32_t>(value);
+    v->Value = v->Numeric = auxParams.NA;
+    v->Caption = "Number of Accum";
+  } else if (name == "DW") {
+    time = readTime();
+    if (erra) return;
+    if (time.us < 0.025) return reportError(128);
+    if (time.us > 1000) return reportError(129);
+    auxParams.setDW(time.us);
+    auxParams.defineDW = true;
+    v = &Variables.add("DW", TType::TimeVariable);
+    v->Value = auxParams.DW();
+    v->Numeric = time.numeric;
+    v->unitOfTime = time.unit;
+    v->unitOfTimeString = unitLetter(time.unit);
+    v->Caption = "Dwell time";
+  } else {
+    err_str = name;
+    return reportError(120);
+  }
+  finish();
+}
+
+void TnmrPPG::cmdStart(bool sameLine) {
+  // Only blanks, tabs and a comment may follow on the start line; the word
+  // reader may already have moved to the next line.
+  if (EndOfFile || !sameLine) return;
+  for (size_t i = static_cast<size_t>(cnum - 1); i < lb.size(); ++i) {
+    char c = lb[i];
+    if (c == ' ' || c == '\t') continue;
+    if (c == '{') return;
+    reportError(50);
+    return;
+  }
+}
+
+void TnmrPPG::cmdTableDeclaration(const std::string& word) {
+  std::string text;
+  while (!EndOfFile && ch != ')') {
+    if (ch != ' ' && ch != '\t') text.push_back(ch);
+    nextChar();
+  }
+  if (EndOfFile) {
+    err_str = ")";
+    reportError(0);
+    return;
+  }
+  text.push_back(')');
+  nextChar();
+  skipBlanks();
+  if (ch != ';' || EndOfFile) {
+    err_str = ";";
+    reportError(0);
+  } else {
+    nextChar();
+  }
+
+  if (word == "PHASELIST") {
+    if (phListArray.Add(text) != 0) {
+      err_str = phListArray.msg;
+      reportError(35);
+      return;
+    }
+    const TPhaseList& list = *phListArray.phaseList.back();
+    std::string selector = "F" + std::to_string(list.Channel()) + "PHASELIST";
+    int sel = gates.index(selector);
+    if (sel < 0) {
+      err_str = selector;
+      reportError(36);
+      return;
+    }
+    TKindOfGate kind = gates.gate[static_cast<size_t>(sel)]->Kind();
+    if (kind != TKindOfGate::logic_vector && kind != TKindOfGate::integer) {
+      // The selector carries the list number, so it needs an integer word.
+      err_str = selector;
+      reportError(45);
+      return;
+    }
+    gates.messages.clear();
+    if (!gates.add(list.Name(), "PHASELIST", list.Order())) {
+      err_str = gates.messages.empty() ? list.Name() : gates.messages.back();
+      reportError(35);
+      return;
+    }
+    gates.gate.back()->Setchannel(list.Channel());
+    return;
+  }
+
+  TKindOfShape kos = word == "AMPSHAPE" ? TKindOfShape::shAmplitude
+                     : word == "PHASESHAPE" ? TKindOfShape::shPhase
+                                            : TKindOfShape::shAP;
+  if (shapedPulseArray.Add(text, kos) != 0) {
+    err_str = shapedPulseArray.msg;
+    reportError(80);
+    return;
+  }
+  const TShapedPulse& shape = *shapedPulseArray.Shape.back();
+  gates.messages.clear();
+  if (!gates.add(shape.Name(), word, shape.Order())) {
+    err_str = gates.messages.empty() ? shape.Name() : gates.messages.back();
+    reportError(80);
+    return;
+  }
+  gates.gate.back()->Setchannel(shape.Channel());
+}
+
+void TnmrPPG::cmdAcqPhase() {
+  skipBlanks();
+  if (ch != '=' || EndOfFile) {
+    reportError(39);
+    return;
+  }
+  nextChar();
+  std::string text;
+  while (!EndOfFile && ch != ';') {
+    if (ch != ' ' && ch != '\t') text.push_back(ch);
+    nextChar();
+  }
+  if (EndOfFile) {
+    reportError(40);
+    return;
+  }
+  text.push_back(';');
+  nextChar();
+  if (acqPhaseList.ReadFromString(text) != 0) {
+    err_str = acqPhaseList.msg;
+    reportError(38);
+    return;
+  }
+  if (gates.index("ACQ_PHASE") < 0) {
+    err_str = "ACQ_PHASE";
+    reportError(44);
+    return;
+  }
+  acqPhaseDefined = true;
+}
+
+void TnmrPPG::applyDefaults() {
+  if (!acqPhaseDefined)
+    Warnings.push_back(
+        " [Warning] : Acquisition phase is not explicitly specified in the current pulse program, and accordingly it "
+        "has been fixed to +x.");
+  if (!auxParams.definePD) {
+    Warnings.push_back(
+        " [Warning] : Pulse delay (PD) is not explicitly specified, and accrodingly PD has been set to the default "
+        "value of 1 s.");
+    TVariable& v = Variables.add("PD", TType::TimeVariable);
+    v.Value = 1000000;
+    v.Numeric = 1;
+    v.unitOfTime = TUnitOfTime::Seconds;
+    v.unitOfTimeString = "s";
+    v.Caption = "Pulse Delay";
+    auxParams.PD = 1000000;
+  }
+  if (!auxParams.defineNA) {
+    Warnings.push_back(
+        " [Warning] : Number of acquisition (NA) is not explicitly specified, and accrodingly NA has been set to the "
+        "default value of 1.");
+    TVariable& v = Variables.add("NA", TType::NAVariable);
+    v.Value = v.Numeric = 1;
+    v.Caption = "Number of Accum";
+    auxParams.NA = 1;
+  }
+  if (!auxParams.defineAL) {
+    Warnings.push_back(
+        " [Warning] : Acquisition length (AL) is not explicitly specified, and accordingly AL has been set to the "
+        "default value of 1024.");
+    TVariable& v = Variables.add("AL", TType::intVariable);
+    v.Value = v.Numeric = 1024;
+    v.Caption = "Acquisition Length";
+    auxParams.setAL(1024);
+  }
+  if (!auxParams.defineDW) {
+    Warnings.push_back(
+        " [Warning] : Dwell time (DW) is not explicitly specified, and accordingly DW has been set to the default "
+        "value of 10 us.");
+    TVariable& v = Variables.add("DW", TType::TimeVariable);
+    v.Value = v.Numeric = 10;
+    v.unitOfTime = TUnitOfTime::microSeconds;
+    v.unitOfTimeString = "u";
+    v.Caption = "Dwell time";
+    auxParams.setDW(10);
+  }
+  TVariable& t = Variables.add("ACQTIME", TType::TimeVariable);
+  t.Value = auxParams.ACQTIME();
+  t.Numeric = auxParams.ACQTIME() / 1000;
+  t.unitOfTime = TUnitOfTime::milliSeconds;
+  t.unitOfTimeString = "m";
+  t.Caption = "DW x AL";
+  info.push_back(" [Info] : ACQTIME has automatically been set to " + formatNumber(auxParams.ACQTIME()) + " us (DW x AL)");
+}
+
+}  // namespace mirvale

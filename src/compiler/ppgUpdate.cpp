@@ -1,1 +1,265 @@
+// Run-time update of a compiled program: a changed variable is patched into
+// every line that carries it, and the patched lines are collected, framed by
+// channel selectors, for the pulse programmer.
+#include <cmath>
+
+#include "common/numberText.h"
 #include "compiler/ppgCompiler.h"
+
+namespace mirvale {
+
+namespace {
+
+const double kLongestCounts = 1.099e12;
+
+std::string withCountField(const std::string& line, const std::string& field) {
+  if (line.size() < 37) return line;
+  return line.substr(0, 9) + field + line.substr(19);
+}
+
+std::string withWords(const std::string& line, TlineBitsSet set) {
+  if (line.size() < 37) return line;
+  return line.substr(0, 20) + hexField(static_cast<std::uint32_t>(set >> 32), 8) + " " +
+         hexField(static_cast<std::uint32_t>(set), 8);
+}
+
+}  // namespace
+
+bool TnmrPPG::updateError(const std::string& message) {
+  erra = true;
+  Messages.push_back(message);
+  return false;
+}
+
+void TnmrPPG::storeLine(int c, int m, const std::string& text) {
+  TChannelTable& t = FTables[static_cast<size_t>(c - 1)];
+  if (m < 0 || m >= t.size()) return;
+  t.compiledPPG[static_cast<size_t>(m)] = text;
+  updateCommand.push_back(text);
+}
+
+void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitOfTime uni) {
+  erra = false;
+  Messages.clear();
+  if (!compiled) return (void)updateError("Pulse program has not been compiled yet.");
+  TVariable* v = Variables.find(variableName);
+  if (!v) return (void)updateError("Cannot find the variable " + variableName + ".");
+  if (v->typeOfVar != TType::TimeVariable)
+    return (void)updateError(
+        "updateVariable(variableName:string; num:double; uni:TUnitOfTime) is valid only for time variables.");
+  if (variableName == "DW")
+    dwPatch(*v, num, uni);
+  else
+    timePatch(*v, num, uni);
+  if (!erra) Messages.push_back(v->Name + " has been modified to " + formatNumber(v->Numeric) + v->unitOfTimeString + ".");
+}
+
+void TnmrPPG::updateVariable(const std::string& variableName, double num) {
+  erra = false;
+  Messages.clear();
+  if (!compiled) return (void)updateError("Pulse program has not been compiled yet.");
+  TVariable* v = Variables.find(variableName);
+  if (!v) return (void)updateError("Cannot find the variable " + variableName + ".");
+  switch (v->typeOfVar) {
+    case TType::TimeVariable:
+      if (variableName == "DW")
+        dwPatch(*v, num, TUnitOfTime::microSeconds);
+      else
+        timePatch(*v, num, TUnitOfTime::microSeconds);
+      break;
+    case TType::LoopVariable:
+    case TType::NAVariable: countPatch(*v, roundHalfEven(num)); break;
+    case TType::intVariable: integerPatch(*v, roundHalfEven(num)); break;
+    case TType::ampVariable:
+    case TType::phaseVariable: gatePatch(*v, num, false); break;
+    case TType::freqVariable: frequencyPatch(*v, num); break;
+  }
+  if (erra) return;
+  std::string unit = v->typeOfVar == TType::TimeVariable ? v->unitOfTimeString : "";
+  Messages.push_back(v->Name + " has been modified to " + formatNumber(v->Numeric) + unit + ".");
+}
+
+void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
+  const double factor = unitFactor(u);
+  const double f = x * factor;
+  if (!(f >= v.Min() && f <= v.Max())) return (void)updateError("Out of range for variable " + v.Name + ".");
+  // The new duration is a whole number of clock periods.
+  const double N = roundHalfEven(f * CLK);
+  const double h = N / CLK;
+  // Every check comes before the first change, so a refused value leaves the
+  // variable, the tables and the instrument in agreement.
+  if (N - 4 < 0) return (void)updateError("Out of Range.");
+  if (N > kLongestCounts) {
+    reportError(28);
+    return;
+  }
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < v.Count(c - 1); ++m) {
+      int line = v.whereIs(c - 1, m);
+      if (line >= 0 && line < t.size() && t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5" && N - 40 < 4)
+        return (void)updateError(
+            "Out of range (this line uses frequency setting, and at least 44 clock counts are required).");
+    }
+  }
+  v.Value = h;
+  v.Numeric = h / factor;
+  v.unitOfTime = u;
+  v.unitOfTimeString = unitLetter(u);
+  v.updated = true;
+
+  const auto counts = static_cast<std::uint64_t>(N);
+  updateCommand.clear();
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    updateCommand.push_back("CH" + std::to_string(c));
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < v.Count(c - 1); ++m) {
+      int line = v.whereIs(c - 1, m);
+      if (line < 0 || line >= t.size()) continue;
+      if (t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5") {
+        // The first four lines of a frequency setting keep their 10 counts;
+        // the fifth takes the rest.
+        int last = line + 4;
+        if (last < t.size())
+          storeLine(c, last, withCountField(t.compiledPPG[static_cast<size_t>(last)], countFieldOfCounts(counts - 40)));
+      } else {
+        storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], countFieldOfCounts(counts)));
+      }
+    }
+  }
+  updateCommand.push_back("CH1");
+}
+
+void TnmrPPG::dwPatch(TVariable& v, double x, TUnitOfTime u) {
+  const double factor = unitFactor(u);
+  const double f = x * factor;
+  if (!(f >= v.Min() && f <= v.Max())) return (void)updateError("Out of range for variable " + v.Name + ".");
+  if (!(f >= 0.025 && f <= 1000)) return (void)updateError("Out of range for DW (25ns to 1 ms).");
+  // The receiver's dwell time moves in steps of 25 ns.
+  const double h = roundHalfEven(f / 0.025) * 0.025;
+  v.Value = h;
+  v.Numeric = h / factor;
+  v.unitOfTime = u;
+  v.unitOfTimeString = unitLetter(u);
+  v.updated = true;
+  auxParams.setDW(h);
+  acqTimePatch();
+}
+
+// The ACQTIME variable follows DW x AL, and so do the lines that carry it.
+void TnmrPPG::acqTimePatch() {
+  TVariable* acq = Variables.find("ACQTIME");
+  updateCommand.clear();
+  if (acq) {
+    acq->Value = auxParams.ACQTIME();
+    acq->Numeric = auxParams.ACQTIME() / 1000;
+    acq->unitOfTime = TUnitOfTime::milliSeconds;
+    acq->unitOfTimeString = "m";
+  }
+  double N = roundHalfEven(auxParams.ACQTIME() * CLK);
+  if (N > kLongestCounts) N = kLongestCounts;
+  const std::string field = countFieldOfCounts(static_cast<std::uint64_t>(N));
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    updateCommand.push_back("CH" + std::to_string(c));
+    if (!acq) continue;
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < acq->Count(c - 1); ++m) {
+      int line = acq->whereIs(c - 1, m);
+      if (line >= 0 && line < t.size())
+        storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], field));
+    }
+  }
+  updateCommand.push_back("CH1");
+}
+
+void TnmrPPG::countPatch(TVariable& v, double a) {
+  if (!(a >= v.Min() && a <= v.Max())) return (void)updateError("Out of Range for loop variable.");
+  v.Value = v.Numeric = a;
+  v.updated = true;
+  const std::string field = hexField(static_cast<std::uint32_t>(a), 10);
+  updateCommand.clear();
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    updateCommand.push_back("CH" + std::to_string(c));
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < v.Count(c - 1); ++m) {
+      int line = v.whereIs(c - 1, m);
+      if (line >= 0 && line < t.size())
+        storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], field));
+    }
+  }
+  updateCommand.push_back("CH1");
+  updateCommand.push_back("");
+}
+
+void TnmrPPG::integerPatch(TVariable& v, double a) {
+  if (v.Name == "AL") {
+    if (!(a >= 1 && a <= 16384)) return (void)updateError("Out of Range. AL should be an integer from 1 to 16384.");
+    v.Value = v.Numeric = a;
+    v.updated = true;
+    auxParams.setAL(a);
+    acqTimePatch();
+    return;
+  }
+  if (!(a >= v.Min() && a <= v.Max())) return (void)updateError("Out of Range.");
+  v.Value = v.Numeric = a;
+  v.updated = true;
+  gatePatch(v, a, true);
+}
+
+void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
+  if (v.typeOfVar == TType::ampVariable) {
+    if (!(value >= v.Min() && value <= v.Max())) return (void)updateError("Out of Range.");
+  }
+  if (!asInteger) {
+    v.Value = v.Numeric = value;
+    v.updated = true;
+  }
+  updateCommand.clear();
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    if (v.Count(c - 1) == 0) continue;
+    updateCommand.push_back("CH" + std::to_string(c));
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < v.Count(c - 1); ++m) {
+      int line = v.whereIs(c - 1, m);
+      int g = v.gateIndex(c - 1, m);
+      if (line < 0 || line >= t.size() || g < 0 || g >= gates.Count()) continue;
+      const TGateControlWord& gate = *gates.gate[static_cast<size_t>(g)];
+      TlineBitsSet newLines =
+          asInteger ? gate.output(static_cast<std::int32_t>(value)) : gate.output(static_cast<float>(value));
+      auto group = parseInteger(t.NOfLinesPerCommand[static_cast<size_t>(line)]).value_or(1);
+      for (int k = 0; k < group && line + k < t.size(); ++k) {
+        const std::string& text = t.compiledPPG[static_cast<size_t>(line + k)];
+        TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | newLines;
+        storeLine(c, line + k, withWords(text, set));
+      }
+    }
+  }
+  updateCommand.push_back("");
+}
+
+void TnmrPPG::frequencyPatch(TVariable& v, double x) {
+  v.Value = v.Numeric = x;
+  v.updated = true;
+  updateCommand.clear();
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    if (v.Count(c - 1) == 0) continue;
+    updateCommand.push_back("CH" + std::to_string(c));
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < v.Count(c - 1); ++m) {
+      int line = v.whereIs(c - 1, m);
+      int g = v.gateIndex(c - 1, m);
+      if (line < 0 || g < 0 || g >= gates.Count()) continue;
+      const TGateControlWord& gate = *gates.gate[static_cast<size_t>(g)];
+      std::int8_t ps = v.psAD9858(c - 1, m);
+      double hz = ps == -1 ? x * 1e6 : (x + gate.Offset) * 1e6;
+      for (int k = 1; k <= 5 && line + k - 1 < t.size(); ++k) {
+        const std::string& text = t.compiledPPG[static_cast<size_t>(line + k - 1)];
+        TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | gate.output(ps, hz, k);
+        storeLine(c, line + k - 1, withWords(text, set));
+      }
+    }
+  }
+  updateCommand.push_back("");
+}
+
+}  // namespace mirvale

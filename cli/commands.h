@@ -1,0 +1,15 @@
+// The subcommands of the command-line tool. Each takes its arguments (without
+// the subcommand name) and writes to the given streams, so that scripts and
+// tests see the same behaviour. Exit status: 0 success, 1 the job failed,
+// 2 usage error or missing file.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace mirvale {
+
+int compileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+
+}  // namespace mirvale
