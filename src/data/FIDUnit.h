@@ -1,0 +1,311 @@
+// The signal data model: one real channel (THalfFID), one complex FID or
+// spectrum (TFID) and an arrayed data set with its acquisition parameters
+// and plot state (TFID_2D). Every signal the program holds, shows, processes
+// or saves lives in these classes; the acquisition data set and the
+// processing data set are two instances of TFID_2D.
+//
+// Point indices are 0-based. Points are 64-bit floats in one contiguous
+// array per channel, so that transforms and statistics run in place.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirvale {
+
+// A data set holds at most this many FIDs after the two-dimensional
+// zero-fill, and a FID at most this many points after zero-fill and
+// extrapolation.
+constexpr std::uint32_t kMaxFIDsPerSet = 65536;
+constexpr std::uint32_t kMaxPointsPerFID = 65536;
+
+enum class TDomain : std::uint8_t { dmTime, dmFrequency };
+enum class TFIDPart : std::uint8_t { FIDReal, FIDImag, FIDAbs };
+enum class TplotMode : std::uint8_t { pmNormal, pmPolar };
+// What the data-set writer adds to the binary data file.
+enum class TsaveMode : std::uint8_t { smAsci, smBinary, smBoth, smAbs };
+// How the plot draws points.
+enum class FpenStyle : std::uint8_t { line, circle };
+
+// The channels the plot draws: bit 0 real, bit 1 imaginary, bit 2 magnitude.
+struct TPlotFIDOption {
+  std::uint8_t bits = 0;
+
+  static constexpr TPlotFIDOption all() { return TPlotFIDOption{7}; }
+  static constexpr std::uint8_t bitOf(TFIDPart p) { return static_cast<std::uint8_t>(1u << static_cast<int>(p)); }
+  constexpr bool contains(TFIDPart p) const { return (bits & bitOf(p)) != 0; }
+  constexpr void include(TFIDPart p) { bits = static_cast<std::uint8_t>(bits | bitOf(p)); }
+  constexpr void exclude(TFIDPart p) { bits = static_cast<std::uint8_t>(bits & ~bitOf(p)); }
+  friend constexpr bool operator==(TPlotFIDOption, TPlotFIDOption) = default;
+};
+
+// One real channel of AL points.
+//
+// Range forms of the statistics take kini..kfin inclusive. Sum, Average,
+// AbsMax and AbsMaxPoint clamp the range to the channel first; Max and Min
+// take it as given; standardDeviation gives 0 for a range that is not inside
+// the channel or is empty. Max, Min and AbsMax start from the point at kini,
+// and ties keep the earlier point.
+class THalfFID {
+ public:
+  explicit THalfFID(std::uint32_t k) : sig(k, 0.0) {}
+
+  std::uint32_t AL() const { return static_cast<std::uint32_t>(sig.size()); }
+  // Keeps the first min(old, new) points; new points are 0.
+  void SetAL(std::uint32_t n) { sig.resize(n, 0.0); }
+  void initialize();
+
+  double Max() const;
+  double Max(int kini, int kfin) const;
+  double Min() const;
+  double Min(int kini, int kfin) const;
+  double AbsMax() const;
+  double AbsMax(int kini, int kfin) const;
+  // Index of the first largest absolute value; kini for a one-point range.
+  std::int32_t AbsMaxPoint(int kini, int kfin) const;
+  double Sum() const;
+  double Sum(int kini, int kfin) const;
+  double Average() const;
+  // The clamped range's sum over its point count; 0 for an empty range.
+  double Average(int kini, int kfin) const;
+  // Population standard deviation, sqrt(sum (x - mean)^2 / n).
+  double standardDeviation() const;
+  double standardDeviation(int kini, int kfin) const;
+
+  // Subtracts the mean of all points from every point.
+  void DCOffsetCut();
+  // Every point x becomes sqrt(|x|).
+  void squareRoot();
+
+  // The points, index 0 .. AL - 1. Readers fill them in place; the size
+  // changes only through SetAL.
+  std::vector<double> sig;
+};
+
+// One complex FID or spectrum: real, imaginary and magnitude channels of AL
+// points each. Every operation that changes real or imag keeps abs =
+// sqrt(real^2 + imag^2), except rotate, which leaves the magnitude alone.
+class TFID {
+ public:
+  // k points, all 0, in the time domain.
+  explicit TFID(std::uint32_t k) : real(k), imag(k), abs(k) {}
+
+  std::uint32_t AL() const { return real.AL(); }
+  void SetAL(std::uint32_t n);
+  // Dwell time in microseconds; a spectrum keeps that of its time signal.
+  float DW() const { return FDW; }
+  void SetDW(float d) { FDW = d; }
+  void initialize();
+
+  // Over the real and imaginary channels together (the magnitude takes no
+  // part), with the range rules of THalfFID.
+  double Max() const;
+  double Max(int kini, int kfin) const;
+  double Min() const;
+  double Min(int kini, int kfin) const;
+  double AbsMax() const;
+  double AbsMax(int kini, int kfin) const;
+
+  // atan2(imag[k], real[k]) in radians, -pi < phase <= pi.
+  double phase(std::uint32_t k) const;
+  // The range forms below give 0 when kini < 0, kfin > AL - 1 or kfin < kini.
+  // Phases are averaged as plain numbers, without unwrapping.
+  double averagePhase() const;
+  double averagePhase(int kini, int kfin) const;
+  double phaseStandardDeviation() const;
+  double phaseStandardDeviation(int kini, int kfin) const;
+  double averageIntensity() const;
+  double averageIntensity(int kini, int kfin) const;
+  double intensityStandardDeviation() const;
+  double intensityStandardDeviation(int kini, int kfin) const;
+  // Number of points with i1 <= abs[k] < i2.
+  std::int32_t intensityCount(double i1, double i2) const;
+  std::int32_t intensityCount(double i1, double i2, int kini, int kfin) const;
+
+  void updateAbs();
+  // Zero-order phase rotation by phiDeg degrees; adds phiDeg to phase0.
+  void rotate(double phiDeg);
+
+  // Forward transform in place: zero-fills to the next power of two N, then
+  // X[k] = sum of x[n] exp(+2 pi i k n / N), unscaled, stored centred (index
+  // N/2 holds zero frequency). Toggles the domain.
+  void FFT();
+  // The inverse of FFT up to the factor N: undoes the centring, then x[n] =
+  // sum of Y[k] exp(-2 pi i k n / N), unscaled. Toggles the domain.
+  void inverseFFT();
+  // Laplace transform with the fixed damping 2: point k is weighted by
+  // exp(-2k/AL), then FFT. InverseLT undoes it (with AL after the fill).
+  void LT();
+  void InverseLT();
+
+  THalfFID real;
+  THalfFID imag;
+  THalfFID abs;
+  TDomain domain = TDomain::dmTime;
+  // Sum of all zero-order rotations applied, degrees.
+  double phase0 = 0;
+  // Point about which a first-order phase correction turns.
+  std::uint32_t pivot = 0;
+  // Accumulations actually summed into this FID by the receive thread.
+  std::int32_t actualNA = 0;
+
+ private:
+  float FDW = 0;
+};
+
+// An arrayed data set: length_2D FIDs of al points each (one per array
+// step; a single acquisition has one), the acquisition parameters and the
+// state of the set's plot. The set owns its FIDs; they keep their addresses
+// while the set grows.
+class TFID_2D {
+ public:
+  // An empty set with dw = r microseconds and al = k points per FID.
+  TFID_2D(float r, std::uint32_t k);
+  // Frees the FIDs from the last to the first.
+  ~TFID_2D();
+  TFID_2D(const TFID_2D&) = delete;
+  TFID_2D& operator=(const TFID_2D&) = delete;
+
+  std::uint32_t al() const { return Fal; }
+  // SetAL on every FID, then of the set.
+  void Setal(std::uint32_t n);
+  float dw() const { return Fdw; }
+  // SetDW on every FID, then of the set.
+  void Setdw(float d);
+  // Spectrometer (carrier) frequency, MHz.
+  float sf1() const { return Fsf1; }
+  void Setsf1(float f) { Fsf1 = f; }
+  // Receiver phase in degrees, applied by the receive thread to incoming data.
+  float acqPhase() const { return FacqPhase; }
+  void SetacqPhase(float p) { FacqPhase = p; }
+
+  std::uint32_t length_2D() const { return static_cast<std::uint32_t>(FFID.size()); }
+  // FID k, k < length_2D.
+  TFID& FID(std::uint32_t k) { return *FFID[k]; }
+  const TFID& FID(std::uint32_t k) const { return *FFID[k]; }
+
+  // Appends a FID of al points, all 0, with DW 0 until the caller sets it.
+  void add();
+  // Frees FID k and moves the FIDs after it down; nothing for a bad index.
+  void Delete(std::uint32_t k);
+  // Exchanges the point values (real, imaginary, magnitude) of FIDs i and j;
+  // DW, domain, phase0, pivot and actualNA stay with their FIDs. Nothing
+  // for i = j or an index beyond the set.
+  void swap(std::uint32_t i, std::uint32_t j);
+  // Reverses the order of the FIDs' point values.
+  void reverse();
+  // FFT of every FID; 0.
+  std::int32_t horizontalFFT();
+  // FFT of FID k; -1 (nothing done) when k is beyond the set, else 0.
+  std::int32_t horizontalFFT(std::uint32_t k);
+  // Transform across the FIDs at every point index: the first non-zero
+  // result of longitudinalFFT(k), or 0.
+  std::int32_t longitudinalFFT();
+  // Transform across the FIDs at point index k, zero-filled to the next
+  // power of two M of length_2D, keeping the first length_2D outputs of the
+  // centred spectrum. -1 (nothing done) with fewer than two FIDs or k
+  // beyond the points.
+  std::int32_t longitudinalFFT(std::uint32_t k);
+
+  // Display writers. setXini keeps at least one point of range before xfin
+  // and at most al - 2; setXfin keeps xfin after xini and at most al - 1;
+  // both set xRange = xfin - xini. setVoffset limits to -0.5 .. 0.5.
+  void setXini(std::uint32_t x);
+  void setXfin(std::uint32_t x);
+  void setVoffset(float v);
+  // Sets axisFonrSize and the bottom margin, 5 pixels per point of size.
+  void setAxisFontSize(std::int32_t k);
+  std::int32_t xRange() const { return FxRange; }
+
+  // Name of the last parameter file read into the set.
+  std::string fileName;
+  TsaveMode saveMode = TsaveMode::smBinary;
+  // Makes the writer add separate real and imaginary files.
+  bool saveReImSeparately = false;
+  // True while a data file is being read into the set and processed.
+  bool busy = false;
+  // Set from "Repeat scan" when a run starts; read by the plot.
+  bool repeatScan = false;
+  // Index of the FID that the plot shows and single-FID commands use.
+  std::uint32_t currentFID = 0;
+  // Pivot point of the set, copied to every FID by the pivot operation.
+  std::uint32_t pivot = 0;
+
+  // Plot state. Margins in pixels.
+  std::uint16_t lMargin = 20;
+  std::uint16_t rMargin = 20;
+  std::uint16_t tMargin = 45;
+  std::uint16_t bMargin = 45;
+  bool cursorOn = false;
+  bool cursorWasOff = false;
+  // First and last point shown.
+  std::uint32_t xini = 0;
+  std::uint32_t xfin = 0;
+  // Point under the cursor and point of the previous click.
+  std::uint32_t xPointLeft = 0;
+  std::uint32_t latestClickedXPosition = 0;
+  // Vertical shift of the zero line as a fraction of the plot height.
+  float vOffset = 0;
+  // Pixel column of the last click.
+  std::uint16_t cursorX = 0;
+  bool autoscale = true;
+  bool receiverScale = false;
+  // Pixels per data unit, and the vertical offset in data units.
+  float plotScale = 1.0f;
+  float plotOffset = 0.0f;
+  TPlotFIDOption plotOption = TPlotFIDOption::all();
+  TplotMode plotMode = TplotMode::pmNormal;
+  // Colours: red in the lowest byte, green in the next, blue in the third.
+  std::uint32_t backgroundColor = 0;         // black
+  std::uint32_t realColor = 255;             // red
+  std::uint32_t imagColor = 65280;           // lime
+  std::uint32_t absColor = 65535;            // yellow
+  std::uint32_t polarPlotColor = 16776960;   // aqua
+  std::uint32_t cursorColor = 16777215;      // white
+  std::uint32_t axisColor = 5592405;         // grey, 85 in each component
+  // Line widths in pixels.
+  std::int32_t axisWidth = 1;
+  std::int32_t penWidth = 2;
+  std::int32_t cursorPenWidth = 1;
+  // Font styles are bit sets: bit 0 bold, 1 italic, 2 underline, 3 strike-out.
+  std::string canvasFontName = "Tahoma";
+  std::uint8_t canvasFontStyle = 0;
+  std::int32_t canvasFontSize = 8;
+  std::uint32_t canvasFontColor = 16776960;  // aqua
+  std::string axisFontName = "Tahoma";
+  std::uint8_t axisFontStyle = 0;
+  std::int32_t axisFontSize = 11;
+  std::uint32_t axisFontColor = 16776960;    // aqua
+  // Written by setAxisFontSize together with the bottom margin.
+  std::int32_t axisFonrSize = 0;
+  FpenStyle penStyle = FpenStyle::line;
+  // x pixel of the cursor line now on the screen.
+  std::int32_t oldx = 0;
+
+ private:
+  std::int32_t longitudinalFFT(std::uint32_t k, TFID& column);
+
+  std::uint32_t Fal;
+  float Fdw;
+  float Fsf1 = 0;
+  float FacqPhase = 0;
+  std::int32_t FxRange = 0;
+  std::vector<std::unique_ptr<TFID>> FFID;
+};
+
+// The two-dimensional zero-fill: appends `points` empty FIDs to a set.
+class TFIDLongitudinalZeroFill {
+ public:
+  // 1 and nothing changed when the set would exceed kMaxFIDsPerSet FIDs;
+  // otherwise appends the FIDs, clears the error and gives 0.
+  std::int32_t Process(TFID_2D& FID2D);
+
+  bool error = false;
+  std::string errorMessage;
+  // Number of FIDs to add.
+  std::uint32_t points = 0;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,157 @@
+// The transform driver: the tables of each size, built on first use and kept
+// for the life of the program, and the choice of kernel.
+#include "data/fft.h"
+
+#include <array>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "data/fftKernel.h"
+
+namespace mirvale {
+namespace {
+
+using fftkernel::TInputShift;
+using fftkernel::TPlanView;
+
+constexpr std::uint32_t kMaxLog2N = 30;
+
+// 2*pi in extended precision: the twiddles are rounded to double once, from
+// the extended-precision angle.
+constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
+
+struct TPlan {
+  std::vector<std::uint32_t> quarter;
+  std::vector<std::uint64_t> offset;
+  std::vector<double> twiddles;
+  std::vector<std::uint32_t> middleReverse;
+  TPlanView view{};
+};
+
+std::uint32_t reverseBits(std::uint32_t x, std::uint32_t bits) {
+  std::uint32_t r = 0;
+  for (std::uint32_t b = 0; b < bits; ++b) {
+    r = (r << 1) | (x & 1u);
+    x >>= 1;
+  }
+  return r;
+}
+
+// exp(-2*pi*i*e/l) rounded to double.
+void twiddle(std::uint64_t e, std::uint64_t l, double& re, double& im) {
+  const long double angle = kTwoPi * static_cast<long double>(e) / static_cast<long double>(l);
+  re = static_cast<double>(std::cos(angle));
+  im = static_cast<double>(-std::sin(angle));
+}
+
+std::unique_ptr<TPlan> buildPlan(std::uint32_t log2N) {
+  auto plan = std::make_unique<TPlan>();
+  const std::uint32_t n = 1u << log2N;
+  // The first pass handles 2, 4 or 8 points (see the kernel); every later
+  // pass is radix 4.
+  std::uint32_t first = 1;
+  if (log2N == 1) {
+    first = 2;
+  } else if (log2N >= 2) {
+    first = (log2N % 2 == 1) ? 8 : 4;
+  }
+  for (std::uint64_t q = first; 4 * q <= n; q *= 4) {
+    plan->quarter.push_back(static_cast<std::uint32_t>(q));
+    plan->offset.push_back(plan->twiddles.size());
+    const std::uint64_t l = 4 * q;
+    for (std::uint64_t k0 = 0; k0 < q; k0 += 4) {
+      double group[24];
+      for (std::uint64_t v = 0; v < 4; ++v) {
+        const std::uint64_t k = k0 + v;
+        twiddle(2 * k, l, group[v], group[4 + v]);
+        twiddle(k, l, group[8 + v], group[12 + v]);
+        twiddle(3 * k, l, group[16 + v], group[20 + v]);
+      }
+      plan->twiddles.insert(plan->twiddles.end(), group, group + 24);
+    }
+  }
+  if (log2N >= 6) {
+    const std::uint32_t bits = log2N - 6;
+    plan->middleReverse.resize(std::size_t{1} << bits);
+    for (std::uint32_t m = 0; m < plan->middleReverse.size(); ++m) plan->middleReverse[m] = reverseBits(m, bits);
+  }
+  plan->view.log2N = log2N;
+  plan->view.n = n;
+  plan->view.stageCount = static_cast<std::uint32_t>(plan->quarter.size());
+  plan->view.quarter = plan->quarter.data();
+  plan->view.offset = plan->offset.data();
+  plan->view.twiddles = plan->twiddles.data();
+  plan->view.middleReverse = plan->middleReverse.data();
+  return plan;
+}
+
+const TPlanView& planOf(std::uint32_t n) {
+  assert(std::has_single_bit(n) && n <= (1u << kMaxLog2N));
+  static std::array<std::once_flag, kMaxLog2N + 1> built;
+  static std::array<std::unique_ptr<TPlan>, kMaxLog2N + 1> plans;
+  const auto log2N = static_cast<std::uint32_t>(std::countr_zero(n));
+  std::call_once(built[log2N], [log2N] { plans[log2N] = buildPlan(log2N); });
+  return plans[log2N]->view;
+}
+
+bool processorHasAvx2() {
+#if defined(MIRVALE_FFT_HAVE_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+using TKernel = void (*)(const TPlanView&, double*, double*, TInputShift);
+
+TKernel kernelFor(TFFTInstructionSet set) {
+#if defined(MIRVALE_FFT_HAVE_AVX2)
+  if (set == TFFTInstructionSet::avx2 && processorHasAvx2()) return fftkernel::transformAvx2;
+#else
+  (void)set;
+#endif
+  return fftkernel::transformGeneric;
+}
+
+TFFTInstructionSet bestSet() {
+  return processorHasAvx2() ? TFFTInstructionSet::avx2 : TFFTInstructionSet::baseline;
+}
+
+}  // namespace
+
+std::uint32_t powerOfTwoCeil(std::uint32_t n) {
+  std::uint32_t p = 1;
+  while (p < n && p < (1u << 31)) p <<= 1;
+  return p;
+}
+
+bool fftInstructionSetAvailable(TFFTInstructionSet set) {
+  return set == TFFTInstructionSet::baseline || processorHasAvx2();
+}
+
+void fftForwardCentred(double* re, double* im, std::uint32_t n, TFFTInstructionSet set) {
+  // The kernel's exponent is negative. Exchanging the real and imaginary
+  // arrays on the way in and out conjugates around it (swap(x) is i times
+  // conj(x)), which turns it into the positive exponent; the alternating
+  // signs of the input rotate the spectrum by N/2 into centred order.
+  kernelFor(set)(planOf(n), im, re, TInputShift::alternateSigns);
+}
+
+void fftInverseCentred(double* re, double* im, std::uint32_t n, TFFTInstructionSet set) {
+  kernelFor(set)(planOf(n), re, im, TInputShift::halfRotation);
+}
+
+void fftForwardCentred(double* re, double* im, std::uint32_t n) { fftForwardCentred(re, im, n, bestSet()); }
+
+void fftInverseCentred(double* re, double* im, std::uint32_t n) { fftInverseCentred(re, im, n, bestSet()); }
+
+}  // namespace mirvale

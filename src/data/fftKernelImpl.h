@@ -1,0 +1,368 @@
+// The transform kernel, written once for a vector of MIRVALE_FFT_LANES
+// doubles and included by one file per instruction set. Everything here has
+// internal linkage so that the copies of different instruction sets never
+// meet in the linker; for the same reason it uses compiler built-ins and no
+// library templates.
+//
+// The kernel is a decimation-in-time transform: a bit-reversal permutation
+// (tiled, so that every cache line is read and written whole) fused with the
+// first pass of 4- or 8-point butterflies, then radix-4 passes of growing
+// block size. The passes for blocks up to kBlockPoints run block by block,
+// so that a block stays in the first-level cache through all of them; only
+// the larger passes sweep the whole array.
+#pragma once
+
+#ifndef MIRVALE_FFT_LANES
+#error "MIRVALE_FFT_LANES must be defined before including this file"
+#endif
+
+#include "data/fftKernel.h"
+
+namespace mirvale::fftkernel {
+namespace {
+
+constexpr int kLanes = MIRVALE_FFT_LANES;
+typedef double TVec __attribute__((vector_size(kLanes * sizeof(double))));
+
+// The radix-4 passes run block by block up to this many points (16 bytes a
+// point: 32 KiB, the first-level data cache; 1024 to 4096 measured alike).
+constexpr std::uint32_t kBlockPoints = 2048;
+
+// Bit reversal of 3 bits: the tile side of the permutation is 8 points, one
+// 64-byte cache line of doubles.
+constexpr std::uint8_t kReverse3[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+
+constexpr double kHalfSqrt2 = 0.70710678118654752440;
+
+inline TVec loadVec(const double* p) {
+  TVec v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void storeVec(double* p, TVec v) { __builtin_memcpy(p, &v, sizeof v); }
+
+inline void swapValues(double& a, double& b) {
+  const double t = a;
+  a = b;
+  b = t;
+}
+
+// Radix-2 butterflies of the first pass: a, b become a + w*b, a - w*b. The
+// first pass runs on single points (T = double) for the small sizes and on
+// vectors of tile columns (T = TVec) for the others.
+template <typename T>
+inline void butterfly(T& ar, T& ai, T& br, T& bi) {
+  const T tr = br;
+  const T ti = bi;
+  br = ar - tr;
+  bi = ai - ti;
+  ar += tr;
+  ai += ti;
+}
+
+template <typename T>
+inline void butterflyMinusI(T& ar, T& ai, T& br, T& bi) {
+  const T tr = bi;
+  const T ti = -br;
+  br = ar - tr;
+  bi = ai - ti;
+  ar += tr;
+  ai += ti;
+}
+
+// Four points in bit-reversed order become their transform in natural order.
+template <typename T>
+inline void group4(T* r, T* i) {
+  butterfly(r[0], i[0], r[1], i[1]);
+  butterfly(r[2], i[2], r[3], i[3]);
+  butterfly(r[0], i[0], r[2], i[2]);
+  butterflyMinusI(r[1], i[1], r[3], i[3]);
+}
+
+// Eight points likewise; the last stage turns by exp(-2*pi*i*k/8).
+template <typename T>
+inline void group8(T* r, T* i) {
+  group4(r, i);
+  group4(r + 4, i + 4);
+  butterfly(r[0], i[0], r[4], i[4]);
+  {
+    const T tr = (r[5] + i[5]) * kHalfSqrt2;
+    const T ti = (i[5] - r[5]) * kHalfSqrt2;
+    r[5] = r[1] - tr;
+    i[5] = i[1] - ti;
+    r[1] += tr;
+    i[1] += ti;
+  }
+  butterflyMinusI(r[2], i[2], r[6], i[6]);
+  {
+    const T tr = (i[7] - r[7]) * kHalfSqrt2;
+    const T ti = -(r[7] + i[7]) * kHalfSqrt2;
+    r[7] = r[3] - tr;
+    i[7] = i[3] - ti;
+    r[3] += tr;
+    i[3] += ti;
+  }
+}
+
+// Radix of the first pass: 8 for an odd number of bits so that every later
+// pass is radix 4 with a quarter of at least 4 points (a whole vector).
+inline std::uint32_t firstRadix(std::uint32_t log2N) {
+  if (log2N == 1) return 2;
+  return (log2N % 2 == 1) ? 8 : 4;
+}
+
+// The first pass over one group of 8 permuted points (two groups of 4 when
+// the radix is 4).
+template <typename T>
+inline void firstGroups8(T* r, T* i, std::uint32_t radix) {
+  if (radix == 8) {
+    group8(r, i);
+  } else {
+    group4(r, i);
+    group4(r + 4, i + 4);
+  }
+}
+
+// Sizes below 64 are too small for the tiles: a plain exchange loop, then
+// the shift point by point and the first pass.
+void smallPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TInputShift shift) {
+  const std::uint32_t n = plan.n;
+  for (std::uint32_t i = 1, j = 0; i < n; ++i) {
+    // j runs through the bit reversals of 1, 2, ... by a reversed carry.
+    std::uint32_t bit = n >> 1;
+    for (; j & bit; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) {
+      swapValues(re[i], re[j]);
+      swapValues(im[i], im[j]);
+    }
+  }
+  if (shift == TInputShift::alternateSigns) {
+    // After the permutation the odd input points sit in the upper half.
+    for (std::uint32_t p = n / 2; p < n; ++p) {
+      re[p] = -re[p];
+      im[p] = -im[p];
+    }
+  } else if (shift == TInputShift::halfRotation) {
+    // Rotating the input by N/2 flips its top index bit, which after the
+    // permutation is the lowest bit.
+    for (std::uint32_t p = 0; p < n; p += 2) {
+      swapValues(re[p], re[p + 1]);
+      swapValues(im[p], im[p + 1]);
+    }
+  }
+  const std::uint32_t radix = firstRadix(plan.log2N);
+  if (radix == 2) {
+    butterfly(re[0], im[0], re[1], im[1]);
+    return;
+  }
+  for (std::uint32_t p = 0; p < n; p += radix) {
+    if (radix == 8) {
+      group8(re + p, im + p);
+    } else {
+      group4(re + p, im + p);
+    }
+  }
+}
+
+// An 8 x 8 tile of points, each row 8 consecutive points held as vectors.
+constexpr int kRowVectors = 8 / kLanes;
+struct TTile {
+  TVec r[8][kRowVectors];
+  TVec i[8][kRowVectors];
+};
+
+// Transposes a square block of kLanes vectors.
+inline void transposeBlock(const TVec* in, TVec* out) {
+#if MIRVALE_FFT_LANES == 2
+  out[0] = __builtin_shufflevector(in[0], in[1], 0, 2);
+  out[1] = __builtin_shufflevector(in[0], in[1], 1, 3);
+#elif MIRVALE_FFT_LANES == 4
+  const TVec t0 = __builtin_shufflevector(in[0], in[1], 0, 4, 2, 6);
+  const TVec t1 = __builtin_shufflevector(in[0], in[1], 1, 5, 3, 7);
+  const TVec t2 = __builtin_shufflevector(in[2], in[3], 0, 4, 2, 6);
+  const TVec t3 = __builtin_shufflevector(in[2], in[3], 1, 5, 3, 7);
+  out[0] = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  out[1] = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  out[2] = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  out[3] = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+#else
+#error "unsupported vector width"
+#endif
+}
+
+inline void loadTile(const double* re, const double* im, std::uint32_t rowShift, std::uint32_t middle, TTile& t) {
+  for (std::uint32_t a = 0; a < 8; ++a) {
+    const std::uint32_t at = (a << rowShift) | (middle << 3);
+    for (int v = 0; v < kRowVectors; ++v) {
+      t.r[a][v] = loadVec(re + at + v * kLanes);
+      t.i[a][v] = loadVec(im + at + v * kLanes);
+    }
+  }
+}
+
+// Point (a, m, b) of the source tile goes to (rev b, rev m, rev a): target
+// row rev c holds column c of the source, read down its rows in reversed
+// order. The first pass works down those columns, a vector of columns at a
+// time; a transpose then turns the columns into target rows.
+inline void permuteTile(const TTile& s, double* re, double* im, std::uint32_t rowShift, std::uint32_t target,
+                        TInputShift shift, std::uint32_t radix) {
+  // Target row rev c lies in the upper half when c is odd, and c is odd
+  // exactly in the odd lanes.
+  TVec sign;
+  for (int lane = 0; lane < kLanes; ++lane) {
+    sign[lane] = (shift == TInputShift::alternateSigns && lane % 2 == 1) ? -1.0 : 1.0;
+  }
+  // Rotating the input by N/2 exchanges neighbouring target points.
+  const std::uint32_t flip = (shift == TInputShift::halfRotation) ? 1 : 0;
+  TTile u;
+  for (int v = 0; v < kRowVectors; ++v) {
+    TVec xr[8];
+    TVec xi[8];
+    for (std::uint32_t b = 0; b < 8; ++b) {
+      const std::uint32_t row = kReverse3[b ^ flip];
+      xr[b] = s.r[row][v] * sign;
+      xi[b] = s.i[row][v] * sign;
+    }
+    firstGroups8(xr, xi, radix);
+    for (int b = 0; b < 8; ++b) {
+      u.r[b][v] = xr[b];
+      u.i[b][v] = xi[b];
+    }
+  }
+  // u holds (target point b, source column c); transpose by blocks.
+  for (int cb = 0; cb < kRowVectors; ++cb) {
+    for (int bb = 0; bb < kRowVectors; ++bb) {
+      TVec inR[kLanes], inI[kLanes], outR[kLanes], outI[kLanes];
+      for (int j = 0; j < kLanes; ++j) {
+        inR[j] = u.r[bb * kLanes + j][cb];
+        inI[j] = u.i[bb * kLanes + j][cb];
+      }
+      transposeBlock(inR, outR);
+      transposeBlock(inI, outI);
+      for (int j = 0; j < kLanes; ++j) {
+        const std::uint32_t c = cb * kLanes + j;
+        const std::uint32_t at = (static_cast<std::uint32_t>(kReverse3[c]) << rowShift) | (target << 3);
+        storeVec(re + at + bb * kLanes, outR[j]);
+        storeVec(im + at + bb * kLanes, outI[j]);
+      }
+    }
+  }
+}
+
+// The bit reversal of 64 points and more, with the shift and the first pass.
+// An index is split into its top 3 bits a, middle bits m and low 3 bits b;
+// its reversal is (rev b, rev m, rev a). The points with middle m form a
+// tile of 8 rows of 8 consecutive points (a cache line of each array), and
+// the permutation exchanges tile m with tile rev m while transposing each.
+// Both tiles are loaded before either is stored, so every row is read as
+// one piece and written as one piece.
+void tiledPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TInputShift shift) {
+  const std::uint32_t log2N = plan.log2N;
+  const std::uint32_t rowShift = log2N - 3;
+  const std::uint32_t middleCount = 1u << (log2N - 6);
+  const std::uint32_t radix = firstRadix(log2N);
+  TTile first;
+  TTile second;
+  for (std::uint32_t m = 0; m < middleCount; ++m) {
+    const std::uint32_t rm = plan.middleReverse[m];
+    if (rm < m) continue;
+    loadTile(re, im, rowShift, m, first);
+    if (rm == m) {
+      permuteTile(first, re, im, rowShift, m, shift, radix);
+      continue;
+    }
+    loadTile(re, im, rowShift, rm, second);
+    permuteTile(first, re, im, rowShift, rm, shift, radix);
+    permuteTile(second, re, im, rowShift, m, shift, radix);
+  }
+}
+
+// One radix-4 pass over `span` points: blocks of 4q points, each combining
+// four transforms of q points. With w = exp(-2*pi*i*k/(4q)) and the four
+// inputs x0..x3 at k, k+q, k+2q, k+3q: b1 = w^2 x1, b2 = w x2, b3 = w^3 x3;
+// the outputs are (x0 + b1) +- (b2 + b3) at k and k+2q, and
+// (x0 - b1) -+ i(b2 - b3) at k+q and k+3q. This is two radix-2 passes in one.
+void radix4Pass(double* re, double* im, std::uint32_t span, std::uint32_t q, const double* twiddles) {
+  for (std::uint32_t s = 0; s < span; s += 4 * q) {
+    double* r0 = re + s;
+    double* r1 = r0 + q;
+    double* r2 = r1 + q;
+    double* r3 = r2 + q;
+    double* i0 = im + s;
+    double* i1 = i0 + q;
+    double* i2 = i1 + q;
+    double* i3 = i2 + q;
+    const double* w = twiddles;
+    for (std::uint32_t k = 0; k < q; k += 4, w += 24) {
+      for (std::uint32_t v = 0; v < 4; v += kLanes) {
+        const std::uint32_t j = k + v;
+        const TVec x0r = loadVec(r0 + j);
+        const TVec x0i = loadVec(i0 + j);
+        const TVec x1r = loadVec(r1 + j);
+        const TVec x1i = loadVec(i1 + j);
+        const TVec x2r = loadVec(r2 + j);
+        const TVec x2i = loadVec(i2 + j);
+        const TVec x3r = loadVec(r3 + j);
+        const TVec x3i = loadVec(i3 + j);
+        const TVec w2r = loadVec(w + v);
+        const TVec w2i = loadVec(w + 4 + v);
+        const TVec w1r = loadVec(w + 8 + v);
+        const TVec w1i = loadVec(w + 12 + v);
+        const TVec w3r = loadVec(w + 16 + v);
+        const TVec w3i = loadVec(w + 20 + v);
+        const TVec b1r = x1r * w2r - x1i * w2i;
+        const TVec b1i = x1r * w2i + x1i * w2r;
+        const TVec b2r = x2r * w1r - x2i * w1i;
+        const TVec b2i = x2r * w1i + x2i * w1r;
+        const TVec b3r = x3r * w3r - x3i * w3i;
+        const TVec b3i = x3r * w3i + x3i * w3r;
+        const TVec a0r = x0r + b1r;
+        const TVec a0i = x0i + b1i;
+        const TVec a1r = x0r - b1r;
+        const TVec a1i = x0i - b1i;
+        const TVec sr = b2r + b3r;
+        const TVec si = b2i + b3i;
+        const TVec dr = b2r - b3r;
+        const TVec di = b2i - b3i;
+        storeVec(r0 + j, a0r + sr);
+        storeVec(i0 + j, a0i + si);
+        storeVec(r2 + j, a0r - sr);
+        storeVec(i2 + j, a0i - si);
+        storeVec(r1 + j, a1r + di);
+        storeVec(i1 + j, a1i - dr);
+        storeVec(r3 + j, a1r - di);
+        storeVec(i3 + j, a1i + dr);
+      }
+    }
+  }
+}
+
+void transformImpl(const TPlanView& plan, double* re, double* im, TInputShift shift) {
+  const std::uint32_t n = plan.n;
+  if (n < 2) return;
+  if (plan.log2N < 6) {
+    smallPermuteAndFirstPass(plan, re, im, shift);
+  } else {
+    tiledPermuteAndFirstPass(plan, re, im, shift);
+  }
+  // Passes whose blocks fit the cache run block by block.
+  std::uint32_t s = 0;
+  std::uint32_t blockedStages = 0;
+  while (blockedStages < plan.stageCount && 4 * plan.quarter[blockedStages] <= kBlockPoints) ++blockedStages;
+  if (blockedStages > 0) {
+    const std::uint32_t block = 4 * plan.quarter[blockedStages - 1];
+    for (std::uint32_t b = 0; b < n; b += block) {
+      for (s = 0; s < blockedStages; ++s) {
+        radix4Pass(re + b, im + b, block, plan.quarter[s], plan.twiddles + plan.offset[s]);
+      }
+    }
+  }
+  for (s = blockedStages; s < plan.stageCount; ++s) {
+    radix4Pass(re, im, n, plan.quarter[s], plan.twiddles + plan.offset[s]);
+  }
+}
+
+}  // namespace
+}  // namespace mirvale::fftkernel
