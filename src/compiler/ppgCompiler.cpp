@@ -346,7 +346,7 @@ void TnmrPPG::reportErrorAt(int n, TPosition where) {
   compiled = false;
 }
 
-void TnmrPPG::reportError(int n) { reportErrorAt(n, position()); }
+void TnmrPPG::reportError(int n) { reportErrorAt(n, FReportAtStatement ? FStatementStart : position()); }
 
 std::string TnmrPPG::errorText(int n) const {
   const std::string& X = err_str;
@@ -395,6 +395,8 @@ std::string TnmrPPG::errorText(int n) const {
     case 72: return "Loop variable " + X + " is out of range. " + "It should be between 1 and 65535.";
     case 74: return "time variable " + X + " is out of range. " + "It should be between 0.04 us and 10000 s.";
     case 80: return "Shaped pulse definition error: " + X;
+    case 81:
+      return "The shaped pulse " + X + " is too long: one step may last at most 65535 clock counts.";
     case 101: return "Failed to read the gate-definition file " + X + ".";
     case 102: return "Invalid gate identifier" + X + ".";
     case 103: return "Gate identifier " + q + X + q + " is not defined.";
@@ -794,8 +796,9 @@ void TnmrPPG::compileChannel(int c) {
   asyncPPGList.itemIndex = -1;
   for (int unit = 1; unit <= 2; ++unit)
     if (lp[unit]) {
+      // Named at the LOOP that was left open, where the user has to look.
       err_str = std::to_string(unit);
-      reportError(22);
+      reportErrorAt(22, FLoopStart[unit]);
       return;
     }
 }

@@ -193,6 +193,9 @@ class TnmrPPG {
     bool imported;
   };
   TPosition position() const { return {lnum, imported}; }
+  // Errors found once a statement has been read whole name the line on
+  // which the statement began, not the line the reader has moved on to.
+  void reportStatementError(int n) { reportErrorAt(n, FStatementStart); }
   void reportErrorAt(int n, TPosition where);
   int sourceLine(TPosition where) const;
   std::string errorText(int n) const;
@@ -265,6 +268,7 @@ class TnmrPPG {
   void gatePatch(TVariable& v, double value, bool asInteger);
   void frequencyPatch(TVariable& v, double x);
   void storeLine(int c, int m, const std::string& text);
+  TShapedPulse* shapePlayedAt(int c, int line);
   bool updateError(const std::string& message);
 
   std::string resolveSourceFile(const std::string& name) const;
@@ -274,6 +278,9 @@ class TnmrPPG {
   int FLineSerial = 0;  // counts nextLine calls: words never span two lines
   int FInsertedLine = 0;  // 1-based index of the inserted reset pulse in mainPPG
   int FStartLine = 0;  // source line of the start command
+  TPosition FStatementStart{0, false};
+  bool FReportAtStatement = false;
+  TPosition FLoopStart[3] = {};  // the LOOP statement that opened each unit  // set while RELAX, which has no text of its own to point at, is compiled
   std::string FActiveGatesTextFor;
 };
 

@@ -41,6 +41,7 @@ void TnmrPPG::compilePreamble() {
       return;
     }
     TPosition wordStart = position();
+    FStatementStart = wordStart;
     int declarationLine = lnum - 1;
     int serial = FLineSerial;
     std::string word = readWord(true);
@@ -93,14 +94,14 @@ void TnmrPPG::cmdUses() {
   if (!gates.readFromFile(gateDefFileDir + gateDefFileName)) {
     Messages = gates.messages;
     err_str = gateDefFileName;
-    reportError(101);
+    reportStatementError(101);
     return;
   }
   for (const auto& g : gates.gate)
     for (const auto& w : reservedWords)
       if (g->name == w) {
         err_str = g->name;
-        reportError(130);
+        reportStatementError(130);
         return;
       }
   info = gates.info;
@@ -125,13 +126,13 @@ void TnmrPPG::cmdClk() {
   nextChar();
   auto value = parseNumber(text);
   if (!value) {
-    reportError(145);
+    reportStatementError(145);
     return;
   }
   // Every duration is divided into clock periods: a clock that is not a
   // positive frequency cannot time anything.
   if (!(*value > 0)) {
-    reportError(146);
+    reportStatementError(146);
     return;
   }
   CLK = *value;
@@ -339,7 +340,7 @@ void TnmrPPG::cmdTableDeclaration(const std::string& word) {
   if (word == "PHASELIST") {
     if (phListArray.Add(text) != 0) {
       err_str = phListArray.msg;
-      reportError(35);
+      reportStatementError(35);
       return;
     }
     const TPhaseList& list = *phListArray.phaseList.back();
@@ -347,20 +348,20 @@ void TnmrPPG::cmdTableDeclaration(const std::string& word) {
     int sel = gates.index(selector);
     if (sel < 0) {
       err_str = selector;
-      reportError(36);
+      reportStatementError(36);
       return;
     }
     TKindOfGate kind = gates.gate[static_cast<size_t>(sel)]->Kind();
     if (kind != TKindOfGate::logic_vector && kind != TKindOfGate::integer) {
       // The selector carries the list number, so it needs an integer word.
       err_str = selector;
-      reportError(45);
+      reportStatementError(45);
       return;
     }
     gates.messages.clear();
     if (!gates.add(list.Name(), "PHASELIST", list.Order())) {
       err_str = gates.messages.empty() ? list.Name() : gates.messages.back();
-      reportError(35);
+      reportStatementError(35);
       return;
     }
     gates.gate.back()->Setchannel(list.Channel());
@@ -372,14 +373,14 @@ void TnmrPPG::cmdTableDeclaration(const std::string& word) {
                                             : TKindOfShape::shAP;
   if (shapedPulseArray.Add(text, kos) != 0) {
     err_str = shapedPulseArray.msg;
-    reportError(80);
+    reportStatementError(80);
     return;
   }
   const TShapedPulse& shape = *shapedPulseArray.Shape.back();
   gates.messages.clear();
   if (!gates.add(shape.Name(), word, shape.Order())) {
     err_str = gates.messages.empty() ? shape.Name() : gates.messages.back();
-    reportError(80);
+    reportStatementError(80);
     return;
   }
   gates.gate.back()->Setchannel(shape.Channel());
@@ -405,12 +406,12 @@ void TnmrPPG::cmdAcqPhase() {
   nextChar();
   if (acqPhaseList.ReadFromString(text) != 0) {
     err_str = acqPhaseList.msg;
-    reportError(38);
+    reportStatementError(38);
     return;
   }
   if (gates.index("ACQ_PHASE") < 0) {
     err_str = "ACQ_PHASE";
-    reportError(44);
+    reportStatementError(44);
     return;
   }
   acqPhaseDefined = true;

@@ -23,6 +23,7 @@ static bool startsLikeNumber(const std::string& text) {
 void TnmrPPG::statement() {
   FPendingUses.clear();
   TPosition start = position();
+  FStatementStart = start;
   std::string word = readWord(false);
   if (word == "INIT") stInit();
   else if (word == "PULSE") stPulse();
@@ -350,7 +351,7 @@ void TnmrPPG::stPulse() {
   Uline = static_cast<std::uint32_t>(lineset >> 32);
   Lline = static_cast<std::uint32_t>(lineset);
   if (Yes_AD9858) {
-    if (N < 50) return reportError(400);
+    if (N < 50) return reportStatementError(400);
     commitUses(nextLineIndex());
     const TlineBitsSet* buffer = AD9858Buffer[currentCH - 1];
     for (int k = 0; k < 5; ++k) {
@@ -364,6 +365,12 @@ void TnmrPPG::stPulse() {
     int si = shapedPulseArray.index(currentCH, shapedPulseIndex);
     if (si >= 0) {
       TShapedPulse& shape = *shapedPulseArray.Shape[static_cast<size_t>(si)];
+      // The update counter of the shape memory is 16 bits wide: a slower
+      // shape cannot be played, and a wrapped count would play it wrongly.
+      if (shape.Count() && N / shape.Count() > 0xFFFF) {
+        err_str = shape.Name();
+        return reportStatementError(81);
+      }
       commitUses(nextLineIndex() + 2);
       appendLine("20 0000000" + hexField(shape.Order(), 3) + kZeroWords, "1",
                  shape.Name() + ": " + std::to_string(shape.Order()) + "th shaped pulse in channel " + std::to_string(currentCH));
@@ -405,7 +412,7 @@ void TnmrPPG::stBurst() {
   nextChar();
   gateList();
   if (erra || asyncFlag) return;
-  if (Yes_AD9858) return reportError(601);
+  if (Yes_AD9858) return reportStatementError(601);
   commitUses(nextLineIndex());
   appendLine("BA 0000000000 " + wordsOf(lineset), "1", "BURST (0xBA) " + activeGatesText(lineset));
 }
@@ -434,9 +441,9 @@ void TnmrPPG::stWait(bool high) {
   } else {
     nextChar();
   }
-  if (shapeQ) return reportError(252);
+  if (shapeQ) return reportStatementError(252);
   if (asyncFlag) return;
-  if (Yes_AD9858) return reportError(115);
+  if (Yes_AD9858) return reportStatementError(115);
   commitUses(nextLineIndex());
   appendLine(std::string(high ? "A2 " : "A3 ") + hexField(1u << bit, 10) + " " + wordsOf(lineset), "1",
              std::string(high ? "WAIT_HIGH (0xA2)" : "WAIT_LOW (0xA3)") + " for the " + flag + " flag " +
@@ -444,7 +451,7 @@ void TnmrPPG::stWait(bool high) {
 }
 
 void TnmrPPG::stInit() {
-  if (asyncQ) return reportError(220);
+  if (asyncQ) return reportStatementError(220);
   if (TVariable* na = Variables.find("NA")) na->addUse(currentCH - 1, nextLineIndex(), -1);
   const std::string count = hexField(auxParams.NA, 10);
   appendLine("10 " + count + kZeroWords, "1",
@@ -489,6 +496,7 @@ void TnmrPPG::stLoop() {
   nextChar();
   if (asyncFlag) return;
   lp[unit] = true;
+  FLoopStart[unit] = FStatementStart;
   commitUses(nextLineIndex());
   const std::string op = unit == 1 ? "11" : "12";
   const std::string field = hexField(n, 10);
@@ -504,16 +512,23 @@ void TnmrPPG::stEndlp() {
   err_str = std::to_string(unit);
   if (asyncFlag) {
     // A loop opened before ASYNC may not close inside the asynchronous part.
-    if (lp[unit]) reportError(24);
+    if (lp[unit]) reportStatementError(24);
     return;
   }
-  if (!lp[unit]) return reportError(23);
+  if (!lp[unit]) return reportStatementError(23);
   lp[unit] = false;
   const std::string op = unit == 1 ? "19" : "1A";
   appendLine(op + " 0000000000" + kZeroWords, "1", "END_LOOP" + std::to_string(unit) + " (0x" + op + ")");
 }
 
 void TnmrPPG::stRelax() {
+  // The reader has already left the RELAX line; every report of it names
+  // that line.
+  struct TAtStatement {
+    bool& flag;
+    explicit TAtStatement(bool& f) : flag(f) { flag = true; }
+    ~TAtStatement() { flag = false; }
+  } atStatement(FReportAtStatement);
   if (asyncQ) return reportError(221);
   if (asyncFlag) return reportError(225);
   if (TVariable* pd = Variables.find("PD")) pd->addUse(currentCH - 1, nextLineIndex(), -1);
@@ -559,14 +574,14 @@ void TnmrPPG::stAsync() {
   int k = asyncPPGList.index(name);
   if (k < 0) {
     err_str = name;
-    return reportError(224);
+    return reportStatementError(224);
   }
   TAsyncPPG& seq = asyncPPGList.asyncPPG[static_cast<size_t>(k)];
   if (seq.channel == currentCH) {
     if (asyncFlag) {
       err_str = "\"" + name + "\" " + "here, because another asynchronous sequence " + "for channel " +
                 std::to_string(currentCH) + " is already active.";
-      return reportError(232);
+      return reportStatementError(232);
     }
     asyncFlag = true;
     seq.addCall(nextLineIndex());

@@ -25,6 +25,20 @@ std::string withWords(const std::string& line, TlineBitsSet set) {
 
 }  // namespace
 
+// The shape that the AF line `line` of channel c plays (its select line is
+// two lines before it), or none.
+TShapedPulse* TnmrPPG::shapePlayedAt(int c, int line) {
+  const TChannelTable& t = table(c);
+  if (line < 2 || line >= t.size()) return nullptr;
+  const std::string& out = t.compiledPPG[static_cast<size_t>(line)];
+  const std::string& select = t.compiledPPG[static_cast<size_t>(line - 2)];
+  if (out.size() < 37 || out.substr(6, 2) != "AF" || select.size() < 37 || select.substr(6, 2) != "20") return nullptr;
+  int order = 0;
+  for (char d : select.substr(16, 3)) order = order * 16 + (d >= 'A' ? d - 'A' + 10 : d - '0');
+  int k = shapedPulseArray.index(c, order);
+  return k < 0 ? nullptr : shapedPulseArray.Shape[static_cast<size_t>(k)].get();
+}
+
 bool TnmrPPG::updateError(const std::string& message) {
   erra = true;
   Messages.push_back(message);
@@ -41,6 +55,8 @@ void TnmrPPG::storeLine(int c, int m, const std::string& text) {
 void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitOfTime uni) {
   erra = false;
   Messages.clear();
+  // A refused update must leave nothing that could be sent by mistake.
+  updateCommand.clear();
   if (!compiled) return (void)updateError("Pulse program has not been compiled yet.");
   TVariable* v = Variables.find(variableName);
   if (!v) return (void)updateError("Cannot find the variable " + variableName + ".");
@@ -57,6 +73,7 @@ void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitO
 void TnmrPPG::updateVariable(const std::string& variableName, double num) {
   erra = false;
   Messages.clear();
+  updateCommand.clear();
   if (!compiled) return (void)updateError("Pulse program has not been compiled yet.");
   TVariable* v = Variables.find(variableName);
   if (!v) return (void)updateError("Cannot find the variable " + variableName + ".");
@@ -100,6 +117,10 @@ void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
       if (line >= 0 && line < t.size() && t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5" && N - 40 < 4)
         return (void)updateError(
             "Out of range (this line uses frequency setting, and at least 44 clock counts are required).");
+      const TShapedPulse* shape = shapePlayedAt(c, line);
+      if (shape && shape->Count() && N / shape->Count() > 0xFFFF)
+        return (void)updateError("Out of range (the shaped pulse " + shape->Name() +
+                                 " may last at most 65535 clock counts per step).");
     }
   }
   v.Value = h;
@@ -123,6 +144,13 @@ void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
         if (last < t.size())
           storeLine(c, last, withCountField(t.compiledPPG[static_cast<size_t>(last)], countFieldOfCounts(counts - 40)));
       } else {
+        // A shaped pulse steps through its shape in the new duration: its
+        // update-count line, right before the OUT line, follows.
+        if (TShapedPulse* shape = shapePlayedAt(c, line); shape && shape->Count()) {
+          shape->updateCount = static_cast<std::uint16_t>(counts / shape->Count());
+          storeLine(c, line - 1,
+                    withCountField(t.compiledPPG[static_cast<size_t>(line - 1)], "000000" + hexField(shape->updateCount, 4)));
+        }
         storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], countFieldOfCounts(counts)));
       }
     }
