@@ -31,6 +31,10 @@ std::string activeGatesText(TlineBitsSet set) {
   return text;
 }
 
+std::string lineWordsText(TlineBitsSet set) {
+  return hexField(static_cast<std::uint32_t>(set >> 32), 8) + " " + hexField(static_cast<std::uint32_t>(set), 8);
+}
+
 TlineBitsSet lineSetOfLine(const std::string& line) {
   if (line.size() < 37) return 0;
   std::string hex = line.substr(20, 8) + line.substr(29, 8);
@@ -42,9 +46,6 @@ TlineBitsSet lineSetOfLine(const std::string& line) {
   return set;
 }
 
-static std::string wordsOf(TlineBitsSet set) {
-  return hexField(static_cast<std::uint32_t>(set >> 32), 8) + " " + hexField(static_cast<std::uint32_t>(set), 8);
-}
 
 int TAsyncPPGList::index(const std::string& name) const {
   for (size_t i = 0; i < asyncPPG.size(); ++i)
@@ -507,7 +508,7 @@ std::string TnmrPPG::outMnemonic(const std::string& opcode, std::uint64_t counts
 }
 
 void TnmrPPG::appendOut(const std::string& opcode, std::uint64_t counts, TlineBitsSet set, const std::string& mnemonicText) {
-  appendLine(opcode + " " + countFieldOfCounts(counts) + " " + wordsOf(set), "1",
+  appendLine(opcode + " " + countFieldOfCounts(counts) + " " + lineWordsText(set), "1",
              mnemonicText.empty() ? outMnemonic(opcode, counts, set) : mnemonicText);
 }
 

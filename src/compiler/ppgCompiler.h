@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,8 @@ struct TChannelTable {
 std::string countFieldOfCounts(std::uint64_t n);
 // "with no active gates", "with an active gate 5", "with active gates 0,33".
 std::string activeGatesText(TlineBitsSet set);
+// The two line words of a line: upper word (lines 63…32), blank, lower word.
+std::string lineWordsText(TlineBitsSet set);
 // The line words of a line text (characters 21-28 and 30-37) as a line set.
 TlineBitsSet lineSetOfLine(const std::string& line);
 
@@ -209,6 +212,7 @@ class TnmrPPG {
   void statementLoop();
 
   // Preamble commands.
+  bool readAssignedText(int noEquals, int noSemicolon, std::string& text);
   void cmdUses();
   void cmdClk();
   void cmdDeclaration(const std::string& word, int declarationLine);
@@ -222,6 +226,8 @@ class TnmrPPG {
   void statement();
   void gateList();
   void gateParameter(int gateIdx);
+  bool readGateValue(const std::string& text, TType type, bool whole, int notVariableError, int invalidError,
+                     const std::string& invalidText, double& value, TVariable*& var);
   std::string readParameterText(bool dropBlanks, bool& closed);
   void stPulse();
   void stDelay();
@@ -267,6 +273,8 @@ class TnmrPPG {
   void integerPatch(TVariable& v, double a);
   void gatePatch(TVariable& v, double value, bool asInteger);
   void frequencyPatch(TVariable& v, double x);
+  void patchGateWords(TVariable& v, int lines,
+                      const std::function<TlineBitsSet(const TGateControlWord&, std::int8_t, int)>& wordOf);
   void storeLine(int c, int m, const std::string& text);
   TShapedPulse* shapePlayedAt(int c, int line);
   bool updateError(const std::string& message);

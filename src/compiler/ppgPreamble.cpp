@@ -66,27 +66,35 @@ void TnmrPPG::compilePreamble() {
   applyDefaults();
 }
 
+// "=", then the text up to ";" without blanks and tabs; the ";" is consumed.
+// Reports `noEquals` or `noSemicolon` when either is missing.
+bool TnmrPPG::readAssignedText(int noEquals, int noSemicolon, std::string& text) {
+  skipBlanks();
+  if (ch != '=' || EndOfFile) {
+    reportError(noEquals);
+    return false;
+  }
+  nextChar();
+  text.clear();
+  while (!EndOfFile && ch != ';') {
+    if (ch != ' ' && ch != '\t') text.push_back(ch);
+    nextChar();
+  }
+  if (EndOfFile) {
+    reportError(noSemicolon);
+    return false;
+  }
+  nextChar();
+  return true;
+}
+
 void TnmrPPG::cmdUses() {
   if (pathDefined) {
     reportError(142);
     return;
   }
-  skipBlanks();
-  if (ch != '=' || EndOfFile) {
-    reportError(140);
-    return;
-  }
-  nextChar();
   std::string name;
-  while (!EndOfFile && ch != ';') {
-    if (ch != ' ' && ch != '\t') name.push_back(ch);
-    nextChar();
-  }
-  if (EndOfFile) {
-    reportError(141);
-    return;
-  }
-  nextChar();
+  if (!readAssignedText(140, 141, name)) return;
   std::string full = resolveSourceFile(name);
   gateDefFileDir = directoryOf(full);
   gateDefFileName = fileNameOf(full);
@@ -108,22 +116,8 @@ void TnmrPPG::cmdUses() {
 }
 
 void TnmrPPG::cmdClk() {
-  skipBlanks();
-  if (ch != '=' || EndOfFile) {
-    reportError(143);
-    return;
-  }
-  nextChar();
   std::string text;
-  while (!EndOfFile && ch != ';') {
-    if (ch != ' ' && ch != '\t') text.push_back(ch);
-    nextChar();
-  }
-  if (EndOfFile) {
-    reportError(144);
-    return;
-  }
-  nextChar();
+  if (!readAssignedText(143, 144, text)) return;
   auto value = parseNumber(text);
   if (!value) {
     reportStatementError(145);
@@ -387,23 +381,9 @@ void TnmrPPG::cmdTableDeclaration(const std::string& word) {
 }
 
 void TnmrPPG::cmdAcqPhase() {
-  skipBlanks();
-  if (ch != '=' || EndOfFile) {
-    reportError(39);
-    return;
-  }
-  nextChar();
   std::string text;
-  while (!EndOfFile && ch != ';') {
-    if (ch != ' ' && ch != '\t') text.push_back(ch);
-    nextChar();
-  }
-  if (EndOfFile) {
-    reportError(40);
-    return;
-  }
+  if (!readAssignedText(39, 40, text)) return;
   text.push_back(';');
-  nextChar();
   if (acqPhaseList.ReadFromString(text) != 0) {
     err_str = acqPhaseList.msg;
     reportStatementError(38);

@@ -8,9 +8,6 @@
 
 namespace mirvale {
 
-static std::string wordsOf(TlineBitsSet set) {
-  return hexField(static_cast<std::uint32_t>(set >> 32), 8) + " " + hexField(static_cast<std::uint32_t>(set), 8);
-}
 
 static const char* kZeroWords = " 00000000 00000000";
 
@@ -69,6 +66,39 @@ std::string TnmrPPG::readParameterText(bool dropBlanks, bool& closed) {
   return text;
 }
 
+// A gate parameter: a number (a whole number when `whole`) or the name of a
+// variable of type `type`. A number that does not convert reports
+// `invalidError` with `invalidText`; any other name reports
+// `notVariableError` with the name.
+bool TnmrPPG::readGateValue(const std::string& text, TType type, bool whole, int notVariableError, int invalidError,
+                            const std::string& invalidText, double& value, TVariable*& var) {
+  var = nullptr;
+  if (startsLikeNumber(text)) {
+    std::optional<double> n;
+    if (whole) {
+      if (auto k = parseInteger(text)) n = static_cast<double>(*k);
+    } else {
+      n = parseNumber(text);
+    }
+    if (!n) {
+      err_str = invalidText;
+      reportError(invalidError);
+      return false;
+    }
+    value = *n;
+    return true;
+  }
+  var = Variables.find(text);
+  if (!var || var->typeOfVar != type) {
+    var = nullptr;
+    err_str = text;
+    reportError(notVariableError);
+    return false;
+  }
+  value = var->Value;
+  return true;
+}
+
 void TnmrPPG::gateParameter(int gateIdx) {
   TGateControlWord& g = *gates.gate[static_cast<size_t>(gateIdx)];
   const bool contributes = g.channel() == currentCH;
@@ -83,24 +113,12 @@ void TnmrPPG::gateParameter(int gateIdx) {
       if (!closed) return;
       double value = 0;
       TVariable* var = nullptr;
-      if (startsLikeNumber(text)) {
-        auto n = parseNumber(text);
-        if (!n) {
-          err_str = "Invalid expression: " + g.name + "(" + text + ")";
-          return reportError(3);
-        }
-        if (*n < 0 || *n > 100) {
-          err_str = g.name;
-          return reportError(300);
-        }
-        value = *n;
-      } else {
-        var = Variables.find(text);
-        if (!var || var->typeOfVar != TType::ampVariable) {
-          err_str = text;
-          return reportError(301);
-        }
-        value = var->Value;
+      if (!readGateValue(text, TType::ampVariable, false, 301, 3, "Invalid expression: " + g.name + "(" + text + ")",
+                         value, var))
+        return;
+      if (!var && (value < 0 || value > 100)) {
+        err_str = g.name;
+        return reportError(300);
       }
       if (!contributes) return;
       lineset |= g.output(static_cast<float>(value));
@@ -117,21 +135,7 @@ void TnmrPPG::gateParameter(int gateIdx) {
       if (!closed) return;
       double value = 0;
       TVariable* var = nullptr;
-      if (startsLikeNumber(text)) {
-        auto n = parseNumber(text);
-        if (!n) {
-          err_str = "Invalid expression: " + text;
-          return reportError(3);
-        }
-        value = *n;
-      } else {
-        var = Variables.find(text);
-        if (!var || var->typeOfVar != TType::phaseVariable) {
-          err_str = text;
-          return reportError(302);
-        }
-        value = var->Value;
-      }
+      if (!readGateValue(text, TType::phaseVariable, false, 302, 3, "Invalid expression: " + text, value, var)) return;
       if (!contributes) return;
       lineset |= g.output(static_cast<float>(value));
       g.used = true;
@@ -151,23 +155,17 @@ void TnmrPPG::gateParameter(int gateIdx) {
       }
       std::string text = trimBlanks(readParameterText(false, closed));
       if (!closed) return;
-      std::int32_t value = 0;
+      double number = 0;
       TVariable* var = nullptr;
-      if (startsLikeNumber(text)) {
-        auto n = parseInteger(text);
-        if (!n) {
-          err_str = "Invalid expression: " + text;
-          return reportError(3);
-        }
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(*n)));
-      } else {
-        var = Variables.find(text);
-        if (!var || var->typeOfVar != TType::intVariable) {
-          err_str = text;
-          return reportError(303);
-        }
-        double t = std::trunc(var->Value);
+      if (!readGateValue(text, TType::intVariable, true, 303, 3, "Invalid expression: " + text, number, var)) return;
+      // A written number keeps its low 32 bits; a variable's value is
+      // truncated to an integer.
+      std::int32_t value = 0;
+      if (var) {
+        double t = std::trunc(number);
         value = static_cast<std::int32_t>(t < -2147483648.0 ? -2147483648.0 : (t > 2147483647.0 ? 2147483647.0 : t));
+      } else {
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(static_cast<std::int64_t>(number))));
       }
       if (!contributes) return;
       lineset |= g.output(value);
@@ -196,21 +194,7 @@ void TnmrPPG::gateParameter(int gateIdx) {
       }
       double f = 0;
       TVariable* var = nullptr;
-      if (startsLikeNumber(freqText)) {
-        auto n = parseNumber(freqText);
-        if (!n) {
-          err_str = g.name;
-          return reportError(112);
-        }
-        f = *n;
-      } else {
-        var = Variables.find(freqText);
-        if (!var || var->typeOfVar != TType::freqVariable) {
-          err_str = freqText;
-          return reportError(304);
-        }
-        f = var->Value;
-      }
+      if (!readGateValue(freqText, TType::freqVariable, false, 304, 112, g.name, f, var)) return;
       if (!(f >= 0 || profile == -1)) return reportError(113);
       if (!contributes) return;
       // Profile -1 is the single-tone register, which takes the frequency
@@ -357,7 +341,7 @@ void TnmrPPG::stPulse() {
     for (int k = 0; k < 5; ++k) {
       std::uint64_t counts = k < 4 ? 10 : N - 40;
       TlineBitsSet set = lineset | buffer[k];
-      appendLine("A1 " + countFieldOfCounts(counts) + " " + wordsOf(set), k == 0 ? "5" : "0", outMnemonic("A1", counts, set));
+      appendLine("A1 " + countFieldOfCounts(counts) + " " + lineWordsText(set), k == 0 ? "5" : "0", outMnemonic("A1", counts, set));
     }
     return;
   }
@@ -414,7 +398,7 @@ void TnmrPPG::stBurst() {
   if (erra || asyncFlag) return;
   if (Yes_AD9858) return reportStatementError(601);
   commitUses(nextLineIndex());
-  appendLine("BA 0000000000 " + wordsOf(lineset), "1", "BURST (0xBA) " + activeGatesText(lineset));
+  appendLine("BA 0000000000 " + lineWordsText(lineset), "1", "BURST (0xBA) " + activeGatesText(lineset));
 }
 
 void TnmrPPG::stWait(bool high) {
@@ -445,7 +429,7 @@ void TnmrPPG::stWait(bool high) {
   if (asyncFlag) return;
   if (Yes_AD9858) return reportStatementError(115);
   commitUses(nextLineIndex());
-  appendLine(std::string(high ? "A2 " : "A3 ") + hexField(1u << bit, 10) + " " + wordsOf(lineset), "1",
+  appendLine(std::string(high ? "A2 " : "A3 ") + hexField(1u << bit, 10) + " " + lineWordsText(lineset), "1",
              std::string(high ? "WAIT_HIGH (0xA2)" : "WAIT_LOW (0xA3)") + " for the " + flag + " flag " +
                  activeGatesText(lineset));
 }

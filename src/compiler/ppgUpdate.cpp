@@ -2,6 +2,7 @@
 // every line that carries it, and the patched lines are collected, framed by
 // channel selectors, for the pulse programmer.
 #include <cmath>
+#include <functional>
 
 #include "common/numberText.h"
 #include "compiler/ppgCompiler.h"
@@ -19,8 +20,7 @@ std::string withCountField(const std::string& line, const std::string& field) {
 
 std::string withWords(const std::string& line, TlineBitsSet set) {
   if (line.size() < 37) return line;
-  return line.substr(0, 20) + hexField(static_cast<std::uint32_t>(set >> 32), 8) + " " +
-         hexField(static_cast<std::uint32_t>(set), 8);
+  return line.substr(0, 20) + lineWordsText(set);
 }
 
 }  // namespace
@@ -234,14 +234,12 @@ void TnmrPPG::integerPatch(TVariable& v, double a) {
   gatePatch(v, a, true);
 }
 
-void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
-  if (v.typeOfVar == TType::ampVariable) {
-    if (!(value >= v.Min() && value <= v.Max())) return (void)updateError("Out of Range.");
-  }
-  if (!asInteger) {
-    v.Value = v.Numeric = value;
-    v.updated = true;
-  }
+// Rewrites the words of every line that carries the variable in a gate's
+// control word: the gate's own lines are cleared and `wordOf`(gate, use's
+// profile, k) is raised on the k-th line of the use (k from 0), for `lines`
+// lines (0: as many as the line group of the use holds).
+void TnmrPPG::patchGateWords(TVariable& v, int lines,
+                             const std::function<TlineBitsSet(const TGateControlWord&, std::int8_t, int)>& wordOf) {
   updateCommand.clear();
   for (int c = 1; c <= FNOfChannels; ++c) {
     if (v.Count(c - 1) == 0) continue;
@@ -252,12 +250,11 @@ void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
       int g = v.gateIndex(c - 1, m);
       if (line < 0 || line >= t.size() || g < 0 || g >= gates.Count()) continue;
       const TGateControlWord& gate = *gates.gate[static_cast<size_t>(g)];
-      TlineBitsSet newLines =
-          asInteger ? gate.output(static_cast<std::int32_t>(value)) : gate.output(static_cast<float>(value));
-      auto group = parseInteger(t.NOfLinesPerCommand[static_cast<size_t>(line)]).value_or(1);
+      const std::int8_t ps = v.psAD9858(c - 1, m);
+      int group = lines > 0 ? lines : static_cast<int>(parseInteger(t.NOfLinesPerCommand[static_cast<size_t>(line)]).value_or(1));
       for (int k = 0; k < group && line + k < t.size(); ++k) {
         const std::string& text = t.compiledPPG[static_cast<size_t>(line + k)];
-        TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | newLines;
+        TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | wordOf(gate, ps, k);
         storeLine(c, line + k, withWords(text, set));
       }
     }
@@ -265,29 +262,27 @@ void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
   updateCommand.push_back("");
 }
 
+void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
+  if (v.typeOfVar == TType::ampVariable) {
+    if (!(value >= v.Min() && value <= v.Max())) return (void)updateError("Out of Range.");
+  }
+  if (!asInteger) {
+    v.Value = v.Numeric = value;
+    v.updated = true;
+  }
+  patchGateWords(v, 0, [&](const TGateControlWord& gate, std::int8_t, int) {
+    return asInteger ? gate.output(static_cast<std::int32_t>(value)) : gate.output(static_cast<float>(value));
+  });
+}
+
 void TnmrPPG::frequencyPatch(TVariable& v, double x) {
   v.Value = v.Numeric = x;
   v.updated = true;
-  updateCommand.clear();
-  for (int c = 1; c <= FNOfChannels; ++c) {
-    if (v.Count(c - 1) == 0) continue;
-    updateCommand.push_back("CH" + std::to_string(c));
-    const TChannelTable& t = table(c);
-    for (int m = 0; m < v.Count(c - 1); ++m) {
-      int line = v.whereIs(c - 1, m);
-      int g = v.gateIndex(c - 1, m);
-      if (line < 0 || g < 0 || g >= gates.Count()) continue;
-      const TGateControlWord& gate = *gates.gate[static_cast<size_t>(g)];
-      std::int8_t ps = v.psAD9858(c - 1, m);
-      double hz = ps == -1 ? x * 1e6 : (x + gate.Offset) * 1e6;
-      for (int k = 1; k <= 5 && line + k - 1 < t.size(); ++k) {
-        const std::string& text = t.compiledPPG[static_cast<size_t>(line + k - 1)];
-        TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | gate.output(ps, hz, k);
-        storeLine(c, line + k - 1, withWords(text, set));
-      }
-    }
-  }
-  updateCommand.push_back("");
+  // A frequency setting is the five-line group of the AD9858's steps.
+  patchGateWords(v, 5, [&](const TGateControlWord& gate, std::int8_t ps, int k) {
+    double hz = ps == -1 ? x * 1e6 : (x + gate.Offset) * 1e6;
+    return gate.output(ps, hz, k + 1);
+  });
 }
 
 }  // namespace mirvale
