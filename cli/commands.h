@@ -11,5 +11,11 @@
 namespace mirvale {
 
 int compileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int devicesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int talkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Built into mirvale_cli_plot, which draws through Qt.
+int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace mirvale

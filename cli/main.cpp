@@ -7,7 +7,12 @@
 namespace {
 
 const char* kUsage =
-    "usage: mirvale compile PROGRAM [--channels N] [--export BASE] [--listing] [--set NAME=VALUE ...]\n";
+    "usage: mirvale compile PROGRAM [--channels N] [--export BASE] [--listing] [--set NAME=VALUE ...]\n"
+    "       mirvale devices [--device NAME] [--sim-config FILE]\n"
+    "       mirvale talk (ppg|rcvr) LINE... [--device NAME] [--sim-config FILE]\n"
+    "       mirvale info FILE\n"
+    "       mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n"
+    "       mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n";
 
 }  // namespace
 
@@ -20,6 +25,11 @@ int main(int argc, char** argv) {
   std::string command = args[0];
   args.erase(args.begin());
   if (command == "compile") return mirvale::compileCommand(args, std::cout, std::cerr);
+  if (command == "devices") return mirvale::devicesCommand(args, std::cout, std::cerr);
+  if (command == "talk") return mirvale::talkCommand(args, std::cout, std::cerr);
+  if (command == "info") return mirvale::infoCommand(args, std::cout, std::cerr);
+  if (command == "plot") return mirvale::plotCommand(args, std::cout, std::cerr);
+  if (command == "filter") return mirvale::filterCommand(args, std::cout, std::cerr);
   std::cerr << "mirvale: unknown command \"" << command << "\"\n" << kUsage;
   return 2;
 }

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "data/dataFileStatus.h"
+
 namespace mirvale {
 
 // A data set holds at most this many FIDs after the two-dimensional
@@ -218,6 +220,39 @@ class TFID_2D {
   // Sets axisFonrSize and the bottom margin, 5 pixels per point of size.
   void setAxisFontSize(std::int32_t k);
   std::int32_t xRange() const { return FxRange; }
+
+  // Data files. Every name is `fn` with its extension changed, so either
+  // file of a pair may be passed. Failures come back with a message that
+  // names the file.
+  //
+  // Writes the ".sm2d" data file and the companion files that saveMode and
+  // saveReImSeparately ask for, each replacing its previous file only once
+  // it has been written completely.
+  TFileStatus SaveToFile(const std::string& fn) const;
+  // Reads al, dw and sf1 from the ".sm2p" parameter file and sets fileName
+  // to fn. Only the stored values change: the FIDs are not resized, as the
+  // callers empty the set or compare lengths first. A bad line stops the
+  // reading; the keys read before it keep their new values.
+  TFileStatus Readsm2pFile(const std::string& fn);
+  // Appends the FIDs of the ".sm2d" data file: file size div (8 al) FIDs of
+  // al points and DW dw. A file shorter than one FID adds nothing and fails.
+  TFileStatus Readsm2dFile(const std::string& fn);
+  TFileStatus Readsm2dFile(const std::string& fn, TProgress& progress);
+  // Reads al, dw and sf1 from a Vnmr parameter file ("procpar"); no points.
+  TFileStatus ReadVnmrFile(const std::string& fn);
+  // Reads al, dw, sf1 and avanceByteOrder from a Bruker Avance "acqus".
+  TFileStatus ReadAvanceParFile(const std::string& fn);
+  // Appends the FIDs of a Bruker Avance "ser" file, 32-bit integers in the
+  // byte order avanceByteOrder.
+  TFileStatus ReadAvanceDataFile(const std::string& fn);
+  TFileStatus ReadAvanceDataFile(const std::string& fn, TProgress& progress);
+  // BYTORDA of the last "acqus" read: 0 little-endian (also when the file
+  // does not say), 1 big-endian.
+  std::int32_t avanceByteOrder = 0;
+  // Sets the stored al, dw and sf1 as the parameter readers do, leaving the
+  // FIDs alone; for commands that read a file pair into a scratch set first
+  // and take it over only once both files have been read.
+  void setFileParameters(std::uint32_t alPoints, float dwUs, float sf1MHz);
 
   // Name of the last parameter file read into the set.
   std::string fileName;

@@ -1,0 +1,275 @@
+// mirvale plot and mirvale filter: the pictures of the acquisition page and
+// of the filter page written as PNG files, drawn by the same routines and
+// the same Qt adapter as the window, so that data and filters can be looked
+// at without it.
+#include <filesystem>
+#include <functional>
+#include <optional>
+
+#include "canvas/qtGuiSession.h"
+#include "canvas/qtPlotCanvas.h"
+#include "commands.h"
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "data/FIDPlot.h"
+#include "data/FIDUnit.h"
+#include "filter/digitalFilter.h"
+#include "filter/filterPlotReplay.h"
+
+namespace fs = std::filesystem;
+
+namespace mirvale {
+
+namespace {
+
+// Larger pictures are refused: 10000 × 10000 RGB pixels are already 400 MB.
+constexpr int kMaxPictureSidePx = 10000;
+
+struct TPictureSize {
+  int widthPx = 0;
+  int heightPx = 0;
+};
+
+// "800x500": two positive whole numbers joined by x.
+std::optional<TPictureSize> parseSize(const std::string& text) {
+  const auto x = text.find_first_of("xX");
+  if (x == std::string::npos) return std::nullopt;
+  const auto w = parseInteger(text.substr(0, x));
+  const auto h = parseInteger(text.substr(x + 1));
+  if (!w || !h || *w < 1 || *h < 1 || *w > kMaxPictureSidePx || *h > kMaxPictureSidePx) return std::nullopt;
+  return TPictureSize{static_cast<int>(*w), static_cast<int>(*h)};
+}
+
+// "real,imag,abs" in any order and selection.
+std::optional<TPlotFIDOption> parseParts(const std::string& text) {
+  TPlotFIDOption parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const auto comma = text.find(',', start);
+    const std::string name = trimBlanks(text.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (equalsNoCase(name, "real")) {
+      parts.include(TFIDPart::FIDReal);
+    } else if (equalsNoCase(name, "imag")) {
+      parts.include(TFIDPart::FIDImag);
+    } else if (equalsNoCase(name, "abs")) {
+      parts.include(TFIDPart::FIDAbs);
+    } else {
+      return std::nullopt;
+    }
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return parts;
+}
+
+std::string extensionOf(const std::string& path) {
+  const std::string name = fileNameOf(path);
+  const auto dot = name.find_last_of('.');
+  return dot == std::string::npos ? "" : toUpperAscii(name.substr(dot));
+}
+
+// Reads the points of a data file with the readers of the data-process
+// page: an ".sm2p"/".sm2d" pair (either name), or a Bruker folder or its
+// "acqus". A Vnmr parameter file carries no points and cannot be drawn.
+TFileStatus readDataFile(const std::string& file, TFID_2D& set) {
+  std::error_code ec;
+  std::string dir;
+  if (fs::is_directory(file, ec)) {
+    dir = file.back() == '/' ? file : file + "/";
+    if (!fs::exists(dir + "acqus", ec))
+      return TFileStatus::failure("Cannot plot \"" + file + "\": the folder holds no Bruker acqus file");
+  } else if (fileNameOf(file) == "acqus") {
+    dir = directoryOf(file);
+  } else if (const std::string ext = extensionOf(file); ext != ".SM2P" && ext != ".SM2D") {
+    return TFileStatus::failure("Cannot plot \"" + file +
+                                "\": only .sm2p/.sm2d pairs and Bruker acqus/ser data hold points");
+  }
+  TFileStatus read;
+  if (dir.empty()) {
+    if (read = set.Readsm2pFile(file); !read) return read;
+    if (set.al() == 0) return TFileStatus::failure("Cannot plot \"" + file + "\": it gives no point count (point=)");
+    return set.Readsm2dFile(file);
+  }
+  if (read = set.ReadAvanceParFile(dir + "acqus"); !read) return read;
+  if (set.al() == 0) return TFileStatus::failure("Cannot plot \"" + dir + "acqus\": it gives no point count (TD)");
+  return set.ReadAvanceDataFile(dir + "ser");
+}
+
+// The acquisition plot's style as it stands before nmr.ini has changed
+// anything. The cursor pen width is not part of it: the plot keeps its own.
+void applyDefaultAcquisitionStyle(TFID_2D& set) {
+  set.backgroundColor = 0;
+  set.realColor = 255;
+  set.imagColor = 65280;
+  set.absColor = 65535;
+  set.polarPlotColor = 16776960;
+  set.cursorColor = 16777215;
+  set.axisWidth = 1;
+  set.axisColor = 5592405;
+  set.penWidth = 2;
+  set.canvasFontName = "Tahoma";
+  set.canvasFontSize = 8;
+  set.canvasFontColor = 16776960;
+  set.canvasFontStyle = 0;
+  set.axisFontName = "Tahoma";
+  set.axisFontSize = 11;
+  set.axisFontColor = 16776960;
+  set.axisFontStyle = 0;
+}
+
+int plotUsage(std::ostream& err, const std::string& why) {
+  err << "mirvale plot: " << why << "\n"
+      << "usage: mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n";
+  return 2;
+}
+
+int filterUsage(std::ostream& err, const std::string& why) {
+  err << "mirvale filter: " << why << "\n"
+      << "usage: mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n";
+  return 2;
+}
+
+bool writePicture(const TPictureSize& size, const std::string& png, std::ostream& err,
+                  const std::function<void(TPlotCanvas&)>& paint) {
+  TQtGuiSession gui;
+  TQtImageCanvas picture(size.widthPx, size.heightPx);
+  paint(picture.canvas());
+  std::string message;
+  if (picture.savePng(png, message)) return true;
+  err << message << "\n";
+  return false;
+}
+
+}  // namespace
+
+int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file, png;
+  std::int64_t fid = 0;
+  TPictureSize size{800, 500};
+  bool polar = false;
+  TPlotFIDOption parts = TPlotFIDOption::all();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string* value = (i + 1 < args.size()) ? &args[i + 1] : nullptr;
+    if (a == "--png") {
+      if (!value || value->empty()) return plotUsage(err, "--png takes an output file name");
+      png = *value;
+      ++i;
+    } else if (a == "--fid") {
+      const auto k = value ? parseInteger(*value) : std::nullopt;
+      if (!k || *k < 0) return plotUsage(err, "--fid takes a FID number counted from 0");
+      fid = *k;
+      ++i;
+    } else if (a == "--size") {
+      const auto s = value ? parseSize(*value) : std::nullopt;
+      if (!s) return plotUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
+      size = *s;
+      ++i;
+    } else if (a == "--polar") {
+      polar = true;
+    } else if (a == "--parts") {
+      const auto p = value ? parseParts(*value) : std::nullopt;
+      if (!p) return plotUsage(err, "--parts takes a comma-separated list of real, imag and abs");
+      parts = *p;
+      ++i;
+    } else if (!a.empty() && a[0] == '-') {
+      return plotUsage(err, "unknown option \"" + a + "\"");
+    } else if (file.empty()) {
+      file = a;
+    } else {
+      return plotUsage(err, "takes one data FILE");
+    }
+  }
+  if (file.empty()) return plotUsage(err, "a data file is needed");
+  if (png.empty()) return plotUsage(err, "--png OUT is needed");
+  std::error_code ec;
+  if (!fs::exists(file, ec)) return plotUsage(err, "cannot find \"" + file + "\"");
+
+  TFID_2D set(0, 0);
+  if (const TFileStatus read = readDataFile(file, set); !read) {
+    err << read.message << "\n";
+    return 1;
+  }
+  if (fid >= set.length_2D()) {
+    err << "mirvale plot: \"" << file << "\" holds " << set.length_2D() << " FID" << (set.length_2D() == 1 ? "" : "s")
+        << " (0 to " << static_cast<std::int64_t>(set.length_2D()) - 1 << "); there is no FID " << fid << "\n";
+    return 2;
+  }
+
+  applyDefaultAcquisitionStyle(set);
+  set.autoscale = true;
+  set.receiverScale = false;
+  set.plotOption = parts;
+  set.plotMode = polar ? TplotMode::pmPolar : TplotMode::pmNormal;
+  set.setXfin(set.al() > 0 ? set.al() - 1 : 0);
+  set.setXini(0);
+  const auto k = static_cast<std::uint32_t>(fid);
+  if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) { draw(set, canvas, k); })) return 1;
+  out << png << ": FID " << k << " of " << set.length_2D() << ", " << size.widthPx << "x" << size.heightPx << "\n";
+  return 0;
+}
+
+int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::optional<double> dwUs, cutOff;
+  std::string png, plot;
+  bool off = false;
+  TPictureSize size{450, 300};
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string* value = (i + 1 < args.size()) ? &args[i + 1] : nullptr;
+    if (a == "--dw") {
+      dwUs = value ? parseNumber(*value) : std::nullopt;
+      if (!dwUs || !(*dwUs > 0)) return filterUsage(err, "--dw takes a positive dwell time in microseconds");
+      ++i;
+    } else if (a == "--cutoff") {
+      cutOff = value ? parseNumber(*value) : std::nullopt;
+      if (!cutOff) return filterUsage(err, "--cutoff takes the cutoff as a fraction of 4 MHz, 0.005 to 0.5");
+      ++i;
+    } else if (a == "--off") {
+      off = true;
+    } else if (a == "--png") {
+      if (!value || value->empty()) return filterUsage(err, "--png takes an output file name");
+      png = *value;
+      ++i;
+    } else if (a == "--plot") {
+      if (!value || (*value != "response" && *value != "coeff"))
+        return filterUsage(err, "--plot takes response or coeff");
+      plot = *value;
+      ++i;
+    } else if (a == "--size") {
+      const auto s = value ? parseSize(*value) : std::nullopt;
+      if (!s) return filterUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
+      size = *s;
+      ++i;
+    } else {
+      return filterUsage(err, "unknown argument \"" + a + "\"");
+    }
+  }
+  if (dwUs.has_value() == cutOff.has_value()) return filterUsage(err, "give either --dw or --cutoff");
+  if (png.empty() != plot.empty()) return filterUsage(err, "--png and --plot go together");
+
+  // Both ways end on the page's track bar, which holds the cutoff in
+  // thousandths from 0.005 to 0.5.
+  const TCutoffSetting setting =
+      dwUs ? *automaticCutoffSetting(*dwUs) : settleCutoff(static_cast<float>(*cutOff));
+  TDigitalFilter filter;
+  filter.setCutOff(setting.cutOff);
+  filter.setTaps(off ? 0 : 135);
+
+  const std::string words = filter.HexCoeffArray();
+  out << "cutoff: " << setting.labelText << "\n";
+  out << "CutOff: " << formatGeneral(filter.CutOff(), 7) << "\n";
+  out << "HexCoeffArray:" << (words.empty() ? "" : " " + words) << "\n";
+  if (png.empty()) return 0;
+
+  const bool response = plot == "response";
+  if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) {
+        const int w = canvas.widthPx();
+        const int h = canvas.heightPx();
+        drawFilterPlot(response ? filter.responsePlot(w, h) : filter.coeffPlot(w, h), canvas);
+      }))
+    return 1;
+  return 0;
+}
+
+}  // namespace mirvale

@@ -1,0 +1,447 @@
+#include "data/FIDPlot.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/numberText.h"
+
+namespace mirvale {
+
+namespace {
+
+// A full receiver word: one accumulation of a full-scale signal reaches
+// 16384 units, which the receiver scale maps onto the plot height.
+constexpr double kReceiverFullScale = 16384.0;
+// Tick marks rise this far from the bottom edge of the frame.
+constexpr int kTickHeightPx = 10;
+// Bit-line labels are smaller than the axis labels and sit just above their
+// line, near the right edge of the frame.
+constexpr int kBitLabelSizePt = 9;
+constexpr int kBitLabelInsetPx = 50;
+constexpr int kBitLabelRisePx = 14;
+// A trace step shorter than this many pixels is merged with its neighbours
+// into one vertical minimum-to-maximum segment: long records then cost a few
+// segments per pixel column instead of one per point.
+constexpr double kMinStepPx = 0.4;
+// The phase read-out uses this value of pi.
+constexpr double kReadoutPi = 3.1415926535;
+
+// Nearest integer, halves to even, for a pixel coordinate. The argument is
+// first kept within +-1e6 so that far-off values (a huge manual scale) stay
+// inside int; callers limit the result to the frame afterwards.
+int px(double v) {
+  if (std::isnan(v)) return 0;
+  return static_cast<int>(roundHalfEven(std::clamp(v, -1.0e6, 1.0e6)));
+}
+
+// The points shown, limited to the record. A range of no points (a
+// one-point record, or fields written past the record) is drawn as a range
+// of one so that the horizontal step stays finite.
+struct TShownRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  double span() const { return last > first ? static_cast<double>(last - first) : 1.0; }
+};
+
+TShownRange shownRange(const TFID_2D& data, std::uint32_t pointCount) {
+  TShownRange r;
+  const std::uint32_t maxIndex = pointCount > 0 ? pointCount - 1 : 0;
+  r.last = std::min(data.xfin, maxIndex);
+  r.first = std::min(data.xini, r.last);
+  return r;
+}
+
+// The plot frame of the normal plot on an area of W × H.
+struct TFrame {
+  int W = 0;
+  int H = 0;
+  int left = 0;    // lMargin
+  int top = 0;     // tMargin
+  int right = 0;   // W - rMargin
+  int bottom = 0;  // H - bMargin
+  int w = 0;       // plot width
+  int e = 0;       // plot height
+  bool usable() const { return w > 0 && e > 0; }
+};
+
+TFrame frameOf(const TFID_2D& data, int W, int H) {
+  TFrame f;
+  f.W = W;
+  f.H = H;
+  f.left = data.lMargin;
+  f.top = data.tMargin;
+  f.right = W - data.rMargin;
+  f.bottom = H - data.bMargin;
+  f.w = f.right - f.left;
+  f.e = f.bottom - f.top;
+  return f;
+}
+
+TCanvasFont axisFont(const TFID_2D& data) {
+  return {data.axisFontName, data.axisFontStyle, data.axisFontSize, data.axisFontColor};
+}
+
+TCanvasFont canvasFont(const TFID_2D& data) {
+  return {data.canvasFontName, data.canvasFontStyle, data.canvasFontSize, data.canvasFontColor};
+}
+
+TCanvasPen axisPen(const TFID_2D& data) { return {data.axisColor, data.axisWidth}; }
+
+// The pixel row of value v on a trace, limited to lo … hi. Limiting after
+// rounding keeps values beyond the frame on its edge.
+int traceY(double y0, double h, double v, int lo, int hi) {
+  double y = y0 - h * v;
+  if (std::isnan(y)) y = y0;
+  return std::clamp(px(std::clamp(y, lo - 1.0, hi + 1.0)), lo, hi);
+}
+
+// The smallest number of points per step whose step is at least kMinStepPx.
+std::uint32_t pointsPerStep(double s) {
+  if (!(s > 0)) return 1;
+  if (s >= kMinStepPx) return 1;
+  auto n = static_cast<std::uint32_t>(std::ceil(kMinStepPx / s));
+  while (n > 1 && (n - 1) * s >= kMinStepPx) --n;
+  while (n * s < kMinStepPx) ++n;
+  return n;
+}
+
+void drawTrace(TPlotCanvas& canvas, const TFrame& f, const TShownRange& range, double s, double y0, double h,
+               const std::vector<double>& v, const TCanvasPen& pen) {
+  const int lowest = f.bottom - 1;
+  std::vector<TCanvasPoint> points;
+  double x = f.left;
+  points.push_back({f.left, traceY(y0, h, v[range.first], f.top, lowest)});
+  const std::uint32_t n = pointsPerStep(s);
+  // A one-point record still gets its one step, so that its value shows as
+  // a line across the frame rather than as a single dot.
+  std::uint64_t r = v.size() < 2 ? range.first : range.first + 1;
+  while (r <= range.last) {
+    if (n == 1) {
+      x += s;
+      points.push_back({std::min(px(x), f.right), traceY(y0, h, v[r], f.top, lowest)});
+    } else {
+      x += n * s;
+      const std::uint64_t q = std::min<std::uint64_t>(r + n, range.last);
+      const auto [lo, hi] = std::minmax_element(v.begin() + static_cast<std::ptrdiff_t>(r),
+                                                v.begin() + static_cast<std::ptrdiff_t>(q) + 1);
+      const int column = std::min(px(x), f.right);
+      points.push_back({column, traceY(y0, h, *lo, f.top + 1, lowest)});
+      points.push_back({column, traceY(y0, h, *hi, f.top + 1, lowest)});
+    }
+    r += n;
+  }
+  canvas.polyline(points, pen);
+}
+
+void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
+                  const TCanvasFont& font, const int labelX[5]) {
+  const double dwUs = data.dw();
+  auto ms = [&](double point) { return formatGeneral(point * dwUs / 1000.0, 5); };
+  const double first = range.first;
+  const double last = range.last;
+  const std::string texts[5] = {range.first == 0 ? std::string("0") : ms(first), ms(0.25 * last + 0.75 * first),
+                                ms((last + first) / 2.0), ms(0.75 * last + 0.25 * first), ms(last)};
+  for (int i = 0; i < 5; ++i) canvas.text(labelX[i], f.bottom, texts[i], font);
+  canvas.text(f.left + f.w / 2 - data.axisFontSize, f.H - data.axisFontSize - 15, "ms", font);
+}
+
+void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
+                       std::uint32_t pointCount, const TCanvasFont& font, const int labelX[5]) {
+  canvas.text(f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15, "kHz", font);
+  // Without a dwell time the spectrum has no frequency scale; the axis then
+  // shows its unit only.
+  const double dwUs = data.dw();
+  if (!(dwUs > 0)) return;
+  const double al = pointCount;
+  const double fl = 500.0 / dwUs - range.first * 1000.0 / (al * dwUs);
+  const double fr = -500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs);
+  const double values[5] = {fl, 0.75 * fl + 0.25 * fr, (fl + fr) / 2.0, 0.25 * fl + 0.75 * fr, fr};
+  for (int i = 0; i < 5; ++i) canvas.text(labelX[i], f.bottom, formatGeneral(values[i], 4), font);
+}
+
+// The zero line and the lines at powers of two of the receiver's units,
+// labelled with the number of bits a value of that size needs.
+void drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int y0, double h) {
+  const TCanvasPen pen = axisPen(data);
+  canvas.line({f.left, y0}, {f.right - 1, y0}, pen);
+  if (!(h > 0) || !std::isfinite(h)) return;
+  // The value at the top edge. With the zero line on the top edge (vertical
+  // offset -0.5) there is no positive value to take a logarithm of, and no
+  // bit line is drawn.
+  const double topValue = (y0 - f.top) / h;
+  if (!(topValue > 0) || !std::isfinite(topValue)) return;
+
+  TCanvasFont font{data.axisFontName, data.axisFontStyle, kBitLabelSizePt, data.axisColor};
+  // Below one unit the truncated logarithm rounds up, which would put the
+  // first line above the frame: lines outside the frame are left out.
+  auto bitLine = [&](int y, int bits) {
+    if (y < f.top || y >= f.bottom) return;
+    canvas.line({f.left, y}, {f.right - 1, y}, pen);
+    canvas.text(f.right - kBitLabelInsetPx, y - kBitLabelRisePx, std::to_string(bits) + " bit", font);
+  };
+  int L = static_cast<int>(std::trunc(std::log2(topValue)));
+  bitLine(px(y0 - std::ldexp(1.0, L) * h), L + 1);
+  for (int drawn = 1; L > 0 && drawn < 4; ++drawn) {
+    --L;
+    bitLine(px(y0 - std::ldexp(1.0, L) * h), L + 1);
+  }
+  // Each line below lies at least twice as far from the zero line as the
+  // one before, so this ends after a few lines; the bound is a guard only.
+  for (int guard = 0; guard < 2100; ++guard, ++L) {
+    const int y = px(y0 + std::ldexp(1.0, L) * h);
+    if (y >= f.bottom) break;
+    bitLine(y, L + 1);
+  }
+}
+
+void drawNormal(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
+  const TFrame f = frameOf(data, canvas.widthPx(), canvas.heightPx());
+  canvas.fill(data.backgroundColor);
+  // An area no larger than its margins has no plot inside it.
+  if (!f.usable()) return;
+
+  const TShownRange range = shownRange(data, record.AL());
+  const double s = f.w / range.span();
+  const float vOffset = std::isnan(data.vOffset) ? 0.0f : std::clamp(data.vOffset, -0.5f, 0.5f);
+  const int y0 = f.top + px(f.e / 2.0) + px(f.e * static_cast<double>(vOffset));
+
+  double h = data.plotScale;
+  if (data.autoscale) {
+    const double m = data.plotOption.contains(TFIDPart::FIDAbs) ? record.abs.Max() : record.AbsMax();
+    h = (m > 0 && std::isfinite(m)) ? f.e / (2.0 * m) : 1.0;
+    data.plotScale = static_cast<float>(h);
+  } else if (data.receiverScale) {
+    // A count that is not positive means nothing has been summed yet.
+    const double na = (record.actualNA <= 0 || data.repeatScan) ? 1.0 : record.actualNA;
+    h = f.e / (na * kReceiverFullScale);
+    data.plotScale = static_cast<float>(h);
+  }
+
+  const TCanvasPen pen = axisPen(data);
+  canvas.rectangle(f.left, f.top, f.right, f.bottom, pen);
+  const int tickX[3] = {f.left + f.w / 4, f.left + f.w / 2, f.left + 3 * f.w / 4};
+  for (int x : tickX) canvas.line({x, f.bottom}, {x, f.bottom - kTickHeightPx}, pen);
+
+  const TCanvasFont font = axisFont(data);
+  const int labelX[5] = {f.left - 5, tickX[0] - 15, tickX[1] - 15, tickX[2] - 15, f.right - 20};
+  if (record.domain == TDomain::dmTime) {
+    drawTimeAxis(canvas, data, f, range, font, labelX);
+    drawBitLines(canvas, data, f, y0, h);
+  } else {
+    drawFrequencyAxis(canvas, data, f, range, record.AL(), font, labelX);
+  }
+
+  if (data.plotOption.contains(TFIDPart::FIDReal))
+    drawTrace(canvas, f, range, s, y0, h, record.real.sig, {data.realColor, data.penWidth});
+  if (data.plotOption.contains(TFIDPart::FIDImag))
+    drawTrace(canvas, f, range, s, y0, h, record.imag.sig, {data.imagColor, data.penWidth});
+  if (data.plotOption.contains(TFIDPart::FIDAbs))
+    drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {data.absColor, data.penWidth});
+}
+
+void drawPolar(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
+  const int W = canvas.widthPx();
+  const int H = canvas.heightPx();
+  canvas.fill(data.backgroundColor);
+  if (W <= 0 || H <= 0) return;
+
+  // The circle fills the height and stands in the middle of a wide area.
+  const int b = px(H / 2.0);
+  const double q = H < W ? (W - H) / 2.0 : 0.0;
+  const int c = px(b + q);
+
+  double h = data.plotScale;
+  if (data.autoscale) {
+    const double m = record.abs.Max();
+    h = (m > 0 && std::isfinite(m)) ? H / (2.0 * m) : 1.0;
+    data.plotScale = static_cast<float>(h);
+  } else if (data.receiverScale) {
+    h = H / kReceiverFullScale;
+    data.plotScale = static_cast<float>(h);
+  }
+
+  const TCanvasPen pen = axisPen(data);
+  canvas.ellipse(c - b, 0, c + b, H, pen);
+  canvas.line({px(q), b}, {px(2.0 * b + q - 1.0), b}, pen);
+  canvas.line({c, 0}, {c, 2 * b}, pen);
+
+  // Points beyond the area are drawn on its edge.
+  auto pointAt = [&](std::uint32_t i) {
+    const int x = px(h * record.real.sig[i] + b + q);
+    const int y = px(b - h * record.imag.sig[i]);
+    return TCanvasPoint{std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)};
+  };
+  const TShownRange range = shownRange(data, record.AL());
+  canvas.filledCircle(pointAt(range.first), kPolarDotRadiusPx, kPolarStartColour);
+  std::vector<TCanvasPoint> points;
+  points.reserve(range.last - range.first + 1);
+  for (std::uint32_t i = range.first; i <= range.last; ++i) points.push_back(pointAt(i));
+  canvas.polyline(points, {data.polarPlotColor, data.penWidth});
+  canvas.filledCircle(pointAt(range.last), kPolarDotRadiusPx, kPolarEndColour);
+}
+
+bool cursorShown(const TFID_2D& data) {
+  return data.length_2D() > 0 && data.plotMode == TplotMode::pmNormal && data.cursorOn;
+}
+
+// The record the read-out shows; the last one if currentFID has been left
+// beyond a set that shrank.
+const TFID& readoutRecord(const TFID_2D& data) {
+  return data.FID(std::min(data.currentFID, data.length_2D() - 1));
+}
+
+std::string padded(std::string text, int spaces) { return text.append(static_cast<std::size_t>(spaces), ' '); }
+
+double phaseDeg(double re, double im) { return std::atan2(im, re) * 180.0 / kReadoutPi; }
+
+// The read-out block above the plot. Each text ends in spaces so that it
+// covers a longer text written there before.
+void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
+  const TFID& record = readoutRecord(data);
+  if (record.AL() == 0) return;
+  const std::uint32_t p = data.xPointLeft;
+  const std::uint32_t at = std::min(p, record.AL() - 1);
+  const double re = record.real.sig[at];
+  const double im = record.imag.sig[at];
+  const double ab = record.abs.sig[at];
+  const TCanvasColour background = data.backgroundColor;
+  TCanvasFont font = canvasFont(data);
+
+  // Trailing spaces are narrower than digits in most fonts, so the padding
+  // alone can leave the end of a long earlier value standing; both rows are
+  // cleared across the width first.
+  const int rowHeightPx = canvas.textExtent("0", font).heightPx;
+  for (int y : {3, 25}) canvas.fillRect(20, y, canvas.widthPx(), y + rowHeightPx, background);
+
+  canvas.opaqueText(20, 3, padded("Cursor Position: " + std::to_string(p), 6), font, background);
+
+  const double dwUs = data.dw();
+  const double al = record.AL();
+  const double steps = static_cast<double>(p) - static_cast<double>(data.latestClickedXPosition);
+  std::string position, distance, unit;
+  if (record.domain == TDomain::dmTime) {
+    position = formatGeneral(dwUs * 0.001 * p, 5);
+    distance = formatGeneral(dwUs * 0.001 * steps, 5);
+    unit = padded(" ms", 8);
+  } else {
+    unit = padded(" kHz", 8);
+    // Without a dwell time a spectrum has no frequency scale; the fields
+    // then show their units only.
+    if (dwUs > 0) {
+      position = formatGeneral(500.0 / dwUs - p * 1000.0 / (dwUs * al), 5);
+      distance = formatGeneral(steps * 1000.0 / (al * dwUs), 5);
+    }
+  }
+  canvas.opaqueText(20, 25, position + unit, font, background);
+  canvas.opaqueText(150, 25, "DeltaX = " + distance + unit, font, background);
+
+  auto value = [&](int x, int y, TCanvasColour colour, const std::string& label, double v) {
+    font.colour = colour;
+    canvas.opaqueText(x, y, padded(label + formatGeneral(v, 5), 16), font, background);
+  };
+  value(300, 3, data.realColor, "Real: ", re);
+  value(300, 25, data.imagColor, "Imag: ", im);
+  value(450, 3, data.absColor, "Abs: ", ab);
+  value(450, 25, data.canvasFontColor, "Phase: ", phaseDeg(re, im));
+}
+
+void cursorLine(const TFID_2D& data, TPlotCanvas& canvas, int x, bool invert) {
+  const TCanvasPoint from{x, data.tMargin};
+  const TCanvasPoint to{x, canvas.heightPx() - data.bMargin};
+  if (invert) {
+    canvas.invertLine(from, to, data.cursorPenWidth);
+  } else {
+    canvas.line(from, to, {data.cursorColor, data.cursorPenWidth});
+  }
+}
+
+}  // namespace
+
+void draw(TFID_2D& data, TPlotCanvas& canvas, std::uint32_t k) {
+  if (k >= data.length_2D()) return;
+  const TFID& record = data.FID(k);
+  if (record.AL() == 0) {
+    canvas.fill(data.backgroundColor);
+    return;
+  }
+  if (data.plotMode == TplotMode::pmPolar) {
+    drawPolar(data, canvas, record);
+  } else {
+    drawNormal(data, canvas, record);
+  }
+}
+
+std::uint32_t cursorPointAt(const TFID_2D& data, int widthPx, int xPx) {
+  const TShownRange range = shownRange(data, data.al());
+  const int w = widthPx - data.lMargin - data.rMargin;
+  if (xPx < data.lMargin || w <= 0) return range.first;
+  if (xPx > widthPx - data.rMargin) return range.last;
+  const double offset = static_cast<double>(xPx - data.lMargin) * (range.last - range.first) / w;
+  return range.first + static_cast<std::uint32_t>(px(offset));
+}
+
+int cursorColumn(const TFID_2D& data, int widthPx, std::uint32_t p) {
+  const TShownRange range = shownRange(data, data.al());
+  const int w = widthPx - data.lMargin - data.rMargin;
+  if (w <= 0) return data.lMargin;
+  // A point left outside the shown range by a later range change stands on
+  // the nearer edge of the frame.
+  const double steps = static_cast<double>(p) - static_cast<double>(range.first);
+  const int x = data.lMargin + px(w * steps / range.span());
+  return std::clamp(x, static_cast<int>(data.lMargin), widthPx - data.rMargin);
+}
+
+void drawCursor(TFID_2D& data, TPlotCanvas& canvas) {
+  if (!cursorShown(data)) return;
+  const int x = cursorColumn(data, canvas.widthPx(), data.xPointLeft);
+  cursorLine(data, canvas, x, false);
+  data.oldx = x;
+  data.cursorWasOff = false;
+  writeReadout(data, canvas);
+}
+
+void overWriteCursor(TFID_2D& data, TPlotCanvas& canvas) {
+  if (!cursorShown(data)) return;
+  if (!data.cursorWasOff) cursorLine(data, canvas, data.oldx, true);
+  const int x = cursorColumn(data, canvas.widthPx(), data.xPointLeft);
+  if (x != data.oldx || data.cursorWasOff) {
+    cursorLine(data, canvas, x, true);
+    data.oldx = x;
+    data.cursorWasOff = false;
+    writeReadout(data, canvas);
+    return;
+  }
+  data.cursorOn = false;
+  data.cursorWasOff = true;
+}
+
+void placeCursor(TFID_2D& data, TPlotCanvas& canvas, int xPx) {
+  if (data.length_2D() == 0 || data.plotMode != TplotMode::pmNormal) return;
+  data.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
+  data.xPointLeft = cursorPointAt(data, canvas.widthPx(), xPx);
+  if (!data.cursorOn) {
+    data.cursorOn = true;
+    data.cursorWasOff = true;
+  }
+  overWriteCursor(data, canvas);
+  data.latestClickedXPosition = data.xPointLeft;
+}
+
+std::vector<std::string> valuesAcrossArray(const TFID_2D& data) {
+  std::vector<std::string> lines;
+  for (std::uint32_t i = 0; i < data.length_2D(); ++i) {
+    const TFID& record = data.FID(i);
+    if (record.AL() == 0) continue;
+    const std::uint32_t at = std::min(data.latestClickedXPosition, record.AL() - 1);
+    const double re = record.real.sig[at];
+    const double im = record.imag.sig[at];
+    lines.push_back(formatGeneral(re, 5) + " " + formatGeneral(im, 5) + " " + formatGeneral(record.abs.sig[at], 5) +
+                    " " + formatGeneral(phaseDeg(re, im), 5));
+  }
+  return lines;
+}
+
+}  // namespace mirvale

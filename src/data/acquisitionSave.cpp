@@ -1,0 +1,110 @@
+// The acquisition data save: the parameter file with the compiled program's
+// variables and arrays, then the data set's files. The window hands in plain
+// values, so the save runs the same from the window, a script or a test.
+#include <ctime>
+#include <filesystem>
+
+#include "common/numberText.h"
+#include "data/dataFileIo.h"
+#include "data/dataFiles.h"
+
+namespace fs = std::filesystem;
+
+namespace mirvale {
+
+using namespace dataFileIo;
+
+namespace {
+
+// "NAME (caption) = value": a time variable shows the number and unit as
+// declared, every other type its value.
+std::string variableLine(const TVariable& v) {
+  std::string line = v.Name + " (" + v.Caption + ") = ";
+  if (v.typeOfVar == TType::TimeVariable) return line + formatNumber(v.Numeric) + v.unitOfTimeString;
+  return line + formatNumber(v.Value);
+}
+
+// "NAME: 3 values ( 10 20 30 )", values in the internal unit.
+std::string arrayLine(const TVariable& v) {
+  std::string line = v.Name + ": " + std::to_string(v.arrayLength()) + " values ( ";
+  const std::size_t n = std::min(v.ArrayedValues.size(), static_cast<std::size_t>(std::max(v.arrayLength(), 0)));
+  for (std::size_t i = 0; i < n; ++i) line += formatNumber(v.ArrayedValues[i]) + " ";
+  return line + ")";
+}
+
+}  // namespace
+
+TFileStatus acquisitionParameterLines(const TVariables& variables, const std::string& carrierFrequencyText,
+                                      std::vector<std::string>& lines) {
+  const TVariable* al = variables.find("AL");
+  const TVariable* dw = variables.find("DW");
+  if (!al || !dw) return TFileStatus::failure("The compiled program has no AL or DW variable to save.");
+  lines.clear();
+  lines.push_back("point=" + formatNumber(roundHalfEven(al->Numeric)));
+  // DW's value in microseconds: its Numeric is the number as declared, which
+  // is the same for "u" but would be off by 1000 for a DW written in "n".
+  lines.push_back("dw=" + formatNumber(static_cast<float>(dw->Value)));
+  lines.push_back("sf1=" + carrierFrequencyText);
+  lines.emplace_back();
+  lines.emplace_back("Variables:");
+  for (const auto& v : variables.Variable) lines.push_back(variableLine(*v));
+  lines.emplace_back();
+  lines.emplace_back("Array(s):");
+  if (variables.arrayedVariableIndex.empty()) {
+    lines.emplace_back("no array");
+    return TFileStatus::success();
+  }
+  for (int index : variables.arrayedVariableIndex) {
+    if (index < 0 || index >= variables.count()) continue;
+    lines.push_back(arrayLine(*variables.Variable[static_cast<std::size_t>(index)]));
+  }
+  return TFileStatus::success();
+}
+
+TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& what, std::string* infoLine) {
+  if (!what.variables) return TFileStatus::failure("There is no compiled program whose variables could be saved.");
+  std::string dir = what.dir;
+  if (!dir.empty() && dir.back() != '/') dir += '/';
+  if (!dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) return TFileStatus::failure("Cannot create the folder \"" + dir + "\": " + ec.message());
+  }
+  std::vector<std::string> lines;
+  if (auto s = acquisitionParameterLines(*what.variables, what.carrierFrequencyText, lines); !s) return s;
+  if (auto s = writeLines(dir + what.baseName + ".sm2p", lines); !s) return s;
+
+  const std::string dataPath = dir + what.baseName + ".sm2d";
+  TFileStatus status;
+  if (what.dataSaving) {
+    // The receive thread starts no new transfer while the flag is set; the
+    // short wait lets a transfer that began just before it finish first.
+    what.dataSaving->store(true);
+    status = acqData.SaveToFile(dataPath);
+    (what.clock ? *what.clock : systemClock()).sleepMs(10);
+    what.dataSaving->store(false);
+  } else {
+    status = acqData.SaveToFile(dataPath);
+  }
+  if (status && infoLine) *infoLine = savedAtLine(what.baseName, currentDateTime());
+  return status;
+}
+
+TDateTime currentDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return TDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+std::string savedAtLine(const std::string& baseName, const TDateTime& t) {
+  auto n = [](int v) { return std::to_string(v); };
+  return "\"" + baseName + "\" saved at " + n(t.year) + "/" + n(t.month) + "/" + n(t.day) + " " + n(t.hour) + ":" +
+         n(t.minute) + ":" + n(t.second) + ".";
+}
+
+}  // namespace mirvale

@@ -1,0 +1,68 @@
+// The Bruker Avance pair: the parameter file "acqus" (JCAMP-style lines
+// "##$NAME= value", arrays continuing on the following lines) and the data
+// file "ser", whose FIDs are al pairs of 32-bit signed integers (real,
+// imaginary) each, one after the other. No header, block padding or
+// digital-filter information is honoured.
+#include <cmath>
+#include <limits>
+
+#include "common/numberText.h"
+#include "data/FIDUnit.h"
+#include "data/dataFileIo.h"
+
+namespace mirvale {
+
+using namespace dataFileIo;
+
+TFileStatus TFID_2D::ReadAvanceParFile(const std::string& fn) {
+  std::vector<std::string> lines;
+  if (auto s = readLines(fn, lines); !s) return s;
+  fileName = fn;
+  // A file that does not give BYTORDA was written little-endian.
+  avanceByteOrder = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    // Names are compared with their case: ##$TD is not ##$td.
+    const std::string line = withoutSpaces(trimBlanks(lines[i]));
+    auto bad = [&](const std::string& text, const std::string& why) {
+      return TFileStatus::failure(cannotRead(fn, "line " + std::to_string(i + 1) + ": \"" + text + "\" " + why));
+    };
+    if (startsWith(line, "##$TD=")) {
+      // TD counts the real and the imaginary words of a FID.
+      const std::string text = line.substr(6);
+      const auto td = parseInteger(text);
+      if (!td) return bad(text, "is not a whole number (TD)");
+      if (*td / 2 <= 0) return bad(text, "gives no points (TD)");
+      if (*td / 2 > std::numeric_limits<std::uint32_t>::max()) return bad(text, "is too many points (TD)");
+      Fal = static_cast<std::uint32_t>(*td / 2);
+    } else if (startsWith(line, "##$SW_h=")) {
+      const std::string text = line.substr(8);
+      const auto sw = parseNumber(text);
+      if (!sw) return bad(text, "is not a valid spectral width (SW_h)");
+      if (!(*sw > 0) || !std::isfinite(static_cast<float>(1000000.0 / *sw))) {
+        return bad(text, "is not a positive spectral width (SW_h)");
+      }
+      Fdw = static_cast<float>(1000000.0 / *sw);
+    } else if (startsWith(line, "##$BF1=")) {
+      const std::string text = line.substr(7);
+      const auto bf1 = parseNumber(text);
+      if (!bf1 || !std::isfinite(static_cast<float>(*bf1))) return bad(text, "is not a valid frequency (BF1)");
+      Fsf1 = static_cast<float>(*bf1);
+    } else if (startsWith(line, "##$BYTORDA=")) {
+      const std::string text = line.substr(11);
+      const auto order = parseInteger(text);
+      if (!order || (*order != 0 && *order != 1)) return bad(text, "is not a byte order, 0 or 1 (BYTORDA)");
+      avanceByteOrder = static_cast<std::int32_t>(*order);
+    }
+  }
+  return TFileStatus::success();
+}
+
+TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) {
+  return appendPointPairFIDs(*this, fn, avanceByteOrder == 1 ? TPointWord::int32BE : TPointWord::int32LE, nullptr);
+}
+
+TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn, TProgress& progress) {
+  return appendPointPairFIDs(*this, fn, avanceByteOrder == 1 ? TPointWord::int32BE : TPointWord::int32LE, &progress);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,94 @@
+// The data files besides the members of TFID_2D: the two writers of the
+// ".sm2p" parameter file, the amplitude-and-phase export and the two-column
+// text table. Text files end their lines with CR LF and write numbers in the
+// number text form with "." on every locale; every writer replaces its file
+// only once the new one has been written completely.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "compiler/variables.h"
+#include "data/FIDUnit.h"
+
+namespace mirvale {
+
+// ------------------------------------------------------------ parameter file
+
+// The lines of the acquisition parameter file: "point=" with AL's Numeric
+// rounded, "dw=" with DW's value in us as a 32-bit value, "sf1=" with the carrier
+// frequency field's text as typed, then "Variables:" with one line per
+// variable of the compiled program and "Array(s):" with the arrays. Fails
+// when the table has no AL or DW.
+TFileStatus acquisitionParameterLines(const TVariables& variables, const std::string& carrierFrequencyText,
+                                      std::vector<std::string>& lines);
+
+// The three lines of the processed-data parameter file: point, dw, sf1.
+std::vector<std::string> processedParameterLines(const TFID_2D& set);
+// Writes them to `fn` with its extension changed to ".sm2p".
+TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn);
+
+// What the acquisition save needs besides the data set, all plain values.
+struct TAcquisitionSave {
+  // Folder of the experiment's data; created with its parents if missing.
+  std::string dir;
+  std::string baseName;
+  const TVariables* variables = nullptr;
+  // The carrier frequency field of the acquisition page, as typed.
+  std::string carrierFrequencyText = "100.00";
+  // The data-saving flag of a running pulse program, or nullptr when none
+  // runs. The receive thread starts no new transfer while it is set.
+  std::atomic<bool>* dataSaving = nullptr;
+  // For the 10 ms that the flag stays set after the write; the system clock
+  // when nullptr.
+  TClock* clock = nullptr;
+};
+
+// Writes dir + baseName + ".sm2p" and then acqData with SaveToFile to
+// dir + baseName + ".sm2d". On success `infoLine`, when given, receives the
+// line for the acquisition page's information memo (savedAtLine, now).
+TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& what, std::string* infoLine = nullptr);
+
+struct TDateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+TDateTime currentDateTime();
+// "\"base\" saved at 2014/6/6 9:5:3." — numbers without leading zeros.
+std::string savedAtLine(const std::string& baseName, const TDateTime& t);
+
+// "Save processed data": sets saveMode (smBoth with text data, else
+// smBinary) and saveReImSeparately, writes the data files with SaveToFile
+// under `fn` changed to ".sm2d" and then the three-line parameter file.
+TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm);
+
+// ----------------------------------------------------- amplitude and phase
+
+// The file of each FID: the chosen name for a one-FID set, else the whole
+// chosen name followed by "_" and the FID number counted from 1.
+std::vector<std::string> ampPhaseFileNames(const std::string& chosen, std::uint32_t fidCount);
+// One line: the magnitude as a 32-bit value, three spaces, the phase in
+// degrees (0 where the amplitude is 0, negated with reversePhase), both with
+// two decimals.
+std::string ampPhaseLine(double magnitude, double re, double im, bool reversePhase);
+// Writes one file per FID; stops at the first file that cannot be written.
+TFileStatus exportAmplitudeAndPhase(const TFID_2D& set, const std::string& chosen, bool reversePhase);
+
+// -------------------------------------------------------------- text table
+
+// "Open": the lines of a text-table file, or "File does not exist.".
+TFileStatus loadTextTable(const std::string& path, std::vector<std::string>& lines);
+
+// "CREATE": checks the fields and the lines of the text-table box in the
+// window's order and, when all pass, replaces procData by a one-FID set of
+// one point per line (values held as 32-bit floats) in the given domain.
+// A refused table leaves procData as it was; the message is the window's
+// exact text. The caller discards the recorded operations on success.
+TFileStatus createFromTextTable(const std::vector<std::string>& lines, const std::string& sf1Text,
+                                const std::string& dwText, TDomain domain, bool autoscale,
+                                std::unique_ptr<TFID_2D>& procData);
+
+}  // namespace mirvale

@@ -1,0 +1,137 @@
+#include "data/dataPageCommands.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "common/textFile.h"
+
+namespace fs = std::filesystem;
+
+namespace mirvale {
+namespace {
+
+std::uint32_t atLeastZero(std::int64_t v) { return static_cast<std::uint32_t>(std::max<std::int64_t>(v, 0)); }
+
+// Moves the FIDs of `from` to the end of `to` without copying their points;
+// each keeps its DW, domain and phase bookkeeping.
+void moveFIDs(TFID_2D& from, TFID_2D& to) {
+  for (std::uint32_t i = 0; i < from.length_2D(); ++i) {
+    TFID& source = from.FID(i);
+    to.add();
+    TFID& target = to.FID(to.length_2D() - 1);
+    target.real.sig.swap(source.real.sig);
+    target.imag.sig.swap(source.imag.sig);
+    target.abs.sig.swap(source.abs.sig);
+    target.SetDW(source.DW());
+    target.domain = source.domain;
+    target.phase0 = source.phase0;
+    target.pivot = source.pivot;
+    target.actualNA = source.actualNA;
+  }
+  while (from.length_2D() > 0) from.Delete(from.length_2D() - 1);
+}
+
+void deleteAllFIDs(TFID_2D& set) {
+  while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
+}
+
+// Takes over the parameters and FIDs of a freshly read scratch set, as the
+// readers would have left procData had they read into it directly.
+void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
+  const float scale = procData.length_2D() == 0 ? 1.0f : procData.plotScale;
+  procData.setFileParameters(loaded.al(), loaded.dw(), loaded.sf1());
+  procData.fileName = loaded.fileName;
+  procData.avanceByteOrder = loaded.avanceByteOrder;
+  fitDisplayRange(procData);
+  procData.plotScale = scale;
+  procData.autoscale = autoscale;
+  deleteAllFIDs(procData);
+  moveFIDs(loaded, procData);
+}
+
+}  // namespace
+
+void fitDisplayRange(TFID_2D& set) {
+  const std::int64_t last = static_cast<std::int64_t>(set.al()) - 1;
+  if (set.xfin > last) set.setXfin(atLeastZero(last));
+  if (set.xini > last - 1) set.setXini(atLeastZero(last - 1));
+  if (set.xfin == 0) set.setXfin(atLeastZero(last));
+  // setXfin keeps xfin beyond xini, so a range that lay wholly beyond the
+  // new end comes inside only now that xini has moved back.
+  if (set.xfin > last) set.setXfin(atLeastZero(last));
+}
+
+TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autoscale, TProgress* progress) {
+  procData.busy = true;
+  TFID_2D loaded(0, 0);
+  TFileStatus status = loaded.Readsm2pFile(fn);
+  if (status) status = progress ? loaded.Readsm2dFile(fn, *progress) : loaded.Readsm2dFile(fn);
+  if (status) takeOver(procData, loaded, autoscale);
+  procData.busy = false;
+  return status;
+}
+
+TFileStatus appendFID(TFID_2D& procData, const std::string& fn) {
+  if (procData.length_2D() == 0) return TFileStatus::success();
+  TFID_2D loaded(0, 0);
+  if (auto s = loaded.Readsm2pFile(fn); !s) return s;
+  if (loaded.al() != procData.al()) return TFileStatus::failure("Cannot append data with different AL.");
+  TFileStatus status = loaded.Readsm2dFile(fn);
+  if (!status) return status;
+  procData.setFileParameters(procData.al(), loaded.dw(), loaded.sf1());
+  procData.fileName = loaded.fileName;
+  moveFIDs(loaded, procData);
+  return status;
+}
+
+TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, bool autoscale, TProgress* progress) {
+  const std::string dir = directoryOf(chosenFile);
+  TFID_2D loaded(0, 0);
+  TFileStatus status = loaded.ReadAvanceParFile(dir + "acqus");
+  if (status) status = progress ? loaded.ReadAvanceDataFile(dir + "ser", *progress) : loaded.ReadAvanceDataFile(dir + "ser");
+  if (status) takeOver(procData, loaded, autoscale);
+  return status;
+}
+
+std::string temporaryFIDPath(const std::string& folder) {
+  if (folder.empty() || folder.back() == '/') return folder + "temporaryFID.sm2d";
+  return folder + "/temporaryFID.sm2d";
+}
+
+TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& programDir,
+                          bool autoscale, std::string* usedPath) {
+  if (acqData.length_2D() == 0) return TFileStatus::success();
+  // The round trip through the file gives the processing page exactly the
+  // 32-bit points a saved data set would give.
+  std::string path = temporaryFIDPath(programDir);
+  TFileStatus written = acqData.SaveToFile(path);
+  if (!written) {
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return written;
+    const std::string fallback = temporaryFIDPath(temp.string());
+    TFileStatus second = acqData.SaveToFile(fallback);
+    if (!second) return TFileStatus::failure(written.message + "\n" + second.message);
+    path = fallback;
+  }
+  if (usedPath) *usedPath = path;
+
+  auto fresh = std::make_unique<TFID_2D>(acqData.dw(), acqData.al());
+  fresh->Setsf1(acqData.sf1());
+  TFileStatus read = fresh->Readsm2dFile(path);
+  if (!read) return read;
+
+  const bool hadFIDs = procData && procData->length_2D() > 0;
+  if (procData) {
+    fresh->xPointLeft = procData->xPointLeft;
+    fresh->setXini(procData->xini);
+    fresh->setXfin(procData->xfin);
+  }
+  fresh->plotScale = hadFIDs ? procData->plotScale : 1.0f;
+  fresh->autoscale = autoscale;
+  procData = std::move(fresh);
+  return read;
+}
+
+}  // namespace mirvale

@@ -1,0 +1,54 @@
+// The file commands of the data-process page without their window: what
+// "Read FID from file", "Append FID", "Get current FID" and "Import Bruker
+// data" do to the data sets. The window opens its dialogs, calls these,
+// shows a failure's message in a message box and then redraws, applies or
+// discards the recorded operations and sets its sliders.
+//
+// Every command reads into a scratch set first and changes procData only
+// once all its files have been read, so a bad or missing file leaves
+// procData as it was.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "data/FIDUnit.h"
+
+namespace mirvale {
+
+// Brings xini and xfin inside a new point count al: xfin to al - 1 when
+// beyond it, xini to al - 2 when beyond that, xfin to al - 1 when it is 0.
+// The range sliders then get the maxima al - 2 and al - 1.
+void fitDisplayRange(TFID_2D& set);
+
+// "Read FID from file": replaces the FIDs and parameters of procData by the
+// pair of `fn` (either name), keeping plotScale (1.0 when the set was empty)
+// and taking autoscale from "Auto Scale". fileName becomes fn.
+TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autoscale, TProgress* progress = nullptr);
+
+// "Append FID": appends the FIDs of the pair of `fn` when its al is that of
+// procData; then dw, sf1 and fileName are those of the appended pair.
+// "Cannot append data with different AL." otherwise, with procData
+// unchanged. Nothing happens to an empty procData.
+TFileStatus appendFID(TFID_2D& procData, const std::string& fn);
+
+// "Import Bruker data": "acqus" and "ser" from the folder of `chosenFile`,
+// with the display range and plotScale handled as by readFIDFromFile. The
+// recorded operations are neither applied nor discarded.
+TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, bool autoscale,
+                             TProgress* progress = nullptr);
+
+// The temporary data file in `folder` (a folder path; "" for the current
+// folder).
+std::string temporaryFIDPath(const std::string& folder);
+
+// "Get current FID": writes acqData with its own save mode to
+// "temporaryFID.sm2d" in the program's folder, or in the user's temporary
+// folder when the program's folder cannot be written, and reads it back as
+// a new procData, keeping procData's xPointLeft, display range and
+// plotScale. `usedPath`, when given, receives the file written. Nothing
+// happens when acqData is empty.
+TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& programDir,
+                          bool autoscale, std::string* usedPath = nullptr);
+
+}  // namespace mirvale

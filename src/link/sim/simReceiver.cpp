@@ -1,0 +1,204 @@
+#include "link/sim/simReceiver.h"
+
+#include <cctype>
+#include <cmath>
+#include <limits>
+
+#include "common/numberText.h"
+
+namespace mirvale {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::int32_t saturatingAdd(std::int32_t a, std::int32_t b) {
+  std::int64_t sum = static_cast<std::int64_t>(a) + b;
+  if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(sum);
+}
+
+std::int32_t toSample(double v) {
+  double r = roundHalfEven(v);
+  if (r > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
+  if (r < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+  return static_cast<std::int32_t>(r);
+}
+
+void appendBigEndian(std::vector<std::uint8_t>& bytes, std::int32_t v) {
+  auto u = static_cast<std::uint32_t>(v);
+  bytes.push_back(static_cast<std::uint8_t>(u >> 24));
+  bytes.push_back(static_cast<std::uint8_t>(u >> 16));
+  bytes.push_back(static_cast<std::uint8_t>(u >> 8));
+  bytes.push_back(static_cast<std::uint8_t>(u));
+}
+
+// A value field: 1 to 8 hexadecimal digits (the host writes 8, an operator
+// at the terminal may write fewer).
+bool parseHexValue(const std::string& text, std::uint32_t& value) {
+  if (text.empty() || text.size() > 8) return false;
+  value = 0;
+  for (char c : text) {
+    int d;
+    if (c >= '0' && c <= '9') d = c - '0';
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    value = value * 16 + static_cast<std::uint32_t>(d);
+  }
+  return true;
+}
+
+}  // namespace
+
+TSimReceiver::TSimReceiver(const TSimConfig& config) : FConfig(config), FRandom(config.seed) {}
+
+void TSimReceiver::disarm() {
+  FArmed = false;
+  FAcquiring = false;
+  FAwaitingAck = false;
+}
+
+std::string TSimReceiver::command(const std::string& received) {
+  std::string line = trimBlanks(toUpperAscii(received));
+  if (line.empty()) {
+    // The acknowledgement of a transfer; after the last one the run is over.
+    if (FAwaitingAck) {
+      FAwaitingAck = false;
+      if (FScansDone >= FNA) FArmed = false;
+    }
+    return "";
+  }
+  if (line == "G") {
+    disarm();
+    FArmed = true;
+    FScansDone = 0;
+    FScansInTransfer = 0;
+    FTransfers = 0;
+    FReal.assign(FAL, 0);
+    FImag.assign(FAL, 0);
+    return "";
+  }
+  // Any other command ends an acquisition that is still armed: the host
+  // configures the receiver only between runs, so a command here means the
+  // last run was stopped.
+  disarm();
+  if (line.rfind("SET ", 0) == 0) {
+    std::string rest = trimBlanks(line.substr(4));
+    std::size_t blank = rest.find(' ');
+    if (blank == std::string::npos) return "ERROR: missing value";
+    return setCommand(rest.substr(0, blank), trimBlanks(rest.substr(blank + 1)));
+  }
+  return "ERROR: unknown command";
+}
+
+std::string TSimReceiver::setCommand(const std::string& name, const std::string& value) {
+  if (name == "CO") {
+    // 135 coefficient words of 3 hexadecimal digits, first tap first.
+    if (value.size() != 405) return "ERROR: CO takes 405 hexadecimal digits";
+    for (char c : value)
+      if (!std::isxdigit(static_cast<unsigned char>(c))) return "ERROR: CO takes 405 hexadecimal digits";
+    FCoefficients = value;
+    return "OK CO";
+  }
+  std::uint32_t v = 0;
+  if (!parseHexValue(value, v)) return "ERROR: bad value";
+  if (name == "AL") {
+    if (v < kMinAL - 1 || v > kMaxAL - 1) return "ERROR: AL out of range";
+    FAL = v + 1;
+    return "OK AL=" + std::to_string(FAL);
+  }
+  if (name == "NA") {
+    if (v < 1) return "ERROR: NA out of range";
+    FNA = v;
+    return "OK NA=" + std::to_string(FNA);
+  }
+  if (name == "DW") {
+    if (v < 1) return "ERROR: DW out of range";
+    FDwellTicks = v;
+    return "OK DW=" + std::to_string(FDwellTicks);
+  }
+  if (name == "ST") {
+    if (v < 1) return "ERROR: ST out of range";
+    FST = v;
+    return "OK ST=" + std::to_string(FST);
+  }
+  if (name == "AF") {
+    if (v != 0 && v != 4) return "ERROR: AF takes 00000000 or 00000004";
+    FFilterOn = v == 4;
+    return std::string("OK AF=") + (FFilterOn ? "00000004" : "00000000");
+  }
+  return "ERROR: unknown command";
+}
+
+bool TSimReceiver::trigger(double nowUs, double txUs) {
+  if (!FArmed || busy() || FScansDone >= FNA) return false;
+  FAcquiring = true;
+  FAcquisitionEndUs = nowUs + FAL * (FDwellTicks * kTickUs);
+  acquireScan(txUs);
+  return true;
+}
+
+void TSimReceiver::acquireScan(double txUs) {
+  // The spins turn at the nutation frequency while the transmitter is on;
+  // the signal follows the sine of the angle they reached.
+  double excitation = 1;
+  if (FConfig.txLine >= 0) excitation = std::sin(2 * kPi * FConfig.nutationHz * txUs * 1e-6);
+  double gain = FFilterOn ? kFilterGain : 1;
+  double dwellS = FDwellTicks * kTickUs * 1e-6;
+  std::normal_distribution<double> noise(0, FConfig.noise > 0 ? FConfig.noise : 1);
+  FScanReal.assign(FAL, 0);
+  FScanImag.assign(FAL, 0);
+  for (std::uint32_t k = 0; k < FAL; ++k) {
+    double t = k * dwellS;
+    double re = 0, im = 0;
+    for (const TSimSignalLine& line : FConfig.lines) {
+      double a = line.amplitude * excitation * std::exp(-t / (line.t2Ms * 1e-3));
+      double phi = 2 * kPi * line.offsetHz * t + line.phaseDeg * kPi / 180;
+      re += a * std::cos(phi);
+      im += a * std::sin(phi);
+    }
+    if (FConfig.noise > 0) {
+      re += noise(FRandom);
+      im += noise(FRandom);
+    }
+    FScanReal[k] = toSample(re * gain);
+    FScanImag[k] = toSample(im * gain);
+  }
+}
+
+std::vector<std::uint8_t> TSimReceiver::finishAcquisition() {
+  std::vector<std::uint8_t> bytes;
+  if (!FAcquiring) return bytes;
+  FAcquiring = false;
+  if (FReal.size() != FAL) {
+    FReal.assign(FAL, 0);
+    FImag.assign(FAL, 0);
+  }
+  for (std::uint32_t k = 0; k < FAL; ++k) {
+    FReal[k] = saturatingAdd(FReal[k], FScanReal[k]);
+    FImag[k] = saturatingAdd(FImag[k], FScanImag[k]);
+  }
+  ++FScansDone;
+  ++FScansInTransfer;
+  if (FScansInTransfer < FST && FScansDone < FNA) return bytes;
+
+  ++FTransfers;
+  std::uint32_t points = FAL;
+  if (FConfig.stallTransfer > 0 && FTransfers == static_cast<std::uint32_t>(FConfig.stallTransfer)) {
+    points = FConfig.stallAfterPoints < 0 ? FAL / 2 : static_cast<std::uint32_t>(FConfig.stallAfterPoints);
+    if (points > FAL) points = FAL;
+  }
+  bytes.reserve(8 * static_cast<std::size_t>(points));
+  for (std::uint32_t k = 0; k < points; ++k) {
+    appendBigEndian(bytes, FReal[k]);
+    appendBigEndian(bytes, FImag[k]);
+  }
+  FReal.assign(FAL, 0);
+  FImag.assign(FAL, 0);
+  FScansInTransfer = 0;
+  FAwaitingAck = true;
+  return bytes;
+}
+
+}  // namespace mirvale

@@ -1,0 +1,89 @@
+// The virtual digital receiver on channel B. It takes the receiver's text
+// commands, and once armed with "G" it acquires one scan each time the
+// pulse programmer triggers it: AL complex points at the dwell time,
+// accumulated as saturating 32-bit integers. After every ST scans (and
+// after the last one) it sends the accumulated points as one transfer and
+// stays busy until the host acknowledges it with CR.
+//
+// The receiver is passive: the virtual spectrometer calls it under its own
+// lock, from the host's writes and from the pulse programmer's run.
+#pragma once
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "link/sim/simConfig.h"
+
+namespace mirvale {
+
+class TSimReceiver {
+ public:
+  // AL is limited to 2 … 32768 by the receiver's sample memory.
+  static constexpr std::uint32_t kMinAL = 2;
+  static constexpr std::uint32_t kMaxAL = 32768;
+  // With the FIR filter on, the filter's gain makes the integers this much
+  // larger; the host divides by it again (scale factor 0.003125).
+  static constexpr double kFilterGain = 320;
+  // The receiver counts its dwell time in ticks of 25 ns.
+  static constexpr double kTickUs = 0.025;
+
+  explicit TSimReceiver(const TSimConfig& config);
+
+  // One command line as received (without its CR). Returns the answer text
+  // to send back (no CR; empty for "G" and the empty line, which must never
+  // put bytes into a data stream).
+  std::string command(const std::string& line);
+
+  // Starts a scan if the receiver is armed, idle and still owes scans.
+  // txUs is how long the transmitter gate was high in this scan.
+  bool trigger(double nowUs, double txUs);
+  bool acquiring() const { return FAcquiring; }
+  double acquisitionEndUs() const { return FAcquisitionEndUs; }
+  // Ends the running scan; returns the bytes of a transfer when one is due
+  // (and the receiver then waits for the acknowledgement), else nothing.
+  std::vector<std::uint8_t> finishAcquisition();
+  // TRIG_R: high while a scan is acquired or a transfer awaits its CR.
+  bool busy() const { return FAcquiring || FAwaitingAck; }
+  bool armed() const { return FArmed; }
+  bool awaitingAck() const { return FAwaitingAck; }
+  // Back to idle, nothing accumulated (the device vanished, or a new
+  // command ended an acquisition).
+  void disarm();
+
+  std::uint32_t AL() const { return FAL; }
+  std::uint32_t NA() const { return FNA; }
+  std::uint32_t dwellTicks() const { return FDwellTicks; }
+  std::uint32_t ST() const { return FST; }
+  bool filterOn() const { return FFilterOn; }
+  std::uint32_t scansDone() const { return FScansDone; }
+  std::uint32_t transfersSent() const { return FTransfers; }
+
+ private:
+  std::string setCommand(const std::string& name, const std::string& value);
+  void acquireScan(double txUs);
+
+  const TSimConfig& FConfig;
+  std::mt19937_64 FRandom;
+  std::uint32_t FAL = 1024;
+  std::uint32_t FNA = 1;
+  std::uint32_t FDwellTicks = 400;  // 10 us
+  std::uint32_t FST = 1;
+  bool FFilterOn = false;
+  std::string FCoefficients;
+
+  bool FArmed = false;
+  bool FAcquiring = false;
+  bool FAwaitingAck = false;
+  double FAcquisitionEndUs = 0;
+  std::uint32_t FScansDone = 0;
+  std::uint32_t FScansInTransfer = 0;
+  std::uint32_t FTransfers = 0;
+  // The accumulator: real and imaginary integers of AL points.
+  std::vector<std::int32_t> FReal, FImag;
+  // The scan being acquired, added to the accumulator when it ends.
+  std::vector<std::int32_t> FScanReal, FScanImag;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,50 @@
+#include "link/usbDrivers.h"
+
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "link/d2xx/d2xxBackend.h"
+#include "link/ftdi/ftdiBackend.h"
+#include "link/sim/simBackend.h"
+
+namespace mirvale {
+
+const std::vector<std::string>& usbDriverNames() {
+  static const std::vector<std::string> names = {"ftdi", "d2xx", "sim"};
+  return names;
+}
+
+TLinkSettings readLinkSettings(const TIniFile& nmrIni) {
+  TLinkSettings s;
+  s.device = trimBlanks(nmrIni.readString("USB", "device", s.device));
+  if (s.device.empty()) s.device = "ftdi";
+  s.simConfigFile = trimBlanks(nmrIni.readString("USB", "simConfig", ""));
+  if (!s.simConfigFile.empty() && !hasDirectory(s.simConfigFile) && !nmrIni.fileName().empty()) {
+    std::string folder = directoryOf(nmrIni.fileName());
+    s.simConfigFile = folder + s.simConfigFile;
+  }
+  return s;
+}
+
+void writeLinkSettings(TIniFile& nmrIni, const TLinkSettings& settings) {
+  nmrIni.writeString("USB", "device", settings.device);
+  nmrIni.writeString("USB", "simConfig", settings.simConfigFile);
+}
+
+std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::string& error,
+                                            std::vector<std::string>* warnings, TClock* clock) {
+  error.clear();
+  const std::string& name = settings.device;
+  if (equalsNoCase(name, "ftdi")) return createFtdiDriver();
+  if (equalsNoCase(name, "d2xx")) return createD2xxDriver();
+  if (equalsNoCase(name, "sim")) {
+    TIniFile ini;
+    if (!settings.simConfigFile.empty() && !ini.loadFromFile(settings.simConfigFile) && warnings)
+      warnings->push_back("virtual spectrometer: cannot read \"" + settings.simConfigFile +
+                          "\"; every setting at its default");
+    return createSimDriver(readSimConfig(ini, warnings), clock);
+  }
+  error = "unknown device \"" + name + "\" (choose ftdi, d2xx or sim)";
+  return nullptr;
+}
+
+}  // namespace mirvale

@@ -1,0 +1,38 @@
+// Choosing the USB backend by name at run time. All backends are always
+// built; the name comes from nmr.ini ([USB] device=ftdi|d2xx|sim, default
+// the real bridge through libftdi1) or from --device NAME.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/iniFile.h"
+#include "link/usbDriver.h"
+
+namespace mirvale {
+
+// The names a backend is chosen by, the default first.
+const std::vector<std::string>& usbDriverNames();
+
+struct TLinkSettings {
+  std::string device = "ftdi";
+  // The virtual spectrometer's settings file; empty: every key at its
+  // default. A relative name is taken from the folder of nmr.ini.
+  std::string simConfigFile;
+};
+
+// [USB] device and [USB] simConfig of nmr.ini.
+TLinkSettings readLinkSettings(const TIniFile& nmrIni);
+void writeLinkSettings(TIniFile& nmrIni, const TLinkSettings& settings);
+
+// Creates the backend of that name (compared without regard to case). For
+// "sim" the settings file is read; its problems are appended to warnings
+// and the defaults stand in. An unknown name gives null and says why in
+// `error`. clock is handed to the virtual spectrometer (null: its own clock
+// at the configured speed).
+std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::string& error,
+                                            std::vector<std::string>* warnings = nullptr, TClock* clock = nullptr);
+
+}  // namespace mirvale

@@ -1,0 +1,138 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commands.h"
+#include "data/dataFiles.h"
+
+using namespace mirvale;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TRun runInfo(std::vector<std::string> args) {
+  std::ostringstream out, err;
+  int status = infoCommand(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+class InfoCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mirvale_info_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+  void write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+  }
+
+  fs::path dir;
+};
+
+const std::string kTestData = MIRVALE_TESTDATA_DIR;
+
+}  // namespace
+
+TEST_F(InfoCommand, Sm2PairByEitherName) {
+  TFID_2D set(0.1f, 4);
+  set.Setsf1(100.4f);
+  for (int i = 0; i < 2; ++i) set.add();
+  ASSERT_TRUE(saveProcessedData(set, path("pair.sm2p"), false, false));
+  const std::string expected = "parameters: " + path("pair.sm2p") + "\ndata: " + path("pair.sm2d") +
+                               "\nal: 4\ndw: 0.100000001490116 us\nsf1: 100.400001525879 MHz\nFIDs: 2\n"
+                               "FID 1: time\nFID 2: time\n";
+  for (const char* name : {"pair.sm2p", "pair.sm2d"}) {
+    const TRun r = runInfo({path(name)});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, expected);
+    EXPECT_EQ(r.err, "");
+  }
+}
+
+TEST_F(InfoCommand, BrukerFolderOrItsAcqus) {
+  // The real acqus with TD 8 (4 points) and a big-endian ser of two FIDs.
+  std::ifstream in(kTestData + "/bruker/acqus", std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  std::string acqus = ss.str();
+  acqus.replace(acqus.find("##$TD= 1\n"), 9, "##$TD= 8\n");
+  write("acqus", acqus);
+  write("ser", std::string(64, '\1'));
+  const std::string tail = "al: 4\ndw: 100 us\nsf1: 600.130004882812 MHz\nFIDs: 2\nFID 1: time\nFID 2: time\n";
+  for (const std::string& arg : {dir.string(), path("acqus")}) {
+    const TRun r = runInfo({arg});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr("(big-endian)\n" + tail));
+  }
+}
+
+TEST_F(InfoCommand, VnmrProcparHasNoPoints) {
+  const TRun r = runInfo({kTestData + "/vnmr/satrec2D.procpar"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, "parameters: " + kTestData + "/vnmr/satrec2D.procpar\nal: 1923\ndw: 5.19999980926514 us\n"
+                   "sf1: 196.344451904297 MHz\n");
+}
+
+TEST_F(InfoCommand, BadFilesGiveTheReadersMessage) {
+  write("nodata.sm2p", "point=4\r\n");
+  write("zero.sm2p", "point=0\r\n");
+  write("nopoint.sm2p", "dw=2\r\n");
+  write("procpar", "sfrq 1\n1 400 \n");
+  struct Case {
+    std::string file;
+    std::string inMessage;
+  } cases[] = {
+      {kTestData + "/bruker/acqus", "TD"},
+      {path("nodata.sm2p"), path("nodata.sm2d")},
+      {path("zero.sm2d"), "not a positive number of points"},
+      {path("nopoint.sm2p"), "no point count"},
+      {path("procpar"), "np"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = runInfo({c.file});
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_THAT(r.err, HasSubstr(c.inMessage)) << c.file;
+    EXPECT_EQ(r.out, "") << c.file;
+  }
+}
+
+TEST_F(InfoCommand, UsageErrors) {
+  fs::create_directories(path("empty"));
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"a", "b"}, {"--fid"}, {path("missing.sm2p")}, {path("empty")}}) {
+    const TRun r = runInfo(args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "" : args[0]);
+    EXPECT_THAT(r.err, HasSubstr("mirvale info"));
+  }
+}
+
+TEST_F(InfoCommand, PartialFIDIsReportedAsAWarning) {
+  write("w.sm2p", "point=1\r\n");
+  write("w.sm2d", std::string(12, '\0'));
+  const TRun r = runInfo({path("w.sm2p")});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_THAT(r.out, HasSubstr("FIDs: 1\n"));
+  EXPECT_THAT(r.err, HasSubstr("4 bytes"));
+}
+
+TEST(InfoCommandProgram, RunsFromTheCommandLine) {
+  const std::string command = std::string(MIRVALE_CLI_PATH) + " info " + kTestData + "/vnmr/satrec2D.procpar > /dev/null";
+  EXPECT_EQ(std::system(command.c_str()), 0);
+  const std::string bad = std::string(MIRVALE_CLI_PATH) + " info 2> /dev/null";
+  EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+}

@@ -1,0 +1,561 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <memory>
+
+#include "../common/recordingCanvas.h"
+#include "data/FIDPlot.h"
+
+using namespace mirvale;
+using mirvale::testing::TCallKind;
+using mirvale::testing::TCanvasCall;
+using mirvale::testing::TRecordingCanvas;
+using ::testing::ElementsAre;
+
+namespace {
+
+// A 540 × 390 area with the default margins: frame from (20, 45) to
+// (520, 345), plot width 500, plot height 300, zero line at y = 195.
+constexpr int kW = 540;
+constexpr int kH = 390;
+constexpr TCanvasColour kGrey = 5592405;
+
+// One record of n points at DW 10 µs whose points are given by `f`
+// (real, imaginary); the magnitude follows.
+std::unique_ptr<TFID_2D> dataSet(std::uint32_t n, const std::function<std::pair<double, double>(int)>& f) {
+  auto data = std::make_unique<TFID_2D>(10.0f, n);
+  data->add();
+  TFID& r = data->FID(0);
+  r.SetDW(10.0f);
+  for (std::uint32_t i = 0; i < n; ++i) std::tie(r.real.sig[i], r.imag.sig[i]) = f(static_cast<int>(i));
+  r.updateAbs();
+  return data;
+}
+
+std::unique_ptr<TFID_2D> constantSet(std::uint32_t n, double re, double im) {
+  return dataSet(n, [=](int) { return std::pair{re, im}; });
+}
+
+TRecordingCanvas drawn(TFID_2D& data, int w = kW, int h = kH) {
+  TRecordingCanvas canvas(w, h);
+  draw(data, canvas, 0);
+  return canvas;
+}
+
+// The horizontal lines across the plot (zero line and bit lines), by row.
+std::vector<int> acrossLines(const TRecordingCanvas& canvas) {
+  std::vector<int> ys;
+  for (const TCanvasCall* c : canvas.ofKind(TCallKind::line))
+    if (c->points[0] == TCanvasPoint{20, c->points[0].y} && c->points[1] == TCanvasPoint{519, c->points[0].y})
+      ys.push_back(c->points[0].y);
+  return ys;
+}
+
+std::string spaces(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
+
+const TCanvasCall* trace(const TRecordingCanvas& canvas, TCanvasColour colour) {
+  for (const TCanvasCall* c : canvas.ofKind(TCallKind::polyline))
+    if (c->pen.colour == colour) return c;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(NormalPlot, FrameTicksAndTimeAxis) {
+  auto data = constantSet(1024, 1, 0);
+  TRecordingCanvas canvas = drawn(*data);
+
+  ASSERT_FALSE(canvas.calls.empty());
+  EXPECT_EQ(canvas.calls[0].kind, TCallKind::fillRect);
+  EXPECT_THAT(canvas.calls[0].points, ElementsAre(TCanvasPoint{0, 0}, TCanvasPoint{kW, kH}));
+  EXPECT_EQ(canvas.calls[0].colour, 0u);
+
+  const auto frames = canvas.ofKind(TCallKind::rectangle);
+  ASSERT_EQ(frames.size(), 1u);
+  EXPECT_THAT(frames[0]->points, ElementsAre(TCanvasPoint{20, 45}, TCanvasPoint{520, 345}));
+  EXPECT_EQ(frames[0]->pen, (TCanvasPen{kGrey, 1}));
+  std::vector<std::vector<TCanvasPoint>> ticks;
+  for (const TCanvasCall* c : canvas.ofKind(TCallKind::line))
+    if (c->points[0].x == c->points[1].x) ticks.push_back(c->points);
+  EXPECT_EQ(ticks, (std::vector<std::vector<TCanvasPoint>>{
+                       {{145, 345}, {145, 335}}, {{270, 345}, {270, 335}}, {{395, 345}, {395, 335}}}));
+
+  // 1024 points at 10 µs: 0 … 10.23 ms, ticks at a quarter, half and three
+  // quarters of the points, five significant digits.
+  struct {
+    const char* text;
+    TCanvasPoint at;
+  } labels[] = {{"0", {15, 345}},       {"2.5575", {130, 345}}, {"5.115", {255, 345}},
+                {"7.6725", {380, 345}}, {"10.23", {500, 345}},  {"ms", {259, 364}}};
+  for (const auto& l : labels) {
+    const TCanvasCall* t = canvas.findText(l.text);
+    ASSERT_NE(t, nullptr) << l.text;
+    EXPECT_EQ(t->kind, TCallKind::text) << l.text;
+    EXPECT_EQ(t->points[0], l.at) << l.text;
+    EXPECT_EQ(t->font, (TCanvasFont{"Tahoma", 0, 11, 16776960})) << l.text;
+  }
+}
+
+TEST(NormalPlot, PartialRangeLabelsAndTrace) {
+  auto data = dataSet(1024, [](int i) { return std::pair{i / 1000.0, 0.0}; });
+  data->setXfin(199);
+  data->setXini(100);
+  data->plotOption = TPlotFIDOption{1};
+  TRecordingCanvas canvas = drawn(*data);
+  for (const char* text : {"1", "1.2475", "1.495", "1.7425", "1.99"}) EXPECT_NE(canvas.findText(text), nullptr) << text;
+  // Five pixels per point: the first point of the range at the left edge.
+  const TCanvasCall* real = trace(canvas, 255);
+  ASSERT_NE(real, nullptr);
+  ASSERT_EQ(real->points.size(), 100u);
+  EXPECT_EQ(real->points.front().x, 20);
+  EXPECT_EQ(real->points[1].x, 25);
+  EXPECT_EQ(real->points.back().x, 520);
+  // Data scale from the largest |real| of the whole record (1.023), not of
+  // the range: point 100 (0.1) lies 0.1 × 300 / 2.046 pixels above zero.
+  EXPECT_FLOAT_EQ(data->plotScale, 300 / 2.046f);
+  EXPECT_EQ(real->points.front().y, 195 - 15);
+}
+
+TEST(NormalPlot, FrequencyAxis) {
+  auto data = constantSet(1024, 1, 0);
+  data->FID(0).domain = TDomain::dmFrequency;
+  TRecordingCanvas canvas = drawn(*data);
+  struct {
+    const char* text;
+    TCanvasPoint at;
+  } labels[] = {{"50", {15, 345}}, {"25", {130, 345}}, {"0", {255, 345}}, {"-25", {380, 345}},
+                {"-50", {500, 345}},
+                // 1.5 × 11 = 16.5 rounds to 16.
+                {"kHz", {254, 364}}};
+  for (const auto& l : labels) {
+    const TCanvasCall* t = canvas.findText(l.text);
+    ASSERT_NE(t, nullptr) << l.text;
+    EXPECT_EQ(t->points[0], l.at) << l.text;
+  }
+  EXPECT_EQ(canvas.findText("ms"), nullptr);
+  // No zero line or bit lines on a spectrum.
+  EXPECT_TRUE(acrossLines(canvas).empty());
+
+  // Four significant digits; a spectrum without a dwell time has no scale.
+  data->setXini(1);
+  EXPECT_NE(drawn(*data).findText("49.9"), nullptr);
+  data->Setdw(0);
+  TRecordingCanvas noDwell = drawn(*data);
+  EXPECT_NE(noDwell.findText("kHz"), nullptr);
+  EXPECT_EQ(noDwell.ofKind(TCallKind::text).size(), 1u);
+}
+
+TEST(NormalPlot, ScaleModes) {
+  struct Case {
+    const char* name;
+    bool autoscale, receiverScale, repeatScan;
+    int actualNA;
+    float manualScale;
+    double re, im;
+    TPlotFIDOption parts;
+    float scale;  // pixels per unit after the draw
+  } cases[] = {
+      {"data, with abs", true, false, false, 0, 1, 3, 4, TPlotFIDOption::all(), 300 / 10.0f},
+      {"data, re and im only", true, false, false, 0, 1, 2, -4, TPlotFIDOption{3}, 300 / 8.0f},
+      {"data, all zero", true, false, false, 0, 7, 0, 0, TPlotFIDOption::all(), 1},
+      {"receiver, 4 scans", false, true, false, 4, 1, 16384, 0, TPlotFIDOption{1}, 300 / 65536.0f},
+      {"receiver, nothing summed", false, true, false, 0, 1, 4096, 0, TPlotFIDOption{1}, 300 / 16384.0f},
+      {"receiver, repeated scans", false, true, true, 4, 1, 4096, 0, TPlotFIDOption{1}, 300 / 16384.0f},
+      {"manual", false, false, false, 0, 0.5f, 100, 0, TPlotFIDOption{1}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    auto data = constantSet(100, c.re, c.im);
+    data->autoscale = c.autoscale;
+    data->receiverScale = c.receiverScale;
+    data->repeatScan = c.repeatScan;
+    data->FID(0).actualNA = c.actualNA;
+    data->plotScale = c.manualScale;
+    data->plotOption = c.parts;
+    TRecordingCanvas canvas = drawn(*data);
+    EXPECT_FLOAT_EQ(data->plotScale, c.scale) << c.name;
+    const TCanvasCall* real = trace(canvas, 255);
+    ASSERT_NE(real, nullptr) << c.name;
+    const int expected = std::clamp(static_cast<int>(std::lround(195 - c.scale * c.re)), 45, 344);
+    EXPECT_EQ(real->points.front().y, expected) << c.name;
+  }
+}
+
+TEST(NormalPlot, ZeroLineFollowsVerticalOffset) {
+  auto data = constantSet(100, 0, 0);
+  data->setVoffset(0.25f);
+  EXPECT_EQ(acrossLines(drawn(*data)).front(), 195 + 75);
+  // A field written past its limits is drawn as if limited.
+  data->vOffset = 0.7f;
+  EXPECT_EQ(acrossLines(drawn(*data)).front(), 345);
+}
+
+TEST(NormalPlot, BitLines) {
+  // Largest value 1000: 0.15 pixels per unit, 1000 units at the top edge,
+  // so the first line is at 2^9 (labelled 10 bit), three more above the
+  // zero line, then lines below from 2^6 until the bottom edge.
+  auto data = constantSet(100, 1000, 0);
+  TRecordingCanvas canvas = drawn(*data);
+  EXPECT_THAT(acrossLines(canvas), ElementsAre(195, 118, 157, 176, 185, 205, 214, 233, 272));
+  struct {
+    const char* text;
+    int lineY;
+  } labels[] = {{"10 bit", 118}, {"9 bit", 157}, {"8 bit", 176}, {"7 bit", 185}};
+  for (const auto& l : labels) {
+    const TCanvasCall* t = canvas.findText(l.text);
+    ASSERT_NE(t, nullptr) << l.text;
+    EXPECT_EQ(t->points[0], (TCanvasPoint{470, l.lineY - 14})) << l.text;
+    EXPECT_EQ(t->font, (TCanvasFont{"Tahoma", 0, 9, kGrey})) << l.text;
+  }
+  int tenBitLabels = 0;
+  for (const TCanvasCall* t : canvas.ofKind(TCallKind::text)) tenBitLabels += t->text == "10 bit";
+  EXPECT_EQ(tenBitLabels, 2);
+}
+
+TEST(NormalPlot, BitLinesStayInsideTheFrame) {
+  // Zero line on the top edge: no value above it to take a logarithm of.
+  auto top = constantSet(100, 1000, 0);
+  top->setVoffset(-0.5f);
+  EXPECT_THAT(acrossLines(drawn(*top)), ElementsAre(45));
+
+  // Values below one unit: the truncated logarithm puts the first line
+  // above the frame, where it is left out; the next one lies below zero.
+  auto small = constantSet(100, 0.3, 0);
+  small->setVoffset(-0.25f);
+  TRecordingCanvas canvas = drawn(*small);
+  EXPECT_THAT(acrossLines(canvas), ElementsAre(120, 245));
+  EXPECT_NE(canvas.findText("-1 bit"), nullptr);
+
+  // A manual scale of 0 has no bit lines at all.
+  auto flat = constantSet(100, 1, 0);
+  flat->autoscale = false;
+  flat->plotScale = 0;
+  EXPECT_THAT(acrossLines(drawn(*flat)), ElementsAre(195));
+}
+
+TEST(NormalPlot, TracesInOrderAndClippedToTheFrame) {
+  // Values far beyond the frame in both directions, in manual scale.
+  auto data = dataSet(50, [](int i) { return std::pair{i % 2 ? 1e9 : -1e9, std::nan("")}; });
+  data->autoscale = false;
+  data->plotScale = 1;
+  data->penWidth = 3;
+  TRecordingCanvas canvas = drawn(*data);
+  const auto traces = canvas.ofKind(TCallKind::polyline);
+  ASSERT_EQ(traces.size(), 3u);
+  EXPECT_EQ(traces[0]->pen, (TCanvasPen{255, 3}));
+  EXPECT_EQ(traces[1]->pen, (TCanvasPen{65280, 3}));
+  EXPECT_EQ(traces[2]->pen, (TCanvasPen{65535, 3}));
+  EXPECT_EQ(traces[0]->points[0].y, 344);
+  EXPECT_EQ(traces[0]->points[1].y, 45);
+  for (const TCanvasCall* t : traces)
+    for (const TCanvasPoint& p : t->points) {
+      ASSERT_GE(p.y, 45);
+      ASSERT_LE(p.y, 344);
+      ASSERT_GE(p.x, 20);
+      ASSERT_LE(p.x, 520);
+    }
+
+  data->plotOption = TPlotFIDOption{0};
+  EXPECT_TRUE(drawn(*data).ofKind(TCallKind::polyline).empty());
+}
+
+TEST(NormalPlot, OnePointPerStepUpToTwoAndAHalfPointsPerPixel) {
+  auto data = dataSet(1000, [](int i) { return std::pair{std::sin(i / 30.0), 0.0}; });
+  data->plotOption = TPlotFIDOption{1};
+  const TRecordingCanvas canvas = drawn(*data);
+  const TCanvasCall* real = trace(canvas, 255);
+  ASSERT_NE(real, nullptr);
+  ASSERT_EQ(real->points.size(), 1000u);
+  for (std::size_t i = 1; i < real->points.size(); ++i) ASSERT_LE(real->points[i - 1].x, real->points[i].x);
+  EXPECT_EQ(real->points.back().x, 520);
+}
+
+TEST(NormalPlot, DenseTracesAreDrawnAsMinMaxSegments) {
+  // 10000 points on 500 pixels: 0.05 pixels per point, 8 points per step.
+  // Alternating ±1 at data scale reaches both edges in every step; inside
+  // a step the segment keeps one pixel off the top edge.
+  auto data = dataSet(10000, [](int i) { return std::pair{i % 2 ? -1.0 : 1.0, 0.0}; });
+  data->plotOption = TPlotFIDOption{1};
+  const TRecordingCanvas canvas = drawn(*data);
+  const TCanvasCall* real = trace(canvas, 255);
+  ASSERT_NE(real, nullptr);
+  const auto& p = real->points;
+  ASSERT_EQ(p.size(), 1u + 2u * 1250u);
+  EXPECT_EQ(p[0], (TCanvasPoint{20, 45}));
+  for (std::size_t i = 1; i < p.size(); i += 2) {
+    ASSERT_EQ(p[i].x, p[i + 1].x) << i;
+    ASSERT_EQ(p[i].y, 344) << i;
+    ASSERT_EQ(p[i + 1].y, 46) << i;
+  }
+  EXPECT_EQ(p[1].x, 20);  // 8 × 0.050005 = 0.4 pixels
+  EXPECT_EQ(p.back().x, 520);
+
+  // A single spike survives the decimation.
+  auto spike = dataSet(10000, [](int i) { return std::pair{i == 5003 ? 1.0 : 0.0, 0.0}; });
+  spike->plotOption = TPlotFIDOption{1};
+  const TRecordingCanvas spiked = drawn(*spike);
+  const TCanvasCall* s = trace(spiked, 255);
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(std::any_of(s->points.begin(), s->points.end(), [](TCanvasPoint q) { return q.y == 46; }));
+}
+
+TEST(NormalPlot, DegenerateDataAndAreas) {
+  // No record, or a record index beyond the set: nothing is drawn.
+  TFID_2D empty(10, 100);
+  TRecordingCanvas none(kW, kH);
+  draw(empty, none, 0);
+  EXPECT_TRUE(none.calls.empty());
+  auto data = constantSet(100, 1, 0);
+  draw(*data, none, 1);
+  EXPECT_TRUE(none.calls.empty());
+
+  // An area no larger than its margins is only filled.
+  TRecordingCanvas tiny = drawn(*data, 30, 80);
+  ASSERT_EQ(tiny.calls.size(), 1u);
+  EXPECT_EQ(tiny.calls[0].kind, TCallKind::fillRect);
+
+  // One point: the shown range is empty, the value is drawn across the frame.
+  auto one = constantSet(1, 1, 0);
+  one->plotOption = TPlotFIDOption{1};
+  const TRecordingCanvas onePoint = drawn(*one);
+  const TCanvasCall* real = trace(onePoint, 255);
+  ASSERT_NE(real, nullptr);
+  EXPECT_THAT(real->points, ElementsAre(TCanvasPoint{20, 45}, TCanvasPoint{520, 45}));
+
+  // A shown range left beyond the record by a shrinking set.
+  data->xfin = 5000;
+  data->xini = 4000;
+  EXPECT_NE(trace(drawn(*data), 255), nullptr);
+}
+
+TEST(PolarPlot, CircleAxesAndPoints) {
+  // 500 × 300: radius 150, offset 100, centre x 250.
+  auto data = dataSet(4, [](int i) {
+    const std::pair<double, double> points[] = {{1, 0}, {0, 1}, {-1, 0}, {0, -0.5}};
+    return points[i];
+  });
+  data->plotMode = TplotMode::pmPolar;
+  data->penWidth = 2;
+  TRecordingCanvas canvas = drawn(*data, 500, 300);
+  EXPECT_FLOAT_EQ(data->plotScale, 150);
+  const auto circles = canvas.ofKind(TCallKind::ellipse);
+  ASSERT_EQ(circles.size(), 1u);
+  EXPECT_THAT(circles[0]->points, ElementsAre(TCanvasPoint{100, 0}, TCanvasPoint{400, 300}));
+  const auto axes = canvas.ofKind(TCallKind::line);
+  ASSERT_EQ(axes.size(), 2u);
+  EXPECT_THAT(axes[0]->points, ElementsAre(TCanvasPoint{100, 150}, TCanvasPoint{399, 150}));
+  EXPECT_THAT(axes[1]->points, ElementsAre(TCanvasPoint{250, 0}, TCanvasPoint{250, 300}));
+
+  const auto dots = canvas.ofKind(TCallKind::filledCircle);
+  ASSERT_EQ(dots.size(), 2u);
+  EXPECT_EQ(dots[0]->points[0], (TCanvasPoint{400, 150}));
+  EXPECT_EQ(dots[0]->colour, canvasColour(0, 255, 0));
+  EXPECT_EQ(dots[0]->radiusPx, 5);
+  EXPECT_EQ(dots[1]->points[0], (TCanvasPoint{250, 225}));
+  EXPECT_EQ(dots[1]->colour, canvasColour(255, 0, 0));
+  const auto lines = canvas.ofKind(TCallKind::polyline);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0]->pen, (TCanvasPen{16776960, 2}));
+  EXPECT_THAT(lines[0]->points, ElementsAre(TCanvasPoint{400, 150}, TCanvasPoint{250, 0}, TCanvasPoint{100, 150},
+                                            TCanvasPoint{250, 225}));
+  // The dot at the end is drawn last, over the trace.
+  EXPECT_EQ(&canvas.calls.back(), dots[1]);
+}
+
+TEST(PolarPlot, ScaleModesAndPointsKeptInTheArea) {
+  auto data = constantSet(3, 16384, -16384);
+  data->plotMode = TplotMode::pmPolar;
+  data->autoscale = false;
+  data->receiverScale = true;
+  TRecordingCanvas canvas = drawn(*data, 300, 500);
+  // A tall area: no horizontal offset, radius 250.
+  EXPECT_FLOAT_EQ(data->plotScale, 500 / 16384.0f);
+  const auto dots = canvas.ofKind(TCallKind::filledCircle);
+  ASSERT_EQ(dots.size(), 2u);
+  EXPECT_EQ(dots[0]->points[0], (TCanvasPoint{299, 499}));
+
+  data->receiverScale = false;
+  data->plotScale = 1e-3f;
+  EXPECT_EQ(drawn(*data, 300, 500).ofKind(TCallKind::filledCircle)[0]->points[0], (TCanvasPoint{266, 266}));
+
+  auto zero = constantSet(3, 0, 0);
+  zero->plotMode = TplotMode::pmPolar;
+  drawn(*zero, 300, 300);
+  EXPECT_FLOAT_EQ(zero->plotScale, 1);
+}
+
+namespace {
+
+// 1001 points (range 1000) on a 540-pixel area: two points per pixel.
+class Cursor : public ::testing::Test {
+ protected:
+  Cursor() : data(dataSet(1001, [](int i) { return std::pair{3.0 + i, 4.0}; })), canvas(kW, kH) {
+    draw(*data, canvas, 0);
+    canvas.calls.clear();
+  }
+
+  std::vector<int> invertedColumns() const {
+    std::vector<int> xs;
+    for (const TCanvasCall* c : canvas.ofKind(TCallKind::invertLine)) {
+      EXPECT_EQ(c->points[0].y, 45);
+      EXPECT_EQ(c->points[1].y, 345);
+      EXPECT_EQ(c->points[0].x, c->points[1].x);
+      xs.push_back(c->points[0].x);
+    }
+    return xs;
+  }
+
+  std::unique_ptr<TFID_2D> data;
+  TRecordingCanvas canvas;
+};
+
+}  // namespace
+
+TEST_F(Cursor, PointAndColumnOfAClick) {
+  struct {
+    int x;
+    std::uint32_t point;
+  } clicks[] = {{0, 0}, {19, 0}, {20, 0}, {21, 2}, {270, 500}, {519, 998}, {520, 1000}, {600, 1000}};
+  for (const auto& c : clicks) EXPECT_EQ(cursorPointAt(*data, kW, c.x), c.point) << c.x;
+  EXPECT_EQ(cursorColumn(*data, kW, 500), 270);
+  EXPECT_EQ(cursorColumn(*data, kW, 1000), 520);
+  // A point outside the shown range stands on the edge of the frame.
+  data->setXini(600);
+  EXPECT_EQ(cursorColumn(*data, kW, 10), 20);
+  EXPECT_EQ(cursorPointAt(*data, kW, 0), 600u);
+}
+
+TEST_F(Cursor, ClicksMoveAndRemoveTheLine) {
+  placeCursor(*data, canvas, 5);  // left of the frame
+  EXPECT_TRUE(data->cursorOn);
+  EXPECT_FALSE(data->cursorWasOff);
+  EXPECT_EQ(data->xPointLeft, 0u);
+  EXPECT_EQ(data->oldx, 20);
+  EXPECT_EQ(data->cursorX, 5);
+  EXPECT_EQ(invertedColumns(), (std::vector<int>{20}));
+  EXPECT_EQ(canvas.ofKind(TCallKind::invertLine)[0]->pen.widthPx, 1);
+
+  canvas.calls.clear();
+  placeCursor(*data, canvas, 270);
+  EXPECT_EQ(invertedColumns(), (std::vector<int>{20, 270}));
+  EXPECT_EQ(data->latestClickedXPosition, 500u);
+
+  // A second click on the same column removes the line and switches off.
+  canvas.calls.clear();
+  placeCursor(*data, canvas, 270);
+  EXPECT_EQ(invertedColumns(), (std::vector<int>{270}));
+  EXPECT_TRUE(canvas.ofKind(TCallKind::opaqueText).empty());
+  EXPECT_FALSE(data->cursorOn);
+  EXPECT_TRUE(data->cursorWasOff);
+
+  // Switched on again: nothing to remove first.
+  canvas.calls.clear();
+  placeCursor(*data, canvas, 270);
+  EXPECT_EQ(invertedColumns(), (std::vector<int>{270}));
+  EXPECT_TRUE(data->cursorOn);
+}
+
+TEST_F(Cursor, ReadoutTexts) {
+  placeCursor(*data, canvas, 100);  // point 160
+  canvas.calls.clear();
+  placeCursor(*data, canvas, 600);  // point 1000: 10 ms, 8.4 ms from the click before
+  const auto texts = canvas.ofKind(TCallKind::opaqueText);
+  struct {
+    std::string text;
+    TCanvasPoint at;
+    TCanvasColour colour;
+  } expected[] = {
+      {"Cursor Position: 1000" + spaces(6), {20, 3}, 16776960},
+      {"10 ms" + spaces(8), {20, 25}, 16776960},
+      {"DeltaX = 8.4 ms" + spaces(8), {150, 25}, 16776960},
+      {"Real: 1003" + spaces(16), {300, 3}, 255},
+      {"Imag: 4" + spaces(16), {300, 25}, 65280},
+      {"Abs: 1003" + spaces(16), {450, 3}, 65535},
+      {"Phase: 0.2285" + spaces(16), {450, 25}, 16776960},
+  };
+  ASSERT_EQ(texts.size(), std::size(expected));
+  // Both rows are cleared first, across the width.
+  const auto cleared = canvas.ofKind(TCallKind::fillRect);
+  ASSERT_EQ(cleared.size(), 2u);
+  EXPECT_THAT(cleared[0]->points, ElementsAre(TCanvasPoint{20, 3}, TCanvasPoint{kW, 16}));
+  EXPECT_THAT(cleared[1]->points, ElementsAre(TCanvasPoint{20, 25}, TCanvasPoint{kW, 38}));
+  EXPECT_LT(cleared[1], texts[0]);
+  for (std::size_t i = 0; i < texts.size(); ++i) {
+    EXPECT_EQ(texts[i]->text, expected[i].text) << i;
+    EXPECT_EQ(texts[i]->points[0], expected[i].at) << i;
+    EXPECT_EQ(texts[i]->font, (TCanvasFont{"Tahoma", 0, 8, expected[i].colour})) << i;
+    EXPECT_EQ(texts[i]->colour, 0u) << i;  // over the background
+  }
+}
+
+TEST(CursorReadout, FrequencyDomainAndPhase) {
+  // 1024 points at 10 µs; the cursor on the last point of the spectrum.
+  auto data = constantSet(1024, -1, 1);
+  data->FID(0).domain = TDomain::dmFrequency;
+  TRecordingCanvas canvas(kW, kH);
+  draw(*data, canvas, 0);
+  placeCursor(*data, canvas, 530);
+  EXPECT_NE(canvas.findText("-49.902 kHz" + spaces(8)), nullptr);
+  EXPECT_NE(canvas.findText("DeltaX = 99.902 kHz" + spaces(8)), nullptr);
+  EXPECT_NE(canvas.findText("Phase: 135" + spaces(16)), nullptr);
+  EXPECT_NE(canvas.findText("Abs: 1.4142" + spaces(16)), nullptr);
+  // Moving left gives a negative distance.
+  placeCursor(*data, canvas, 20);
+  EXPECT_NE(canvas.findText("DeltaX = -99.902 kHz" + spaces(8)), nullptr);
+}
+
+TEST(CursorReadout, ShowsCurrentRecord) {
+  auto data = constantSet(100, 1, 0);
+  data->add();
+  data->FID(1).real.sig[0] = 7;
+  data->FID(1).updateAbs();
+  data->currentFID = 1;
+  TRecordingCanvas canvas(kW, kH);
+  draw(*data, canvas, 0);
+  placeCursor(*data, canvas, 0);
+  EXPECT_NE(canvas.findText("Real: 7" + spaces(16)), nullptr);
+  // A record index left beyond the set shows the last record.
+  data->currentFID = 9;
+  canvas.calls.clear();
+  drawCursor(*data, canvas);
+  EXPECT_NE(canvas.findText("Real: 7" + spaces(16)), nullptr);
+}
+
+TEST_F(Cursor, DrawCursorAfterARedraw) {
+  // Off: nothing.
+  drawCursor(*data, canvas);
+  EXPECT_TRUE(canvas.calls.empty());
+
+  data->cursorOn = true;
+  data->xPointLeft = 500;
+  data->cursorColor = 0x123456;
+  drawCursor(*data, canvas);
+  const auto lines = canvas.ofKind(TCallKind::line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_THAT(lines[0]->points, ElementsAre(TCanvasPoint{270, 45}, TCanvasPoint{270, 345}));
+  EXPECT_EQ(lines[0]->pen, (TCanvasPen{0x123456, 1}));
+  EXPECT_EQ(data->oldx, 270);
+  EXPECT_FALSE(data->cursorWasOff);
+  EXPECT_EQ(canvas.ofKind(TCallKind::opaqueText).size(), 7u);
+}
+
+TEST_F(Cursor, NoCursorOnThePolarPlot) {
+  data->plotMode = TplotMode::pmPolar;
+  placeCursor(*data, canvas, 270);
+  data->cursorOn = true;
+  drawCursor(*data, canvas);
+  overWriteCursor(*data, canvas);
+  EXPECT_TRUE(canvas.calls.empty());
+}
+
+TEST(ValuesAcrossArray, OneLinePerRecordAtThePreviousClick) {
+  auto data = constantSet(10, 1, 0);
+  data->add();
+  data->FID(1).real.sig[4] = -2.5;
+  data->FID(1).imag.sig[4] = -2.5;
+  data->FID(1).updateAbs();
+  data->latestClickedXPosition = 4;
+  EXPECT_THAT(valuesAcrossArray(*data), ElementsAre("1 0 1 0", "-2.5 -2.5 3.5355 -135"));
+}

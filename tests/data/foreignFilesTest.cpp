@@ -1,0 +1,170 @@
+// The Vnmr parameter file and the Bruker Avance "acqus"/"ser" pair, read
+// from files that real instruments wrote and from variants made here.
+#include <gmock/gmock.h>
+
+#include <cmath>
+
+#include "common/textFile.h"
+#include "dataFileFixture.h"
+
+using namespace mirvale;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+const std::string kProcpar = std::string(MIRVALE_TESTDATA_DIR) + "/vnmr/satrec2D.procpar";
+const std::string kAcqus = std::string(MIRVALE_TESTDATA_DIR) + "/bruker/acqus";
+
+// The real acqus with one line replaced (or removed, with an empty `by`).
+std::string acqusWith(const std::string& line, const std::string& by) {
+  std::string text = DataFileTest::bytesOf(kAcqus);
+  const auto at = text.find(line + "\n");
+  if (at == std::string::npos) return text;
+  text.replace(at, line.size() + 1, by.empty() ? "" : by + "\n");
+  return text;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------------ Vnmr
+
+TEST(VnmrFile, RealProcparGivesItsParameters) {
+  // np 3846 words, sw 192307.692308 Hz, sfrq 196.3444528 MHz.
+  TFID_2D set(0, 0);
+  ASSERT_TRUE(set.ReadVnmrFile(kProcpar));
+  EXPECT_EQ(set.al(), 1923u);
+  EXPECT_EQ(set.dw(), static_cast<float>(1000000.0 / 192307.692308));
+  EXPECT_EQ(set.sf1(), 196.3444528f);
+  EXPECT_EQ(set.fileName, kProcpar);
+  EXPECT_EQ(set.length_2D(), 0u);
+}
+
+TEST_F(DataFileTest, VnmrNameAndValueLines) {
+  struct Case {
+    const char* what;
+    const char* text;
+    bool ok;
+    std::uint32_t al;
+    float dw;
+    float sf1;
+  } cases[] = {
+      {"np counts both words", "np 7 1 524288 32 2 2 1 11 1 64\n1 16384 \n", true, 8192, 1, 2},
+      {"a later name beginning with sw wins", "sw 1 1\n1 100000 \nsw1 1 1\n1 50000 \n", true, 1, 20, 2},
+      {"names are read in any case", "SFRQ 1 1\n1 400.5 \nNP 7\n1 100 \n", true, 50, 1, 400.5f},
+      {"other parameters and their values are skipped", "tn 2 2\n1 \"H1\" \n0 \nat 1 1\n1 0.5 \n", true, 1, 1, 2},
+      {"a value line without its closing space", "np 7\n1 3846\n", true, 1923, 1, 2},
+      {"value not a number", "np 7\n1 abc \n", false, 1, 1, 2},
+      {"np of one word gives no points", "np 7\n1 1 \n", false, 1, 1, 2},
+      {"sw of zero", "sw 1\n1 0 \n", false, 1, 1, 2},
+      {"a name line at the end", "np 7 1\n", false, 1, 1, 2},
+  };
+  for (const auto& c : cases) {
+    writeBytes(path("procpar"), c.text);
+    TFID_2D set(1, 1);
+    set.Setsf1(2);
+    const TFileStatus s = set.ReadVnmrFile(path("procpar"));
+    EXPECT_EQ(s.ok, c.ok) << c.what;
+    EXPECT_EQ(set.al(), c.al) << c.what;
+    EXPECT_EQ(set.dw(), c.dw) << c.what;
+    EXPECT_EQ(set.sf1(), c.sf1) << c.what;
+    if (!c.ok) {
+      EXPECT_THAT(s.message, HasSubstr(path("procpar"))) << c.what;
+    }
+  }
+  TFID_2D set(1, 1);
+  EXPECT_THAT(set.ReadVnmrFile(path("none")).message, HasSubstr("No such file"));
+}
+
+// ---------------------------------------------------------------- Bruker
+
+TEST(AvanceFiles, RealAcqusHasNoPointsAndIsBigEndian) {
+  // TD 1 is a processed-only data set: whole-number division leaves no point.
+  TFID_2D set(0, 0);
+  const TFileStatus s = set.ReadAvanceParFile(kAcqus);
+  EXPECT_FALSE(s.ok);
+  EXPECT_THAT(s.message, HasSubstr(kAcqus));
+  EXPECT_THAT(s.message, HasSubstr("TD"));
+  EXPECT_EQ(set.al(), 0u);
+  // BF1, BYTORDA and SW_h stand before TD in the file and keep their values.
+  EXPECT_EQ(set.sf1(), 600.13f);
+  EXPECT_EQ(set.avanceByteOrder, 1);
+  EXPECT_EQ(set.dw(), 100.0f);
+}
+
+TEST_F(DataFileTest, AcqusKeys) {
+  struct Case {
+    const char* what;
+    std::string text;
+    bool ok;
+    std::uint32_t al;
+    float dw;
+    float sf1;
+    std::int32_t byteOrder;
+  } cases[] = {
+      {"real file with another TD", acqusWith("##$TD= 1", "##$TD= 2048"), true, 1024, 100, 600.13f, 1},
+      {"TD and SW_h", "##$TD= 2048\n##$SW_h= 100000\n", true, 1024, 10, 2, 0},
+      {"spaces anywhere, odd TD", "  ##$ TD = 4097 \n##$BYTORDA= 0\n", true, 2048, 1, 2, 0},
+      {"names keep their case", "##$td= 2048\n##$sw_h= 5\n##$TD0= 64\n", true, 1, 1, 2, 0},
+      {"without BYTORDA the file is little-endian", acqusWith("##$BYTORDA= 1", ""), false, 1, 100, 600.13f, 0},
+      {"BYTORDA other than 0 or 1", "##$BYTORDA= 2\n", false, 1, 1, 2, 0},
+      {"SW_h of zero", "##$SW_h= 0\n", false, 1, 1, 2, 0},
+      {"BF1 not a number", "##$BF1= <600>\n", false, 1, 1, 2, 0},
+  };
+  for (const auto& c : cases) {
+    writeBytes(path("acqus"), c.text);
+    TFID_2D set(1, 1);
+    set.Setsf1(2);
+    set.avanceByteOrder = 1;
+    const TFileStatus s = set.ReadAvanceParFile(path("acqus"));
+    EXPECT_EQ(s.ok, c.ok) << c.what;
+    EXPECT_EQ(set.al(), c.al) << c.what;
+    EXPECT_EQ(set.dw(), c.dw) << c.what;
+    EXPECT_EQ(set.sf1(), c.sf1) << c.what;
+    EXPECT_EQ(set.avanceByteOrder, c.byteOrder) << c.what;
+    if (!c.ok) {
+      EXPECT_THAT(s.message, HasSubstr(path("acqus"))) << c.what;
+    }
+  }
+}
+
+TEST_F(DataFileTest, SerFollowsTheByteOrderOfItsAcqus) {
+  // Two FIDs of 4 points; 16777217 needs 25 bits and becomes 16777216 as a
+  // 32-bit float.
+  const std::initializer_list<std::int32_t> words = {1,  -2,  3,  -4,  256, 65536,    -65536,      16777217,
+                                                     -1, 100, 7,  0,   0,   -2147483647 - 1, 2147483647, 5};
+  const double expectedRe[2][4] = {{1, 3, 256, -65536}, {-1, 7, 0, 2147483648.0}};
+  const double expectedIm[2][4] = {{-2, -4, 65536, 16777216}, {100, 0, -2147483648.0, 5}};
+  for (bool bigEndian : {true, false}) {
+    std::string acqus = acqusWith("##$TD= 1", "##$TD= 8");
+    if (!bigEndian) acqus.replace(acqus.find("##$BYTORDA= 1"), 13, "##$BYTORDA= 0");
+    writeBytes(path("acqus"), acqus);
+    writeBytes(path("ser"), int32s(words, bigEndian) + std::string(12, '\0'));
+    TFID_2D set(0, 0);
+    ASSERT_TRUE(set.ReadAvanceParFile(path("acqus")));
+    EXPECT_EQ(set.avanceByteOrder, bigEndian ? 1 : 0);
+    TRecordingProgress progress;
+    const TFileStatus s = set.ReadAvanceDataFile(path("ser"), progress);
+    ASSERT_TRUE(s.ok) << s.message;
+    EXPECT_THAT(s.warning, HasSubstr("12 bytes"));
+    EXPECT_THAT(progress.calls, ElementsAre("max 2", "show", "pos 0", "pos 1", "hide"));
+    ASSERT_EQ(set.length_2D(), 2u);
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_EQ(set.FID(i).DW(), 100.0f);
+      for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(set.FID(i).real.sig[k], expectedRe[i][k]) << bigEndian << i << k;
+        EXPECT_EQ(set.FID(i).imag.sig[k], expectedIm[i][k]) << bigEndian << i << k;
+        EXPECT_EQ(set.FID(i).abs.sig[k], std::sqrt(expectedRe[i][k] * expectedRe[i][k] + expectedIm[i][k] * expectedIm[i][k])) << bigEndian << i << k;
+      }
+    }
+  }
+}
+
+TEST_F(DataFileTest, SerShorterThanOneFIDGivesNone) {
+  writeBytes(path("ser"), int32s({1, 2, 3}, false));
+  TFID_2D set(1, 2);
+  const TFileStatus s = set.ReadAvanceDataFile(path("ser"));
+  EXPECT_FALSE(s.ok);
+  EXPECT_THAT(s.message, HasSubstr(path("ser")));
+  EXPECT_EQ(set.length_2D(), 0u);
+}
