@@ -14,6 +14,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
 int devicesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int talkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // Built into mirvale_cli_plot, which draws through Qt.
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

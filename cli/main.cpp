@@ -11,6 +11,7 @@ const char* kUsage =
     "       mirvale devices [--device NAME] [--sim-config FILE]\n"
     "       mirvale talk (ppg|rcvr) LINE... [--device NAME] [--sim-config FILE]\n"
     "       mirvale info FILE\n"
+    "       mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list] [--save-recipe FILE]\n"
     "       mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n"
     "       mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n";
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   if (command == "devices") return mirvale::devicesCommand(args, std::cout, std::cerr);
   if (command == "talk") return mirvale::talkCommand(args, std::cout, std::cerr);
   if (command == "info") return mirvale::infoCommand(args, std::cout, std::cerr);
+  if (command == "process") return mirvale::processCommand(args, std::cout, std::cerr);
   if (command == "plot") return mirvale::plotCommand(args, std::cout, std::cerr);
   if (command == "filter") return mirvale::filterCommand(args, std::cout, std::cerr);
   std::cerr << "mirvale: unknown command \"" << command << "\"\n" << kUsage;

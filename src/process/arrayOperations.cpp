@@ -1,0 +1,522 @@
+// The operations across the FIDs of an arrayed set: averages over the
+// array, flattening, transposition, phase-covariance weighting, covariance
+// and correlation matrices and the Householder decomposition of a square
+// table.
+//
+// Notation: M = length_2D (rows, FID index j), N = al (columns, point index
+// i). The size checks come before anything changes.
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "process/matrixKernel.h"
+#include "process/process.h"
+
+namespace mirvale {
+namespace {
+
+using TTable = std::vector<double>;
+
+std::size_t at(std::uint32_t row, std::uint32_t col, std::uint32_t n) { return static_cast<std::size_t>(row) * n + col; }
+
+// A FID that an operation adds to the set; it gets the set's dwell time,
+// as every FID a reader adds does.
+void addFID(TFID_2D& set) {
+  set.add();
+  set.FID(set.length_2D() - 1).SetDW(set.dw());
+}
+
+// Brings the set to `count` FIDs, adding at or deleting from the end.
+void resizeSet(TFID_2D& set, std::uint32_t count) {
+  while (set.length_2D() > count) set.Delete(set.length_2D() - 1);
+  while (set.length_2D() < count) addFID(set);
+}
+
+void keepFirstFIDOnly(TFID_2D& set) { resizeSet(set, std::min<std::uint32_t>(set.length_2D(), 1)); }
+
+TTable realTable(const TFID_2D& set) {
+  const std::uint32_t m = set.length_2D();
+  const std::uint32_t n = set.al();
+  TTable t(static_cast<std::size_t>(m) * n);
+  for (std::uint32_t j = 0; j < m; ++j) std::copy_n(set.FID(j).real.sig.begin(), n, t.begin() + at(j, 0, n));
+  return t;
+}
+
+TTable imagTable(const TFID_2D& set) {
+  const std::uint32_t m = set.length_2D();
+  const std::uint32_t n = set.al();
+  TTable t(static_cast<std::size_t>(m) * n);
+  for (std::uint32_t j = 0; j < m; ++j) std::copy_n(set.FID(j).imag.sig.begin(), n, t.begin() + at(j, 0, n));
+  return t;
+}
+
+bool isSquare(const TFID_2D& set) { return set.length_2D() == set.al() && set.al() > 0; }
+
+// Householder reduction of the symmetric table a (n x n) to tridiagonal
+// form, accumulating the transformation in z so that a_in = z^T a_out z.
+// The reflector of step y acts on indices below y; `progress` shows the
+// steps done.
+void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) {
+  std::fill(z.begin(), z.end(), 0.0);
+  for (std::uint32_t i = 0; i < n; ++i) z[at(i, i, n)] = 1;
+  std::vector<double> u(n), p(n), v(n);
+  if (progress) progress->setMaximum(n);
+  for (std::uint32_t y = n - 1; y >= 1; --y) {
+    if (progress) progress->setPosition(n - 1 - y);
+    double sigma = 0;
+    for (std::uint32_t k = 0; k < y; ++k) sigma += a[at(k, y, n)] * a[at(k, y, n)];
+    sigma = std::sqrt(sigma);
+    for (std::uint32_t k = 0; k + 1 < y; ++k) u[k] = a[at(k, y, n)];
+    double e = 0;
+    const double above = a[at(y - 1, y, n)];
+    if (above >= 0) {
+      u[y - 1] = above + sigma;
+      e = -sigma;
+    } else {
+      u[y - 1] = above - sigma;
+      e = sigma;
+    }
+    double h = 0;
+    for (std::uint32_t k = 0; k < y; ++k) h += u[k] * u[k];
+    h /= 2;
+    if (h == 0) continue;
+    for (std::uint32_t i = 0; i <= y; ++i) {
+      const double* row = &a[at(i, 0, n)];
+      double s = 0;
+      for (std::uint32_t j = 0; j < y; ++j) s += row[j] * u[j];
+      p[i] = s / h;
+    }
+    double kk = 0;
+    for (std::uint32_t i = 0; i < y; ++i) kk += u[i] * p[i];
+    kk /= h;
+    for (std::uint32_t i = 0; i < y; ++i) {
+      double* row = &a[at(i, 0, n)];
+      const double pi = p[i];
+      const double ui = u[i];
+      const double uik = ui * kk;
+      for (std::uint32_t j = 0; j < y; ++j) row[j] = row[j] - pi * u[j] - ui * p[j] + u[j] * uik;
+    }
+    for (std::uint32_t i = 0; i + 1 < y; ++i) {
+      a[at(i, y, n)] = 0;
+      a[at(y, i, n)] = 0;
+    }
+    a[at(y - 1, y, n)] = e;
+    a[at(y, y - 1, n)] = e;
+    // z = (I - u u^T / h) z on the rows below y: v = u^T z, then a rank-one
+    // update, both row by row through contiguous memory.
+    std::fill(v.begin(), v.end(), 0.0);
+    for (std::uint32_t k = 0; k < y; ++k) {
+      const double uk = u[k];
+      const double* row = &z[at(k, 0, n)];
+      for (std::uint32_t j = 0; j < n; ++j) v[j] += uk * row[j];
+    }
+    for (std::uint32_t i = 0; i < y; ++i) {
+      const double f = u[i] / h;
+      double* row = &z[at(i, 0, n)];
+      for (std::uint32_t j = 0; j < n; ++j) row[j] -= f * v[j];
+    }
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- averages
+
+std::int32_t TaverageOverT1::Process(TFID_2D& FID2D) {
+  const std::uint32_t m = FID2D.length_2D();
+  if (m == 0) return 0;
+  const std::uint32_t n = FID2D.al();
+  std::vector<double> sumRe(n, 0.0), sumIm(n, 0.0);
+  for (std::uint32_t j = 0; j < m; ++j) {
+    const TFID& f = FID2D.FID(j);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      sumRe[i] += f.real.sig[i];
+      sumIm[i] += f.imag.sig[i];
+    }
+  }
+  TFID& first = FID2D.FID(0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    first.real.sig[i] = sumRe[i] / m;
+    first.imag.sig[i] = sumIm[i] / m;
+    first.abs.sig[i] = std::sqrt(sumRe[i] * sumRe[i] + sumIm[i] * sumIm[i]) / m;
+  }
+  keepFirstFIDOnly(FID2D);
+  return 0;
+}
+
+std::int32_t TabsAverageOverT1::Process(TFID_2D& FID2D) {
+  const std::uint32_t m = FID2D.length_2D();
+  if (m == 0) return 0;
+  const std::uint32_t n = FID2D.al();
+  std::vector<double> sum(n, 0.0);
+  for (std::uint32_t j = 0; j < m; ++j) {
+    const TFID& f = FID2D.FID(j);
+    for (std::uint32_t i = 0; i < n; ++i) sum[i] += f.abs.sig[i];
+  }
+  TFID& first = FID2D.FID(0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    first.real.sig[i] = sum[i] / m;
+    first.imag.sig[i] = 0;
+    first.abs.sig[i] = sum[i] / m;
+  }
+  keepFirstFIDOnly(FID2D);
+  return 0;
+}
+
+std::int32_t TFlatten::Process(TFID_2D& FID2D) {
+  const std::uint32_t n = FID2D.al();
+  if (FID2D.length_2D() == 0 || n == 0) return 0;
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    double re = 0;
+    double im = 0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      re += f.real.sig[i];
+      im += f.imag.sig[i];
+    }
+    f.real.sig[0] = re / n;
+    f.imag.sig[0] = im / n;
+    f.abs.sig[0] = std::sqrt(f.real.sig[0] * f.real.sig[0] + f.imag.sig[0] * f.imag.sig[0]);
+  }
+  FID2D.Setal(1);
+  return 0;
+}
+
+// ---------------------------------------------------------------- transpose
+
+std::int32_t TTranspose::Process(TFID_2D& FID2D) {
+  const std::uint32_t m = FID2D.length_2D();
+  const std::uint32_t n = FID2D.al();
+  if (m == 0 || n == 0) return 0;
+  // t[i][j] = X_j[i], one table per channel.
+  TTable t[3];
+  for (int c = 0; c < 3; ++c) t[c].resize(static_cast<std::size_t>(n) * m);
+  for (std::uint32_t j = 0; j < m; ++j) {
+    const TFID& f = FID2D.FID(j);
+    const THalfFID* ch[3] = {&f.real, &f.imag, &f.abs};
+    for (int c = 0; c < 3; ++c) {
+      for (std::uint32_t i = 0; i < n; ++i) t[c][at(i, j, m)] = ch[c]->sig[i];
+    }
+  }
+  keepFirstFIDOnly(FID2D);
+  FID2D.Setal(m);
+  resizeSet(FID2D, n);
+  for (std::uint32_t j = 0; j < n; ++j) {
+    TFID& f = FID2D.FID(j);
+    THalfFID* ch[3] = {&f.real, &f.imag, &f.abs};
+    for (int c = 0; c < 3; ++c) std::copy_n(t[c].begin() + at(j, 0, m), m, ch[c]->sig.begin());
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- PCW
+
+std::int32_t TPCW::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  const std::uint32_t m = FID2D.length_2D();
+  if (m < 2) return fail("Phase Covariance Weighting (PCW) requires at least two FIDs.");
+  // These constants are the ones the weighting has always used (the second
+  // value of pi in the software rotation is not a misprint here: it is the
+  // value the stored weights were made with).
+  constexpr double kPi = 3.14159265358979;
+  constexpr double kTwoPi = 6.28318530717958;
+  constexpr double kRotationPi = 3.14159256358979;
+  constexpr double kHalfPi = 1.57079632675;
+  std::vector<double> r(m);
+  for (std::uint32_t j = 0; j < m; ++j) {
+    const double phi = softwarePhaseIncrement ? j * kTwoPi / m - kPi
+                                              : j * static_cast<double>(phaseIncrementDeg) * kPi / 180 - kPi;
+    r[j] = std::fabs(phi) - kHalfPi;
+  }
+  // Deviations from the mean in a second pass rather than as the mean
+  // square less the squared mean: the same number, but exactly 0 for values
+  // that do not vary, where the short form leaves a rounding residue that
+  // the division below would blow up.
+  double meanR = 0;
+  for (double x : r) meanR += x;
+  meanR /= m;
+  double squaresR = 0;
+  for (double x : r) squaresR += (x - meanR) * (x - meanR);
+  const double sigmaR = std::sqrt(squaresR / m);
+  // Reference phases that do not vary correlate with nothing: every weight
+  // would be 0 / 0.
+  if (sigmaR == 0) {
+    return fail("Phase Covariance Weighting (PCW): The reference phases do not vary; give a phase increment.");
+  }
+  for (std::uint32_t j = 0; j < m; ++j) {
+    if (softwarePhaseIncrement) {
+      const double phi = j * kTwoPi / m - kPi;
+      FID2D.FID(j).rotate(-phi * 180 / kRotationPi);
+    } else {
+      FID2D.FID(j).rotate(-180);
+    }
+  }
+  const std::uint32_t n = FID2D.al();
+  std::vector<double> weight(n), p(m);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    double sumP = 0;
+    double sumPR = 0;
+    for (std::uint32_t j = 0; j < m; ++j) {
+      const TFID& f = FID2D.FID(j);
+      p[j] = std::fabs(std::atan2(f.imag.sig[i], f.real.sig[i])) - kHalfPi;
+      sumP += p[j];
+      sumPR += p[j] * r[j];
+    }
+    const double meanP = sumP / m;
+    double squaresP = 0;
+    for (std::uint32_t j = 0; j < m; ++j) squaresP += (p[j] - meanP) * (p[j] - meanP);
+    const double sigmaP = std::sqrt(squaresP / m);
+    // A point whose phase is the same in every FID carries no correlation.
+    weight[i] = (sigmaP == 0) ? 0 : (sumPR / m - meanR * meanP) / (sigmaR * sigmaP);
+  }
+  TFID& first = FID2D.FID(0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    first.real.sig[i] = weight[i];
+    first.imag.sig[i] = 0;
+    first.abs.sig[i] = std::fabs(weight[i]);
+  }
+  keepFirstFIDOnly(FID2D);
+  return 0;
+}
+
+// ---------------------------------------------------------------- covariance
+
+std::int32_t TCovariance::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  const std::uint32_t m = FID2D.length_2D();
+  const std::uint32_t n = FID2D.al();
+  if (m <= 1) return fail("Covariance cannot be applied to 1D data.");
+  if (n <= 1) return fail("Covariance: al should be at least 2.");
+  if (covarianceMode == TCovarianceMode::cvReal) {
+    TTable d = realTable(FID2D);
+    if (!innerProductQ) {
+      std::vector<double> mean(n, 0.0);
+      for (std::uint32_t j = 0; j < m; ++j) {
+        for (std::uint32_t k = 0; k < n; ++k) mean[k] += d[at(j, k, n)];
+      }
+      for (double& x : mean) x /= m;
+      for (std::uint32_t j = 0; j < m; ++j) {
+        for (std::uint32_t k = 0; k < n; ++k) d[at(j, k, n)] -= mean[k];
+      }
+    }
+    TTable c(static_cast<std::size_t>(n) * n);
+    matrix::transposedProduct(d.data(), d.data(), m, n, c.data());
+    const double scale = m - 1;
+    resizeSet(FID2D, n);
+    // Only the real channel is written; the others keep what they held.
+    for (std::uint32_t k = 0; k < n; ++k) {
+      double* re = FID2D.FID(k).real.sig.data();
+      for (std::uint32_t l = 0; l < n; ++l) re[l] = c[at(k, l, n)] / scale;
+    }
+    return 0;
+  }
+  if (m % 2 != 0) return fail("Covariance: In the hypercomplex mode, array length should be even.");
+  // Two FIDs make one pair, and the covariance of one sample divides by
+  // zero.
+  if (m == 2) return fail("Covariance: In the hypercomplex mode, array length should be at least 4.");
+  const std::uint32_t pairs = m / 2;
+  TTable x(static_cast<std::size_t>(pairs) * n), y(static_cast<std::size_t>(pairs) * n);
+  for (std::uint32_t a = 0; a < pairs; ++a) {
+    std::copy_n(FID2D.FID(2 * a).real.sig.begin(), n, x.begin() + at(a, 0, n));
+    std::copy_n(FID2D.FID(2 * a + 1).real.sig.begin(), n, y.begin() + at(a, 0, n));
+  }
+  if (!innerProductQ) {
+    std::vector<double> mean1(n, 0.0), mean2(n, 0.0);
+    for (std::uint32_t a = 0; a < pairs; ++a) {
+      for (std::uint32_t k = 0; k < n; ++k) {
+        mean1[k] += x[at(a, k, n)] * 2 / m;
+        mean2[k] += y[at(a, k, n)] * 2 / m;
+      }
+    }
+    for (std::uint32_t a = 0; a < pairs; ++a) {
+      for (std::uint32_t k = 0; k < n; ++k) {
+        x[at(a, k, n)] -= mean1[k];
+        y[at(a, k, n)] -= mean2[k];
+      }
+    }
+  }
+  // A = X^T X + Y^T Y; B[l][m] = (X^T Y)[m][l] - (X^T Y)[l][m].
+  TTable xx(static_cast<std::size_t>(n) * n), yy(xx.size()), xy(xx.size());
+  matrix::transposedProduct(x.data(), x.data(), pairs, n, xx.data());
+  matrix::transposedProduct(y.data(), y.data(), pairs, n, yy.data());
+  matrix::transposedProduct(x.data(), y.data(), pairs, n, xy.data());
+  const double scale = pairs - 1.0;
+  resizeSet(FID2D, n);
+  for (std::uint32_t r = 0; r < n; ++r) {
+    TFID& f = FID2D.FID(r);
+    for (std::uint32_t l = 0; l < n; ++l) {
+      const double re = (xx[at(r, l, n)] + yy[at(r, l, n)]) / scale;
+      const double im = (xy[at(l, r, n)] - xy[at(r, l, n)]) / scale;
+      f.real.sig[l] = re;
+      f.imag.sig[l] = im;
+      f.abs.sig[l] = std::sqrt(re * re + im * im);
+    }
+  }
+  return 0;
+}
+
+std::string TCovariance::caption() const {
+  return covarianceMode == TCovarianceMode::cvReal ? "Covariance (t1 real)" : "Covariance (t1 hypercomplex)";
+}
+
+// ---------------------------------------------------------------- correlation
+
+std::int32_t TCrossCorrelation::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  const std::uint32_t n = FID2D.al();
+  if (FID2D.length_2D() != n) return fail("Cross correlation requires the data to be nxn matrix.");
+  // The diagonal normalises; a point that is not positive there would give
+  // the root of a negative number or a division by zero.
+  for (std::uint32_t i = 0; i < n; ++i) {
+    if (!(FID2D.FID(i).real.sig[i] > 0)) {
+      return fail("Cross correlation: The diagonal element " + std::to_string(i) + " is not positive.");
+    }
+  }
+  std::vector<double> diagonal(n);
+  for (std::uint32_t i = 0; i < n; ++i) diagonal[i] = FID2D.FID(i).real.sig[i];
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TFID& f = FID2D.FID(i);
+    for (std::uint32_t j = 0; j < n; ++j) {
+      const double k = f.real.sig[j] / std::sqrt(diagonal[i] * diagonal[j]);
+      f.real.sig[j] = k;
+      f.imag.sig[j] = 0;
+      // The signed value, so that the magnitude plot shows the sign too.
+      f.abs.sig[j] = k;
+    }
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------- Householder
+
+std::int32_t THausholder::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  if (!isSquare(FID2D)) return fail("Hausholder decomposition requires nxn matrix.");
+  const std::uint32_t n = FID2D.al();
+  TTable a = realTable(FID2D);
+  TTable z(a.size());
+  tridiagonalize(a, z, n, nullptr);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TFID& f = FID2D.FID(i);
+    std::copy_n(a.begin() + at(i, 0, n), n, f.real.sig.begin());
+    std::copy_n(z.begin() + at(i, 0, n), n, f.imag.sig.begin());
+    std::fill(f.abs.sig.begin(), f.abs.sig.end(), 0.0);
+  }
+  return 0;
+}
+
+std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
+  error = false;
+  errorMessage.clear();
+  if (!isSquare(FID2D)) return fail("This operation is applicable to a square matrix");
+  const std::uint32_t n = FID2D.al();
+  TTable a = realTable(FID2D);
+  TTable z(a.size());
+  if (progress) progress->setVisible(true);
+  tridiagonalize(a, z, n, progress);
+  // One sweep of plane rotations over the super-diagonal.
+  if (progress) progress->setMaximum(n - 1);
+  for (std::uint32_t k = 0; k + 1 < n; ++k) {
+    if (progress) progress->setPosition(k + 1);
+    const double c = a[at(k, k + 1, n)];
+    if (c == 0) continue;
+    const double diff = a[at(k + 1, k + 1, n)] - a[at(k, k, n)];
+    const double theta = diff * 0.5 / c;
+    double t = 0;
+    if (std::fabs(theta) + 100 * c != std::fabs(theta)) {
+      t = 1 / (std::fabs(theta) + std::sqrt(theta * theta + 1));
+      if (theta < 0) t = -t;
+    } else {
+      t = c / diff;
+    }
+    a[at(k, k, n)] -= t * c;
+    a[at(k + 1, k + 1, n)] += t * c;
+    a[at(k, k + 1, n)] = 0;
+    a[at(k + 1, k, n)] = 0;
+    const double cs = 1 / std::sqrt(t * t + 1);
+    const double sn = t * cs;
+    double* zk = &z[at(k, 0, n)];
+    double* zk1 = &z[at(k + 1, 0, n)];
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const double p = zk[i];
+      const double q = zk1[i];
+      zk[i] = cs * p - sn * q;
+      zk1[i] = sn * p + cs * q;
+    }
+  }
+  // R = Z^T diag(d) Z with d the roots of the non-negative diagonal; Q =
+  // Z^T Z shows how far Z is from orthogonal.
+  TTable dz(z.size());
+  for (std::uint32_t k = 0; k < n; ++k) {
+    const double dk = a[at(k, k, n)] > 0 ? std::sqrt(a[at(k, k, n)]) : 0;
+    for (std::uint32_t j = 0; j < n; ++j) dz[at(k, j, n)] = dk * z[at(k, j, n)];
+  }
+  TTable root(z.size()), check(z.size());
+  matrix::transposedProduct(z.data(), dz.data(), n, n, root.data());
+  matrix::transposedProduct(z.data(), z.data(), n, n, check.data());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TFID& f = FID2D.FID(i);
+    std::copy_n(root.begin() + at(i, 0, n), n, f.real.sig.begin());
+    std::copy_n(check.begin() + at(i, 0, n), n, f.imag.sig.begin());
+    std::fill(f.abs.sig.begin(), f.abs.sig.end(), 0.0);
+  }
+  if (progress) progress->setVisible(false);
+  return 0;
+}
+
+std::int32_t THausholder::sqr(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  if (!isSquare(FID2D)) return fail("This operation is applicable to a square matrix");
+  const std::uint32_t n = FID2D.al();
+  const TTable a = realTable(FID2D);
+  TTable b(a.size());
+  matrix::product(a.data(), a.data(), n, b.data());
+  for (std::uint32_t i = 0; i < n; ++i) std::copy_n(b.begin() + at(i, 0, n), n, FID2D.FID(i).real.sig.begin());
+  return 0;
+}
+
+std::int32_t TinverseHausholder::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  if (!isSquare(FID2D)) return fail("Hausholder recomposition requires nxn matrix.");
+  const std::uint32_t n = FID2D.al();
+  const TTable r = realTable(FID2D);
+  const TTable z = imagTable(FID2D);
+  // P = Z^T R and then P Z, both summed in 32-bit floats as the check has
+  // always been made; Z^T Z in 64 bits.
+  std::vector<float> p(static_cast<std::size_t>(n) * n, 0.0f);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const double zki = z[at(k, i, n)];
+      float* row = &p[at(i, 0, n)];
+      const double* rk = &r[at(k, 0, n)];
+      for (std::uint32_t j = 0; j < n; ++j) row[j] = static_cast<float>(row[j] + zki * rk[j]);
+    }
+  }
+  std::vector<float> recomposed(p.size(), 0.0f);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    float* row = &recomposed[at(i, 0, n)];
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const double pik = p[at(i, k, n)];
+      const double* zk = &z[at(k, 0, n)];
+      for (std::uint32_t j = 0; j < n; ++j) row[j] = static_cast<float>(row[j] + pik * zk[j]);
+    }
+  }
+  TTable identity(z.size());
+  matrix::transposedProduct(z.data(), z.data(), n, n, identity.data());
+  for (std::uint32_t i = 0; i < n; ++i) {
+    TFID& f = FID2D.FID(i);
+    for (std::uint32_t j = 0; j < n; ++j) f.real.sig[j] = recomposed[at(i, j, n)];
+    std::copy_n(identity.begin() + at(i, 0, n), n, f.imag.sig.begin());
+  }
+  return 0;
+}
+
+}  // namespace mirvale

@@ -1,0 +1,182 @@
+// The operations that combine the set point by point with a stored file
+// pair: add or subtract a weighted reference, multiply or divide by it as
+// complex numbers, or join its points to the end of each FID.
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "process/process.h"
+
+namespace mirvale {
+namespace {
+
+std::string lowerNoSpaces(const std::string& line) {
+  std::string out;
+  for (char c : trimBlanks(line)) {
+    if (c == ' ') continue;
+    out.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+  }
+  return out;
+}
+
+void recomputeAbs(TFID& f, std::uint32_t first, std::uint32_t end) {
+  for (std::uint32_t k = first; k < end; ++k) {
+    f.abs.sig[k] = std::sqrt(f.real.sig[k] * f.real.sig[k] + f.imag.sig[k] * f.imag.sig[k]);
+  }
+}
+
+}  // namespace
+
+void TFileOperation::setFilePair(const std::string& fn) {
+  FParFilename = replaceExtension(fn, ".sm2p");
+  FDatFilename = replaceExtension(fn, ".sm2d");
+}
+
+std::int32_t TFileOperation::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  const std::string name = operationName();
+  for (const std::string* fn : {&FParFilename, &FDatFilename}) {
+    if (!fileExists(*fn)) return fail(name + ": File " + *fn + " does not exist.");
+  }
+  const auto lines = readTextLines(FParFilename);
+  if (!lines) return fail(name + ": Cannot read the file " + FParFilename + ".");
+  // Only the point count of the file matters here: dw and sf1 of the other
+  // file are not compared.
+  bool found = false;
+  std::int64_t points = 0;
+  for (const std::string& line : *lines) {
+    const std::string key = lowerNoSpaces(line);
+    if (key.rfind("point=", 0) != 0) continue;
+    const auto n = parseInteger(key.substr(6));
+    if (!n || *n < 1 || *n > std::numeric_limits<std::uint32_t>::max()) {
+      return fail(name + ": Entry \"point\" in " + FParFilename + " is not a valid number of points.");
+    }
+    points = *n;
+    found = true;
+    break;
+  }
+  if (!found) return fail(name + ": Entry \"point\" could not be found in " + FParFilename + ".");
+  if (checksPointCount() && points != FID2D.al()) {
+    return fail(name + ": Cannot " + verb() + " data with different data lengths.");
+  }
+  TFID_2D other(1, static_cast<std::uint32_t>(points));
+  if (auto status = other.Readsm2dFile(FDatFilename); !status) return fail(name + ": " + status.message);
+  if (other.length_2D() != FID2D.length_2D()) {
+    return fail(name + ": Cannot " + verb() + " data with different 2D-data lengths.");
+  }
+  return combine(FID2D, other);
+}
+
+// ---------------------------------------------------------------- the kinds
+
+std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
+  const double w = weight();
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < f.AL(); ++i) {
+      f.real.sig[i] += w * g.real.sig[i];
+      f.imag.sig[i] += w * g.imag.sig[i];
+    }
+    f.updateAbs();
+  }
+  return 0;
+}
+
+std::string TFIDAddFID::caption() const {
+  return "Add by data file " + datFilename() + " with a weighting factor of " + formatNumber(weight());
+}
+
+std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
+  const double w = weight();
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < f.AL(); ++i) {
+      f.real.sig[i] -= w * g.real.sig[i];
+      f.imag.sig[i] -= w * g.imag.sig[i];
+    }
+    f.updateAbs();
+  }
+  return 0;
+}
+
+std::string TFIDSubtractFID::caption() const {
+  return "Subtract by data file " + datFilename() + " with a weighting factor of " + formatNumber(weight());
+}
+
+std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < f.AL(); ++i) {
+      // The operands are taken as the 32-bit values the files hold.
+      const double a = static_cast<float>(f.real.sig[i]);
+      const double b = static_cast<float>(f.imag.sig[i]);
+      const double c = static_cast<float>(g.real.sig[i]);
+      const double d = static_cast<float>(g.imag.sig[i]);
+      f.real.sig[i] = a * c - b * d;
+      f.imag.sig[i] = b * c + a * d;
+    }
+    f.updateAbs();
+  }
+  return 0;
+}
+
+std::string TFIDMultiplyFID::caption() const { return "Multiply with data file " + datFilename(); }
+
+std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
+  // Every divisor is checked before the first point changes.
+  for (std::uint32_t j = 0; j < other.length_2D(); ++j) {
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < g.AL(); ++i) {
+      if (g.abs.sig[i] == 0) return fail("DivideFID: Cannot divide by zero. (" + std::to_string(i) + "th point)");
+    }
+  }
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < f.AL(); ++i) {
+      const double a = static_cast<float>(f.real.sig[i]);
+      const double b = static_cast<float>(f.imag.sig[i]);
+      const double c = static_cast<float>(g.real.sig[i]);
+      const double d = static_cast<float>(g.imag.sig[i]);
+      const double m = static_cast<float>(g.abs.sig[i]);
+      f.real.sig[i] = (a * c + b * d) / (m * m);
+      f.imag.sig[i] = (b * c - a * d) / (m * m);
+    }
+    f.updateAbs();
+  }
+  return 0;
+}
+
+std::string TFIDDivideFID::caption() const { return "Divide by data file " + datFilename(); }
+
+std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
+  const std::uint32_t old = FID2D.al();
+  const std::uint32_t n = other.al();
+  const double w = weight();
+  if (static_cast<std::uint64_t>(old) + n > std::numeric_limits<std::uint32_t>::max()) {
+    return fail("JoinFID: Too many points.");
+  }
+  FID2D.Setal(old + n);
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      f.real.sig[old + i] = w * g.real.sig[i];
+      f.imag.sig[old + i] = w * g.imag.sig[i];
+    }
+    recomputeAbs(f, old, old + n);
+  }
+  return 0;
+}
+
+std::string TFIDJoinFID::caption() const {
+  return "Join with data file " + datFilename() + " with a weighting factor of " + formatNumber(weight());
+}
+
+}  // namespace mirvale

@@ -1,0 +1,61 @@
+// Processing recipes: the operation list as text, one operation a line, so
+// that a recipe worked out once can be replayed from the command line and
+// saved or loaded by the window.
+//
+// A line is a name, optionally followed by ":" and parameters separated by
+// ",": cuthead:N, cuttail:N, zerofill:N[,prepend], fft, ifft, phase0:DEG,
+// phase1:DEG, pivot:P, dcoffset:N, baseline:X1,Y1RE,Y1IM,X2,Y2RE,Y2IM, lt:A,
+// ilt:A, extrapolate:ADD,AVG, apodize:gaussian|lorenzian|sinc,WIDTH_HZ,
+// mul:S, div:S, add:FILE[,W], sub:FILE[,W], mulfile:FILE, divfile:FILE,
+// join:FILE[,W], flatten, transpose, average, absaverage,
+// covariance[:hyper][,inner], crosscorr, pcw:soft or pcw:DEG, householder,
+// ihouseholder. Blank lines and lines starting with "#" are ignored.
+//
+// Each line is applied as its command on the data-process page applies it,
+// through the same field checks, so that a factor of 1 or 0 points does
+// nothing here as it does there.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/FIDUnit.h"
+#include "process/process.h"
+#include "process/processCommands.h"
+
+namespace mirvale {
+
+struct TRecipeStep {
+  // 1-based line of the recipe (or position of the --op argument).
+  std::size_t lineNumber = 0;
+  std::string text;
+  // The command's request for the data set as it is when the step runs
+  // (the baseline correction checks its points against the set's length).
+  std::function<TCommandRequest(const TFID_2D&)> request;
+};
+
+// Reads one recipe line; false with the reason in `message` for a line that
+// is not an operation. File names that are not absolute are taken inside
+// `baseDir` when it is not empty.
+bool parseRecipeLine(std::string_view line, const std::string& baseDir, TRecipeStep& step, std::string& message);
+
+struct TRecipe {
+  bool ok = true;
+  // "line N: reason" for the first bad line.
+  std::string message;
+  std::vector<TRecipeStep> steps;
+};
+
+// Every line of a recipe file; a single bad line makes the whole recipe
+// fail, so that nothing of it is applied.
+TRecipe parseRecipe(const std::vector<std::string>& lines, const std::string& baseDir);
+
+// The recipe line of a recorded element; parsing it gives an element of the
+// same kind and parameters.
+std::string recipeLine(const TProcessElement& element);
+std::vector<std::string> recipeLines(const TProcessOperations& operations);
+
+}  // namespace mirvale

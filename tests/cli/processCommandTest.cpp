@@ -1,0 +1,131 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "commands.h"
+#include "common/textFile.h"
+#include "data/FIDUnit.h"
+#include "data/dataFiles.h"
+
+using namespace mirvale;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+TRun runProcess(const std::vector<std::string>& args) {
+  std::ostringstream out, err;
+  const int status = processCommand(args, out, err);
+  return {status, out.str(), err.str()};
+}
+
+// A folder with an input pair of 2 FIDs x 1000 points (a decaying cosine).
+class ProcessCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mirvale_process_cli_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    TFID_2D set(10, 1000);
+    set.Setsf1(100);
+    for (int j = 0; j < 2; ++j) {
+      set.add();
+      TFID& f = set.FID(j);
+      f.SetDW(10);
+      for (int i = 0; i < 1000; ++i) {
+        f.real.sig[i] = std::cos(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
+        f.imag.sig[i] = std::sin(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
+      }
+      f.updateAbs();
+    }
+    ASSERT_TRUE(saveProcessedData(set, path("in.sm2p"), false, false));
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  fs::path dir;
+};
+
+}  // namespace
+
+TEST_F(ProcessCommand, AppliesMergesPrintsAndWrites) {
+  TRun r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "phase0:10", "--op", "phase0:1", "--op",
+                       "phase0:-0.1", "--op", "fft", "--op", "mul:1", "--op", "cuttail:24", "--text"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_THAT(splitLines(r.out),
+              ElementsAre("1: 0th-order phase rotation: 10.9 degree",
+                          "2: [FFT] Warning: The data was automatically zero-filled to 1024 points.",
+                          "3: Cut last 24 point(s)"));
+  EXPECT_THAT(r.err, HasSubstr("\"mul:1\" changes nothing and is not recorded"));
+  auto par = readTextLines(path("out.sm2p"));
+  ASSERT_TRUE(par);
+  EXPECT_EQ((*par)[0], "point=1000");
+  EXPECT_EQ(fs::file_size(path("out.sm2d")), 2u * 1000 * 8);
+  EXPECT_TRUE(fs::exists(path("out.dat")));
+}
+
+TEST_F(ProcessCommand, AFailingOperationWritesNothing) {
+  TRun r = runProcess({path("in.sm2d"), path("out.sm2p"), "--op", "fft", "--op", "cuthead:5000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("\"cuthead:5000\": You are trying to cut more points than possible."));
+  EXPECT_FALSE(fs::exists(path("out.sm2d")));
+
+  r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "add:" + path("missing.sm2p")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("AddFID: File " + path("missing.sm2p") + " does not exist."));
+  r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "baseline:0,0,0,1000,0,0"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("Invalid X2."));
+  EXPECT_FALSE(fs::exists(path("out.sm2d")));
+}
+
+TEST_F(ProcessCommand, BadRecipeLinesApplyNothing) {
+  std::ofstream(path("bad.txt")) << "# a recipe\n\nfft\nphase0:ten\n";
+  TRun r = runProcess({path("in.sm2p"), path("out.sm2p"), "--recipe", path("bad.txt")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_THAT(r.err, HasSubstr("line 4: \"ten\" is not a number"));
+  EXPECT_EQ(r.out, "");
+  EXPECT_FALSE(fs::exists(path("out.sm2d")));
+
+  EXPECT_EQ(runProcess({path("in.sm2p"), path("out.sm2p")}).status, 2);
+  EXPECT_EQ(runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "warp"}).status, 2);
+  EXPECT_EQ(runProcess({path("nothere.sm2p"), path("out.sm2p"), "--op", "fft"}).status, 2);
+}
+
+TEST_F(ProcessCommand, SavedRecipeReplaysToTheSameListAndData) {
+  std::ofstream(path("recipe.txt")) << "zerofill:24,prepend\nzerofill:1000\napodize:lorenzian,5\nfft\n"
+                                       "phase0:30\nphase0:-5\nphase1:12.5\npivot:3\nlt:0.5\njoin:in.sm2d,0.25\n";
+  TRun first = runProcess({path("in.sm2p"), path("a.sm2p"), "--recipe", path("recipe.txt"), "--save-recipe",
+                           path("saved.txt")});
+  ASSERT_EQ(first.status, 0) << first.err;
+  auto saved = readTextLines(path("saved.txt"));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->size(), 9u);  // the two phase0 lines merged
+  EXPECT_EQ((*saved)[4], "phase0:25");
+  EXPECT_EQ((*saved)[8], "join:" + path("in.sm2d") + ",0.25");
+
+  TRun second = runProcess({path("in.sm2p"), path("b.sm2p"), "--recipe", path("saved.txt"), "--save-recipe",
+                            path("again.txt")});
+  ASSERT_EQ(second.status, 0) << second.err;
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(*readTextLines(path("again.txt")), *saved);
+  EXPECT_EQ(*readFileBytes(path("b.sm2d")), *readFileBytes(path("a.sm2d")));
+
+  TRun list = runProcess({path("in.sm2p"), "--recipe", path("saved.txt"), "--print-list"});
+  ASSERT_EQ(list.status, 0) << list.err;
+  EXPECT_EQ(list.out, first.out);
+}

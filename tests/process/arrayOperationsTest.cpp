@@ -1,0 +1,277 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <random>
+
+#include "process/matrixKernel.h"
+#include "process/process.h"
+#include "process/workspace.h"
+#include "processFixture.h"
+
+using namespace mirvale;
+using namespace mirvale::test;
+using ::testing::ElementsAre;
+
+namespace {
+
+// A symmetric table with a fixed pseudo-random pattern.
+std::unique_ptr<TFID_2D> symmetricSet(std::uint32_t n) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> d(-1, 1);
+  std::vector<TPoints> rows(n, TPoints(n));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j <= i; ++j) rows[i][j] = rows[j][i] = d(gen);
+  }
+  return makeSet(rows);
+}
+
+}  // namespace
+
+TEST(Averages, ComplexMeanAndMeanOfMagnitudes) {
+  auto set = makeSet({{{1, 1}}, {{3, -1}}});
+  TaverageOverT1 average;
+  ASSERT_EQ(average.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), 1u);
+  EXPECT_THAT(pointsOf(set->FID(0)), ElementsAre(std::complex<double>(2, 0)));
+  EXPECT_DOUBLE_EQ(set->FID(0).abs.sig[0], 2);
+
+  set = makeSet({{{1, 1}}, {{3, -1}}});
+  TabsAverageOverT1 absAverage;
+  ASSERT_EQ(absAverage.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), 1u);
+  EXPECT_NEAR(set->FID(0).real.sig[0], (std::sqrt(2.0) + std::sqrt(10.0)) / 2, 1e-15);
+  EXPECT_NEAR(set->FID(0).real.sig[0], 2.288, 1e-3);
+  EXPECT_EQ(set->FID(0).imag.sig[0], 0);
+}
+
+TEST(Flatten, KeepsTheMeanOfEachFID) {
+  auto set = makeSet({{1, 2, 3, 4}, {{0, 4}, {0, 4}, {0, 4}, {0, 4}}});
+  TFlatten flatten;
+  ASSERT_EQ(flatten.Process(*set), 0);
+  EXPECT_EQ(set->al(), 1u);
+  EXPECT_THAT(pointsOf(set->FID(0)), ElementsAre(std::complex<double>(2.5, 0)));
+  EXPECT_THAT(pointsOf(set->FID(1)), ElementsAre(std::complex<double>(0, 4)));
+  EXPECT_DOUBLE_EQ(set->FID(1).abs.sig[0], 4);
+}
+
+TEST(Transpose, ExchangesRowsAndColumns) {
+  auto set = makeSet({{{0, 1}, 1, 2, 3}, {10, 11, 12, 13}, {20, 21, 22, {23, -1}}}, 5);
+  TTranspose transpose;
+  ASSERT_EQ(transpose.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), 4u);
+  EXPECT_EQ(set->al(), 3u);
+  for (std::uint32_t j = 0; j < 4; ++j) {
+    for (std::uint32_t k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(set->FID(j).real.sig[k], 10.0 * k + j);
+    // The added FIDs get the set's dwell time, as read FIDs do.
+    EXPECT_FLOAT_EQ(set->FID(j).DW(), 5);
+  }
+  EXPECT_DOUBLE_EQ(set->FID(0).imag.sig[0], 1);
+  EXPECT_DOUBLE_EQ(set->FID(3).imag.sig[2], -1);
+  EXPECT_DOUBLE_EQ(set->FID(3).abs.sig[2], std::hypot(23, 1));
+}
+
+TEST(Covariance, RealModeGivesTheSampleCovarianceMatrix) {
+  // Three FIDs of two points: columns (1, 2, 3) and (2, 4, 9).
+  auto set = makeSet({{1, 2}, {2, 4}, {3, 9}});
+  TCovariance cov;
+  ASSERT_EQ(cov.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), 2u);
+  ASSERT_EQ(set->al(), 2u);
+  // var(1,2,3) = 1, cov = (−1·−3 + 0 + 1·4) / 2 = 3.5, var(2,4,9) = (9+1+16)/2 = 13.
+  EXPECT_THAT(realOf(set->FID(0)), ElementsAre(1, 3.5));
+  EXPECT_THAT(realOf(set->FID(1)), ElementsAre(3.5, 13));
+  EXPECT_EQ(cov.caption(), "Covariance (t1 real)");
+
+  set = makeSet({{1, 2}, {2, 4}, {3, 9}});
+  cov.innerProductQ = true;
+  ASSERT_EQ(cov.Process(*set), 0);
+  EXPECT_THAT(realOf(set->FID(0)), ElementsAre(7, 18.5));
+
+  // More points than FIDs: FIDs are added to make the square.
+  set = makeRealSet(2, 5, [](std::uint32_t j, std::uint32_t i) { return double(i * (j + 1)); });
+  cov.innerProductQ = false;
+  ASSERT_EQ(cov.Process(*set), 0);
+  EXPECT_EQ(set->length_2D(), 5u);
+  EXPECT_DOUBLE_EQ(set->FID(4).real.sig[4], 8);
+}
+
+TEST(Covariance, HypercomplexPairsFIDs) {
+  // Pairs (x, y): z_a = x_a + i y_a at one point, samples 1+2i, 3+0i;
+  // mean 2+i, deviations -1+i and 1-i; sum of conj(z) z over pairs / 1 = 4.
+  auto set = makeSet({{1, 0}, {2, 0}, {3, 1}, {0, 1}});
+  TCovariance cov;
+  cov.covarianceMode = TCovarianceMode::cvHyperComplex;
+  ASSERT_EQ(cov.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), 2u);
+  EXPECT_DOUBLE_EQ(set->FID(0).real.sig[0], 4);
+  EXPECT_DOUBLE_EQ(set->FID(0).imag.sig[0], 0);
+  EXPECT_EQ(cov.caption(), "Covariance (t1 hypercomplex)");
+}
+
+TEST(Covariance, RefusesWhatItCannotCompute) {
+  struct TCase {
+    std::uint32_t fids, points;
+    TCovarianceMode mode;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {1, 4, TCovarianceMode::cvReal, "Covariance cannot be applied to 1D data."},
+      {3, 1, TCovarianceMode::cvReal, "Covariance: al should be at least 2."},
+      {5, 4, TCovarianceMode::cvHyperComplex, "Covariance: In the hypercomplex mode, array length should be even."},
+      // One pair: the sample covariance would divide by zero.
+      {2, 4, TCovarianceMode::cvHyperComplex, "Covariance: In the hypercomplex mode, array length should be at least 4."},
+  };
+  for (const TCase& c : cases) {
+    auto set = makeRealSet(c.fids, c.points, [](std::uint32_t j, std::uint32_t i) { return double(i + j); });
+    TCovariance cov;
+    cov.covarianceMode = c.mode;
+    EXPECT_EQ(cov.Process(*set), 1) << c.message;
+    EXPECT_EQ(cov.errorMessage, c.message);
+    EXPECT_EQ(set->length_2D(), c.fids);
+  }
+}
+
+TEST(CrossCorrelation, NormalisesByTheDiagonal) {
+  auto set = makeSet({{4, 2}, {2, 9}});
+  TCrossCorrelation cc;
+  ASSERT_EQ(cc.Process(*set), 0);
+  EXPECT_THAT(realOf(set->FID(0)), ElementsAre(1, 2.0 / 6));
+  EXPECT_THAT(set->FID(1).abs.sig, ElementsAre(2.0 / 6, 1));
+
+  set = makeRealSet(3, 4, [](std::uint32_t, std::uint32_t) { return 1.0; });
+  EXPECT_EQ(cc.Process(*set), 1);
+  EXPECT_EQ(cc.errorMessage, "Cross correlation requires the data to be nxn matrix.");
+  set = makeSet({{0, 2}, {2, 9}});
+  EXPECT_EQ(cc.Process(*set), 1);
+  EXPECT_EQ(cc.errorMessage, "Cross correlation: The diagonal element 0 is not positive.");
+}
+
+TEST(PhaseCovarianceWeighting, CorrelatesPhaseWithTheReference) {
+  // Four FIDs: a point with the same value in every FID has one phase and
+  // weighs 0 (not 0 / 0); a point whose phase steps with the reference
+  // correlates with it.
+  std::vector<TPoints> rows;
+  for (int j = 0; j < 4; ++j) rows.push_back({1.0, std::polar(1.0, -M_PI + j * M_PI / 4)});
+  auto set = makeSet(rows);
+  TPCW pcw;
+  pcw.phaseIncrementDeg = 45;
+  ASSERT_EQ(pcw.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), 1u);
+  EXPECT_EQ(set->FID(0).real.sig[0], 0);
+  EXPECT_NEAR(std::fabs(set->FID(0).real.sig[1]), 1, 1e-6);
+  EXPECT_DOUBLE_EQ(set->FID(0).abs.sig[1], std::fabs(set->FID(0).real.sig[1]));
+  EXPECT_EQ(set->FID(0).imag.sig[1], 0);
+
+  set = makeSet(rows);
+  TPCW soft;
+  soft.softwarePhaseIncrement = true;
+  ASSERT_EQ(soft.Process(*set), 0);
+  EXPECT_FALSE(std::isnan(set->FID(0).real.sig[1]));
+
+  // An increment of 0 gives reference phases that do not vary: refused
+  // before any FID is turned.
+  set = makeSet(rows);
+  TPCW flat;
+  EXPECT_EQ(flat.Process(*set), 1);
+  EXPECT_EQ(set->length_2D(), 4u);
+  EXPECT_EQ(set->FID(0).phase0, 0);
+}
+
+TEST(Householder, DecomposesAndRecomposesASymmetricTable) {
+  auto set = symmetricSet(12);
+  std::vector<TPoints> before;
+  for (std::uint32_t i = 0; i < 12; ++i) before.push_back(pointsOf(set->FID(i)));
+  THausholder h;
+  ASSERT_EQ(h.Process(*set), 0);
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    for (std::uint32_t j = 0; j < 12; ++j) {
+      if (j + 1 < i || j > i + 1) {
+        EXPECT_NEAR(set->FID(i).real.sig[j], 0, 1e-12) << i << "," << j;
+      }
+    }
+  }
+  TinverseHausholder inverse;
+  ASSERT_EQ(inverse.Process(*set), 0);
+  for (std::uint32_t i = 0; i < 12; ++i) {
+    for (std::uint32_t j = 0; j < 12; ++j) {
+      // The recomposition is summed in 32 bits.
+      EXPECT_NEAR(set->FID(i).real.sig[j], before[i][j].real(), 1e-5) << i << "," << j;
+      EXPECT_NEAR(set->FID(i).imag.sig[j], i == j ? 1 : 0, 1e-12) << i << "," << j;
+    }
+  }
+  set = makeRealSet(3, 4, [](std::uint32_t, std::uint32_t) { return 1.0; });
+  EXPECT_EQ(h.Process(*set), 1);
+  EXPECT_EQ(h.errorMessage, "Hausholder decomposition requires nxn matrix.");
+  EXPECT_EQ(inverse.Process(*set), 1);
+  EXPECT_EQ(inverse.errorMessage, "Hausholder recomposition requires nxn matrix.");
+}
+
+TEST(Householder, RootMatrixAndSquare) {
+  auto identity = makeSet({{1, 0}, {0, 1}});
+  THausholder h;
+  ASSERT_EQ(h.hausholder_2(*identity, nullptr), 0);
+  EXPECT_THAT(realOf(identity->FID(0)), ElementsAre(1, 0));
+  EXPECT_THAT(realOf(identity->FID(1)), ElementsAre(0, 1));
+  EXPECT_THAT(identity->FID(1).imag.sig, ElementsAre(0, 1));
+
+  // A 2 x 2 table is tridiagonal already; one rotation diagonalises it, so
+  // the root squares back to the table.
+  auto set = makeSet({{5, 4}, {4, 5}});
+  ASSERT_EQ(h.hausholder_2(*set, nullptr), 0);
+  ASSERT_EQ(h.sqr(*set), 0);
+  EXPECT_NEAR(set->FID(0).real.sig[0], 5, 1e-12);
+  EXPECT_NEAR(set->FID(0).real.sig[1], 4, 1e-12);
+  EXPECT_NEAR(set->FID(1).real.sig[1], 5, 1e-12);
+
+  auto rect = makeRealSet(2, 3, [](std::uint32_t, std::uint32_t) { return 1.0; });
+  EXPECT_EQ(h.sqr(*rect), 1);
+  EXPECT_EQ(h.errorMessage, "This operation is applicable to a square matrix");
+  EXPECT_EQ(h.hausholder_2(*rect, nullptr), 1);
+}
+
+TEST(MatrixKernel, BlockedProductsMatchThePlainSums) {
+  // Sizes that do not fill the register blocks, to catch edge handling.
+  for (std::uint32_t n : {1u, 5u, 13u, 33u}) {
+    const std::uint32_t m = 7;
+    std::vector<double> p(m * n), q(m * n);
+    for (std::uint32_t k = 0; k < m * n; ++k) {
+      p[k] = std::sin(1.0 + k);
+      q[k] = std::cos(2.0 * k);
+    }
+    std::vector<double> c(n * n), s(n * n);
+    matrix::transposedProduct(p.data(), q.data(), m, n, c.data());
+    matrix::transposedProduct(p.data(), p.data(), m, n, s.data());
+    for (std::uint32_t k = 0; k < n; ++k) {
+      for (std::uint32_t l = 0; l < n; ++l) {
+        double plain = 0, plainSym = 0;
+        for (std::uint32_t j = 0; j < m; ++j) {
+          plain += p[j * n + k] * q[j * n + l];
+          plainSym += p[j * n + k] * p[j * n + l];
+        }
+        EXPECT_EQ(c[k * n + l], plain) << n << ": " << k << "," << l;
+        EXPECT_EQ(s[k * n + l], plainSym) << n << ": " << k << "," << l;
+      }
+    }
+  }
+}
+
+TEST(ArrayCommands, ZeroFillReverseAndMri) {
+  auto set = makeRealSet(3, 4, [](std::uint32_t j, std::uint32_t i) { return 1.0 + i + 10.0 * j; });
+  ASSERT_EQ(zeroFill2D(*set), 0);
+  ASSERT_EQ(set->length_2D(), 4u);
+  EXPECT_THAT(realOf(set->FID(3)), ElementsAre(0, 0, 0, 0));
+  set->currentFID = 1;
+  EXPECT_EQ(fidCounterText(*set), "2/4");
+
+  set->reverse();
+  EXPECT_THAT(realOf(set->FID(0)), ElementsAre(0, 0, 0, 0));
+  EXPECT_THAT(realOf(set->FID(3)), ElementsAre(1, 2, 3, 4));
+
+  // A single point of 1 at the origin transforms to 1 everywhere.
+  auto mri = makeRealSet(4, 4, [](std::uint32_t j, std::uint32_t i) { return (i == 0 && j == 0) ? 1.0 : 0.0; });
+  ASSERT_EQ(mri2D(*mri), 0);
+  for (std::uint32_t j = 0; j < 4; ++j) {
+    for (std::uint32_t i = 0; i < 4; ++i) EXPECT_NEAR(mri->FID(j).abs.sig[i], 1, 1e-12);
+  }
+}
