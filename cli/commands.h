@@ -15,6 +15,7 @@ int devicesCommand(const std::vector<std::string>& args, std::ostream& out, std:
 int talkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 // Built into mirvale_cli_plot, which draws through Qt.
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);

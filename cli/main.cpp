@@ -12,6 +12,9 @@ const char* kUsage =
     "       mirvale talk (ppg|rcvr) LINE... [--device NAME] [--sim-config FILE]\n"
     "       mirvale info FILE\n"
     "       mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list] [--save-recipe FILE]\n"
+    "       mirvale run PROGRAM [--device NAME] [--sim-config FILE] [--data DIR] [--set VAR=VALUE]...\n"
+    "         [--linear VAR=INITIAL,INCREMENT,LENGTH]... [--random VAR=V1,V2,...]... [--step N]\n"
+    "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n"
     "       mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n"
     "       mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n";
 
@@ -30,6 +33,7 @@ int main(int argc, char** argv) {
   if (command == "talk") return mirvale::talkCommand(args, std::cout, std::cerr);
   if (command == "info") return mirvale::infoCommand(args, std::cout, std::cerr);
   if (command == "process") return mirvale::processCommand(args, std::cout, std::cerr);
+  if (command == "run") return mirvale::runCommand(args, std::cout, std::cerr);
   if (command == "plot") return mirvale::plotCommand(args, std::cout, std::cerr);
   if (command == "filter") return mirvale::filterCommand(args, std::cout, std::cerr);
   std::cerr << "mirvale: unknown command \"" << command << "\"\n" << kUsage;

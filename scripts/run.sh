@@ -1,14 +1,30 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and compiles every example pulse program
-# with the command-line tool, showing the result.
+# Installs what is missing, builds, and runs the nutation example on the
+# virtual spectrometer: a one-pulse experiment whose pulse length is stepped
+# from 1 to 20 us. Writes the data pair and two pictures into build/nutation:
+# the spectrum at 5 us (a 90-degree pulse) and the nutation curve, the
+# signal at the start of each FID against the pulse length, which follows
+# the sine of the turn angle.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh"
-status=0
-for f in "$root"/examples/*.ppg; do
-  echo "== mirvale compile examples/$(basename "$f") =="
-  "$root/build/cli/mirvale" compile "$f" || status=1
-  echo
-done
-exit $status
+mirvale="$root/build/cli/mirvale"
+out="$root/build/nutation"
+rm -rf "$out"
+mkdir -p "$out"
+# Qt, which draws the pictures, wants a private runtime folder.
+export XDG_RUNTIME_DIR="${XDG_RUNTIME_DIR:-$(mktemp -d)}"
+
+echo "== mirvale run examples/nutation.ppg (virtual spectrometer) =="
+"$mirvale" run "$root/examples/nutation.ppg" --device sim --sim-config "$root/examples/nutation.ini" \
+  --linear P1=1,1,20 --data "$out/nutation" --speed 100
+
+echo "== pictures =="
+"$mirvale" process "$out/nutation/nutation.sm2d" "$out/spectra.sm2d" --op fft
+"$mirvale" plot "$out/spectra.sm2d" --fid 4 --png "$out/spectrum_5us.png"
+"$mirvale" process "$out/nutation/nutation.sm2d" "$out/curve.sm2d" --op transpose
+"$mirvale" plot "$out/curve.sm2d" --fid 0 --parts real --png "$out/nutation.png"
+echo
+echo "Nutation curve (real part at the start of each FID, pulse length 1 ... 20 us): $out/nutation.png"
+echo "Spectrum after the 5 us (90-degree) pulse: $out/spectrum_5us.png"

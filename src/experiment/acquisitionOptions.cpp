@@ -1,0 +1,174 @@
+// The options that shape an acquisition: transfer step, scans per
+// sequence, repeat scan with its per-scan FFT, spin noise, hypercomplex
+// acquisition and the acquisition phase.
+#include <algorithm>
+
+#include "common/numberText.h"
+#include "experiment/mainController.h"
+
+namespace mirvale {
+
+namespace {
+
+// NA while repeat scan is on: the sequence runs practically without end.
+constexpr double kRepeatScanNA = 9999999;
+
+bool isDigit(char key) { return key >= '0' && key <= '9'; }
+
+}  // namespace
+
+void TMainController::stepRadioButton1Click() {
+  setChecked(TControlId::stepRadioButton1, true);
+  setChecked(TControlId::stepRadioButton2, false);
+  setEnabled(TControlId::stepComboBox, false);
+  FState.scansPerTransfer = 1;
+}
+
+void TMainController::stepRadioButton2Click() {
+  setChecked(TControlId::stepRadioButton2, true);
+  setChecked(TControlId::stepRadioButton1, false);
+  setEnabled(TControlId::stepComboBox, true);
+  FState.scansPerTransfer = static_cast<std::uint32_t>(comboNumber(TControlId::stepComboBox, 1));
+}
+
+void TMainController::setStepComboText(const std::string& text) { setText(TControlId::stepComboBox, text); }
+void TMainController::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
+void TMainController::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
+
+void TMainController::stepComboBoxKeyPress(char key) {
+  const std::string text = control(TControlId::stepComboBox).text;
+  if (key == kEnterKey) {
+    auto n = parseInteger(text);
+    setText(TControlId::stepComboBox, std::to_string(n && *n > 0 ? *n : 1));
+    return;
+  }
+  if (key == kBackspaceKey) {
+    if (!text.empty()) setText(TControlId::stepComboBox, text.substr(0, text.size() - 1));
+    return;
+  }
+  if (isDigit(key)) setText(TControlId::stepComboBox, text + key);
+}
+
+void TMainController::nacqRadioButton1Click() {
+  setChecked(TControlId::nacqRadioButton1, true);
+  setChecked(TControlId::nacqRadioButton2, false);
+  setEnabled(TControlId::nacqComboBox, false);
+  FState.scansPerSequence = 1;
+}
+
+void TMainController::nacqRadioButton2Click() {
+  setChecked(TControlId::nacqRadioButton2, true);
+  setChecked(TControlId::nacqRadioButton1, false);
+  setEnabled(TControlId::nacqComboBox, true);
+  FState.scansPerSequence = static_cast<std::uint32_t>(comboNumber(TControlId::nacqComboBox, 1));
+}
+
+void TMainController::RepeatScanCheckBoxClick(bool checked) {
+  if (!FState.ppgCompiled) {
+    setChecked(TControlId::RepeatScanCheckBox, false);
+    return;
+  }
+  setChecked(TControlId::RepeatScanCheckBox, checked);
+  setEnabled(TControlId::fft_RepeatScanCheckBox, checked);
+  const int na = FState.ppg->Variables.index("NA");
+  if (na < 0) return;
+  if (checked) {
+    FState.rememberedNA = static_cast<std::uint32_t>(roundHalfEven(FState.ppg->Variables.Variable[na]->Value));
+    setVariableValue(na, TUnitOfTime::noUnit, kRepeatScanNA);
+    return;
+  }
+  setChecked(TControlId::fft_RepeatScanCheckBox, false);
+  setVariableValue(na, TUnitOfTime::noUnit, FState.rememberedNA);
+}
+
+void TMainController::fft_RepeatScanCheckBoxClick(bool checked) {
+  setChecked(TControlId::fft_RepeatScanCheckBox, checked);
+  // The receive thread reads it with every transfer.
+  if (FState.running) FFFTRepeatScan = checked;
+}
+
+void TMainController::spinNoiseCheckBoxClick(bool checked) {
+  setChecked(TControlId::spinNoiseCheckBox, checked);
+  if (!checked) return;
+  setChecked(TControlId::saveTextDataCheckBox, true);
+  stepRadioButton1Click();
+}
+
+void TMainController::NSTComboBoxChange(int itemIndex) {
+  if (!FState.ppgCompiled) {
+    setItemIndex(TControlId::NSTComboBox, 0);
+    return;
+  }
+  if (itemIndex < 0 || itemIndex >= static_cast<int>(control(TControlId::NSTComboBox).items.size())) return;
+  setItemIndex(TControlId::NSTComboBox, itemIndex);
+  FState.NST = static_cast<std::uint16_t>(itemIndex + 1);
+  if (FState.NST > 1) stepRadioButton1Click();
+  sendNALoopCount();
+}
+
+void TMainController::sendNALoopCount() {
+  const TVariable* na = FState.ppg->Variables.find("NA");
+  if (!na) return;
+  setEnabled(TControlId::applyButton, false);
+  const double count = roundHalfEven(na->Value * FState.NST);
+  const std::string field = hexField(0, 2) + hexField(static_cast<std::uint32_t>(count), 8);
+  std::vector<std::string> lines;
+  for (int c = 1; c <= FState.ppg->NOFChannels(); ++c) {
+    lines.push_back("CH" + std::to_string(c));
+    const auto& table = FState.ppg->table(c).compiledPPG;
+    for (int m = 0; m < na->Count(c - 1); ++m) {
+      const int at = na->whereIs(c - 1, m);
+      if (at < 0 || at >= static_cast<int>(table.size())) continue;
+      std::string line = table[static_cast<std::size_t>(at)];
+      // Characters 10 to 19 are the ten-digit count field of the line.
+      if (line.size() >= 19) line.replace(9, 10, field);
+      lines.push_back(line);
+    }
+  }
+  lines.push_back("CH1");
+  lines.push_back("");
+  sendLinesToPPG(0, lines);
+}
+
+void TMainController::AcqPhaseEditKeyPress(char key) {
+  TFID_2D& acq = *FState.acqData;
+  if (acq.length_2D() == 0) {
+    setText(TControlId::AcqPhaseEdit, "0");
+    return;
+  }
+  const std::string text = control(TControlId::AcqPhaseEdit).text;
+  if (key == kBackspaceKey) {
+    if (!text.empty()) setText(TControlId::AcqPhaseEdit, text.substr(0, text.size() - 1));
+    return;
+  }
+  if (key != kEnterKey) {
+    if (isDigit(key) || key == '.') setText(TControlId::AcqPhaseEdit, text + key);
+    return;
+  }
+  auto value = parseNumber(text);
+  if (!value) {
+    FView.showMessage("Acq Phase: Invalid number.");
+    return;
+  }
+  const double d = *value - acq.acqPhase();
+  acq.SetacqPhase(static_cast<float>(*value));
+  if (d != 0)
+    for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
+  FView.redrawAcquisition(acq.length_2D() - 1);
+}
+
+void TMainController::AcqPhaseUpDownClick(bool up) {
+  double value = parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0) + (up ? 10 : -10);
+  const TControl& upDown = control(TControlId::AcqPhaseUpDown);
+  value = std::max<double>(upDown.minValue, std::min<double>(upDown.maxValue, value));
+  setText(TControlId::AcqPhaseEdit, formatNumber(value));
+  TFID_2D& acq = *FState.acqData;
+  if (acq.length_2D() == 0) return;
+  const double d = value - acq.acqPhase();
+  acq.SetacqPhase(static_cast<float>(value));
+  if (d != 0)
+    for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
+  FView.redrawAcquisition(acq.length_2D() - 1);
+}
+
+}  // namespace mirvale

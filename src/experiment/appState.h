@@ -1,0 +1,89 @@
+// The application state of the main window: the flags, acquisition values,
+// objects and file locations that its commands share. One instance lives
+// in the controller for the whole program; the worker threads read only
+// the atomic flags.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "compiler/ppgCompiler.h"
+#include "data/FIDUnit.h"
+#include "data/dataFiles.h"
+#include "filter/digitalFilter.h"
+
+namespace mirvale {
+
+// The plot style of a display, with the defaults of the acquisition plot.
+struct TPlotStyle {
+  std::uint32_t backgroundColor = 0;
+  std::uint32_t realColor = 255;
+  std::uint32_t imagColor = 65280;
+  std::uint32_t absColor = 65535;
+  std::uint32_t polarPlotColor = 16776960;
+  std::uint32_t cursorColor = 16777215;
+  std::int32_t axisWidth = 1;
+  std::uint32_t axisColor = 5592405;
+  std::int32_t penWidth = 2;
+  std::int32_t cursorPenWidth = 2;
+  std::string canvasFontName = "Tahoma";
+  std::int32_t canvasFontSize = 8;
+  std::uint32_t canvasFontColor = 16776960;
+  std::uint8_t canvasFontStyle = 0;
+  std::string axisFontName = "Tahoma";
+  std::int32_t axisFontSize = 11;
+  std::uint32_t axisFontColor = 16776960;
+  std::uint8_t axisFontStyle = 0;
+};
+
+// Copies the style into the data set's display fields (the cursor pen
+// width stays the set's own).
+void applyStyle(const TPlotStyle& style, TFID_2D& set);
+
+struct TAppState {
+  // Files.
+  std::string dataFilePath;  // data directory
+  std::string dataFileName;  // its last folder name, the base name of data files
+  std::uint16_t useGPIB = 0;
+  bool gpibBusy = false;
+
+  // The compiled program, replaced by every compile.
+  int nOfChannels = 3;
+  std::unique_ptr<TnmrPPG> ppg = std::make_unique<TnmrPPG>(3);
+  bool ppgCompiled = false;
+
+  // Acquisition values stored when the receiver is configured.
+  std::uint32_t acqLength = 0;   // AL, points
+  float dwellTime = 0;           // DW, us
+  std::uint32_t dwellCount = 0;  // DW in 25 ns ticks
+  std::uint32_t nOfAccumulations = 0;
+  std::uint16_t NST = 1;  // FIDs per scan set, 1 … 16
+  std::uint32_t scansPerSequence = 1;
+  std::uint32_t scansPerTransfer = 0;
+  // NA before repeat scan was switched on.
+  std::uint32_t rememberedNA = 0;
+
+  // Flags the worker threads read.
+  std::atomic<bool> running{false};
+  std::atomic<bool> stopRequested{false};
+  std::atomic<bool> lineTransferBusy{false};
+  std::atomic<bool> dataSaving{false};
+
+  bool dataAcquired = false;
+  bool arrayEnabled = false;
+  bool arrayDefined = false;
+  int arrayStep = 1;  // 1-based position of an arrayed run
+  bool manualCutoff = false;
+  bool jobRunning = false;
+
+  std::unique_ptr<TFID_2D> acqData = std::make_unique<TFID_2D>(1.0f, 1);
+  TDigitalFilter digitalFilter;
+  TPlotStyle acqStyle;
+  // The moment of the last run start, run end or save.
+  TDateTime timeStamp;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,294 @@
+#include "experiment/configuration.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <type_traits>
+#include <variant>
+
+#include "common/numberText.h"
+#include "common/textFile.h"
+
+namespace mirvale {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The style keys in the order they are written. The member's type says how
+// the value is read: colours are 24-bit 0xBBGGRR values, widths and sizes
+// whole numbers, font names text, font styles a bit set of which only the
+// low 8 bits count.
+using TStyleField = std::variant<std::uint32_t TPlotStyle::*, std::int32_t TPlotStyle::*, std::string TPlotStyle::*,
+                                 std::uint8_t TPlotStyle::*>;
+struct TStyleKey {
+  const char* key;
+  TStyleField field;
+};
+const TStyleKey kStyleKeys[] = {
+    {"backgroundColor", &TPlotStyle::backgroundColor},
+    {"realColor", &TPlotStyle::realColor},
+    {"imagColor", &TPlotStyle::imagColor},
+    {"absColor", &TPlotStyle::absColor},
+    {"polarPlotColor", &TPlotStyle::polarPlotColor},
+    {"cursorColor", &TPlotStyle::cursorColor},
+    {"axisWidth", &TPlotStyle::axisWidth},
+    {"axisColor", &TPlotStyle::axisColor},
+    {"penWidth", &TPlotStyle::penWidth},
+    {"cursorPenWidth", &TPlotStyle::cursorPenWidth},
+    {"canvasFontName", &TPlotStyle::canvasFontName},
+    {"canvasFontSize", &TPlotStyle::canvasFontSize},
+    {"canvasFontColor", &TPlotStyle::canvasFontColor},
+    {"canvasFontStyle", &TPlotStyle::canvasFontStyle},
+    {"axisFontName", &TPlotStyle::axisFontName},
+    {"axisFontSize", &TPlotStyle::axisFontSize},
+    {"axisFontColor", &TPlotStyle::axisFontColor},
+    {"axisFontStyle", &TPlotStyle::axisFontStyle},
+};
+static_assert(sizeof kStyleKeys / sizeof kStyleKeys[0] == 18);
+
+constexpr const char* kHistoryKeyPrefix = "filename_";
+
+// A whole number within [low, high], else the default: a value that would
+// be cut to fit its field is as wrong as one that does not parse (65537
+// must not turn into useGPIB = 1).
+long long readBounded(const TIniFile& ini, const char* section, const char* key, long long defaultValue, long long low,
+                      long long high) {
+  auto text = ini.value(section, key);
+  if (!text) return defaultValue;
+  auto v = parseInteger(*text);
+  if (!v || *v < low || *v > high) return defaultValue;
+  return *v;
+}
+
+std::int32_t readInt32(const TIniFile& ini, const char* section, const char* key, std::int32_t defaultValue) {
+  return static_cast<std::int32_t>(readBounded(ini, section, key, defaultValue,
+                                               std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()));
+}
+
+// An empty folder name is no folder.
+std::string readFolder(const TIniFile& ini, const char* section, const char* key, const std::string& defaultValue) {
+  std::string s = ini.readString(section, key, defaultValue);
+  return s.empty() ? defaultValue : s;
+}
+
+TPlotStyle readStyle(const TIniFile& ini, const char* section, const TPlotStyle& defaults) {
+  TPlotStyle style = defaults;
+  for (const TStyleKey& k : kStyleKeys) {
+    std::visit(
+        [&](auto member) {
+          using TValue = std::remove_reference_t<decltype(style.*member)>;
+          TValue& target = style.*member;
+          if constexpr (std::is_same_v<TValue, std::uint32_t>) {
+            target = static_cast<std::uint32_t>(readBounded(ini, section, k.key, target, 0, 0xFFFFFF));
+          } else if constexpr (std::is_same_v<TValue, std::int32_t>) {
+            target = readInt32(ini, section, k.key, target);
+          } else if constexpr (std::is_same_v<TValue, std::string>) {
+            target = ini.readString(section, k.key, target);
+          } else {
+            auto v = parseInteger(ini.readString(section, k.key, ""));
+            if (v) target = static_cast<std::uint8_t>(*v & 0xFF);
+          }
+        },
+        k.field);
+  }
+  return style;
+}
+
+void writeStyle(TIniFile& ini, const char* section, const TPlotStyle& style) {
+  for (const TStyleKey& k : kStyleKeys) {
+    std::visit(
+        [&](auto member) {
+          const auto& value = style.*member;
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(value)>, std::string>) {
+            ini.writeString(section, k.key, value);
+          } else {
+            ini.writeInteger(section, k.key, static_cast<long long>(value));
+          }
+        },
+        k.field);
+  }
+}
+
+// The history as it was left, without the files that are gone. The count
+// is bounded by the keys that are there, so a damaged count cannot keep the
+// start-up busy.
+std::vector<std::string> readHistory(const TIniFile& ini) {
+  std::vector<std::string> history;
+  long long count = ini.readInteger("HISTORY", "count", 0);
+  long long present = static_cast<long long>(ini.readSection("HISTORY").size());
+  if (count > present) count = present;
+  for (long long i = 0; i < count && history.size() < maxHistory; ++i) {
+    std::string name = ini.readString("HISTORY", kHistoryKeyPrefix + std::to_string(i), "");
+    if (fileExists(name)) history.push_back(name);
+  }
+  return history;
+}
+
+// The virtual spectrometer's settings file goes back as it was written: a
+// file beside nmr.ini by its bare name, which readLinkSettings resolved.
+std::string simConfigText(const std::string& simConfigFile, const std::string& iniFileName) {
+  std::string folder = directoryOf(iniFileName);
+  if (folder.empty() || simConfigFile.size() <= folder.size()) return simConfigFile;
+  if (simConfigFile.compare(0, folder.size(), folder) != 0) return simConfigFile;
+  std::string rest = simConfigFile.substr(folder.size());
+  return hasDirectory(rest) ? simConfigFile : rest;
+}
+
+std::string environment(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(v) : std::string();
+}
+
+std::string homeFolder() {
+  std::string home = environment("HOME");
+  if (!home.empty()) return home;
+  if (const passwd* pw = getpwuid(getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return {};
+}
+
+std::string withSeparator(std::string folder) {
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+std::string executableFolder() {
+  std::error_code ec;
+  fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return {};
+  return directoryOf(exe.string());
+}
+
+// The shared copy sets the size through setAxisFontSize, which writes
+// axisFonrSize and the bottom margin but not axisFontSize, the field the
+// plot draws its axis text with; the size is copied here as well until that
+// copy does it.
+void copyStyle(const TPlotStyle& style, TFID_2D& set) {
+  applyStyle(style, set);
+  set.axisFontSize = style.axisFontSize;
+}
+
+std::optional<std::uint32_t> redrawIndex(const TFID_2D& set, std::uint32_t wanted) {
+  if (set.length_2D() == 0) return std::nullopt;
+  return wanted < set.length_2D() ? wanted : set.length_2D() - 1;
+}
+
+}  // namespace
+
+TPlotStyle defaultAcqStyle() { return TPlotStyle{}; }
+
+TPlotStyle defaultProcStyle() {
+  TPlotStyle style;
+  style.cursorPenWidth = 1;
+  return style;
+}
+
+std::string defaultDataFolder() {
+  std::string home = homeFolder();
+  return home.empty() ? std::string("/") : withSeparator(home);
+}
+
+TConfiguration defaultConfiguration(const std::string& defaultFolder) {
+  TConfiguration config;
+  config.dataFilePath = defaultFolder;
+  config.ppgFolder = defaultFolder;
+  return config;
+}
+
+TConfiguration readConfiguration(const TIniFile& ini, const std::string& defaultFolder) {
+  TConfiguration config = defaultConfiguration(defaultFolder);
+  config.useGPIB = static_cast<std::uint16_t>(readBounded(ini, "MISC", "useGPIB", 0, 0, 0xFFFF));
+  config.ppgFolder = readFolder(ini, "FILE", "ppgFilePath", defaultFolder);
+  config.dataFilePath = readFolder(ini, "FILE", "DataFilePath", defaultFolder);
+  TWindowPlacement& w = config.window;
+  w.left = readInt32(ini, "WINDOW", "left", w.left);
+  w.top = readInt32(ini, "WINDOW", "top", w.top);
+  w.width = readInt32(ini, "WINDOW", "width", w.width);
+  w.height = readInt32(ini, "WINDOW", "height", w.height);
+  config.editorHistory = readHistory(ini);
+  config.acqStyle = readStyle(ini, "STYLE_ACQ", defaultAcqStyle());
+  config.procStyle = readStyle(ini, "STYLE_PROC", defaultProcStyle());
+  config.link = readLinkSettings(ini);
+  config.gpib = readGPIBSettings(ini);
+  return config;
+}
+
+void writeConfiguration(TIniFile& ini, const TConfiguration& config) {
+  ini.writeInteger("MISC", "useGPIB", config.useGPIB);
+  ini.writeString("FILE", "DataFilePath", config.dataFilePath);
+  ini.writeString("FILE", "ppgFilePath", config.ppgFolder);
+  ini.writeInteger("WINDOW", "left", config.window.left);
+  ini.writeInteger("WINDOW", "top", config.window.top);
+  ini.writeInteger("WINDOW", "width", config.window.width);
+  ini.writeInteger("WINDOW", "height", config.window.height);
+  ini.writeInteger("HISTORY", "count", static_cast<long long>(config.editorHistory.size()));
+  for (std::size_t i = 0; i < config.editorHistory.size(); ++i)
+    ini.writeString("HISTORY", kHistoryKeyPrefix + std::to_string(i), config.editorHistory[i]);
+  writeStyle(ini, "STYLE_ACQ", config.acqStyle);
+  writeStyle(ini, "STYLE_PROC", config.procStyle);
+  writeLinkSettings(ini, config.link);
+  ini.writeString("USB", "simConfig", simConfigText(config.link.simConfigFile, ini.fileName()));
+  writeGPIBSettings(ini, config.gpib);
+}
+
+TConfiguration loadConfiguration(const std::string& iniFileName, TIniFile& nmrIni, const std::string& defaultFolder) {
+  nmrIni.loadFromFile(iniFileName);
+  return readConfiguration(nmrIni, defaultFolder);
+}
+
+bool saveConfiguration(const TConfiguration& config, TIniFile& nmrIni, std::string* error) {
+  writeConfiguration(nmrIni, config);
+  std::string folder = directoryOf(nmrIni.fileName());
+  if (!folder.empty()) {
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec) {
+      if (error) *error = "Cannot write the file \"" + nmrIni.fileName() + "\": " + ec.message();
+      return false;
+    }
+  }
+  return nmrIni.saveToFile("", error);
+}
+
+std::string dataFileName(const std::string& dataFilePath) {
+  auto p = dataFilePath.find_last_of("/\\");
+  if (p == std::string::npos) return dataFilePath;
+  return dataFilePath.substr(p + 1);
+}
+
+std::string historyCaption(const std::string& fileName) {
+  return fileNameOf(fileName) + "  (" + directoryOf(fileName) + ")";
+}
+
+std::string chooseIniFileName(const std::string& executableFolder, bool executableFolderWritable,
+                              const std::string& xdgConfigHome, const std::string& home) {
+  if (executableFolderWritable && !executableFolder.empty()) return withSeparator(executableFolder) + "nmr.ini";
+  // Relative XDG folders are to be ignored: they would depend on where the
+  // program was started.
+  if (!xdgConfigHome.empty() && xdgConfigHome.front() == '/')
+    return withSeparator(xdgConfigHome) + "mirvaleNMR/nmr.ini";
+  if (!home.empty()) return withSeparator(home) + ".config/mirvaleNMR/nmr.ini";
+  return executableFolder.empty() ? std::string("nmr.ini") : withSeparator(executableFolder) + "nmr.ini";
+}
+
+std::string nmrIniFileName() {
+  std::string folder = executableFolder();
+  bool writable = !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+  return chooseIniFileName(folder, writable, environment("XDG_CONFIG_HOME"), homeFolder());
+}
+
+std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TFID_2D& acqData) {
+  copyStyle(acqStyle, acqData);
+  return redrawIndex(acqData, acqData.length_2D() == 0 ? 0 : acqData.length_2D() - 1);
+}
+
+std::optional<std::uint32_t> applyProcStyle(const TPlotStyle& procStyle, TFID_2D& procData) {
+  copyStyle(procStyle, procData);
+  return redrawIndex(procData, procData.currentFID);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,101 @@
+// The state of the main window's controls as plain data. The controller
+// reads and changes them; the desktop program mirrors them into its widgets
+// when the view is told that one changed; tests look at them directly.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mirvale {
+
+// The controls the acquisition, options and variable pages use, named as
+// the window names them.
+enum class TControlId : int {
+  // Pulse program and transfer.
+  compileButton,
+  transferButton,    // "TRANSFER"
+  runStopButton,     // "Run" / "Stop"
+  clearButton,       // "Clear" above the pulse-programmer terminal
+  currentPPGLabel,   // "Current pulse program: " and the file name
+  USBTxProgressBar,  // text: the position, items unused
+  // Variables page.
+  VariableListView,   // items: one row per variable, "Name\tCaption\tValue"
+  variableEditLabel,  // "Edit Variable", "Edit " + name, "ACQTIME=DW*AL"
+  VariableEdit,
+  timeUnitBox,  // items "n", "u", "m", "s"; itemIndex = TUnitOfTime
+  applyButton,
+  // Array page.
+  enableArrayCheckBox,   // "Enable Array experiment"
+  arrayGroup,            // the group of the array settings
+  variableComboBox,      // the variables that may be arrayed
+  ArrayVariableListBox,  // the arrays applied
+  variableGroup,         // titled with the chosen variable's name
+  arrayKindRadioGroup,   // itemIndex 0 "Linear array", 1 "Random array"
+  linearPanel,
+  randomPanel,  // text: the instruction shown for random arrays
+  initialValueEdit,
+  incrementEdit,
+  arrayLengthEdit,
+  initialUnitBox,  // items "n", "u", "m", "s"; -1 = none chosen
+  incrementUnitBox,
+  randomArrayMemo,         // items: one value per line
+  arrayApplyButton,        // linear "Apply"
+  randomArrayApplyButton,  // random "Apply"
+  arrayCountEdit,          // "Array (…) 1/3"
+  // Acquisition.
+  acqCountEdit,  // the scan counter
+  RepeatScanCheckBox,
+  fft_RepeatScanCheckBox,
+  spinNoiseCheckBox,
+  automaticDataSaveCheckBox,   // "Automatic data save"
+  createSubdirectoryCheckBox,  // "Create subdirectory automatically"
+  pathButton,                  // "Path"
+  saveTextDataCheckBox,        // "Save a text data file (.dat)"
+  dataSaveButton,              // the data "Save"
+  AcqPhaseEdit,
+  AcqPhaseUpDown,
+  filterGroup,
+  dataTransferOptionGroup,  // "Data Transfer Option"
+  stepRadioButton1,         // "Data transfer every scan"
+  stepRadioButton2,         // "Data transfer every" … "scans"
+  stepComboBox,
+  nacqRadioButton1,  // "1 (Default)"
+  nacqRadioButton2,  // "More than 1"
+  nacqComboBox,
+  NSTComboBox,            // "Normal acquisition", "Hypercomplex acquisition", "3" … "16"
+  receiverScaleCheckBox,  // "Receiver scale"
+  dataScaleCheckBox,      // "Data scale"
+  count
+};
+
+constexpr std::size_t kControlCount = static_cast<std::size_t>(TControlId::count);
+// The control's name as the window calls it.
+const char* controlName(TControlId id);
+
+struct TControl {
+  bool enabled = true;
+  bool visible = true;
+  bool checked = false;
+  bool readOnly = false;
+  std::string text;
+  std::string caption;
+  std::vector<std::string> items;
+  int itemIndex = -1;
+  // Progress bars and up-down controls.
+  int minValue = 0;
+  int maxValue = 0;
+  int position = 0;
+};
+
+// The text panes that keep at most 199 lines: when a change leaves exactly
+// 200 lines the first is deleted.
+enum class TPaneId : int { TerminalMemo, RCVRTerminalMemo, infoMemo2, VariableInfoMemo, count };
+constexpr std::size_t kPaneCount = static_cast<std::size_t>(TPaneId::count);
+constexpr std::size_t kPaneLineLimit = 200;
+
+// Pages and tabs the controller brings to the front.
+enum class TPageId : int { NMRPage, informationPage, variablesTab, pulseProgrammerTerminalPage, compiledPPGPage };
+
+}  // namespace mirvale

@@ -1,0 +1,352 @@
+#include "experiment/mainController.h"
+
+#include "common/numberText.h"
+
+namespace mirvale {
+
+namespace {
+
+const char* const kControlNames[] = {"compileButton",
+                                     "transferButton",
+                                     "runStopButton",
+                                     "clearButton",
+                                     "currentPPGLabel",
+                                     "USBTxProgressBar",
+                                     "VariableListView",
+                                     "variableEditLabel",
+                                     "VariableEdit",
+                                     "timeUnitBox",
+                                     "applyButton",
+                                     "enableArrayCheckBox",
+                                     "arrayGroup",
+                                     "variableComboBox",
+                                     "ArrayVariableListBox",
+                                     "variableGroup",
+                                     "arrayKindRadioGroup",
+                                     "linearPanel",
+                                     "randomPanel",
+                                     "initialValueEdit",
+                                     "incrementEdit",
+                                     "arrayLengthEdit",
+                                     "initialUnitBox",
+                                     "incrementUnitBox",
+                                     "randomArrayMemo",
+                                     "arrayApplyButton",
+                                     "randomArrayApplyButton",
+                                     "arrayCountEdit",
+                                     "acqCountEdit",
+                                     "RepeatScanCheckBox",
+                                     "fft_RepeatScanCheckBox",
+                                     "spinNoiseCheckBox",
+                                     "automaticDataSaveCheckBox",
+                                     "createSubdirectoryCheckBox",
+                                     "pathButton",
+                                     "saveTextDataCheckBox",
+                                     "dataSaveButton",
+                                     "AcqPhaseEdit",
+                                     "AcqPhaseUpDown",
+                                     "filterGroup",
+                                     "dataTransferOptionGroup",
+                                     "stepRadioButton1",
+                                     "stepRadioButton2",
+                                     "stepComboBox",
+                                     "nacqRadioButton1",
+                                     "nacqRadioButton2",
+                                     "nacqComboBox",
+                                     "NSTComboBox",
+                                     "receiverScaleCheckBox",
+                                     "dataScaleCheckBox"};
+static_assert(sizeof kControlNames / sizeof kControlNames[0] == kControlCount);
+
+}  // namespace
+
+const char* controlName(TControlId id) { return kControlNames[static_cast<std::size_t>(id)]; }
+
+std::string logTimeText(const TDateTime& t) {
+  return std::to_string(t.year) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + " " +
+         std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+}
+
+void applyStyle(const TPlotStyle& s, TFID_2D& set) {
+  set.backgroundColor = s.backgroundColor;
+  set.realColor = s.realColor;
+  set.imagColor = s.imagColor;
+  set.absColor = s.absColor;
+  set.polarPlotColor = s.polarPlotColor;
+  set.cursorColor = s.cursorColor;
+  set.axisWidth = s.axisWidth;
+  set.axisColor = s.axisColor;
+  set.penWidth = s.penWidth;
+  set.canvasFontName = s.canvasFontName;
+  set.canvasFontStyle = s.canvasFontStyle;
+  set.canvasFontSize = s.canvasFontSize;
+  set.canvasFontColor = s.canvasFontColor;
+  set.axisFontName = s.axisFontName;
+  set.axisFontStyle = s.axisFontStyle;
+  set.setAxisFontSize(s.axisFontSize);
+  set.axisFontColor = s.axisFontColor;
+}
+
+TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock)
+    : FView(view), FLink(link), FDispatcher(dispatcher), FClock(clock) {
+  initialiseControls();
+  FLink.onOpened = [this] { linkOpened(); };
+  FLink.onClosing = [this] { linkClosing(); };
+  if (FLink.usbOpen()) linkOpened();
+}
+
+TMainController::~TMainController() {
+  *FAlive = false;
+  FLink.onOpened = nullptr;
+  FLink.onClosing = nullptr;
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (receive) receive->requestStop();
+  FRxThread.reset();
+  receive.reset();
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  FReceiveThread.reset();
+}
+
+void TMainController::initialiseControls() {
+  auto& c = FControls;
+  auto at = [&](TControlId id) -> TControl& { return c[static_cast<std::size_t>(id)]; };
+  const std::vector<std::string> units = {"n", "u", "m", "s"};
+  at(TControlId::runStopButton).caption = "Run";
+  at(TControlId::runStopButton).enabled = false;
+  at(TControlId::transferButton).enabled = false;
+  at(TControlId::applyButton).enabled = false;
+  at(TControlId::variableEditLabel).caption = "Edit Variable";
+  at(TControlId::timeUnitBox).items = units;
+  at(TControlId::timeUnitBox).visible = false;
+  at(TControlId::USBTxProgressBar).visible = false;
+  at(TControlId::variableComboBox).text = "no array";
+  at(TControlId::variableGroup).visible = false;
+  at(TControlId::arrayKindRadioGroup).visible = false;
+  at(TControlId::arrayKindRadioGroup).items = {"Linear array", "Random array"};
+  at(TControlId::arrayKindRadioGroup).itemIndex = 0;
+  at(TControlId::randomPanel).visible = false;
+  at(TControlId::randomPanel).text =
+      "Enter one value per line. For a time variable, give the number alone, in microseconds.";
+  at(TControlId::arrayApplyButton).enabled = false;
+  at(TControlId::initialUnitBox).items = units;
+  at(TControlId::incrementUnitBox).items = units;
+  at(TControlId::arrayCountEdit).visible = false;
+  at(TControlId::fft_RepeatScanCheckBox).enabled = false;
+  at(TControlId::AcqPhaseEdit).text = "0";
+  at(TControlId::AcqPhaseUpDown).minValue = -360;
+  at(TControlId::AcqPhaseUpDown).maxValue = 360;
+  at(TControlId::stepRadioButton1).checked = true;
+  at(TControlId::stepComboBox).enabled = false;
+  at(TControlId::stepComboBox).items = {"1",  "2",   "3",   "4",   "5",   "8",   "10",  "15",  "20",  "30", "40",
+                                        "50", "100", "150", "200", "250", "300", "350", "400", "450", "500"};
+  at(TControlId::stepComboBox).text = "10";
+  at(TControlId::nacqRadioButton1).checked = true;
+  at(TControlId::nacqComboBox).enabled = false;
+  for (int k = 2; k <= 32; ++k) at(TControlId::nacqComboBox).items.push_back(std::to_string(k));
+  at(TControlId::nacqComboBox).text = "2";
+  at(TControlId::NSTComboBox).items = {"Normal acquisition", "Hypercomplex acquisition"};
+  for (int k = 3; k <= 16; ++k) at(TControlId::NSTComboBox).items.push_back(std::to_string(k));
+  at(TControlId::NSTComboBox).itemIndex = 0;
+  at(TControlId::receiverScaleCheckBox).checked = true;
+  FPanes[static_cast<std::size_t>(TPaneId::RCVRTerminalMemo)] = {"[RCVR]>"};
+  FPanes[static_cast<std::size_t>(TPaneId::TerminalMemo)] = {""};
+  FState.acqData->receiverScale = true;
+  FState.acqData->autoscale = false;
+  applyStyle(FState.acqStyle, *FState.acqData);
+}
+
+// ------------------------------------------------------------ controls
+
+void TMainController::changed(TControlId id) { FView.controlChanged(id, control(id)); }
+
+void TMainController::setEnabled(TControlId id, bool enabled) {
+  if (ctl(id).enabled == enabled) return;
+  ctl(id).enabled = enabled;
+  changed(id);
+}
+
+void TMainController::setVisible(TControlId id, bool visible) {
+  if (ctl(id).visible == visible) return;
+  ctl(id).visible = visible;
+  changed(id);
+}
+
+void TMainController::setText(TControlId id, const std::string& text) {
+  if (ctl(id).text == text) return;
+  ctl(id).text = text;
+  changed(id);
+}
+
+void TMainController::setCaption(TControlId id, const std::string& caption) {
+  if (ctl(id).caption == caption) return;
+  ctl(id).caption = caption;
+  changed(id);
+}
+
+void TMainController::setReadOnly(TControlId id, bool readOnly) {
+  if (ctl(id).readOnly == readOnly) return;
+  ctl(id).readOnly = readOnly;
+  changed(id);
+}
+
+void TMainController::setItems(TControlId id, std::vector<std::string> items, int itemIndex) {
+  ctl(id).items = std::move(items);
+  ctl(id).itemIndex = itemIndex;
+  changed(id);
+}
+
+void TMainController::setItemIndex(TControlId id, int itemIndex) {
+  if (ctl(id).itemIndex == itemIndex) return;
+  ctl(id).itemIndex = itemIndex;
+  changed(id);
+}
+
+void TMainController::setChecked(TControlId id, bool checked) {
+  if (ctl(id).checked == checked) return;
+  ctl(id).checked = checked;
+  changed(id);
+}
+
+// --------------------------------------------------------------- panes
+
+void TMainController::keepPaneLimit(TPaneId id) {
+  auto& lines = paneLines(id);
+  if (lines.size() != kPaneLineLimit) return;
+  lines.erase(lines.begin());
+  FView.paneFirstLineDeleted(id);
+}
+
+void TMainController::addLine(TPaneId id, const std::string& line) {
+  paneLines(id).push_back(line);
+  FView.paneLineAdded(id, line);
+  keepPaneLimit(id);
+}
+
+void TMainController::setLastLine(TPaneId id, const std::string& line) {
+  auto& lines = paneLines(id);
+  if (lines.empty()) {
+    addLine(id, line);
+    return;
+  }
+  lines.back() = line;
+  FView.paneLastLineSet(id, line);
+}
+
+void TMainController::clearPane(TPaneId id) {
+  paneLines(id).clear();
+  FView.paneCleared(id);
+}
+
+std::string TMainController::lastLine(TPaneId id) const {
+  const auto& lines = pane(id);
+  return lines.empty() ? std::string() : lines.back();
+}
+
+void TMainController::noteTime() { FState.timeStamp = now ? now() : currentDateTime(); }
+
+// ---------------------------------------------------------------- link
+
+std::function<void()> TMainController::guarded(std::function<void()> fn) {
+  return [alive = FAlive, fn = std::move(fn)] {
+    if (*alive) fn();
+  };
+}
+
+void TMainController::linkOpened() {
+  TUSBRxThread::THooks hooks;
+  auto alive = FAlive;
+  hooks.showText = [this, alive](const std::string& text) {
+    if (*alive) showReceivedText(text);
+  };
+  hooks.endMark = [this] {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    if (FReceiveThread) FReceiveThread->requestFinish();
+  };
+  hooks.receiverFinished = [this] {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    return !FReceiveThread || FReceiveThread->finished();
+  };
+  hooks.endOfSequence = guarded([this] { endOfSequence(); });
+  hooks.deviceLost = guarded([this, handle = FLink.ppgHandle()] { deviceLost(handle); });
+  FRxThread = std::make_unique<TUSBRxThread>(FLink.driver(), FLink.ppgHandle(), FDispatcher, FClock, FState.running,
+                                             std::move(hooks));
+}
+
+void TMainController::linkClosing() {
+  // The channels are about to go: neither reader may touch them afterwards.
+  FRxThread.reset();
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (receive) {
+    receive->requestStop();
+    receive->join();
+  }
+  FState.running = false;
+}
+
+void TMainController::showReceivedText(const std::string& text) {
+  for (char ch : text) {
+    if (ch == '\r') {
+      addLine(TPaneId::TerminalMemo, "");
+      continue;
+    }
+    setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + ch);
+  }
+}
+
+void TMainController::deviceLost(TFTHandle handle) {
+  if (!FLink.usbOpen() || (handle != FLink.ppgHandle() && handle != FLink.rcvrHandle())) return;
+  const bool wasRunning = FRunActive;
+  FView.showMessage("The spectrometer does not answer any more: the USB connection has been closed.");
+  if (wasRunning) {
+    FState.running = false;
+    FState.stopRequested = true;
+    FRunActive = false;
+  }
+  // Every call on a vanished device fails until both channels are closed;
+  // closing them lets the user open the link again.
+  FLink.closeUSBDevices();
+  if (wasRunning) {
+    if (FState.arrayEnabled) FState.arrayStep = 1;
+    enableAfterRun();
+    setCaption(TControlId::runStopButton, "Run");
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
+            ".");
+  }
+}
+
+// ------------------------------------------------------------- compile
+
+void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
+  if (!ppg) return;
+  FState.ppg = std::move(ppg);
+  FState.ppgCompiled = FState.ppg->compiled && !FState.ppg->erra;
+  FState.NST = 1;
+  setItemIndex(TControlId::NSTComboBox, 0);
+  if (!FState.ppgCompiled) return;
+  setEnabled(TControlId::transferButton, true);
+  const TVariable* al = FState.ppg->Variables.find("AL");
+  const TVariable* dw = FState.ppg->Variables.find("DW");
+  FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : 0;
+  FState.dwellTime = dw ? static_cast<float>(roundHalfEven(dw->Value)) : 0;
+  FSelectedRow = -1;
+  if (FState.useGPIB == 1) FState.ppg->Variables.add("Magnet Current", TType::ampVariable).Value = 0;
+}
+
+void TMainController::recomputeAutomaticCutoff() {
+  if (!FState.ppgCompiled || FState.manualCutoff) return;
+  const TVariable* dw = FState.ppg->Variables.find("DW");
+  if (!dw) return;
+  if (auto setting = automaticCutoffSetting(dw->Value)) FState.digitalFilter.setCutOff(setting->cutOff);
+}
+
+}  // namespace mirvale

@@ -1,0 +1,214 @@
+// The main window's controller: the commands of the pulse-programmer and
+// receiver terminals, the program transfer, the acquisition run (start,
+// end of sequence, stop, arrayed runs), the acquisition options and the
+// variable and array pages. It holds the application state and the state
+// of every control these commands read or change; every visible effect goes
+// through the view. All commands run on the main thread; the two reader
+// threads reach the controller only through the dispatcher.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/dispatcher.h"
+#include "experiment/appState.h"
+#include "experiment/controls.h"
+#include "experiment/mainView.h"
+#include "link/ReceiveFIDThread.h"
+#include "link/USBRxThread.h"
+#include "link/modifiedD2XXUnit.h"
+
+namespace mirvale {
+
+// Keys as the terminal and edit handlers take them.
+constexpr char kEnterKey = '\r';
+constexpr char kBackspaceKey = '\b';
+
+// "2014/6/6 7:54:3": no leading zeros.
+std::string logTimeText(const TDateTime& t);
+
+class TMainController {
+ public:
+  // The link's messages should go to the same view. The controller starts
+  // the terminal reader whenever the link opens and stops it before it
+  // closes; it does not own the link.
+  TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock);
+  ~TMainController();
+  TMainController(const TMainController&) = delete;
+  TMainController& operator=(const TMainController&) = delete;
+
+  TAppState& state() { return FState; }
+  const TControl& control(TControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
+  const std::vector<std::string>& pane(TPaneId id) const { return FPanes[static_cast<std::size_t>(id)]; }
+  TUSBLink& link() { return FLink; }
+  // The time the log lines show; the local time unless a test sets it.
+  std::function<TDateTime()> now = currentDateTime;
+  // The automatic save of the experiment folder at the end of a run.
+  std::function<void()> saveExperiment;
+  // The experiment queue: told that the run finished, or to stop.
+  std::function<void()> jobFinished;
+  std::function<void()> stopJob;
+
+  // --- what a successful compile sets: takes the program over, NST 1,
+  // acqLength and dwellTime from AL and DW, TRANSFER enabled.
+  void installCompiledProgram(std::unique_ptr<TnmrPPG> ppg);
+
+  // --- pulse programmer
+  // Writes the lines to the pulse programmer with the transfer's controls
+  // disabled and the reader quiet (mode 0).
+  void sendLinesToPPG(int mode, const std::vector<std::string>& lines);
+  void transferButtonClick();
+  void TerminalMemoKeyPress(char key);
+  void clearButtonClick();
+  void getBuildNumberButtonClick();
+  void getCLKFreqButtonClick();
+
+  // --- receiver
+  void sendReceiverCommand(const std::string& text);
+  void setReceiverAL();
+  void setReceiverNA();
+  void setReceiverDW();
+  void setReceiverST();
+  void setReceiverAF();
+  void setReceiverCO();
+  void configureReceiver();
+  void RCVRTerminalMemoKeyPress(char key);
+
+  // --- run
+  void runStopButtonClick();
+  // False when the run was refused (no program, link closed, the overwrite
+  // question answered No).
+  bool startRun();
+  void startAcquisition();
+  void endOfSequence();
+  void stopRun();
+  void discardReceiverGarbage();
+  // True while a receive thread exists that has not finished.
+  bool acquisitionActive() const;
+  // True from the start of a run until it has finished or been stopped,
+  // over all positions of an arrayed run.
+  bool runActive() const { return FRunActive; }
+
+  // --- acquisition options
+  void stepRadioButton1Click();
+  void stepRadioButton2Click();
+  void stepComboBoxKeyPress(char key);
+  void nacqRadioButton1Click();
+  void nacqRadioButton2Click();
+  // The check box's new state is given.
+  void RepeatScanCheckBoxClick(bool checked);
+  void fft_RepeatScanCheckBoxClick(bool checked);
+  void spinNoiseCheckBoxClick(bool checked);
+  void NSTComboBoxChange(int itemIndex);
+  void sendNALoopCount();
+  void AcqPhaseEditKeyPress(char key);
+  // The up-down control stepped up (true) or down by 10 degrees.
+  void AcqPhaseUpDownClick(bool up);
+  // Plain edits of option fields, as a user types them.
+  void setStepComboText(const std::string& text);
+  void setNacqComboText(const std::string& text);
+  void setAcqPhaseText(const std::string& text);
+  void setChecked(TControlId id, bool checked);
+
+  // --- variables
+  void refreshVariableList();
+  void setVariableValue(int index, TUnitOfTime unit, double x);
+  void restoreVariableEdit(int index);
+  void VariableListViewSelectItem(int row);
+  void VariableEditChange(const std::string& text);
+  void timeUnitBoxChange(int itemIndex);
+  void VariableEditKeyPress(char key);
+  void applyButtonClick();
+  int selectedVariableRow() const { return FSelectedRow; }
+
+  // --- arrays
+  void enableArrayCheckBoxClick(bool checked);
+  void variableComboBoxChange(int itemIndex);
+  // 0 = "Linear array", 1 = "Random array".
+  void arrayKindRadioGroupClick(int itemIndex);
+  void setArrayField(TControlId id, const std::string& text);
+  void setArrayUnit(TControlId id, int itemIndex);
+  void setRandomArrayLines(const std::vector<std::string>& lines);
+  void arrayApplyButtonClick();
+  void randomArrayApplyButtonClick();
+  void arrayPageExit();
+
+ private:
+  // Controls and panes, each change told to the view.
+  TControl& ctl(TControlId id) { return FControls[static_cast<std::size_t>(id)]; }
+  void changed(TControlId id);
+  void setEnabled(TControlId id, bool enabled);
+  void setVisible(TControlId id, bool visible);
+  void setText(TControlId id, const std::string& text);
+  void setCaption(TControlId id, const std::string& caption);
+  void setReadOnly(TControlId id, bool readOnly);
+  void setItems(TControlId id, std::vector<std::string> items, int itemIndex = -1);
+  void setItemIndex(TControlId id, int itemIndex);
+  std::vector<std::string>& paneLines(TPaneId id) { return FPanes[static_cast<std::size_t>(id)]; }
+  void addLine(TPaneId id, const std::string& line);
+  void setLastLine(TPaneId id, const std::string& line);
+  void clearPane(TPaneId id);
+  void keepPaneLimit(TPaneId id);
+  std::string lastLine(TPaneId id) const;
+  void logInfo(const std::string& line) { addLine(TPaneId::infoMemo2, line); }
+  void noteTime();
+
+  void initialiseControls();
+  void linkOpened();
+  void linkClosing();
+  void showReceivedText(const std::string& text);
+  // The channel of `handle` stopped answering. A report about a channel of
+  // an earlier opening of the link is stale and ignored.
+  void deviceLost(TFTHandle handle);
+  void joinReceiveThread();
+  bool filterOn() const { return FState.digitalFilter.Taps() > 0; }
+  void recomputeAutomaticCutoff();
+  // Runs fn on the main thread later unless the controller is gone by then.
+  std::function<void()> guarded(std::function<void()> fn);
+  // The receive thread's main-thread step for one transfer.
+  void takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t);
+  void enableAfterRun();
+  void applyFirstArrayValues();
+  std::string arrayNames() const;
+  TVariable* variableAt(int index);
+  void undoLastArray(TVariable& v);
+  std::string scanCounterText(std::uint32_t scans, std::uint16_t cst) const;
+  int comboNumber(TControlId id, int fallback) const;
+
+  TMainView& FView;
+  TUSBLink& FLink;
+  TDispatcher& FDispatcher;
+  TClock& FClock;
+  TAppState FState;
+  std::array<TControl, kControlCount> FControls;
+  std::array<std::vector<std::string>, kPaneCount> FPanes;
+  // Cleared when the controller goes; work queued by the threads checks it
+  // on the main thread before it touches anything.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  std::unique_ptr<TUSBRxThread> FRxThread;
+  // The receive thread of the current acquisition. Replaced on the main
+  // thread; the terminal reader reaches it under the mutex.
+  mutable std::mutex FReceiveMutex;
+  std::shared_ptr<TReceiveFIDThread> FReceiveThread;
+  // Counts acquisitions, so a transfer handed over by a thread that has
+  // been stopped meanwhile is recognised and dropped.
+  std::uint64_t FAcquisition = 0;
+  // The receive thread's settings of the current acquisition.
+  std::uint32_t FNA = 0, FSTEP = 1;
+  double FScale = 1, FCos = 1, FSin = 0;
+  bool FRepeatScan = false, FSpinNoise = false;
+  bool FFFTRepeatScan = false;
+  bool FRunActive = false;
+  int FSelectedRow = -1;
+  int FArrayVariable = -1;           // table index chosen in variableComboBox
+  std::vector<int> FComboVariables;  // table index of each combo item
+};
+
+}  // namespace mirvale

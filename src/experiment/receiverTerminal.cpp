@@ -1,0 +1,93 @@
+// The receiver: its configuration commands and its terminal.
+#include "common/numberText.h"
+#include "experiment/mainController.h"
+#include "link/receiverCommands.h"
+
+namespace mirvale {
+
+namespace {
+
+const std::string kReceiverPrompt = "[RCVR]>";
+
+}  // namespace
+
+void TMainController::sendReceiverCommand(const std::string& text) {
+  setLastLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt + text);
+  std::string answer;
+  if (FLink.usbOpen()) answer = exchangeReceiverCommand(FLink.driver(), FLink.rcvrHandle(), FClock, text);
+  if (!answer.empty()) addLine(TPaneId::RCVRTerminalMemo, answer);
+  addLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt);
+}
+
+int TMainController::comboNumber(TControlId id, int fallback) const {
+  auto n = parseInteger(control(id).text);
+  return n && *n > 0 ? static_cast<int>(*n) : fallback;
+}
+
+void TMainController::setReceiverAL() {
+  const TVariable* al = FState.ppg->Variables.find("AL");
+  FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : FState.acqLength;
+  sendReceiverCommand(setALCommand(FState.acqLength));
+}
+
+void TMainController::setReceiverNA() {
+  const TVariable* na = FState.ppg->Variables.find("NA");
+  FState.nOfAccumulations = na ? static_cast<std::uint32_t>(roundHalfEven(na->Value)) : FState.nOfAccumulations;
+  FState.scansPerSequence = control(TControlId::nacqComboBox).enabled
+                                ? static_cast<std::uint32_t>(comboNumber(TControlId::nacqComboBox, 1))
+                                : 1;
+  sendReceiverCommand(setNACommand(FState.NST * FState.nOfAccumulations * FState.scansPerSequence));
+}
+
+void TMainController::setReceiverDW() {
+  const TVariable* dw = FState.ppg->Variables.find("DW");
+  if (dw) FState.dwellTime = static_cast<float>(dw->Value);
+  FState.dwellCount = dwellCountOf(FState.dwellTime);
+  sendReceiverCommand(setDWCommand(FState.dwellCount));
+}
+
+void TMainController::setReceiverST() {
+  FState.scansPerTransfer = control(TControlId::stepComboBox).enabled
+                                ? static_cast<std::uint32_t>(comboNumber(TControlId::stepComboBox, 1))
+                                : 1;
+  sendReceiverCommand(setSTCommand(FState.scansPerTransfer));
+}
+
+void TMainController::setReceiverAF() { sendReceiverCommand(setAFCommand(filterOn())); }
+
+void TMainController::setReceiverCO() {
+  if (filterOn()) sendReceiverCommand(setCOCommand(FState.digitalFilter.HexCoeffArray()));
+}
+
+void TMainController::configureReceiver() {
+  setReceiverAL();
+  setReceiverNA();
+  setReceiverDW();
+  setReceiverST();
+  setReceiverAF();
+  setReceiverCO();
+}
+
+void TMainController::RCVRTerminalMemoKeyPress(char key) {
+  if (FState.running) return;
+  const std::string last = lastLine(TPaneId::RCVRTerminalMemo);
+  if (key == kEnterKey) {
+    const std::string upper = toUpperAscii(last);
+    const std::string rest =
+        upper.size() > kReceiverPrompt.size() ? trimBlanks(upper.substr(kReceiverPrompt.size())) : "";
+    if (rest == "G") {
+      setLastLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt);
+      FView.showMessage("Please click the RUN button to start acquisition.");
+      return;
+    }
+    sendReceiverCommand(rest);
+    return;
+  }
+  if (key == kBackspaceKey) {
+    if (last.size() > kReceiverPrompt.size()) setLastLine(TPaneId::RCVRTerminalMemo, last.substr(0, last.size() - 1));
+    return;
+  }
+  setLastLine(TPaneId::RCVRTerminalMemo, last + key);
+}
+
+}  // namespace mirvale

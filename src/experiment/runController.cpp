@@ -1,0 +1,367 @@
+// The acquisition run: start, the receive thread's main-thread steps, the
+// end of a sequence (the next array position or the end of the run) and
+// stop.
+#include <algorithm>
+#include <cmath>
+
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "experiment/mainController.h"
+#include "link/receiverCommands.h"
+#include "link/transferKernel.h"
+
+namespace mirvale {
+
+namespace {
+
+// The receiver's FIR filter multiplies the integers by 320; this takes it
+// out again, so data with and without the filter compare.
+constexpr double kFilterScaleCorrection = 0.003125;
+constexpr double kPiAsWritten = 3.14159265358979;
+
+std::string lastFolderName(const std::string& path) {
+  std::string p = path;
+  while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.pop_back();
+  std::size_t slash = p.find_last_of("/\\");
+  return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+std::string TMainController::arrayNames() const {
+  std::string names;
+  const TVariables& vars = FState.ppg->Variables;
+  for (int idx : vars.arrayedVariableIndex) {
+    if (!names.empty()) names += ", ";
+    names += vars.Variable[static_cast<std::size_t>(idx)]->Name;
+  }
+  return names;
+}
+
+std::string TMainController::scanCounterText(std::uint32_t scans, std::uint16_t cst) const {
+  std::string text = std::to_string(scans);
+  if (FState.NST > 1) text += " (" + std::to_string(cst + 1) + ")";
+  text += "/" + std::to_string(FNA);
+  if (FState.scansPerSequence > 1) text += " x " + std::to_string(FState.scansPerSequence);
+  return text + " scans";
+}
+
+bool TMainController::acquisitionActive() const {
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  return FReceiveThread && !FReceiveThread->finished();
+}
+
+void TMainController::joinReceiveThread() {
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (!receive) return;
+  // A thread still at work may be waiting for this very thread to take a
+  // transfer: it is stopped first, so the join cannot wait for ever.
+  if (!receive->finished()) receive->requestStop();
+  receive->join();
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  if (FReceiveThread == receive) FReceiveThread.reset();
+}
+
+void TMainController::runStopButtonClick() {
+  if (!FState.ppgCompiled) return;
+  if (FState.running || FRunActive) return stopRun();
+  startRun();
+}
+
+void TMainController::discardReceiverGarbage() {
+  if (!FLink.usbOpen()) return;
+  cleanReceiverBuffer(FLink.driver(), FLink.rcvrHandle(), FClock, [this](std::uint32_t waiting, std::uint32_t read) {
+    logInfo("Garbage data in the buffer discarded (" + std::to_string(waiting) + "/" + std::to_string(read) + ").");
+  });
+}
+
+bool TMainController::startRun() {
+  if (!FState.ppgCompiled) {
+    FView.showMessage("Please do this after compiling PPG.");
+    return false;
+  }
+  if (FRunActive || FState.running) return false;
+  // A run that cannot reach the instruments would only half start.
+  if (!FLink.usbOpen()) {
+    FView.showMessage("Cannot run, because the USB communication with the spectrometer is not open.");
+    return false;
+  }
+  if (control(TControlId::automaticDataSaveCheckBox).checked &&
+      !control(TControlId::createSubdirectoryCheckBox).checked) {
+    std::string base = lastFolderName(FState.dataFilePath);
+    std::string file = FState.dataFilePath + "/" + base + ".sm2d";
+    if (!base.empty() && fileExists(file) && !FView.askYesNo(FState.dataFilePath + " already exists. Overwrite?"))
+      return false;
+  }
+  // The log of this run begins here, so that the clean-up's report of what
+  // the receiver had left over stays in it.
+  clearPane(TPaneId::infoMemo2);
+  discardReceiverGarbage();
+  configureReceiver();
+
+  TVariables& vars = FState.ppg->Variables;
+  if (control(TControlId::enableArrayCheckBox).checked && vars.NOfArray() == 0) {
+    setChecked(TControlId::enableArrayCheckBox, false);
+    FState.arrayEnabled = false;
+  }
+  FState.arrayStep = 1;
+  if (FState.arrayEnabled) {
+    setText(TControlId::arrayCountEdit, "Array (" + arrayNames() + ") 1/" + std::to_string(vars.arrayLength()));
+    setVisible(TControlId::arrayCountEdit, true);
+  } else {
+    setVisible(TControlId::arrayCountEdit, false);
+  }
+
+  auto next = std::make_unique<TFID_2D>(FState.dwellTime, FState.acqLength);
+  next->plotScale = FState.acqData->plotScale;
+  next->vOffset = FState.acqData->vOffset;
+  applyStyle(FState.acqStyle, *next);
+  next->SetacqPhase(static_cast<float>(parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0)));
+  next->saveMode = control(TControlId::saveTextDataCheckBox).checked ? TsaveMode::smBoth : TsaveMode::smBinary;
+  const std::uint32_t al = FState.acqLength;
+  next->setXini(0);
+  next->setXfin(al > 0 ? al - 1 : 0);
+  next->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
+  next->autoscale = control(TControlId::dataScaleCheckBox).checked;
+  next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
+  FState.acqData = std::move(next);
+  FState.dataAcquired = true;
+
+  FClock.sleepMs(100);
+
+  FState.running = true;
+  FState.stopRequested = false;
+  FRunActive = true;
+  setCaption(TControlId::runStopButton, "Stop");
+  setEnabled(TControlId::dataSaveButton, true);
+  setEnabled(TControlId::RepeatScanCheckBox, false);
+  setEnabled(TControlId::automaticDataSaveCheckBox, false);
+  if (control(TControlId::automaticDataSaveCheckBox).checked) setEnabled(TControlId::pathButton, false);
+  setEnabled(TControlId::enableArrayCheckBox, false);
+  setEnabled(TControlId::variableComboBox, false);
+  setEnabled(TControlId::variableGroup, false);
+  if (!control(TControlId::RepeatScanCheckBox).checked) {
+    setReadOnly(TControlId::AcqPhaseEdit, true);
+    setEnabled(TControlId::AcqPhaseUpDown, false);
+  }
+  startAcquisition();
+  return true;
+}
+
+void TMainController::startAcquisition() {
+  if (FLink.usbOpen()) {
+    FState.running = true;
+    FState.stopRequested = false;
+    setCaption(TControlId::runStopButton, "Stop");
+    setEnabled(TControlId::VariableEdit, false);
+    setEnabled(TControlId::VariableListView, false);
+    joinReceiveThread();
+    discardReceiverGarbage();
+    // What the programmer said before the start is of no interest; a
+    // channel that keeps talking is not waited for.
+    for (int pass = 0; pass < 16 && !readWaiting(FLink.driver(), FLink.ppgHandle()).empty(); ++pass) {
+    }
+    setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + "G");
+    setEnabled(TControlId::filterGroup, false);
+    setEnabled(TControlId::dataTransferOptionGroup, false);
+    setEnabled(TControlId::transferButton, false);
+    setEnabled(TControlId::timeUnitBox, false);
+    setEnabled(TControlId::VariableEdit, false);
+    FNA = FState.nOfAccumulations;
+    FSTEP = FState.scansPerTransfer > 0 ? FState.scansPerTransfer : 1;
+    setText(TControlId::acqCountEdit, "0 scans");
+
+    // Every acquisition appends its NST FIDs, so an arrayed run builds one
+    // data set of NST × array length FIDs.
+    TFID_2D& acq = *FState.acqData;
+    for (std::uint16_t k = 0; k < FState.NST; ++k) {
+      acq.add();
+      acq.FID(acq.length_2D() - 1).SetDW(acq.dw());
+    }
+    const double phi = acq.acqPhase() * kPiAsWritten / 180;
+    FCos = std::cos(phi);
+    FSin = std::sin(phi);
+    FScale = filterOn() ? kFilterScaleCorrection : 1.0;
+    FRepeatScan = control(TControlId::RepeatScanCheckBox).checked;
+    FFFTRepeatScan = control(TControlId::fft_RepeatScanCheckBox).checked;
+    FSpinNoise = control(TControlId::spinNoiseCheckBox).checked;
+
+    writeBytes(FLink.driver(), FLink.ppgHandle(), "G\r");
+    writeBytes(FLink.driver(), FLink.rcvrHandle(), "G\r");
+
+    const std::uint64_t acquisition = ++FAcquisition;
+    TReceiveFIDThread::TSettings settings;
+    settings.handle = FLink.rcvrHandle();
+    settings.al = FState.acqLength;
+    settings.na = FState.nOfAccumulations;
+    settings.step = FSTEP;
+    settings.NST = FState.NST;
+    settings.scansPerSequence = FState.scansPerSequence;
+    TReceiveFIDThread::THooks hooks;
+    auto alive = FAlive;
+    hooks.transfer = [this, alive, acquisition](const TReceivedTransfer& t) {
+      if (*alive) takeTransfer(acquisition, t);
+    };
+    hooks.garbage = [this, alive](std::uint32_t waiting, std::uint32_t read) {
+      if (*alive)
+        logInfo("Garbage data in the buffer discarded (" + std::to_string(waiting) + "/" + std::to_string(read) + ").");
+    };
+    hooks.deviceLost = guarded([this, handle = settings.handle] { deviceLost(handle); });
+    auto thread = std::make_shared<TReceiveFIDThread>(FLink.driver(), FDispatcher, FClock, settings, std::move(hooks),
+                                                      &FState.dataSaving);
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    FReceiveThread = std::move(thread);
+  }
+  if (!(FState.arrayEnabled && FState.arrayStep > 1)) {
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("");
+    logInfo("Sequence started at " + logTimeText(FState.timeStamp) + ".");
+  }
+}
+
+void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t) {
+  // A transfer of an acquisition that has been stopped and replaced
+  // belongs to nobody.
+  if (acquisition != FAcquisition) return;
+  TFID_2D& acq = *FState.acqData;
+  const std::uint32_t n = acq.length_2D();
+  if (n < FState.NST || acq.al() < t.points) return;
+  const std::uint32_t index = n - FState.NST + t.cst;
+  TFID& target = acq.FID(index);
+  TFID& last = acq.FID(n - 1);
+  const std::uint32_t total = FState.scansPerSequence * FNA;
+  const std::uint32_t scans = std::min(t.FCA + FSTEP, total);
+
+  if (FRepeatScan) {
+    const double phi = acq.acqPhase() * kPiAsWritten / 180;
+    FCos = std::cos(phi);
+    FSin = std::sin(phi);
+  }
+  if (FSpinNoise) {
+    TFID scan(t.points);
+    decodeTransferMagnitude(t.bytes.data(), t.points, FScale,
+                            {scan.real.sig.data(), scan.imag.sig.data(), scan.abs.sig.data()});
+    for (std::uint32_t i = 0; i < t.points; ++i) {
+      last.real.sig[i] += scan.abs.sig[i];
+      last.imag.sig[i] = 0;
+      last.abs.sig[i] += scan.abs.sig[i];
+    }
+  } else if (FFFTRepeatScan) {
+    TFID scan(acq.al());
+    accumulateTransfer(t.bytes.data(), t.points, FScale, FCos, FSin, FRepeatScan,
+                       {target.real.sig.data(), target.imag.sig.data(), target.abs.sig.data()}, scan.real.sig.data(),
+                       scan.imag.sig.data());
+    scan.updateAbs();
+    scan.FFT();
+    last.domain = TDomain::dmFrequency;
+    const std::uint32_t points = std::min(acq.al(), scan.AL());
+    std::copy_n(scan.real.sig.begin(), points, last.real.sig.begin());
+    std::copy_n(scan.imag.sig.begin(), points, last.imag.sig.begin());
+    std::copy_n(scan.abs.sig.begin(), points, last.abs.sig.begin());
+  } else {
+    accumulateTransfer(t.bytes.data(), t.points, FScale, FCos, FSin, FRepeatScan,
+                       {target.real.sig.data(), target.imag.sig.data(), target.abs.sig.data()});
+    last.domain = TDomain::dmTime;
+  }
+  // The FID the transfer went to carries the scans it holds, never more
+  // than were asked for.
+  target.actualNA = static_cast<std::int32_t>(scans);
+  setText(TControlId::acqCountEdit, FRepeatScan ? "Repeat scan" : scanCounterText(scans, t.cst));
+  FView.redrawAcquisition(index);
+  // The points that did not come keep their old values: the user must know
+  // that these data are short.
+  if (t.timedOut)
+    logInfo("The transfer of scan " + std::to_string(scans) + " was incomplete (" + std::to_string(t.points) + " of " +
+            std::to_string(acq.al()) + " points received).");
+}
+
+void TMainController::applyFirstArrayValues() {
+  TVariables& vars = FState.ppg->Variables;
+  for (int idx : vars.arrayedVariableIndex) {
+    TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
+    if (!v.ArrayedValues.empty()) setVariableValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[0]);
+  }
+  FClock.sleepMs(200);
+  FState.arrayStep = 1;
+}
+
+void TMainController::enableAfterRun() {
+  for (TControlId id : {TControlId::timeUnitBox, TControlId::VariableEdit, TControlId::VariableListView,
+                        TControlId::filterGroup, TControlId::dataTransferOptionGroup, TControlId::AcqPhaseUpDown,
+                        TControlId::RepeatScanCheckBox, TControlId::automaticDataSaveCheckBox, TControlId::pathButton,
+                        TControlId::enableArrayCheckBox, TControlId::variableComboBox, TControlId::variableGroup})
+    setEnabled(id, true);
+  setReadOnly(TControlId::AcqPhaseEdit, false);
+}
+
+void TMainController::endOfSequence() {
+  // A mark that arrives after the run was stopped has nothing to end.
+  if (!FRunActive) return;
+  joinReceiveThread();
+  setEnabled(TControlId::runStopButton, false);
+  TVariables& vars = FState.ppg->Variables;
+  const int length = vars.arrayLength();
+  if (FState.arrayEnabled && FState.arrayStep < length && !FState.stopRequested) {
+    ++FState.arrayStep;
+    for (int idx : vars.arrayedVariableIndex) {
+      TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
+      setVariableValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[static_cast<std::size_t>(FState.arrayStep - 1)]);
+      while (FState.lineTransferBusy) FClock.sleepMs(1);
+    }
+    FClock.sleepMs(200);
+    const std::string position = std::to_string(FState.arrayStep) + "/" + std::to_string(length);
+    setText(TControlId::arrayCountEdit, "Array(" + arrayNames() + ") " + position);
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("Array (" + position + ") started at " + logTimeText(FState.timeStamp) + ".");
+    startAcquisition();
+  } else {
+    if (FState.arrayEnabled) applyFirstArrayValues();
+    enableAfterRun();
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("Sequence FINISHED at " + logTimeText(FState.timeStamp) + ".");
+    if (!FState.stopRequested && control(TControlId::automaticDataSaveCheckBox).checked && saveExperiment)
+      saveExperiment();
+    FState.running = false;
+    FRunActive = false;
+    setCaption(TControlId::runStopButton, "Run");
+    if (FState.jobRunning && jobFinished) jobFinished();
+  }
+  setEnabled(TControlId::runStopButton, true);
+}
+
+void TMainController::stopRun() {
+  if (FLink.usbOpen()) {
+    setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + "I");
+    writeBytes(FLink.driver(), FLink.ppgHandle(), "I\r");
+  }
+  FState.running = false;
+  FState.stopRequested = true;
+  setCaption(TControlId::runStopButton, "Run");
+  if (FState.jobRunning && stopJob) stopJob();
+  setEnabled(TControlId::timeUnitBox, true);
+  setEnabled(TControlId::VariableEdit, true);
+  setEnabled(TControlId::VariableListView, true);
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    if (FReceiveThread) FReceiveThread->requestStop();
+  }
+  FClock.sleepMs(100);
+  joinReceiveThread();
+  if (FState.arrayEnabled && FLink.usbOpen()) applyFirstArrayValues();
+  FState.arrayStep = 1;
+  enableAfterRun();
+  FRunActive = false;
+  noteTime();
+  FView.showPage(TPageId::informationPage);
+  logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
+          ".");
+}
+
+}  // namespace mirvale

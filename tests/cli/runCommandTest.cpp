@@ -1,0 +1,164 @@
+// mirvale run on the virtual spectrometer: an arrayed run end to end, the
+// refusals, and Ctrl-C.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "commands.h"
+#include "common/textFile.h"
+#include "data/FIDUnit.h"
+
+using namespace mirvale;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TResult {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+class RunCommand : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mirvale_run_cli_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    sim("");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  // The virtual spectrometer's settings: noise 0, plus the given lines.
+  void sim(const std::string& extra) { std::ofstream(dir / "sim.ini") << "[SAMPLE]\nnoise=0\n" << extra; }
+  std::vector<std::string> base(const std::string& program = "nutation.ppg") {
+    return {std::string(MIRVALE_SOURCE_DIR) + "/examples/" + program,
+            "--device",
+            "sim",
+            "--sim-config",
+            (dir / "sim.ini").string(),
+            "--data",
+            (dir / "out").string(),
+            "--speed",
+            "1000"};
+  }
+  TResult run(std::vector<std::string> args) {
+    std::ostringstream out, err;
+    int status = runCommand(args, out, err);
+    return {status, out.str(), err.str()};
+  }
+  fs::path dir;
+};
+
+TEST_F(RunCommand, ArrayedRunWritesTheDataPair) {
+  auto args = base();
+  for (const char* a : {"--linear", "P1=5,5,3", "--set", "NA=2", "--text"}) args.push_back(a);
+  TResult r = run(args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, StartsWith("Device: sim (virtual spectrometer, simulated instruments and data, speed 1000)\n"));
+  const auto started = r.out.find("Sequence started at ");
+  const auto second = r.out.find("Array (2/3) started at ");
+  const auto third = r.out.find("Array (3/3) started at ");
+  const auto finished = r.out.find("Sequence FINISHED at ");
+  ASSERT_NE(finished, std::string::npos) << r.out;
+  EXPECT_LT(started, second);
+  EXPECT_LT(second, third);
+  EXPECT_LT(third, finished);
+  EXPECT_THAT(r.out, HasSubstr("  Array (P1) 1/3  2/2 scans\n"));
+  EXPECT_THAT(r.out, HasSubstr("\"out\" saved at "));
+
+  TFID_2D data(1, 1);
+  ASSERT_TRUE(data.Readsm2pFile((dir / "out" / "out.sm2p").string()));
+  ASSERT_TRUE(data.Readsm2dFile((dir / "out" / "out.sm2d").string()));
+  ASSERT_EQ(data.length_2D(), 3u);
+  EXPECT_EQ(data.al(), 1024u);
+  EXPECT_TRUE(fs::exists(dir / "out" / "out.dat"));
+  // 5, 10 and 15 us: 90, 180 and 270 degrees.
+  const double a90 = data.FID(0).real.sig[0];
+  EXPECT_GT(a90, 0);
+  EXPECT_NEAR(data.FID(1).real.sig[0] / a90, 0, 0.05);
+  EXPECT_NEAR(data.FID(2).real.sig[0] / a90, -1, 0.05);
+}
+
+TEST_F(RunCommand, Refusals) {
+  struct TCase {
+    std::vector<std::string> extra;
+    std::string sim;
+    int status;
+    std::string said;
+  };
+  const TCase cases[] = {
+      {{"--set", "POWER=150"}, "", 1, "Cannot update variable."},
+      {{"--linear", "P1=1,1,0"}, "", 1, "Array length must be a positive integer."},
+      {{"--random", "NA=1,2"}, "", 1, "NA cannot be arrayed"},
+      {{"--set", "P1=7"}, "", 1, "a time value takes its unit letter"},
+      {{}, "[USB]\ndevices=1\n", 1, "USB connection failed."},
+      {{"--step", "0"}, "", 2, "--step takes"},
+      {{"--filter", "0.9"}, "", 2, "--filter takes"},
+  };
+  for (const TCase& k : cases) {
+    sim(k.sim);
+    auto args = base();
+    args.insert(args.end(), k.extra.begin(), k.extra.end());
+    TResult r = run(args);
+    EXPECT_EQ(r.status, k.status) << k.said;
+    EXPECT_THAT(r.out + r.err, HasSubstr(k.said));
+    EXPECT_EQ(r.out.find("Sequence started"), std::string::npos) << k.said;
+  }
+  std::ofstream(dir / "bad.ppg") << "uses = nothere.ini;\nstart\n";
+  TResult r = run({(dir / "bad.ppg").string(), "--device", "sim"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.out, HasSubstr("[ERROR ("));
+}
+
+TEST_F(RunCommand, CtrlCStopsSavesAndExits130) {
+  const fs::path log = dir / "out.log";
+  std::vector<std::string> args = {MIRVALE_CLI_PATH, "run"};
+  auto b = base();
+  b[8] = "10";  // ten times real time: NA 4000 would take minutes
+  args.insert(args.end(), b.begin(), b.end());
+  for (const char* a : {"--set", "NA=4000"}) args.push_back(a);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::FILE* f = std::freopen(log.c_str(), "w", stdout);
+    (void)f;
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  std::string text;
+  for (int k = 0; k < 2000 && text.find("Sequence started") == std::string::npos; ++k) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::ifstream in(log);
+    text.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  if (text.find("Sequence started") == std::string::npos) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    FAIL() << "the run did not start: " << text;
+  }
+  ::kill(pid, SIGINT);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 130);
+  std::ifstream in(log);
+  text.assign(std::istreambuf_iterator<char>(in), {});
+  EXPECT_THAT(text, HasSubstr("Sequence aborted ("));
+  EXPECT_TRUE(fs::exists(dir / "out" / "out.sm2d"));
+}
+
+}  // namespace

@@ -1,0 +1,156 @@
+#include "controllerFixture.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+
+#include "common/iniFile.h"
+#include "link/sim/simConfig.h"
+
+namespace mirvale::test {
+
+TFTStatus TRecordingDriver::openByDescription(const char* description, TFTHandle& handle) {
+  TFTStatus status = FSim->openByDescription(description, handle);
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (status == ftOk) FOpened.push_back(handle);
+  return status;
+}
+
+TFTStatus TRecordingDriver::write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count,
+                                  std::uint32_t& written) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    FWritten[handle].append(reinterpret_cast<const char*>(bytes), count);
+  }
+  return FSim->write(handle, bytes, count, written);
+}
+
+std::vector<std::string> TRecordingDriver::takeLines(bool receiver) {
+  std::lock_guard<std::mutex> lock(FMutex);
+  // Channel A is opened first, channel B second, every time the link opens.
+  std::string all;
+  for (std::size_t k = receiver ? 1 : 0; k < FOpened.size(); k += 2) {
+    all += FWritten[FOpened[k]];
+    FWritten[FOpened[k]].clear();
+  }
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : all) {
+    if (c == '\r') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  return lines;
+}
+
+std::string onePulseSource(int na, int al) {
+  return "uses = gates.ini;\n"
+         "clk = 160;\n"
+         "time P1 = 5u (pulse length);\n"
+         "amp POWER = 80 (amplitude);\n"
+         "phase PH = 0 (phase);\n"
+         "freq F = 10 (frequency);\n"
+         "aux PD = 10m;\n"
+         "aux NA = " +
+         std::to_string(na) +
+         ";\n"
+         "aux AL = " +
+         std::to_string(al) +
+         ";\n"
+         "aux DW = 10u;\n"
+         "start\n"
+         "init\n"
+         "pulse(P1; TX, A1(POWER), PH1(PH))\n"
+         "delay(10u)\n"
+         "pulse(ACQTIME; ADC)\n"
+         "relax\n";
+}
+
+void ControllerTest::start(const std::string& simIni) {
+  static std::atomic<int> serial{0};
+  dir = (std::filesystem::temp_directory_path() /
+         ("mirvale_experiment_" + std::to_string(::getpid()) + "_" + std::to_string(serial++)))
+            .string();
+  std::filesystem::create_directories(dir);
+  std::filesystem::copy_file(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini", dir + "/gates.ini",
+                             std::filesystem::copy_options::overwrite_existing);
+  TIniFile ini;
+  ini.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n" + simIni);
+  driver = std::make_unique<TRecordingDriver>(createSimDriver(readSimConfig(ini), &clock));
+  link = std::make_unique<TUSBLink>(*driver, view);
+  ASSERT_TRUE(link->openUSBDevices());
+  controller = std::make_unique<TMainController>(view, *link, dispatcher, clock);
+  controller->now = [] { return TDateTime{2014, 6, 6, 7, 54, 3}; };
+}
+
+bool ControllerTest::compile(const std::string& source) {
+  const std::string file = dir + "/test.ppg";
+  std::ofstream(file) << source;
+  auto ppg = std::make_unique<TnmrPPG>(3, file);
+  if (ppg->loadFromFile(file) != 0) return false;
+  ppg->compile();
+  const bool ok = ppg->compiled && !ppg->erra;
+  if (!ok)
+    for (const auto& m : ppg->Messages) ADD_FAILURE() << m;
+  controller->installCompiledProgram(std::move(ppg));
+  return ok;
+}
+
+bool ControllerTest::load(const std::string& source) {
+  if (!compile(source)) return false;
+  controller->transferButtonClick();
+  pumpUntil([] { return false; }, 5);
+  driver->takeLines();
+  return true;
+}
+
+bool ControllerTest::pumpUntil(const std::function<bool()>& pred, int realLimitMs) {
+  const std::int64_t deadline = systemClock().nowMs() + realLimitMs;
+  while (!pred()) {
+    if (systemClock().nowMs() > deadline) return false;
+    dispatcher.waitAndProcess(1);
+  }
+  return true;
+}
+
+bool ControllerTest::runToEnd() {
+  if (!controller->startRun()) return false;
+  return pumpUntil([&] { return !controller->runActive(); });
+}
+
+int ControllerTest::row(const std::string& name) { return controller->state().ppg->Variables.index(name); }
+
+TVariable& ControllerTest::variable(const std::string& name) { return *controller->state().ppg->Variables.find(name); }
+
+void ControllerTest::linearArray(const std::string& name, const std::string& initial, const std::string& increment,
+                                 const std::string& length, int initialUnit, int incrementUnit) {
+  if (!controller->state().arrayEnabled) controller->enableArrayCheckBoxClick(true);
+  const auto& items = controller->control(TControlId::variableComboBox).items;
+  auto at = std::find(items.begin(), items.end(), name);
+  ASSERT_NE(at, items.end()) << name;
+  controller->variableComboBoxChange(static_cast<int>(at - items.begin()));
+  controller->arrayKindRadioGroupClick(0);
+  controller->setArrayField(TControlId::initialValueEdit, initial);
+  controller->setArrayField(TControlId::incrementEdit, increment);
+  controller->setArrayField(TControlId::arrayLengthEdit, length);
+  controller->setArrayUnit(TControlId::initialUnitBox, initialUnit);
+  controller->setArrayUnit(TControlId::incrementUnitBox, incrementUnit);
+  controller->arrayApplyButtonClick();
+}
+
+void ControllerTest::TearDown() {
+  controller.reset();
+  if (link) link->closeUSBDevices();
+  link.reset();
+  driver.reset();
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
+
+}  // namespace mirvale::test

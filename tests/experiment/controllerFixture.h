@@ -1,0 +1,120 @@
+// A main-window controller on the virtual spectrometer, with a view that
+// records what the controller shows and a driver that records what the host
+// writes. Host waits and the spectrometer's timeline run on one clock 1000
+// times faster than real time, so the 3000 ms transfer timeout costs 3 ms.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/dispatcher.h"
+#include "experiment/mainController.h"
+#include "link/sim/simBackend.h"
+
+namespace mirvale::test {
+
+class TRecordingView : public TMainView {
+ public:
+  void showMessage(const std::string& text) override { messages.push_back(text); }
+  void showError(const std::string& text) override { messages.push_back("[error] " + text); }
+  bool askYesNo(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  void paneLineAdded(TPaneId id, const std::string& line) override {
+    if (id == TPaneId::infoMemo2) info.push_back(line);
+  }
+  void paneLastLineSet(TPaneId, const std::string&) override {}
+  void paneFirstLineDeleted(TPaneId id) override { ++firstLinesDeleted[id]; }
+  void paneCleared(TPaneId) override {}
+  void controlChanged(TControlId id, const TControl& state) override {
+    if (id == TControlId::acqCountEdit) counter.push_back(state.text);
+  }
+  void showPage(TPageId) override {}
+  void redrawAcquisition(std::uint32_t fid) override { redrawn.push_back(fid); }
+
+  std::vector<std::string> messages, questions, info, counter;
+  std::vector<std::uint32_t> redrawn;
+  std::map<TPaneId, int> firstLinesDeleted;
+  bool answer = true;
+};
+
+// Forwards to the virtual spectrometer and keeps every byte the host
+// writes to the pulse programmer.
+class TRecordingDriver : public TUSBDriver {
+ public:
+  explicit TRecordingDriver(std::unique_ptr<TSimDriver> sim) : FSim(std::move(sim)) {}
+  std::string name() const override { return FSim->name(); }
+  std::string summary() const override { return FSim->summary(); }
+  bool simulated() const override { return true; }
+  TFTStatus deviceCount(std::uint32_t& count) override { return FSim->deviceCount(count); }
+  TFTStatus deviceDescription(std::uint32_t index, char (&buffer)[kDescriptionBufferSize]) override {
+    return FSim->deviceDescription(index, buffer);
+  }
+  TFTStatus openByDescription(const char* description, TFTHandle& handle) override;
+  TFTStatus setBaudRate(TFTHandle handle, std::uint32_t baudRate) override {
+    return FSim->setBaudRate(handle, baudRate);
+  }
+  TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override;
+  TFTStatus read(TFTHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
+    return FSim->read(handle, buffer, count, got);
+  }
+  TFTStatus queueStatus(TFTHandle handle, std::uint32_t& waiting) override {
+    return FSim->queueStatus(handle, waiting);
+  }
+  TFTStatus close(TFTHandle handle) override { return FSim->close(handle); }
+
+  TVirtualSpectrometer& spectrometer() { return FSim->spectrometer(); }
+  // The lines written to the pulse programmer (or receiver) so far, each
+  // without its CR, and forgets them.
+  std::vector<std::string> takeLines(bool receiver = false);
+
+ private:
+  std::unique_ptr<TSimDriver> FSim;
+  std::mutex FMutex;
+  std::map<TFTHandle, std::string> FWritten;
+  std::vector<TFTHandle> FOpened;
+};
+
+// A small one-pulse program; AL 64, NA 4 unless set, PD 10 ms.
+std::string onePulseSource(int na = 4, int al = 64);
+
+class ControllerTest : public ::testing::Test {
+ protected:
+  // Opens the link to a virtual spectrometer with these settings (noise 0,
+  // one line at 1 kHz) and creates the controller.
+  void start(const std::string& simIni = "");
+  // Compiles the source as the workspace would and hands it over; false
+  // when it did not compile.
+  bool compile(const std::string& source);
+  // Compile, then TRANSFER.
+  bool load(const std::string& source);
+  // Pumps the main thread until pred holds (false after realLimitMs).
+  bool pumpUntil(const std::function<bool()>& pred, int realLimitMs = 20000);
+  // startRun and pump until the run is over.
+  bool runToEnd();
+  // Linear array of a variable through the Array page.
+  void linearArray(const std::string& name, const std::string& initial, const std::string& increment,
+                   const std::string& length, int initialUnit = 1, int incrementUnit = 1);
+  int row(const std::string& name);
+  TVariable& variable(const std::string& name);
+  TFID_2D& acq() { return *controller->state().acqData; }
+  void TearDown() override;
+
+  TScaledClock clock{1000};
+  TQueueDispatcher dispatcher;
+  TRecordingView view;
+  std::unique_ptr<TRecordingDriver> driver;
+  std::unique_ptr<TUSBLink> link;
+  std::unique_ptr<TMainController> controller;
+  std::string dir;
+};
+
+}  // namespace mirvale::test

@@ -1,0 +1,328 @@
+// Whole runs on the virtual spectrometer: single and hypercomplex runs with
+// their scan counters, arrayed runs with their log and the patched lines
+// between positions, Stop, repeat scan, the acquisition phase, garbage in
+// the receiver's buffer, a stalled transfer and a vanished device.
+#include <gmock/gmock.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "common/numberText.h"
+#include "controllerFixture.h"
+
+using namespace mirvale;
+using namespace mirvale::test;
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace {
+
+constexpr const char* kTime = "2014/6/6 7:54:3";
+
+// The log without its empty lines.
+std::vector<std::string> logLines(const std::vector<std::string>& info) {
+  std::vector<std::string> lines;
+  for (const auto& l : info)
+    if (!l.empty()) lines.push_back(l);
+  return lines;
+}
+
+void setStep(TMainController& c, int step) {
+  if (step == 1) return c.stepRadioButton1Click();
+  c.setStepComboText(std::to_string(step));
+  c.stepRadioButton2Click();
+}
+
+struct TCounterCase {
+  int na, step, nst;
+  std::vector<std::string> counters;
+  int fids;
+};
+
+void PrintTo(const TCounterCase& k, std::ostream* os) {
+  *os << "NA " << k.na << ", step " << k.step << ", NST " << k.nst;
+}
+
+class CounterTest : public ControllerTest, public ::testing::WithParamInterface<TCounterCase> {};
+
+TEST_P(CounterTest, CountsScansAndFillsTheFIDs) {
+  const TCounterCase& k = GetParam();
+  start();
+  ASSERT_TRUE(load(onePulseSource(k.na)));
+  controller->NSTComboBoxChange(k.nst - 1);
+  setStep(*controller, k.step);
+  ASSERT_TRUE(runToEnd());
+  EXPECT_THAT(view.counter, ElementsAreArray(k.counters));
+  ASSERT_EQ(acq().length_2D(), static_cast<std::uint32_t>(k.fids));
+  for (std::uint32_t f = 0; f < acq().length_2D(); ++f) {
+    EXPECT_EQ(acq().FID(f).actualNA, k.na) << f;
+    // A 90-degree pulse gives 20000 per scan at the start of the FID.
+    EXPECT_NEAR(acq().FID(f).abs.sig[0], 20000.0 * k.na, 0.05 * 20000 * k.na) << f;
+  }
+  EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".",
+                                               std::string("Sequence FINISHED at ") + kTime + "."));
+  EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
+  EXPECT_FALSE(controller->state().running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, CounterTest,
+    ::testing::Values(TCounterCase{4, 1, 1, {"0 scans", "1/4 scans", "2/4 scans", "3/4 scans", "4/4 scans"}, 1},
+                      TCounterCase{4, 2, 1, {"0 scans", "2/4 scans", "4/4 scans"}, 1},
+                      TCounterCase{5, 2, 1, {"0 scans", "2/5 scans", "4/5 scans", "5/5 scans"}, 1},
+                      TCounterCase{
+                          2, 1, 2, {"0 scans", "1 (1)/2 scans", "1 (2)/2 scans", "2 (1)/2 scans", "2 (2)/2 scans"}, 2}),
+    [](const ::testing::TestParamInfo<TCounterCase>& info) {
+      return "NA" + std::to_string(info.param.na) + "Step" + std::to_string(info.param.step) + "NST" +
+             std::to_string(info.param.nst);
+    });
+
+TEST_F(ControllerTest, ScansPerSequenceMultiplyTheReceiverCount) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(2)));
+  controller->NSTComboBoxChange(1);
+  controller->setNacqComboText("3");
+  controller->nacqRadioButton2Click();
+  controller->configureReceiver();
+  EXPECT_THAT(driver->takeLines(true), ::testing::Contains("SET NA 0000000C"));
+}
+
+TEST_F(ControllerTest, ArrayedRunSendsOnlyThePatchesAndEndsAtTheFirstValues) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(2)));
+  linearArray("P1", "2", "3", "3");
+  ASSERT_THAT(view.messages, IsEmpty());
+  driver->takeLines();
+  ASSERT_TRUE(runToEnd());
+
+  EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".",
+                                               std::string("Array (2/3) started at ") + kTime + ".",
+                                               std::string("Array (3/3) started at ") + kTime + ".",
+                                               std::string("Sequence FINISHED at ") + kTime + "."));
+  EXPECT_EQ(acq().length_2D(), 3u);
+  EXPECT_EQ(variable("P1").Value, 2);
+  EXPECT_EQ(controller->state().arrayStep, 1);
+  EXPECT_EQ(controller->control(TControlId::arrayCountEdit).text, "Array(P1) 3/3");
+
+  // Between the starts only the lines that carry P1 (one per channel) go
+  // out, framed by the channel selectors; after the run the first value is
+  // patched back.
+  const std::vector<std::string> lines = driver->takeLines();
+  std::vector<std::vector<std::string>> between(1);
+  for (const auto& l : lines) {
+    if (l == "G") {
+      between.emplace_back();
+      continue;
+    }
+    if (l == "I" || l.empty()) continue;
+    between.back().push_back(l);
+  }
+  ASSERT_EQ(between.size(), 4u);
+  const std::string p1At = "004 = A1 ";
+  for (std::size_t k = 1; k < 4; ++k) {
+    ASSERT_EQ(between[k].size(), 7u) << k;
+    EXPECT_EQ(between[k][0], "CH1");
+    EXPECT_EQ(between[k][2], "CH2");
+    EXPECT_EQ(between[k][4], "CH3");
+    EXPECT_EQ(between[k][6], "CH1");
+    for (std::size_t m : {1, 3, 5}) EXPECT_EQ(between[k][m].substr(0, 9), p1At) << k << " " << m;
+  }
+  // Positions 2 and 3 take 5 us (800 counts) and 8 us (1280), the end
+  // 2 us (320); the count field holds counts - 4.
+  EXPECT_EQ(between[1][1].substr(9, 10), hexField(0, 2) + hexField(800 - 4, 8));
+  EXPECT_EQ(between[2][1].substr(9, 10), hexField(0, 2) + hexField(1280 - 4, 8));
+  EXPECT_EQ(between[3][1].substr(9, 10), hexField(0, 2) + hexField(320 - 4, 8));
+  // The three pulse lengths 2, 5 and 8 us turn the spins by 36, 90 and 144
+  // degrees: the signal follows the sine of the angle.
+  const double a0 = acq().FID(0).abs.sig[0], a1 = acq().FID(1).abs.sig[0], a2 = acq().FID(2).abs.sig[0];
+  EXPECT_NEAR(a0 / a1, std::sin(36 * M_PI / 180), 0.03);
+  EXPECT_NEAR(a2 / a1, std::sin(144 * M_PI / 180), 0.03);
+}
+
+TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
+  start();
+  int saves = 0;
+  controller->saveExperiment = [&] { ++saves; };
+  ASSERT_TRUE(load(onePulseSource(2)));
+  linearArray("P1", "2", "3", "3");
+  controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+  controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return controller->state().arrayStep == 2; }));
+  controller->stopRun();
+  const std::string aborted = view.info.back();
+  EXPECT_THAT(aborted, HasSubstr("Sequence aborted ("));
+  EXPECT_THAT(aborted, HasSubstr(std::string(") at ") + kTime + "."));
+  pumpUntil([] { return false; }, 30);
+  EXPECT_FALSE(controller->runActive());
+  EXPECT_EQ(controller->state().arrayStep, 1);
+  EXPECT_EQ(variable("P1").Value, 2);
+  EXPECT_EQ(saves, 0);
+  for (const auto& l : view.info) EXPECT_THAT(l, ::testing::Not(HasSubstr("Array (3/3)")));
+  EXPECT_LE(acq().length_2D(), 2u);
+  // The controller stays usable: the next run goes through.
+  view.info.clear();
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
+  EXPECT_EQ(saves, 1);
+}
+
+TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(4)));
+  controller->RepeatScanCheckBoxClick(true);
+  EXPECT_EQ(variable("NA").Value, 9999999);
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 6; }));
+  controller->stopRun();
+  EXPECT_THAT(view.counter, ElementsAre("0 scans", "Repeat scan"));
+  // Each transfer replaced the data: one scan's worth, not an accumulation.
+  EXPECT_NEAR(acq().FID(0).abs.sig[0], 20000, 1000);
+  controller->RepeatScanCheckBoxClick(false);
+  EXPECT_EQ(variable("NA").Value, 4);
+  EXPECT_FALSE(controller->control(TControlId::fft_RepeatScanCheckBox).checked);
+}
+
+TEST_F(ControllerTest, RepeatScanWithFFTShowsEachScanAsASpectrum) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(4)));
+  controller->RepeatScanCheckBoxClick(true);
+  controller->fft_RepeatScanCheckBoxClick(true);
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 3; }));
+  controller->stopRun();
+  const TFID& f = acq().FID(0);
+  EXPECT_EQ(f.domain, TDomain::dmFrequency);
+  // The 1 kHz line of a 5 ms T2 is one sharp peak near the centre.
+  std::uint32_t peak = 0;
+  for (std::uint32_t i = 1; i < f.AL(); ++i)
+    if (f.abs.sig[i] > f.abs.sig[peak]) peak = i;
+  EXPECT_NEAR(static_cast<double>(peak), 32.0, 2.0);
+}
+
+TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(3)));
+  controller->spinNoiseCheckBoxClick(true);
+  ASSERT_TRUE(runToEnd());
+  const TFID& f = acq().FID(0);
+  EXPECT_NEAR(f.real.sig[0], 3 * 20000.0, 0.05 * 3 * 20000);
+  EXPECT_EQ(f.imag.sig[0], 0);
+  EXPECT_EQ(f.abs.sig[5], f.real.sig[5]);
+}
+
+TEST_F(ControllerTest, ArrayedHypercomplexRunAppendsNSTFIDsPerPosition) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->NSTComboBoxChange(1);
+  linearArray("POWER", "40", "20", "3");
+  ASSERT_TRUE(runToEnd());
+  ASSERT_EQ(acq().length_2D(), 6u);
+  for (std::uint32_t k = 0; k < 6; ++k) EXPECT_EQ(acq().FID(k).actualNA, 1) << k;
+  EXPECT_EQ(variable("POWER").Value, 40);
+}
+
+TEST_F(ControllerTest, TheAcquisitionPhaseTurnsIncomingData) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  ASSERT_TRUE(runToEnd());
+  std::vector<double> re0 = acq().FID(0).real.sig, im0 = acq().FID(0).imag.sig;
+  controller->setAcqPhaseText("90");
+  ASSERT_TRUE(runToEnd());
+  const TFID& f = acq().FID(0);
+  for (std::size_t i = 0; i < 8; ++i) {
+    EXPECT_NEAR(f.real.sig[i], -im0[i], 1e-6 * 20000) << i;
+    EXPECT_NEAR(f.imag.sig[i], re0[i], 1e-6 * 20000) << i;
+  }
+}
+
+TEST_F(ControllerTest, GarbageBeforeARunIsDiscardedAndLogged) {
+  start("[FAULTS]\ngarbageBytes=100\n");
+  ASSERT_TRUE(load(onePulseSource(1)));
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(view.info.front(), "Garbage data in the buffer discarded (100/100).");
+  EXPECT_EQ(controller->pane(TPaneId::infoMemo2).front(), "Garbage data in the buffer discarded (100/100).");
+  EXPECT_EQ(acq().FID(0).actualNA, 1);
+}
+
+TEST_F(ControllerTest, AStalledTransferIsCountedAndReported) {
+  start("[FAULTS]\nstallTransfer=1\nstallAfterPoints=20\n");
+  ASSERT_TRUE(load(onePulseSource(2)));
+  ASSERT_TRUE(runToEnd());
+  EXPECT_THAT(logLines(view.info),
+              ::testing::Contains("The transfer of scan 1 was incomplete (20 of 64 points received)."));
+  EXPECT_EQ(view.counter.back(), "2/2 scans");
+  EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
+  // Usable afterwards: the next run (whose first transfer stalls again)
+  // goes through as well.
+  view.info.clear();
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
+}
+
+TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
+  start("[FAULTS]\nvanishAfterScans=2\n");
+  ASSERT_TRUE(load(onePulseSource(5)));
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+  ASSERT_THAT(view.messages, ::testing::Not(IsEmpty()));
+  EXPECT_EQ(view.messages.front(), "The spectrometer does not answer any more: the USB connection has been closed.");
+  EXPECT_FALSE(link->usbOpen());
+  EXPECT_THAT(view.info.back(), HasSubstr("Sequence aborted ("));
+  EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
+  // A run while the link is closed is refused and starts nothing.
+  view.messages.clear();
+  EXPECT_FALSE(controller->startRun());
+  EXPECT_THAT(view.messages,
+              ElementsAre("Cannot run, because the USB communication with the spectrometer is not open."));
+  EXPECT_FALSE(controller->state().running);
+  // Reopened, the same program runs again.
+  driver->spectrometer().replug();
+  ASSERT_TRUE(link->openUSBDevices());
+  controller->transferButtonClick();
+  view.info.clear();
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
+}
+
+TEST_F(ControllerTest, OverwriteQuestionAnsweredNoStartsNothing) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->state().dataFilePath = dir + "/run7";
+  std::filesystem::create_directories(dir + "/run7");
+  std::ofstream(dir + "/run7/run7.sm2d") << "x";
+  controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+  view.answer = false;
+  EXPECT_FALSE(controller->startRun());
+  EXPECT_THAT(view.questions, ElementsAre(dir + "/run7 already exists. Overwrite?"));
+  EXPECT_FALSE(controller->state().running);
+  EXPECT_THAT(driver->takeLines(), IsEmpty());
+}
+
+TEST_F(ControllerTest, EnabledArrayWithoutArraysRunsOnceAndUnchecks) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->enableArrayCheckBoxClick(true);
+  ASSERT_TRUE(runToEnd());
+  EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);
+  EXPECT_EQ(acq().length_2D(), 1u);
+}
+
+TEST_F(ControllerTest, ClosingTheLinkDuringARunNeitherHangsNorCrashes) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1000)));
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return view.counter.size() > 2; }));
+  link->closeUSBDevices();
+  EXPECT_FALSE(controller->acquisitionActive());
+  controller->stopRun();
+  EXPECT_FALSE(controller->runActive());
+  // Destroying the controller with work still queued is safe as well.
+  controller.reset();
+  pumpUntil([] { return false; }, 10);
+}
+
+}  // namespace
