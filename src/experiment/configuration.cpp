@@ -163,15 +163,6 @@ std::string executableFolder() {
   return directoryOf(exe.string());
 }
 
-// The shared copy sets the size through setAxisFontSize, which writes
-// axisFonrSize and the bottom margin but not axisFontSize, the field the
-// plot draws its axis text with; the size is copied here as well until that
-// copy does it.
-void copyStyle(const TPlotStyle& style, TFID_2D& set) {
-  applyStyle(style, set);
-  set.axisFontSize = style.axisFontSize;
-}
-
 std::optional<std::uint32_t> redrawIndex(const TFID_2D& set, std::uint32_t wanted) {
   if (set.length_2D() == 0) return std::nullopt;
   return wanted < set.length_2D() ? wanted : set.length_2D() - 1;
@@ -282,12 +273,12 @@ std::string nmrIniFileName() {
 }
 
 std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TFID_2D& acqData) {
-  copyStyle(acqStyle, acqData);
+  applyStyle(acqStyle, acqData);
   return redrawIndex(acqData, acqData.length_2D() == 0 ? 0 : acqData.length_2D() - 1);
 }
 
 std::optional<std::uint32_t> applyProcStyle(const TPlotStyle& procStyle, TFID_2D& procData) {
-  copyStyle(procStyle, procData);
+  applyStyle(procStyle, procData);
   return redrawIndex(procData, procData.currentFID);
 }
 

@@ -83,6 +83,9 @@ void applyStyle(const TPlotStyle& s, TFID_2D& set) {
   set.canvasFontColor = s.canvasFontColor;
   set.axisFontName = s.axisFontName;
   set.axisFontStyle = s.axisFontStyle;
+  // The plot draws axis text in axisFontSize; setAxisFontSize keeps its
+  // companion field and the bottom margin (5 pixels a point) in step.
+  set.axisFontSize = s.axisFontSize;
   set.setAxisFontSize(s.axisFontSize);
   set.axisFontColor = s.axisFontColor;
 }
