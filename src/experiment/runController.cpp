@@ -221,6 +221,8 @@ void TMainController::startAcquisition() {
     FView.showPage(TPageId::informationPage);
     logInfo("");
     logInfo("Sequence started at " + logTimeText(FState.timeStamp) + ".");
+    // Simulated data must never pass for measured ones.
+    if (FLink.driver().simulated()) logInfo("Virtual spectrometer: the instruments and their data are simulated.");
   }
 }
 

@@ -21,6 +21,8 @@ using ::testing::IsEmpty;
 namespace {
 
 constexpr const char* kTime = "2014/6/6 7:54:3";
+// The virtual spectrometer says in the log that its data are simulated.
+constexpr const char* kSimulatedNotice = "Virtual spectrometer: the instruments and their data are simulated.";
 
 // The log without its empty lines.
 std::vector<std::string> logLines(const std::vector<std::string>& info) {
@@ -62,7 +64,7 @@ TEST_P(CounterTest, CountsScansAndFillsTheFIDs) {
     // A 90-degree pulse gives 20000 per scan at the start of the FID.
     EXPECT_NEAR(acq().FID(f).abs.sig[0], 20000.0 * k.na, 0.05 * 20000 * k.na) << f;
   }
-  EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".",
+  EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".", kSimulatedNotice,
                                                std::string("Sequence FINISHED at ") + kTime + "."));
   EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
   EXPECT_FALSE(controller->state().running);
@@ -98,7 +100,7 @@ TEST_F(ControllerTest, ArrayedRunSendsOnlyThePatchesAndEndsAtTheFirstValues) {
   driver->takeLines();
   ASSERT_TRUE(runToEnd());
 
-  EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".",
+  EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".", kSimulatedNotice,
                                                std::string("Array (2/3) started at ") + kTime + ".",
                                                std::string("Array (3/3) started at ") + kTime + ".",
                                                std::string("Sequence FINISHED at ") + kTime + "."));
