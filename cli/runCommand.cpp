@@ -18,6 +18,7 @@
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
+#include "experiment/jobQueue.h"
 #include "experiment/mainController.h"
 #include "link/usbDrivers.h"
 
@@ -28,7 +29,9 @@ namespace {
 const char* kRunUsage =
     "usage: mirvale run PROGRAM [--device NAME] [--sim-config FILE] [--data DIR] [--set VAR=VALUE]...\n"
     "         [--linear VAR=INITIAL,INCREMENT,LENGTH]... [--random VAR=V1,V2,...]... [--step N]\n"
-    "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n";
+    "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n"
+    "       mirvale run EXPERIMENT.exp [EXPERIMENT.exp ...] [--device NAME] [--sim-config FILE] [--interval SECONDS]\n"
+    "         [--speed X]\n";
 
 std::atomic<bool> gInterrupted{false};
 
@@ -379,6 +382,7 @@ int TRun::execute() {
     s.manualCutoff = true;
   }
   c.installCompiledProgram(std::move(ppg));
+  s.editorFileName = FO.program;
   FOut << "Compiled " << FO.program << "\n";
   if (!FLink->openUSBDevices()) return 1;
   c.transferButtonClick();
@@ -408,18 +412,14 @@ int TRun::execute() {
 int TRun::finish(bool interrupted) {
   TAppState& s = FController->state();
   FView->endProgress();
-  TAcquisitionSave what;
-  what.dir = s.dataFilePath;
-  what.baseName = s.dataFileName;
-  what.variables = &s.ppg->Variables;
-  what.clock = FClock.get();
-  std::string infoLine;
-  TFileStatus status = saveAcquisitionData(*s.acqData, what, &infoLine);
+  // The whole experiment folder, as the window's Save writes it: data, log,
+  // the program with the values used, the experiment file and the copies.
+  const int messagesBefore = FView->messages;
+  TFileStatus status = FController->saveExperimentFolder();
   if (!status) {
-    FErr << "mirvale run: " << status.message << "\n";
+    if (FView->messages == messagesBefore) FErr << "mirvale run: " << status.message << "\n";
     return 1;
   }
-  FOut << infoLine << "\n";
   FOut << "Data: " << s.dataFilePath << "/" << s.dataFileName << ".sm2p and .sm2d (" << s.acqData->length_2D()
        << " FIDs of " << s.acqData->al() << " points)\n";
   if (interrupted) return 130;
@@ -427,9 +427,105 @@ int TRun::finish(bool interrupted) {
   return s.stopRequested ? 1 : 0;
 }
 
+bool isExperimentFile(const std::string& a) {
+  return a.size() > 4 && a[0] != '-' && equalsNoCase(a.substr(a.size() - 4), ".exp");
+}
+
+// mirvale run EXPERIMENT.exp ...: the files through the experiment queue,
+// each run saving its folder.
+int runExperiments(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  TIniFile nmrIni;
+  nmrIni.loadFromFile(nmrIniPath());
+  TLinkSettings linkSettings = readLinkSettings(nmrIni);
+  std::vector<std::string> files;
+  int intervalS = 10;
+  double speed = -1;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const std::string* v = i + 1 < args.size() ? &args[i + 1] : nullptr;
+    if (a == "--device" || a == "--sim-config") {
+      if (!v || v->empty()) return usage(err, a + " takes a value");
+      (a == "--device" ? linkSettings.device : linkSettings.simConfigFile) = *v;
+      ++i;
+    } else if (a == "--interval") {
+      auto k = v ? parseInteger(*v) : std::nullopt;
+      if (!k || *k < 1 || *k > 30) return usage(err, "--interval takes a number of seconds from 1 to 30");
+      intervalS = static_cast<int>(*k);
+      ++i;
+    } else if (a == "--speed") {
+      auto x = v ? parseNumber(*v) : std::nullopt;
+      if (!x || *x < 0) return usage(err, "--speed takes a factor (0: as fast as the host goes)");
+      speed = *x;
+      ++i;
+    } else if (isExperimentFile(a)) {
+      files.push_back(a);
+    } else {
+      return usage(err, "\"" + a + "\" is neither an experiment file (.exp) nor an option of a queue");
+    }
+  }
+
+  std::unique_ptr<TClock> clock;
+  if (speed >= 0) clock = std::make_unique<TScaledClock>(speed);
+  std::string error;
+  std::vector<std::string> warnings;
+  std::unique_ptr<TUSBDriver> driver = createUSBDriver(linkSettings, error, &warnings, clock.get());
+  if (!driver) {
+    err << "mirvale run: " << error << "\n";
+    return 2;
+  }
+  if (speed >= 0 && !driver->simulated()) {
+    err << "mirvale run: --speed applies to the virtual spectrometer only\n";
+    return 2;
+  }
+  out << "Device: " << driver->name() << " (" << driver->summary() << ")\n";
+  for (const std::string& w : warnings) err << w << "\n";
+  if (!clock) clock = std::make_unique<TSystemClock>();
+
+  TTerminalView view(out, ::isatty(STDOUT_FILENO) == 1 && &out == &std::cout);
+  TQueueDispatcher dispatcher;
+  TUSBLink link(*driver, view);
+  if (!link.openUSBDevices()) return 1;
+  int status = 0;
+  {
+    TMainController controller(view, link, dispatcher, *clock);
+    TJobQueue queue(controller, dispatcher, *clock);
+    // Every run keeps its folder: the file's "Automatic data save" saves
+    // at the end of the run, else we save as the Save command would.
+    auto queueFinished = controller.jobFinished;
+    controller.jobFinished = [&] {
+      if (!controller.control(TControlId::automaticDataSaveCheckBox).checked) (void)controller.saveExperimentFolder();
+      if (queueFinished) queueFinished();
+    };
+    for (const std::string& f : files) queue.addJob(f);
+    queue.setIntervalSeconds(intervalS);
+    gInterrupted = false;
+    auto previous = std::signal(SIGINT, onInterrupt);
+    queue.runJobButtonClick();
+    bool interrupted = false;
+    while (queue.running()) {
+      if (gInterrupted && !interrupted) {
+        interrupted = true;
+        controller.stopRun();
+      }
+      dispatcher.waitAndProcess(10);
+    }
+    dispatcher.processPending();
+    std::signal(SIGINT, previous);
+    view.endProgress();
+    out << queue.finishedJobs() << " of " << files.size() << " experiments finished.\n";
+    for (const std::string& f : queue.failures()) err << "mirvale run: failed: " << f << "\n";
+    if (queue.finishedJobs() != static_cast<int>(files.size())) status = 1;
+    if (interrupted) status = 130;
+  }
+  link.closeUSBDevices();
+  return status;
+}
+
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  for (const std::string& a : args)
+    if (isExperimentFile(a)) return runExperiments(args, out, err);
   TRunOptions o;
   std::string why = parseArguments(args, o);
   if (!why.empty()) return usage(err, why);

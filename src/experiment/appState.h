@@ -47,6 +47,10 @@ struct TAppState {
   // Files.
   std::string dataFilePath;  // data directory
   std::string dataFileName;  // its last folder name, the base name of data files
+  // The pulse-program file the editor shows, with its folder.
+  std::string editorFileName;
+  // The carrier frequency field of the acquisition page (MHz), as typed.
+  std::string carrierFrequencyText = "100";
   std::uint16_t useGPIB = 0;
   bool gpibBusy = false;
 

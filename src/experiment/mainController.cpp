@@ -96,6 +96,7 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
   FLink.onOpened = [this] { linkOpened(); };
   FLink.onClosing = [this] { linkClosing(); };
   if (FLink.usbOpen()) linkOpened();
+  saveExperiment = [this] { (void)saveExperimentFolder(); };
 }
 
 TMainController::~TMainController() {
@@ -336,6 +337,10 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   FState.NST = 1;
   setItemIndex(TControlId::NSTComboBox, 0);
   if (!FState.ppgCompiled) return;
+  // The magnet supply's current is edited like a variable of the program;
+  // it goes to the GPIB instrument, not into the compiled tables.
+  if (FState.useGPIB == 1 && !FState.ppg->Variables.defined(kMagnetCurrentName))
+    FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable);
   setEnabled(TControlId::transferButton, true);
   const TVariable* al = FState.ppg->Variables.find("AL");
   const TVariable* dw = FState.ppg->Variables.find("DW");

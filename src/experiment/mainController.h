@@ -19,16 +19,23 @@
 #include "common/dispatcher.h"
 #include "experiment/appState.h"
 #include "experiment/controls.h"
+#include "experiment/experimentFile.h"
 #include "experiment/mainView.h"
+#include "gpib/GPIB.h"
 #include "link/ReceiveFIDThread.h"
 #include "link/USBRxThread.h"
 #include "link/modifiedD2XXUnit.h"
 
 namespace mirvale {
 
+struct TConfiguration;
+class TIniFile;
+
 // Keys as the terminal and edit handlers take them.
 constexpr char kEnterKey = '\r';
 constexpr char kBackspaceKey = '\b';
+// The variable a compile adds when a GPIB instrument is in use.
+constexpr const char* kMagnetCurrentName = "Magnet Current";
 
 // "2014/6/6 7:54:3": no leading zeros.
 std::string logTimeText(const TDateTime& t);
@@ -139,6 +146,50 @@ class TMainController {
   void randomArrayApplyButtonClick();
   void arrayPageExit();
 
+  // --- start-up and shutdown of the main window
+  // The start-up after nmr.ini was read: its settings taken over, the link
+  // opened, the program, filter, data set and flags reset, the first lines
+  // sent, the GPIB instrument opened when the configuration uses it.
+  void startUp(const TConfiguration& config);
+  enum class TShutdown { cancelled, exitedDuringRun, exited };
+  // The shutdown. A run under way is stopped only when the operator agrees
+  // (else cancelled, nothing changes), and then nmr.ini is not written; a
+  // normal exit writes the state back into config and saves nmrIni.
+  TShutdown shutDown(TConfiguration& config, TIniFile& nmrIni);
+
+  // --- the GPIB instrument
+  // The link the magnet current is set through when useGPIB is 1; it must
+  // outlive the controller. Without one the setting is refused.
+  void setGPIBLink(TGPIBLink* gpib) { FGPIB = gpib; }
+
+  // --- experiment files and the experiment folder
+  // The Save command of the data location.
+  void dataSaveButtonClick();
+  // "Path" with the name chosen in the save dialog: the data go into a
+  // folder of that name (without extension) beside it.
+  void setPathButtonChosen(const std::string& chosen);
+  // "Save a text data file (.dat)".
+  void asciSaveCheckBoxClick(bool checked);
+  // "Load Experiment" with the chosen file; a failure is shown.
+  void loadExperimentButtonClick(const std::string& file);
+  // Writes the experiment folder; a failure is shown and returned. Nothing
+  // is written when a field of the experiment file does not parse. The
+  // saveExperiment hook calls this unless a caller replaces it.
+  TFileStatus saveExperimentFolder();
+  // The settings of the controls as the experiment file records them.
+  TFileStatus captureExperiment(TExperimentRecord& record) const;
+  // Loads, compiles, transfers and applies an experiment file; an empty
+  // text on success, else why not ("File does not exist.").
+  std::string loadExperiment(const std::string& file);
+  // The editor takes the file; false (and the reason shown) when it
+  // cannot be read.
+  bool loadPulseProgram(const std::string& path);
+  // Compile & Transfer of the editor's file; false when it did not compile.
+  bool compileAndTransfer();
+  // For the job queue, which acts on the window only through these.
+  void logInformation(const std::string& line) { logInfo(line); }
+  void enableControl(TControlId id, bool enabled) { setEnabled(id, enabled); }
+
  private:
   // Controls and panes, each change told to the view.
   TControl& ctl(TControlId id) { return FControls[static_cast<std::size_t>(id)]; }
@@ -179,10 +230,12 @@ class TMainController {
   TVariable* variableAt(int index);
   void undoLastArray(TVariable& v);
   std::string scanCounterText(std::uint32_t scans, std::uint16_t cst) const;
+  void setMagnetCurrent(TVariable& v, double x);
   int comboNumber(TControlId id, int fallback) const;
 
   TMainView& FView;
   TUSBLink& FLink;
+  TGPIBLink* FGPIB = nullptr;
   TDispatcher& FDispatcher;
   TClock& FClock;
   TAppState FState;

@@ -77,6 +77,7 @@ void TMainController::setVariableValue(int index, TUnitOfTime unit, double x) {
   if (!FState.ppgCompiled) return FView.showMessage("Pulse program has not been compiled yet.");
   TVariable* v = variableAt(index);
   if (!v) return FView.showMessage("Invalid number.");
+  if (FState.useGPIB == 1 && v->Name == kMagnetCurrentName) return setMagnetCurrent(*v, x);
   TnmrPPG& ppg = *FState.ppg;
   if (v->typeOfVar == TType::TimeVariable && unit != TUnitOfTime::noUnit)
     ppg.updateVariable(v->Name, x, unit);

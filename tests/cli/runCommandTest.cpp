@@ -83,11 +83,37 @@ TEST_F(RunCommand, ArrayedRunWritesTheDataPair) {
   ASSERT_EQ(data.length_2D(), 3u);
   EXPECT_EQ(data.al(), 1024u);
   EXPECT_TRUE(fs::exists(dir / "out" / "out.dat"));
+  // The rest of the experiment folder.
+  for (const char* f : {"out.log", "nutation.exp", "nutation.ppg", "gates.ini"})
+    EXPECT_TRUE(fs::exists(dir / "out" / f)) << f;
   // 5, 10 and 15 us: 90, 180 and 270 degrees.
   const double a90 = data.FID(0).real.sig[0];
   EXPECT_GT(a90, 0);
   EXPECT_NEAR(data.FID(1).real.sig[0] / a90, 0, 0.05);
   EXPECT_NEAR(data.FID(2).real.sig[0] / a90, -1, 0.05);
+}
+
+// Two experiment folders written by program runs, run again as a queue
+// with a missing file between them.
+TEST_F(RunCommand, ExperimentQueueRunsTheFilesAndNamesTheFailedOne) {
+  for (const char* name : {"one", "two"}) {
+    auto args = base();
+    args[6] = (dir / name).string();
+    args.insert(args.end(), {"--set", "NA=2"});
+    ASSERT_EQ(run(args).status, 0) << name;
+    fs::remove(dir / name / (std::string(name) + ".sm2d"));
+  }
+  const std::string missing = (dir / "missing.exp").string();
+  TResult r = run({(dir / "one" / "nutation.exp").string(), missing, (dir / "two" / "nutation.exp").string(),
+                   "--device", "sim", "--sim-config", (dir / "sim.ini").string(), "--interval", "1", "--speed",
+                   "1000"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(dir / "one" / "one.sm2d"));
+  EXPECT_TRUE(fs::exists(dir / "two" / "two.sm2d"));
+  EXPECT_THAT(r.out, HasSubstr("Job 2 (" + missing + ") failed: File does not exist."));
+  EXPECT_THAT(r.out, HasSubstr("2 of 3 experiments finished."));
+  EXPECT_THAT(r.err, HasSubstr("failed: " + missing + ": File does not exist."));
+  EXPECT_EQ(run({(dir / "one" / "nutation.exp").string(), "--interval", "0"}).status, 2);
 }
 
 TEST_F(RunCommand, Refusals) {

@@ -1,0 +1,309 @@
+// The experiment folder: the Save command, the folder's files (data, log,
+// the source with the values in use, the experiment file, copies of the
+// gate and imported files) and the loading of an experiment file.
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "common/iniFile.h"
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "experiment/mainController.h"
+
+namespace fs = std::filesystem;
+
+namespace mirvale {
+
+namespace {
+
+std::string withoutTrailingSeparator(std::string dir) {
+  while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+  return dir;
+}
+
+std::string sameFolder(const std::string& dir) {
+  std::error_code ec;
+  fs::path p = fs::weakly_canonical(fs::path(dir.empty() ? "." : dir), ec);
+  return ec ? dir : p.string();
+}
+
+// Copies through a temporary file, so a reader never sees half a copy.
+TFileStatus copyInto(const std::string& from, const std::string& dir) {
+  auto bytes = readFileBytes(from);
+  if (!bytes) return TFileStatus::failure("Cannot read \"" + from + "\".");
+  std::string error;
+  if (!writeFileAtomic(dir + fileNameOf(from), *bytes, &error)) return TFileStatus::failure(error);
+  return TFileStatus::success();
+}
+
+}  // namespace
+
+TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
+  auto real = [](const std::string& text, const char* what, double& x) {
+    auto n = parseNumber(text);
+    if (!n) return TFileStatus::failure("Invalid " + std::string(what) + " \"" + text + "\".");
+    x = *n;
+    return TFileStatus::success();
+  };
+  auto whole = [](const std::string& text, const char* what, int& k) {
+    auto n = parseInteger(text);
+    if (!n || *n < 1 || *n > INT32_MAX)
+      return TFileStatus::failure("Invalid " + std::string(what) + " \"" + text + "\".");
+    k = static_cast<int>(*n);
+    return TFileStatus::success();
+  };
+  r = TExperimentRecord{};
+  r.automaticDataSave = control(TControlId::automaticDataSaveCheckBox).checked;
+  r.createSubDirectory = control(TControlId::createSubdirectoryCheckBox).checked;
+  r.saveTextFile = control(TControlId::saveTextDataCheckBox).checked;
+  if (auto s = real(FState.carrierFrequencyText, "carrier frequency", r.carrierFrequencyMHz); !s) return s;
+  r.fileName = FState.dataFileName;
+  const std::string editor = FState.editorFileName.empty() ? FState.ppg->ppgFileName : FState.editorFileName;
+  r.ppgFileName = fileNameOf(editor);
+  r.arrayEnabled = control(TControlId::enableArrayCheckBox).checked;
+  const TVariables& vars = FState.ppg->Variables;
+  if (r.arrayEnabled) {
+    r.arrayLength = vars.arrayLength();
+    for (int idx : vars.arrayedVariableIndex) {
+      const TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
+      TExperimentArray a;
+      a.name = v.Name;
+      a.tableIndex = idx;
+      a.linear = v.kindOfArray == TKindOfArray::Linear;
+      a.initialValue = v.initialValue;
+      a.increment = v.increment;
+      if (!a.linear) {
+        const std::size_t n = std::min(v.ArrayedValues.size(), static_cast<std::size_t>(std::max(r.arrayLength, 0)));
+        a.values.assign(v.ArrayedValues.begin(), v.ArrayedValues.begin() + static_cast<std::ptrdiff_t>(n));
+      }
+      r.arrays.push_back(std::move(a));
+    }
+  }
+  if (auto s = real(control(TControlId::AcqPhaseEdit).text, "acquisition phase", r.acquisitionPhaseDeg); !s) return s;
+  r.acquisitionMode = FState.NST;
+  r.moreThanOneScansPerSequence = control(TControlId::nacqRadioButton2).checked;
+  if (r.moreThanOneScansPerSequence)
+    if (auto s = whole(control(TControlId::nacqComboBox).text, "number of scans per sequence", r.scansPerSequence); !s)
+      return s;
+  r.spinNoise = control(TControlId::spinNoiseCheckBox).checked;
+  r.transferEveryScan = !control(TControlId::stepRadioButton2).checked;
+  if (!r.transferEveryScan)
+    if (auto s = whole(control(TControlId::stepComboBox).text, "number of scans per transfer", r.scansPerTransfer); !s)
+      return s;
+  r.filterOn = filterOn();
+  r.filterAutomatic = !FState.manualCutoff;
+  // The filter keeps its cutoff as a 32-bit value; the file gets the
+  // shortest text of that value (0.1, not 0.100000001490116).
+  const float cutoff = FState.digitalFilter.CutOff();
+  r.normalizedCutoff = cutoff;
+  for (int precision = 6; precision <= 9; ++precision) {
+    auto x = parseNumber(formatGeneral(cutoff, precision));
+    if (x && static_cast<float>(*x) == cutoff) {
+      r.normalizedCutoff = *x;
+      break;
+    }
+  }
+  return TFileStatus::success();
+}
+
+void TMainController::dataSaveButtonClick() {
+  if (!FState.ppgCompiled) return;
+  if (control(TControlId::createSubdirectoryCheckBox).checked) {
+    (void)saveExperimentFolder();
+    return;
+  }
+  std::error_code ec;
+  if (!fs::is_directory(FState.dataFilePath, ec) || FState.running) {
+    fs::create_directories(FState.dataFilePath, ec);
+    (void)saveExperimentFolder();
+    return;
+  }
+  if (FView.askYesNo(FState.dataFilePath + " already exists. Overwrite?")) (void)saveExperimentFolder();
+}
+
+void TMainController::setPathButtonChosen(const std::string& chosen) {
+  if (trimBlanks(fileNameOf(chosen)).empty()) return;
+  FState.dataFileName = fs::path(fileNameOf(chosen)).stem().string();
+  FState.dataFilePath = directoryOf(chosen) + FState.dataFileName;
+}
+
+void TMainController::asciSaveCheckBoxClick(bool checked) {
+  setChecked(TControlId::saveTextDataCheckBox, checked);
+  FState.acqData->saveMode = checked ? TsaveMode::smBoth : TsaveMode::smBinary;
+}
+
+void TMainController::loadExperimentButtonClick(const std::string& file) {
+  const std::string error = loadExperiment(file);
+  if (!error.empty()) FView.showMessage(error);
+}
+
+TFileStatus TMainController::saveExperimentFolder() {
+  auto refuse = [this](TFileStatus s) {
+    FView.showMessage(s.message);
+    return s;
+  };
+  // Everything that can fail to parse or to read is settled before the
+  // first file is written, so a refused save leaves the folder as it was.
+  TExperimentRecord record;
+  if (auto s = captureExperiment(record); !s) return refuse(s);
+  std::string experimentText;
+  if (auto s = experimentFileText(record, experimentText); !s) return refuse(s);
+  const TnmrPPG& ppg = *FState.ppg;
+  auto source = readTextLines(ppg.ppgFileName);
+  if (!source) return refuse(TFileStatus::failure("Cannot read the pulse program \"" + ppg.ppgFileName + "\"."));
+  const std::string editor = FState.editorFileName.empty() ? ppg.ppgFileName : FState.editorFileName;
+
+  std::string target = withoutTrailingSeparator(FState.dataFilePath);
+  if (control(TControlId::createSubdirectoryCheckBox).checked) target = nextFreeSubdirectory(target);
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return refuse(TFileStatus::failure("Cannot create the folder \"" + target + "\": " + ec.message()));
+  const std::string dir = target + "/";
+
+  std::string error;
+  if (FState.dataAcquired && FState.acqData->length_2D() > 0) {
+    TAcquisitionSave what;
+    what.dir = dir;
+    what.baseName = FState.dataFileName;
+    what.variables = &ppg.Variables;
+    what.carrierFrequencyText = FState.carrierFrequencyText;
+    what.dataSaving = FState.running ? &FState.dataSaving : nullptr;
+    what.clock = &FClock;
+    std::string infoLine;
+    if (auto s = saveAcquisitionData(*FState.acqData, what, &infoLine); !s) return refuse(s);
+    noteTime();
+    logInfo(savedAtLine(FState.dataFileName, FState.timeStamp));
+    if (!writeTextLines(dir + FState.dataFileName + ".log", pane(TPaneId::infoMemo2), &error))
+      return refuse(TFileStatus::failure(error));
+  }
+  const std::string sourceCopy = dir + fileNameOf(ppg.ppgFileName);
+  if (!writeTextLines(sourceCopy, updatedSourceLines(std::move(*source), ppg.Variables), &error))
+    return refuse(TFileStatus::failure(error));
+  if (!writeFileAtomic(dir + replaceExtension(fileNameOf(editor), ".exp"), experimentText, &error))
+    return refuse(TFileStatus::failure(error));
+
+  const std::string programFolder = sameFolder(ppg.ppgFilePath);
+  if (!ppg.gateDefFileName.empty() && sameFolder(ppg.gateDefFileDir) == programFolder)
+    if (auto s = copyInto(ppg.gateDefFileDir + ppg.gateDefFileName, dir); !s) return refuse(s);
+  for (const std::string& imported : ppg.importFileNames)
+    if (sameFolder(directoryOf(imported)) == programFolder)
+      if (auto s = copyInto(imported, dir); !s) return refuse(s);
+  // The editor now shows the saved copy, so further edits go to the folder.
+  FState.editorFileName = sourceCopy;
+  return TFileStatus::success();
+}
+
+bool TMainController::loadPulseProgram(const std::string& path) {
+  if (!fileExists(path)) {
+    FView.showMessage("Cannot open file \"" + path + "\". " + std::strerror(ENOENT) + ".");
+    return false;
+  }
+  FState.editorFileName = path;
+  return true;
+}
+
+bool TMainController::compileAndTransfer() {
+  auto ppg = std::make_unique<TnmrPPG>(FState.nOfChannels, FState.editorFileName);
+  if (ppg->loadFromFile(FState.editorFileName) == 0) ppg->compile();
+  const bool ok = ppg->compiled && !ppg->erra;
+  if (!ok) {
+    for (const std::string& m : ppg->Messages) logInfo(m);
+    FView.showMessage(ppg->Messages.empty() ? "Cannot compile \"" + FState.editorFileName + "\"."
+                                            : ppg->Messages.front());
+    FState.ppgCompiled = false;
+    return false;
+  }
+  installCompiledProgram(std::move(ppg));
+  transferButtonClick();
+  while (FState.lineTransferBusy) FClock.sleepMs(1);
+  return true;
+}
+
+std::string TMainController::loadExperiment(const std::string& file) {
+  TExperimentRecord r;
+  // The whole file is read and checked first: a bad name or number loads
+  // nothing at all.
+  if (auto s = readExperimentFile(file, r); !s) return s.message;
+  const std::string folder = withoutTrailingSeparator(directoryOf(file).empty() ? "." : directoryOf(file));
+
+  setChecked(TControlId::automaticDataSaveCheckBox, r.automaticDataSave);
+  setChecked(TControlId::createSubdirectoryCheckBox, r.createSubDirectory);
+  asciSaveCheckBoxClick(r.saveTextFile);
+  FState.carrierFrequencyText = shortestNumber(r.carrierFrequencyMHz);
+  FState.dataFilePath = folder;
+  FState.dataFileName = r.fileName;
+  FState.editorFileName = folder + "/" + r.ppgFileName;
+  if (!loadPulseProgram(FState.editorFileName))
+    return "Cannot open file \"" + FState.editorFileName + "\". " + std::strerror(ENOENT) + ".";
+  compileAndTransfer();
+
+  if (r.arrayEnabled && FState.ppgCompiled) {
+    enableArrayCheckBoxClick(true);
+    for (const TExperimentArray& a : r.arrays) {
+      const auto& items = control(TControlId::variableComboBox).items;
+      auto at = std::find_if(items.begin(), items.end(), [&](const std::string& s) { return equalsNoCase(s, a.name); });
+      if (at == items.end()) {
+        FView.showMessage("The pulse program has no variable " + a.name + " to array; the array experiment is off.");
+        enableArrayCheckBoxClick(false);
+        break;
+      }
+      const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
+      variableComboBoxChange(static_cast<int>(at - items.begin()));
+      if (a.linear) {
+        arrayKindRadioGroupClick(0);
+        setArrayField(TControlId::initialValueEdit, shortestNumber(a.initialValue));
+        setArrayField(TControlId::incrementEdit, shortestNumber(a.increment));
+        setArrayField(TControlId::arrayLengthEdit, std::to_string(r.arrayLength));
+        setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+        setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+        arrayApplyButtonClick();
+      } else {
+        arrayKindRadioGroupClick(1);
+        std::vector<std::string> lines;
+        for (double x : a.values) lines.push_back(shortestNumber(x));
+        setRandomArrayLines(lines);
+        randomArrayApplyButtonClick();
+      }
+      // The Array page has shown why it refused the values (out of range).
+      if (control(TControlId::ArrayVariableListBox).items.size() == before) {
+        enableArrayCheckBoxClick(false);
+        break;
+      }
+    }
+  } else if (control(TControlId::enableArrayCheckBox).checked) {
+    enableArrayCheckBoxClick(false);
+  }
+
+  if (!r.filterOn) {
+    FState.digitalFilter.setTaps(0);
+  } else {
+    if (!filterOn()) FState.digitalFilter.setTaps(TDigitalFilter{}.Taps());
+    FState.manualCutoff = !r.filterAutomatic;
+    if (r.filterAutomatic)
+      recomputeAutomaticCutoff();
+    else
+      FState.digitalFilter.setCutOff(settleCutoff(static_cast<float>(r.normalizedCutoff)).cutOff);
+  }
+
+  if (r.transferEveryScan) {
+    stepRadioButton1Click();
+  } else {
+    setStepComboText(std::to_string(r.scansPerTransfer));
+    stepRadioButton2Click();
+  }
+
+  setAcqPhaseText(shortestNumber(r.acquisitionPhaseDeg));
+  if (FState.ppgCompiled) NSTComboBoxChange(r.acquisitionMode - 1);
+  if (r.moreThanOneScansPerSequence) {
+    setNacqComboText(std::to_string(r.scansPerSequence));
+    nacqRadioButton2Click();
+  } else {
+    nacqRadioButton1Click();
+  }
+  if (r.spinNoise != control(TControlId::spinNoiseCheckBox).checked) spinNoiseCheckBoxClick(r.spinNoise);
+  if (r.spinNoise) FState.acqData->saveMode = TsaveMode::smBoth;
+  return "";
+}
+
+}  // namespace mirvale

@@ -1,0 +1,74 @@
+// The main window's start-up and shutdown as controller steps; the window
+// calls them around its event loop, the tests call them directly.
+#include "experiment/configuration.h"
+#include "experiment/mainController.h"
+
+namespace mirvale {
+
+void TMainController::startUp(const TConfiguration& config) {
+  FState.useGPIB = config.useGPIB;
+  FState.dataFilePath = config.dataFilePath;
+  FState.dataFileName = dataFileName(config.dataFilePath);
+  FState.acqStyle = config.acqStyle;
+  FState.editorFileName.clear();
+
+  if (!FLink.usbOpen()) FLink.openUSBDevices();
+
+  FState.ppg = std::make_unique<TnmrPPG>(FState.nOfChannels);
+  FState.ppg->Variables.setNOfArray(0);
+  FState.ppgCompiled = false;
+  FState.digitalFilter = TDigitalFilter{};
+  // The receiver's coefficient words are 10 bits wide.
+  FState.digitalFilter.setBitLength(10);
+  FView.showPage(TPageId::NMRPage);
+  FView.showPage(TPageId::informationPage);
+  clearButtonClick();
+
+  FState.running = false;
+  FRunActive = false;
+  setEnabled(TControlId::runStopButton, false);
+  FState.arrayEnabled = false;
+  FState.arrayStep = 1;
+  FState.jobRunning = false;
+  FState.dataSaving = false;
+  setVisible(TControlId::timeUnitBox, false);
+  FState.manualCutoff = false;
+
+  FState.acqData = std::make_unique<TFID_2D>(1.0f, 1);
+  FState.dataAcquired = false;
+  applyStyle(FState.acqStyle, *FState.acqData);
+  FState.acqData->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
+  FState.acqData->autoscale = control(TControlId::dataScaleCheckBox).checked;
+  FState.NST = 1;
+  setItemIndex(TControlId::NSTComboBox, 0);
+  FState.scansPerSequence = 1;
+
+  clearPane(TPaneId::RCVRTerminalMemo);
+  addLine(TPaneId::RCVRTerminalMemo, "[RCVR]>");
+  if (FLink.usbOpen()) sendLinesToPPG(0, {"i", "v"});
+  // The line transfer enables Run again; nothing is compiled yet.
+  setEnabled(TControlId::runStopButton, false);
+
+  if (FState.useGPIB == 1 && FGPIB) {
+    FState.gpibBusy = false;
+    FGPIB->gpibStartUp();
+  }
+}
+
+TMainController::TShutdown TMainController::shutDown(TConfiguration& config, TIniFile& nmrIni) {
+  if (FState.running || FRunActive) {
+    if (!FView.askYesNo("The pulse program is still running. Exit anyway?")) return TShutdown::cancelled;
+    stopRun();
+    FLink.closeUSBDevices();
+    return TShutdown::exitedDuringRun;
+  }
+  FLink.closeUSBDevices();
+  config.useGPIB = FState.useGPIB;
+  config.dataFilePath = FState.dataFilePath;
+  config.acqStyle = FState.acqStyle;
+  std::string error;
+  if (!saveConfiguration(config, nmrIni, &error)) FView.showError(error);
+  return TShutdown::exited;
+}
+
+}  // namespace mirvale

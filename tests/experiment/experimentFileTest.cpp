@@ -1,0 +1,348 @@
+// The experiment file and the experiment folder: writing and reading back,
+// the folder's files, the Save command and the names a file may hold.
+#include <gmock/gmock.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+
+#include <filesystem>
+#include <fstream>
+#include <locale>
+
+#include "common/iniFile.h"
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "controllerFixture.h"
+#include "experiment/experimentFile.h"
+
+using namespace mirvale;
+using namespace mirvale::test;
+using ::testing::Contains;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExperimentFileTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    start();
+    ASSERT_TRUE(load(onePulseSource()));
+    controller->state().editorFileName = dir + "/test.ppg";
+    setDataLocation(dir + "/exp");
+    view.messages.clear();
+  }
+  void setDataLocation(const std::string& path) {
+    controller->state().dataFilePath = path;
+    controller->state().dataFileName = fs::path(path).filename().string();
+  }
+  void randomArray(const std::string& name, const std::vector<std::string>& lines) {
+    const auto& items = controller->control(TControlId::variableComboBox).items;
+    controller->variableComboBoxChange(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
+    controller->arrayKindRadioGroupClick(1);
+    controller->setRandomArrayLines(lines);
+    controller->randomArrayApplyButtonClick();
+  }
+  std::vector<std::string> files(const std::string& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+  std::string writeFile(const std::string& name, const std::string& text) {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  const TControl& ctl(TControlId id) { return controller->control(id); }
+};
+
+struct TArrayState {
+  TKindOfArray kind;
+  std::vector<double> values;
+  bool operator==(const TArrayState&) const = default;
+};
+
+TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
+  linearArray("P1", "2.5", "0.1", "3");           // us
+  linearArray("POWER", "10", "12.5", "3");
+  randomArray("PH", {"0", "90.25", "-2.5"});
+  ASSERT_THAT(view.messages, IsEmpty());
+  controller->setNacqComboText("3");
+  controller->nacqRadioButton2Click();
+  controller->setAcqPhaseText("12.5");
+  controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+  controller->state().carrierFrequencyText = "270.13";
+  controller->state().manualCutoff = true;
+  controller->state().digitalFilter.setCutOff(settleCutoff(0.1f).cutOff);
+  const float cutoff = controller->state().digitalFilter.CutOff();
+
+  const std::vector<std::string> listBefore = ctl(TControlId::ArrayVariableListBox).items;
+  std::map<std::string, TArrayState> before;
+  for (const char* n : {"P1", "POWER", "PH"})
+    before[n] = {variable(n).kindOfArray, variable(n).ArrayedValues};
+  ASSERT_TRUE(controller->saveExperimentFolder());
+
+  const std::string exp = dir + "/exp/test.exp";
+  TIniFile ini(exp);
+  EXPECT_EQ(ini.readSections(), (std::vector<std::string>{"General", "File", "Array", "P1", "POWER", "PH",
+                                                          "Acquisition", "Transfer", "digitalFilter"}));
+  EXPECT_EQ(ini.readSection("Array"), (std::vector<std::string>{"Enabled", "nOfArrayedVariables", "arrayLength",
+                                                                "arrayedVariableIndex", "Variable_0", "Variable_1",
+                                                                "Variable_2"}));
+  EXPECT_EQ(ini.readString("Array", "arrayedVariableIndex", ""), std::to_string(row("PH")));
+  EXPECT_EQ(ini.readString("P1", "increment", ""), "0.1");
+  EXPECT_EQ(ini.readString("PH", "value_2", ""), "-2.5");
+  if (cutoff == 0.1f) {
+    EXPECT_EQ(ini.readString("digitalFilter", "cutoffFreuency", ""), "0.4");
+    EXPECT_EQ(ini.readString("digitalFilter", "normalizedCutoffFrequency", ""), "0.1");
+  }
+
+  // A fresh transfer forgets every array and option; the file restores them.
+  controller->transferButtonClick();
+  controller->nacqRadioButton1Click();
+  controller->setAcqPhaseText("0");
+  controller->state().manualCutoff = false;
+  ASSERT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
+  EXPECT_EQ(controller->loadExperiment(exp), "");
+  EXPECT_THAT(view.messages, IsEmpty());
+  EXPECT_EQ(ctl(TControlId::ArrayVariableListBox).items, listBefore);
+  for (const char* n : {"P1", "POWER", "PH"}) {
+    TArrayState after{variable(n).kindOfArray, variable(n).ArrayedValues};
+    EXPECT_EQ(after, before[n]) << n;
+  }
+  EXPECT_TRUE(ctl(TControlId::enableArrayCheckBox).checked);
+  EXPECT_TRUE(controller->state().arrayDefined);
+  EXPECT_EQ(controller->state().scansPerSequence, 3u);
+  EXPECT_EQ(ctl(TControlId::AcqPhaseEdit).text, "12.5");
+  EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
+  EXPECT_EQ(controller->state().carrierFrequencyText, "270.13");
+  EXPECT_TRUE(controller->state().manualCutoff);
+  EXPECT_EQ(controller->state().digitalFilter.CutOff(), cutoff);
+  // Loading moves the data location to the experiment's folder.
+  EXPECT_EQ(controller->state().dataFilePath, dir + "/exp");
+  EXPECT_EQ(controller->state().editorFileName, dir + "/exp/test.ppg");
+}
+
+TEST_F(ExperimentFileTest, SaveWithoutDataWritesSourceExperimentAndCopiesOnly) {
+  controller->VariableListViewSelectItem(row("P1"));
+  controller->VariableEditChange("7.25");
+  controller->timeUnitBoxChange(1);
+  controller->applyButtonClick();
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
+  auto source = readTextLines(dir + "/exp/test.ppg");
+  ASSERT_TRUE(source);
+  EXPECT_THAT(*source, Contains("time P1=7.25u(pulse length);"));
+  EXPECT_THAT(*source, Contains("aux NA=4(Number of Accum);"));
+  EXPECT_THAT(*source, Contains("pulse(P1; TX, A1(POWER), PH1(PH))"));
+  // The copy compiles to the values in use.
+  TnmrPPG copy(3, dir + "/exp/test.ppg");
+  ASSERT_EQ(copy.loadFromFile(dir + "/exp/test.ppg"), 0);
+  copy.compile();
+  ASSERT_TRUE(copy.compiled && !copy.erra);
+  EXPECT_EQ(copy.Variables.find("P1")->Value, 7.25);
+  EXPECT_EQ(controller->state().editorFileName, dir + "/exp/test.ppg");
+}
+
+TEST_F(ExperimentFileTest, ImportedFilesBesideTheProgramAreCopied) {
+  std::ofstream(dir + "/sub.inc") << "delay(2u)\n";
+  fs::create_directories(dir + "/elsewhere");
+  std::ofstream(dir + "/elsewhere/far.inc") << "delay(3u)\n";
+  std::string source = onePulseSource();
+  source.replace(source.find("delay(10u)"), 10, "import(sub.inc)\nimport(" + dir + "/elsewhere/far.inc)");
+  ASSERT_TRUE(compile(source));
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "sub.inc", "test.exp", "test.ppg"}));
+}
+
+TEST_F(ExperimentFileTest, SaveAfterARunWritesDataAndLog) {
+  ASSERT_TRUE(runToEnd());
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"exp.log", "exp.sm2d", "exp.sm2p", "gates.ini", "test.exp",
+                                                           "test.ppg"}));
+  auto log = readTextLines(dir + "/exp/exp.log");
+  ASSERT_TRUE(log);
+  EXPECT_THAT(*log, Contains(HasSubstr("Sequence FINISHED")));
+  EXPECT_THAT(*log, Contains("\"exp\" saved at 2014/6/6 7:54:3."));
+}
+
+TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
+  controller->setPathButtonChosen(dir + "/run7.sm2d");
+  EXPECT_EQ(controller->state().dataFileName, "run7");
+  EXPECT_EQ(controller->state().dataFilePath, dir + "/run7");
+  controller->dataSaveButtonClick();
+  EXPECT_TRUE(fileExists(dir + "/run7/test.exp"));
+  controller->loadExperimentButtonClick(dir + "/none.exp");
+  EXPECT_THAT(view.messages, ::testing::ElementsAre("File does not exist."));
+}
+
+TEST_F(ExperimentFileTest, SubdirectoryTakesTheNextFreeNumber) {
+  fs::create_directories(dir + "/exp/1");
+  fs::create_directories(dir + "/exp/2");
+  controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
+  controller->dataSaveButtonClick();
+  EXPECT_THAT(view.questions, IsEmpty());
+  EXPECT_TRUE(fileExists(dir + "/exp/3/test.exp"));
+  EXPECT_TRUE(files(dir + "/exp/2").empty());
+  controller->dataSaveButtonClick();
+  EXPECT_TRUE(fileExists(dir + "/exp/4/test.exp"));
+}
+
+TEST_F(ExperimentFileTest, SaveCommandAsksBeforeOverwritingAnExistingFolder) {
+  controller->dataSaveButtonClick();  // no folder yet: no question
+  EXPECT_THAT(view.questions, IsEmpty());
+  ASSERT_TRUE(fileExists(dir + "/exp/test.exp"));
+  fs::remove(dir + "/exp/test.exp");
+  view.answer = false;
+  controller->dataSaveButtonClick();
+  EXPECT_THAT(view.questions, ::testing::ElementsAre(dir + "/exp already exists. Overwrite?"));
+  EXPECT_FALSE(fileExists(dir + "/exp/test.exp"));
+}
+
+TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
+  for (auto [id, text] : std::vector<std::pair<TControlId, std::string>>{
+           {TControlId::AcqPhaseEdit, "abc"}, {TControlId::nacqComboBox, "2.5"}, {TControlId::stepComboBox, "x"}}) {
+    SCOPED_TRACE(controlName(id));
+    controller->setAcqPhaseText("0");
+    controller->nacqRadioButton1Click();
+    controller->stepRadioButton1Click();
+    if (id == TControlId::AcqPhaseEdit) controller->setAcqPhaseText(text);
+    if (id == TControlId::nacqComboBox) {
+      controller->setNacqComboText(text);
+      controller->nacqRadioButton2Click();
+    }
+    if (id == TControlId::stepComboBox) {
+      controller->setStepComboText(text);
+      controller->stepRadioButton2Click();
+    }
+    view.messages.clear();
+    EXPECT_FALSE(controller->saveExperimentFolder());
+    EXPECT_THAT(view.messages, Contains(HasSubstr("\"" + text + "\"")));
+    EXPECT_FALSE(fs::exists(dir + "/exp"));
+  }
+  controller->setAcqPhaseText("0");
+  controller->nacqRadioButton1Click();
+  controller->stepRadioButton1Click();
+  controller->state().carrierFrequencyText = "100,5";
+  EXPECT_FALSE(controller->saveExperimentFolder());
+  EXPECT_FALSE(fs::exists(dir + "/exp"));
+}
+
+TEST_F(ExperimentFileTest, NamesThatLeaveTheFolderAreRefusedAndNothingLoads) {
+  const std::string program = onePulseSource();
+  std::ofstream(dir + "/other.ppg") << program;
+  const std::string good =
+      "[General]\nVersion=1\n[File]\nFilename=run\nPPGFilename=other.ppg\n[Array]\nEnabled=1\n"
+      "nOfArrayedVariables=1\narrayLength=2\nVariable_0=P1\n[P1]\nkindOfArray=Linear\ninitialValue=1\nincrement=1\n";
+  struct TCase {
+    std::string from, to, named;
+  };
+  const std::vector<TCase> cases = {
+      {"Filename=run", "Filename=../run", "../run"},
+      {"Filename=run", "Filename=/tmp/run", "/tmp/run"},
+      {"PPGFilename=other.ppg", "PPGFilename=../other.ppg", "../other.ppg"},
+      {"PPGFilename=other.ppg", "PPGFilename=sub\\other.ppg", "sub\\other.ppg"},
+      {"PPGFilename=other.ppg", "PPGFilename=" + dir + "/other.ppg", dir + "/other.ppg"},
+      {"Variable_0=P1", "Variable_0=../P1", "../P1"},
+      {"initialValue=1", "initialValue=1,5", "1,5"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.to);
+    std::string text = good;
+    text.replace(text.find(c.from), c.from.size(), c.to);
+    const std::string file = writeFile("bad.exp", text);
+    const std::string pathBefore = controller->state().dataFilePath;
+    const std::string editorBefore = controller->state().editorFileName;
+    const std::string error = controller->loadExperiment(file);
+    EXPECT_THAT(error, HasSubstr("\"" + c.named + "\""));
+    EXPECT_THAT(error, HasSubstr(file));
+    EXPECT_EQ(controller->state().dataFilePath, pathBefore);
+    EXPECT_EQ(controller->state().editorFileName, editorBefore);
+    EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked);
+  }
+  EXPECT_EQ(controller->loadExperiment(writeFile("good.exp", good)), "");
+  EXPECT_EQ(controller->state().dataFileName, "run");
+  EXPECT_THAT(ctl(TControlId::ArrayVariableListBox).items, ::testing::ElementsAre("P1: 1+(n-1)*1 (n=1..2)"));
+}
+
+TEST_F(ExperimentFileTest, MissingFilesAndSectionsAndUnknownVariables) {
+  EXPECT_EQ(controller->loadExperiment(dir + "/none.exp"), "File does not exist.");
+  linearArray("P1", "1", "1", "2");
+  // No Array section: the array experiment goes off.
+  EXPECT_EQ(controller->loadExperiment(writeFile("plain.exp", "[File]\nPPGFilename=test.ppg\n")), "");
+  EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked);
+  EXPECT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
+  EXPECT_EQ(controller->state().dataFileName, "Untitled");
+  // A program missing from the experiment's folder stops the loading.
+  EXPECT_THAT(controller->loadExperiment(writeFile("gone.exp", "[File]\nPPGFilename=gone.ppg\n")),
+              HasSubstr("gone.ppg"));
+  // A variable the program does not have: reported, the array is off.
+  view.messages.clear();
+  EXPECT_EQ(controller->loadExperiment(writeFile(
+                "unknown.exp", "[File]\nPPGFilename=test.ppg\n[Array]\nEnabled=1\nVariable_0=Q9\narrayLength=2\n")),
+            "");
+  EXPECT_THAT(view.messages, Contains(HasSubstr("Q9")));
+  EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked);
+}
+
+TEST_F(ExperimentFileTest, ArrayedVariableNamedLikeASectionIsRefusedByTheWriter) {
+  TExperimentRecord r;
+  r.arrayEnabled = true;
+  r.arrayLength = 2;
+  r.arrays.push_back({"ARRAY", 0, true, 1, 1, {}});
+  std::string text;
+  TFileStatus s = experimentFileText(r, text);
+  EXPECT_FALSE(s);
+  EXPECT_THAT(s.message, HasSubstr("ARRAY"));
+}
+
+// A program may put several declarations on one line; each keeps its place.
+TEST_F(ExperimentFileTest, DeclarationTextOfEachTypeAndSharedLines) {
+  const std::string source =
+      "uses = gates.ini;\nclk = 160;\ntime P1 = 5u (No caption); time T2 = 1.5m (wait);\nloop L = 3;\n"
+      "int K = 7 (count);\namp A = 12.5;\nphase PH = 90;\nfreq F = 10.25;\naux PD = 10m;\naux NA = 4;\n"
+      "aux AL = 64;\naux DW = 10u;\nstart\ninit\nloop(1; L)\npulse(P1; TX, A1(A), PH1(PH))\nendlp(1)\n"
+      "delay(T2)\npulse(ACQTIME; ADC)\nrelax\n";
+  ASSERT_TRUE(compile(source));
+  TVariables& vars = controller->state().ppg->Variables;
+  vars.find("L")->Numeric = 2.5;  // halves to even
+  vars.find("NA")->Caption = "";
+  vars.find("AL")->Caption = "";
+  const auto lines = updatedSourceLines(splitLines(source), vars);
+  EXPECT_EQ(lines[2], "time P1=5u; time T2=1.5m(wait);");
+  EXPECT_EQ(lines[3], "loop L=2;");
+  EXPECT_EQ(lines[4], "int K=7(count);");
+  EXPECT_EQ(lines[5], "amp A=12.5;");
+  EXPECT_EQ(lines[6], "phase PH=90;");
+  EXPECT_EQ(lines[7], "freq F=10.25;");
+  EXPECT_EQ(lines[8], "aux PD=10m(Pulse Delay);");
+  EXPECT_EQ(lines[9], "aux NA=4;");
+  EXPECT_EQ(lines[10], "aux AL=64;");
+  EXPECT_EQ(lines[11], "aux DW=10u(Dwell time);");
+  EXPECT_EQ(lines[13], "init");
+}
+
+// A locale that writes "," must not reach the file.
+TEST(ExperimentNumbers, PointOnEveryLocaleAndShortestForm) {
+  struct TComma : std::numpunct<char> {
+    char do_decimal_point() const override { return ','; }
+  };
+  const std::locale previous = std::locale::global(std::locale(std::locale::classic(), new TComma));
+  TExperimentRecord r;
+  r.carrierFrequencyMHz = 0.1 + 0.2;
+  r.acquisitionPhaseDeg = 12.5;
+  std::string text;
+  ASSERT_TRUE(experimentFileText(r, text));
+  std::locale::global(previous);
+  EXPECT_THAT(text, HasSubstr("carrierFrequency=0.30000000000000004\r\n"));
+  EXPECT_THAT(text, HasSubstr("acquisitionPhase=12.5\r\n"));
+  EXPECT_EQ(shortestNumber(1e-7), "1E-7");
+  EXPECT_EQ(*parseNumber(shortestNumber(0.1 + 0.2)), 0.1 + 0.2);
+}
+
+}  // namespace

@@ -1,0 +1,161 @@
+// The experiment queue on the virtual spectrometer: jobs run in order and
+// save their folders, failed jobs are reported and skipped, Stop and the
+// end of the program never leave the worker waiting.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "common/textFile.h"
+#include "controllerFixture.h"
+#include "experiment/jobQueue.h"
+
+using namespace mirvale;
+using namespace mirvale::test;
+using ::testing::Contains;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class JobQueueTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    start();
+    ASSERT_TRUE(load(onePulseSource()));
+    queue = std::make_unique<TJobQueue>(*controller, dispatcher, clock);
+    queue->setIntervalSeconds(1);
+  }
+  void TearDown() override {
+    queue.reset();
+    ControllerTest::TearDown();
+  }
+  // An experiment folder `name` that saves its data at the end of the run.
+  std::string experiment(const std::string& name) {
+    controller->state().dataFilePath = dir + "/" + name;
+    controller->state().dataFileName = name;
+    controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+    EXPECT_TRUE(controller->saveExperimentFolder());
+    return dir + "/" + name + "/test.exp";
+  }
+  bool runQueue() {
+    if (!queue->runJobButtonClick()) return false;
+    return pumpUntil([&] { return !queue->running(); });
+  }
+  bool saved(const std::string& name) { return fileExists(dir + "/" + name + "/" + name + ".sm2d"); }
+
+  std::unique_ptr<TJobQueue> queue;
+};
+
+TEST_F(JobQueueTest, RunsEveryJobAndSavesEachFolder) {
+  const std::string a = experiment("a"), b = experiment("b");
+  queue->addJob(a);
+  queue->addJob(b);
+  EXPECT_FALSE(controller->control(TControlId::runStopButton).enabled);
+  const std::int64_t startMs = clock.nowMs();
+  ASSERT_TRUE(runQueue());
+  EXPECT_TRUE(saved("a"));
+  EXPECT_TRUE(saved("b"));
+  EXPECT_EQ(queue->finishedJobs(), 2);
+  EXPECT_THAT(queue->failures(), IsEmpty());
+  EXPECT_TRUE(queue->runJobEnabled());
+  // Three settling waits and the interval before each run.
+  EXPECT_GE(clock.nowMs() - startMs, 2 * (6000 + 1000));
+  // The last job's folder is the data location now.
+  EXPECT_EQ(controller->state().dataFilePath, dir + "/b");
+}
+
+TEST_F(JobQueueTest, AFailedJobIsReportedAndTheQueueGoesOn) {
+  const std::string a = experiment("a");
+  fs::create_directories(dir + "/broken");
+  std::ofstream(dir + "/broken/bad.ppg") << "start\nnonsense(\n";
+  std::ofstream(dir + "/broken/bad.exp") << "[File]\nPPGFilename=bad.ppg\n";
+  std::ofstream(dir + "/broken/escape.exp") << "[File]\nPPGFilename=../test.ppg\n";
+  const std::string b = experiment("b");
+  for (const std::string& f : {dir + "/missing.exp", dir + "/broken/bad.exp", dir + "/broken/escape.exp"}) {
+    SCOPED_TRACE(f);
+    view.info.clear();
+    queue->clearButtonClick();
+    queue->addJob(a);
+    queue->addJob(f);
+    queue->addJob(b);
+    fs::remove(dir + "/a/a.sm2d");
+    fs::remove(dir + "/b/b.sm2d");
+    ASSERT_TRUE(runQueue());
+    EXPECT_TRUE(saved("a"));
+    EXPECT_TRUE(saved("b"));
+    EXPECT_EQ(queue->finishedJobs(), 2);
+    ASSERT_EQ(queue->failures().size(), 1u);
+    EXPECT_THAT(queue->failures()[0], HasSubstr(f));
+    EXPECT_THAT(view.info, Contains(HasSubstr("Job 2 (" + f + ") failed: ")));
+  }
+  EXPECT_THAT(view.info, Contains(HasSubstr("\"../test.ppg\"")));
+}
+
+TEST_F(JobQueueTest, StopEndsTheQueueAfterTheRunAndClearIsRefusedMeanwhile) {
+  const std::string a = experiment("a"), b = experiment("b");
+  queue->addJob(a);
+  queue->addJob(b);
+  ASSERT_TRUE(queue->runJobButtonClick());
+  EXPECT_FALSE(queue->runJobEnabled());
+  ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
+  queue->clearButtonClick();
+  EXPECT_EQ(queue->rows(), (std::vector<std::string>{a, b}));
+  controller->stopRun();
+  ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
+  EXPECT_TRUE(queue->runJobEnabled());
+  EXPECT_FALSE(saved("b"));
+  EXPECT_EQ(queue->finishedJobs(), 0);
+}
+
+TEST_F(JobQueueTest, ARowAddedWhileTheQueueRunsRunsLast) {
+  const std::string a = experiment("a"), b = experiment("b"), c = experiment("c");
+  queue->addJob(a);
+  queue->addJob(b);
+  ASSERT_TRUE(queue->runJobButtonClick());
+  ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
+  queue->addJob(c);
+  ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
+  EXPECT_EQ(queue->finishedJobs(), 3);
+  EXPECT_EQ(controller->state().dataFilePath, dir + "/c");
+  EXPECT_TRUE(saved("c"));
+}
+
+TEST_F(JobQueueTest, DestroyingARunningQueueDoesNotWaitForTheMainThread) {
+  queue->addJob(experiment("a"));
+  ASSERT_TRUE(queue->runJobButtonClick());
+  ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
+  // The worker now waits for the end of the run, which needs this thread.
+  queue.reset();
+  EXPECT_FALSE(controller->state().jobRunning);
+  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+}
+
+TEST_F(JobQueueTest, DeleteMovesTheSelectionUp) {
+  struct TCase {
+    int rows, selected;
+    std::vector<std::string> left;
+    int selectedAfter;
+  };
+  for (const TCase& c : std::vector<TCase>{{3, 1, {"0", "2"}, 0},
+                                           {3, 0, {"1", "2"}, 0},
+                                           {3, 2, {"0", "1"}, 1},
+                                           {1, 0, {}, -1},
+                                           {2, -1, {"0", "1"}, -1}}) {
+    SCOPED_TRACE(std::to_string(c.rows) + "/" + std::to_string(c.selected));
+    queue->clearButtonClick();
+    for (int k = 0; k < c.rows; ++k) queue->addJob(std::to_string(k));
+    queue->selectRow(c.selected);
+    queue->deleteSelectedRow();
+    EXPECT_EQ(queue->rows(), c.left);
+    EXPECT_EQ(queue->selectedRow(), c.selectedAfter);
+  }
+  queue->clearButtonClick();
+  EXPECT_TRUE(controller->control(TControlId::runStopButton).enabled);
+  EXPECT_FALSE(queue->runJobButtonClick());
+}
+
+}  // namespace
