@@ -161,10 +161,12 @@ bool TExpJobThread::runOneJob() {
       }))
     return false;
   if (!started) return false;
-  // A short run may be over before we look, hence jobFinished here too; a
-  // run that ends without finishing (Stop, a lost device) clears running.
+  // A short run may be over before we look, hence jobFinished here too.
+  // `running` alone says nothing about the end: the reader clears it at
+  // every end mark, also between the positions of an arrayed run. A run
+  // that ends without finishing (Stop, a lost device) stops the queue.
   waitUntil([&] { return FState.running || jobFinished; });
-  waitUntil([&] { return jobFinished || !FState.running; });
+  waitUntil([&] { return jobFinished.load(); });
   onMain([&] {
     if (FState.stopRequested || !jobFinished) return fail("the run was stopped.");
     ++FQueue.FFinished;

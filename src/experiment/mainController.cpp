@@ -318,6 +318,8 @@ void TMainController::deviceLost(TFTHandle handle) {
   // closing them lets the user open the link again.
   FLink.closeUSBDevices();
   if (wasRunning) {
+    // A queued run that can never finish ends the queue.
+    if (FState.jobRunning && stopJob) stopJob();
     if (FState.arrayEnabled) FState.arrayStep = 1;
     enableAfterRun();
     setCaption(TControlId::runStopButton, "Run");

@@ -51,7 +51,10 @@ class JobQueueTest : public ControllerTest {
 };
 
 TEST_F(JobQueueTest, RunsEveryJobAndSavesEachFolder) {
-  const std::string a = experiment("a"), b = experiment("b");
+  const std::string a = experiment("a");
+  // An arrayed job: `running` drops between its positions, the job goes on.
+  linearArray("P1", "5", "1", "3");
+  const std::string b = experiment("b");
   queue->addJob(a);
   queue->addJob(b);
   EXPECT_FALSE(controller->control(TControlId::runStopButton).enabled);
@@ -61,6 +64,10 @@ TEST_F(JobQueueTest, RunsEveryJobAndSavesEachFolder) {
   EXPECT_TRUE(saved("b"));
   EXPECT_EQ(queue->finishedJobs(), 2);
   EXPECT_THAT(queue->failures(), IsEmpty());
+  TFID_2D data(1, 1);
+  ASSERT_TRUE(data.Readsm2pFile(dir + "/b/b.sm2p"));
+  ASSERT_TRUE(data.Readsm2dFile(dir + "/b/b.sm2d"));
+  EXPECT_EQ(data.length_2D(), 3u);
   EXPECT_TRUE(queue->runJobEnabled());
   // Three settling waits and the interval before each run.
   EXPECT_GE(clock.nowMs() - startMs, 2 * (6000 + 1000));
