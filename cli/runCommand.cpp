@@ -477,7 +477,10 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
     err << "mirvale run: --speed applies to the virtual spectrometer only\n";
     return 2;
   }
-  out << "Device: " << driver->name() << " (" << driver->summary() << ")\n";
+  std::string summary = driver->summary();
+  if (driver->simulated() && speed >= 0)
+    summary = "virtual spectrometer, simulated instruments and data, speed " + formatNumber(speed);
+  out << "Device: " << driver->name() << " (" << summary << ")\n";
   for (const std::string& w : warnings) err << w << "\n";
   if (!clock) clock = std::make_unique<TSystemClock>();
 
