@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
 
@@ -16,17 +17,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-TRun runCompile(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = compileCommand(args, out, err);
-  return {status, out.str(), err.str()};
-}
+TRun runCompile(const std::vector<std::string>& args) { return runCommand(compileCommand, args); }
 
 std::vector<std::string> linesOf(const std::string& text) { return splitLines(text); }
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commandRun.h"
 #include "commands.h"
 #include "data/dataFiles.h"
 
@@ -15,17 +16,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-TRun runInfo(std::vector<std::string> args) {
-  std::ostringstream out, err;
-  int status = infoCommand(args, out, err);
-  return {status, out.str(), err.str()};
-}
+TRun runInfo(const std::vector<std::string>& args) { return runCommand(infoCommand, args); }
 
 class InfoCommand : public ::testing::Test {
  protected:

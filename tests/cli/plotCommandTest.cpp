@@ -11,6 +11,7 @@
 
 #include "canvas/qtGuiSession.h"
 #include "canvas/qtPlotCanvas.h"
+#include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
@@ -22,18 +23,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-TRun run(int (*command)(const std::vector<std::string>&, std::ostream&, std::ostream&),
-         std::vector<std::string> args) {
-  std::ostringstream out, err;
-  const int status = command(args, out, err);
-  return {status, out.str(), err.str()};
-}
+TRun run(TCommand command, const std::vector<std::string>& args) { return runCommand(command, args); }
 
 // Whether any pixel of the image has exactly this colour.
 bool hasColour(const QImage& image, QColor colour) {

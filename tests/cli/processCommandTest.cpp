@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
@@ -20,17 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TRun {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-TRun runProcess(const std::vector<std::string>& args) {
-  std::ostringstream out, err;
-  const int status = processCommand(args, out, err);
-  return {status, out.str(), err.str()};
-}
+TRun runProcess(const std::vector<std::string>& args) { return runCommand(processCommand, args); }
 
 // A folder with an input pair of 2 FIDs x 1000 points (a decaying cosine).
 class ProcessCommand : public ::testing::Test {
