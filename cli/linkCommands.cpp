@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "experiment/configuration.h"
 #include "common/clock.h"
 #include "common/iniFile.h"
 #include "common/numberText.h"
@@ -27,20 +28,11 @@ struct TLinkOptions {
   std::vector<std::string> rest;
 };
 
-// nmr.ini lies beside the program.
-std::string nmrIniPath() {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "nmr.ini";
-  buffer[n] = '\0';
-  return directoryOf(buffer) + "nmr.ini";
-}
-
 // Reads --device NAME and --sim-config FILE; false (with the reason in
 // `why`) for a usage error.
 bool parseLinkOptions(const std::vector<std::string>& args, TLinkOptions& o, std::string& why) {
   TIniFile nmrIni;
-  nmrIni.loadFromFile(nmrIniPath());
+  nmrIni.loadFromFile(nmrIniFileName());
   o.settings = readLinkSettings(nmrIni);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "experiment/configuration.h"
 #include "common/clock.h"
 #include "common/dispatcher.h"
 #include "common/iniFile.h"
@@ -53,14 +54,6 @@ struct TRunOptions {
   bool text = false;
   double speed = -1;
 };
-
-std::string nmrIniPath() {
-  char buffer[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  if (n <= 0) return "nmr.ini";
-  buffer[n] = '\0';
-  return directoryOf(buffer) + "nmr.ini";
-}
 
 // The terminal as the controller's view: message boxes and the
 // information log become lines, the counters a progress line.
@@ -163,7 +156,7 @@ std::vector<std::string> splitCommas(const std::string& text) {
 // Returns an empty text, or why the arguments are wrong.
 std::string parseArguments(const std::vector<std::string>& args, TRunOptions& o) {
   TIniFile nmrIni;
-  nmrIni.loadFromFile(nmrIniPath());
+  nmrIni.loadFromFile(nmrIniFileName());
   o.link = readLinkSettings(nmrIni);
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -435,7 +428,7 @@ bool isExperimentFile(const std::string& a) {
 // each run saving its folder.
 int runExperiments(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TIniFile nmrIni;
-  nmrIni.loadFromFile(nmrIniPath());
+  nmrIni.loadFromFile(nmrIniFileName());
   TLinkSettings linkSettings = readLinkSettings(nmrIni);
   std::vector<std::string> files;
   int intervalS = 10;
