@@ -266,6 +266,7 @@ class TnmrPPG {
   std::vector<TPendingUse> FPendingUses;
 
   // Run-time update.
+  TVariable* beginUpdate(const std::string& variableName);
   void timePatch(TVariable& v, double x, TUnitOfTime u);
   void dwPatch(TVariable& v, double x, TUnitOfTime u);
   void acqTimePatch();

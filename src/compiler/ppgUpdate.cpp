@@ -52,14 +52,25 @@ void TnmrPPG::storeLine(int c, int m, const std::string& text) {
   updateCommand.push_back(text);
 }
 
-void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitOfTime uni) {
+// The checks every update begins with; the variable, or none after a
+// reported error.
+TVariable* TnmrPPG::beginUpdate(const std::string& variableName) {
   erra = false;
   Messages.clear();
   // A refused update must leave nothing that could be sent by mistake.
   updateCommand.clear();
-  if (!compiled) return (void)updateError("Pulse program has not been compiled yet.");
+  if (!compiled) {
+    updateError("Pulse program has not been compiled yet.");
+    return nullptr;
+  }
   TVariable* v = Variables.find(variableName);
-  if (!v) return (void)updateError("Cannot find the variable " + variableName + ".");
+  if (!v) updateError("Cannot find the variable " + variableName + ".");
+  return v;
+}
+
+void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitOfTime uni) {
+  TVariable* v = beginUpdate(variableName);
+  if (!v) return;
   if (v->typeOfVar != TType::TimeVariable)
     return (void)updateError(
         "updateVariable(variableName:string; num:double; uni:TUnitOfTime) is valid only for time variables.");
@@ -71,12 +82,8 @@ void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitO
 }
 
 void TnmrPPG::updateVariable(const std::string& variableName, double num) {
-  erra = false;
-  Messages.clear();
-  updateCommand.clear();
-  if (!compiled) return (void)updateError("Pulse program has not been compiled yet.");
-  TVariable* v = Variables.find(variableName);
-  if (!v) return (void)updateError("Cannot find the variable " + variableName + ".");
+  TVariable* v = beginUpdate(variableName);
+  if (!v) return;
   switch (v->typeOfVar) {
     case TType::TimeVariable:
       if (variableName == "DW")
