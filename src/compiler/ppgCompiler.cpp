@@ -217,6 +217,15 @@ void TnmrPPG::skipTo(const std::string& chars) {
   while (!EndOfFile && chars.find(ch) == std::string::npos) nextChar();
 }
 
+bool TnmrPPG::readUpToClose(std::string& text) {
+  text.clear();
+  while (!EndOfFile && ch != ')') {
+    if (ch != ' ' && ch != '\t') text.push_back(ch);
+    nextChar();
+  }
+  return !EndOfFile;
+}
+
 std::string TnmrPPG::readWord(bool allowDot) {
   std::string word;
   int serial = FLineSerial;

@@ -189,6 +189,9 @@ class TnmrPPG {
   double readVariableValue(bool timeWanted, TTimeValue* time);
   // The characters from the set ".", A-Z, "_" (or A-Z, "_") on the current line.
   std::string readWord(bool allowDot);
+  // The characters up to ")" without blanks and tabs (the ")" not taken);
+  // false when the text ended first.
+  bool readUpToClose(std::string& text);
 
   // Error reports.
   struct TPosition {

@@ -312,11 +312,7 @@ void TnmrPPG::cmdStart(bool sameLine) {
 
 void TnmrPPG::cmdTableDeclaration(const std::string& word) {
   std::string text;
-  while (!EndOfFile && ch != ')') {
-    if (ch != ' ' && ch != '\t') text.push_back(ch);
-    nextChar();
-  }
-  if (EndOfFile) {
+  if (!readUpToClose(text)) {
     err_str = ")";
     reportError(0);
     return;

@@ -549,11 +549,7 @@ void TnmrPPG::stAsync() {
   if (ch != '(' || EndOfFile) return reportError(228);
   nextChar();
   std::string name;
-  while (!EndOfFile && ch != ')') {
-    if (ch != ' ' && ch != '\t') name.push_back(ch);
-    nextChar();
-  }
-  if (EndOfFile) return reportError(226);
+  if (!readUpToClose(name)) return reportError(226);
   nextChar();
   int k = asyncPPGList.index(name);
   if (k < 0) {
@@ -617,11 +613,7 @@ void TnmrPPG::stImport() {
   if (ch != '(' || EndOfFile) return reportError(801);
   nextChar();
   std::string name;
-  while (!EndOfFile && ch != ')') {
-    if (ch != ' ' && ch != '\t') name.push_back(ch);
-    nextChar();
-  }
-  if (EndOfFile) return reportError(802);
+  if (!readUpToClose(name)) return reportError(802);
   std::string full = name.empty() ? ppgFilePath : resolveSourceFile(name);
   auto lines = name.empty() ? std::nullopt : readTextLines(full);
   if (!lines) {

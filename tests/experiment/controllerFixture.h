@@ -16,9 +16,18 @@
 #include "common/clock.h"
 #include "common/dispatcher.h"
 #include "experiment/mainController.h"
+#include "gpib/GPIB.h"
 #include "link/sim/simBackend.h"
 
 namespace mirvale::test {
+
+// A GPIB terminal nobody looks at.
+class TQuietTerminal : public TGPIBTerminalView {
+ public:
+  void terminalLineAdded(const std::string&) override {}
+  void terminalLastLineSet(const std::string&) override {}
+  void terminalFirstLineDeleted() override {}
+};
 
 class TRecordingView : public TMainView {
  public:

@@ -14,13 +14,6 @@ using ::testing::IsEmpty;
 
 namespace {
 
-class TQuietTerminal : public TGPIBTerminalView {
- public:
-  void terminalLineAdded(const std::string&) override {}
-  void terminalLastLineSet(const std::string&) override {}
-  void terminalFirstLineDeleted() override {}
-};
-
 class MagnetCurrentTest : public ControllerTest {
  protected:
   void SetUp() override {
