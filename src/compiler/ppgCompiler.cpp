@@ -179,6 +179,10 @@ char TnmrPPG::rawChar() const {
 
 void TnmrPPG::nextChar() {
   if (EndOfFile) return;
+  if (ch != ' ' && ch != '\t' && !imported) {
+    FLastLine = lnum;
+    FLastColumn = cnum;
+  }
   ++cnum;
   if (cnum > static_cast<int>(lb.size())) {
     nextLine();
@@ -195,6 +199,23 @@ bool TnmrPPG::atIdeographicSpace() const {
   auto i = static_cast<size_t>(cnum - 1);
   return static_cast<unsigned char>(ch) == 0xE3 && i + 2 < lb.size() && static_cast<unsigned char>(lb[i + 1]) == 0x80 &&
          static_cast<unsigned char>(lb[i + 2]) == 0x80;
+}
+
+void TnmrPPG::beginValueSpan(TVariable::TSourceSpan& span) {
+  skipBlanks();
+  span = {};
+  if (EndOfFile || imported) return;
+  span.line = lnum;
+  span.column = cnum;
+}
+
+void TnmrPPG::endValueSpan(TVariable::TSourceSpan& span) const {
+  if (span.line == 0 || FLastLine < span.line || (FLastLine == span.line && FLastColumn < span.column)) {
+    span = {};
+    return;
+  }
+  span.endLine = FLastLine;
+  span.endColumn = FLastColumn;
 }
 
 void TnmrPPG::skipBlanks() {

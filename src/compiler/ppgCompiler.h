@@ -288,6 +288,10 @@ class TnmrPPG {
   int FNOfChannels;
   std::vector<TChannelTable> FTables;
   int FLineSerial = 0;  // counts nextLine calls: words never span two lines
+  // The last character other than a blank that the reader went past.
+  int FLastLine = 0, FLastColumn = 0;
+  void beginValueSpan(TVariable::TSourceSpan& span);
+  void endValueSpan(TVariable::TSourceSpan& span) const;
   int FInsertedLine = 0;  // 1-based index of the inserted reset pulse in mainPPG
   int FStartLine = 0;  // source line of the start command
   TPosition FStatementStart{0, false};

@@ -162,6 +162,8 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
   const bool isTime = word == "TIME";
   TTimeValue time;
   double value = 0;
+  TVariable::TSourceSpan span;
+  beginValueSpan(span);
   if (isTime) {
     time = readTime();
     value = time.us;
@@ -169,6 +171,7 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
     value = readValue();
   }
   if (erra) return;
+  endValueSpan(span);
   bool hasCaption = false;
   std::string caption = readCaption(hasCaption);
   if (erra) return;
@@ -222,6 +225,7 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
   }
   v.Caption = caption;
   v.declarationPosition = declarationLine;
+  v.valueSpan = span;
   if (ch == ';' && !EndOfFile) nextChar();
 }
 
@@ -236,12 +240,18 @@ void TnmrPPG::cmdAux(int declarationLine) {
   TTimeValue time;
   double value = 0;
   TVariable* v = nullptr;
+  TVariable::TSourceSpan span;
+  beginValueSpan(span);
   auto finish = [&]() {
+    endValueSpan(span);
     bool hasCaption = false;
     readCaption(hasCaption);
     if (erra) return;
     skipTo(";");
-    if (v) v->declarationPosition = declarationLine;
+    if (v) {
+      v->declarationPosition = declarationLine;
+      v->valueSpan = span;
+    }
     if (ch == ';' && !EndOfFile) nextChar();
   };
   if (name == "PD") {

@@ -54,6 +54,13 @@ class TVariable {
   TUnitOfTime unitOfTime = TUnitOfTime::noUnit;
   std::string unitOfTimeString;
   int declarationPosition = -1;
+  // Where the declared value stands in the source (1-based line and
+  // column of its first and last character; line 0 when not known), so a
+  // saved copy can change the value and keep every other character.
+  struct TSourceSpan {
+    int line = 0, column = 0, endLine = 0, endColumn = 0;
+  };
+  TSourceSpan valueSpan;
   bool updated = false;
   double initialValue = 0;
   double increment = 0;

@@ -1,5 +1,6 @@
 #include "experiment/experimentFile.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -228,55 +229,64 @@ TFileStatus readExperimentFile(const std::string& path, TExperimentRecord& recor
   return TFileStatus::success();
 }
 
-std::string declarationText(const TVariable& v) {
+std::string declaredValueText(const TVariable& v) {
   if (v.Name == "ACQTIME") return "";
-  std::string keyword, number;
   const std::string wholeNumber = formatNumber(roundHalfEven(v.Numeric) + 0.0);
   switch (v.typeOfVar) {
-    case TType::TimeVariable:
-      keyword = v.Name == "DW" || v.Name == "PD" ? "aux " : "time ";
-      number = shortestNumber(v.Numeric) + v.unitOfTimeString;
-      break;
+    case TType::TimeVariable: return shortestNumber(v.Numeric) + v.unitOfTimeString;
     case TType::LoopVariable:
-      keyword = "loop ";
-      number = wholeNumber;
-      break;
     case TType::NAVariable:
-      keyword = "aux ";
-      number = wholeNumber;
-      break;
+    case TType::intVariable: return wholeNumber;
     case TType::ampVariable:
-      keyword = "amp ";
-      number = shortestNumber(v.Numeric);
-      break;
     case TType::phaseVariable:
-      keyword = "phase ";
-      number = shortestNumber(v.Numeric);
-      break;
-    case TType::intVariable:
-      keyword = v.Name == "AL" ? "aux " : "int ";
-      number = wholeNumber;
-      break;
-    case TType::freqVariable:
-      keyword = "freq ";
-      number = shortestNumber(v.Numeric);
-      break;
+    case TType::freqVariable: return shortestNumber(v.Numeric);
   }
-  const bool captioned = !v.Caption.empty() && v.Caption != "No caption";
-  return keyword + v.Name + "=" + number + (captioned ? "(" + v.Caption + ");" : ";");
+  return "";
 }
 
-std::vector<std::string> updatedSourceLines(std::vector<std::string> lines, const TVariables& variables) {
-  std::map<int, std::string> declarations;
-  for (const auto& v : variables.Variable) {
-    if (v->declarationPosition < 0 || v->declarationPosition >= static_cast<int>(lines.size())) continue;
-    std::string text = declarationText(*v);
-    if (text.empty()) continue;
-    std::string& line = declarations[v->declarationPosition];
-    line += (line.empty() ? "" : " ") + text;
+std::string updatedSourceText(const std::string& original, const std::vector<std::string>& compiled,
+                              const TVariables& variables) {
+  // Line starts in the text; the compiler's columns count bytes from 1.
+  std::string text = original;
+  if (splitLines(text) != compiled) {
+    text.clear();
+    for (const std::string& line : compiled) text += line + "\r\n";
   }
-  for (const auto& [position, text] : declarations) lines[static_cast<std::size_t>(position)] = text;
-  return lines;
+  std::vector<std::size_t> lineStart{0}, lineLength;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r' && text[i] != '\n') continue;
+    lineLength.push_back(i - lineStart.back());
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    lineStart.push_back(i + 1);
+  }
+  lineLength.push_back(text.size() - lineStart.back());
+  auto offset = [&](int line, int column) -> std::optional<std::size_t> {
+    if (line < 1 || static_cast<std::size_t>(line) > lineLength.size() || column < 1 ||
+        static_cast<std::size_t>(column) > lineLength[static_cast<std::size_t>(line - 1)])
+      return std::nullopt;
+    return lineStart[static_cast<std::size_t>(line - 1)] + static_cast<std::size_t>(column - 1);
+  };
+  struct TEdit {
+    std::size_t from, to;
+    std::string value;
+  };
+  std::vector<TEdit> edits;
+  for (const auto& v : variables.Variable) {
+    std::string value = declaredValueText(*v);
+    auto from = offset(v->valueSpan.line, v->valueSpan.column);
+    auto last = offset(v->valueSpan.endLine, v->valueSpan.endColumn);
+    if (value.empty() || !from || !last || *last < *from) continue;
+    edits.push_back({*from, *last + 1, std::move(value)});
+  }
+  // From the end, so the offsets of the edits still to come stay valid.
+  std::sort(edits.begin(), edits.end(), [](const TEdit& x, const TEdit& y) { return x.from > y.from; });
+  std::size_t limit = text.size();
+  for (const TEdit& e : edits) {
+    if (e.to > limit) continue;  // overlaps one already made: never two values in one place
+    text.replace(e.from, e.to - e.from, e.value);
+    limit = e.from;
+  }
+  return text;
 }
 
 std::string nextFreeSubdirectory(const std::string& dir) {

@@ -63,14 +63,17 @@ TFileStatus experimentFileText(const TExperimentRecord& record, std::string& tex
 // "File does not exist." when it is missing.
 TFileStatus readExperimentFile(const std::string& path, TExperimentRecord& record);
 
-// The declaration of a variable with its present value, as the compiler
-// reads it: "time p90=5u(90 pulse);". Empty for ACQTIME.
-std::string declarationText(const TVariable& v);
+// The value text of a declaration as the compiler reads it back: "5u",
+// "1024", "12.5". Empty for ACQTIME, which is derived.
+std::string declaredValueText(const TVariable& v);
 
-// The source lines with every declaration line replaced by the declaration
-// of the present values. Variables declared on one line share it, each
-// declaration in turn, so none of them is lost.
-std::vector<std::string> updatedSourceLines(std::vector<std::string> lines, const TVariables& variables);
+// The source with the value of every declaration replaced by the value in
+// use; every other character (other commands on the line, declarations
+// split over lines, comments, line ends) stays as it was. `original` is the
+// file's text; when its lines are no longer the `compiled` ones (the file
+// changed since the compile) the compiled lines are the base, with CR LF.
+std::string updatedSourceText(const std::string& original, const std::vector<std::string>& compiled,
+                              const TVariables& variables);
 
 // The smallest n >= 1 for which dir + "/" + n names nothing yet.
 std::string nextFreeSubdirectory(const std::string& dir);

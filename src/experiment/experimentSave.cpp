@@ -37,6 +37,19 @@ TFileStatus copyInto(const std::string& from, const std::string& dir) {
   return TFileStatus::success();
 }
 
+// Why the values of an array read from a file do not suit the variable;
+// empty when they do. Phases and frequencies take any value.
+std::string arrayValueProblem(const TVariable& v, const TExperimentArray& a, int length) {
+  if (v.typeOfVar == TType::phaseVariable || v.typeOfVar == TType::freqVariable) return "";
+  for (int k = 0; k < length; ++k) {
+    const double x = a.linear ? a.initialValue + k * a.increment : a.values[static_cast<std::size_t>(k)];
+    if (x >= v.Min() && x <= v.Max()) continue;
+    return "the value " + shortestNumber(x) + " at position " + std::to_string(k + 1) + " of the array of " + v.Name +
+           " lies outside " + shortestNumber(v.Min()) + " ... " + shortestNumber(v.Max()) + ".";
+  }
+  return "";
+}
+
 }  // namespace
 
 TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
@@ -150,7 +163,7 @@ TFileStatus TMainController::saveExperimentFolder() {
   std::string experimentText;
   if (auto s = experimentFileText(record, experimentText); !s) return refuse(s);
   const TnmrPPG& ppg = *FState.ppg;
-  auto source = readTextLines(ppg.ppgFileName);
+  auto source = readFileBytes(ppg.ppgFileName);
   if (!source) return refuse(TFileStatus::failure("Cannot read the pulse program \"" + ppg.ppgFileName + "\"."));
   const std::string editor = FState.editorFileName.empty() ? ppg.ppgFileName : FState.editorFileName;
 
@@ -178,7 +191,7 @@ TFileStatus TMainController::saveExperimentFolder() {
       return refuse(TFileStatus::failure(error));
   }
   const std::string sourceCopy = dir + fileNameOf(ppg.ppgFileName);
-  if (!writeTextLines(sourceCopy, updatedSourceLines(std::move(*source), ppg.Variables), &error))
+  if (!writeFileAtomic(sourceCopy, updatedSourceText(*source, ppg.ppgLines, ppg.Variables), &error))
     return refuse(TFileStatus::failure(error));
   if (!writeFileAtomic(dir + replaceExtension(fileNameOf(editor), ".exp"), experimentText, &error))
     return refuse(TFileStatus::failure(error));
@@ -239,15 +252,19 @@ std::string TMainController::loadExperiment(const std::string& file) {
   compileAndTransfer();
 
   if (r.arrayEnabled && FState.ppgCompiled) {
+    // An experiment whose arrays cannot be restored is not run as a plain
+    // one: the caller gets the reason and the array experiment stays off.
+    auto refuse = [&](const std::string& why) {
+      enableArrayCheckBoxClick(false);
+      return "Experiment file \"" + file + "\": " + why;
+    };
     enableArrayCheckBoxClick(true);
     for (const TExperimentArray& a : r.arrays) {
       const auto& items = control(TControlId::variableComboBox).items;
       auto at = std::find_if(items.begin(), items.end(), [&](const std::string& s) { return equalsNoCase(s, a.name); });
-      if (at == items.end()) {
-        FView.showMessage("The pulse program has no variable " + a.name + " to array; the array experiment is off.");
-        enableArrayCheckBoxClick(false);
-        break;
-      }
+      if (at == items.end()) return refuse("the pulse program has no variable " + a.name + " that can be arrayed.");
+      const TVariable* v = FState.ppg->Variables.find(*at);
+      if (std::string why = v ? arrayValueProblem(*v, a, r.arrayLength) : ""; !why.empty()) return refuse(why);
       const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
       variableComboBoxChange(static_cast<int>(at - items.begin()));
       if (a.linear) {
@@ -265,11 +282,9 @@ std::string TMainController::loadExperiment(const std::string& file) {
         setRandomArrayLines(lines);
         randomArrayApplyButtonClick();
       }
-      // The Array page has shown why it refused the values (out of range).
-      if (control(TControlId::ArrayVariableListBox).items.size() == before) {
-        enableArrayCheckBoxClick(false);
-        break;
-      }
+      // The Array page has shown why it refused the values.
+      if (control(TControlId::ArrayVariableListBox).items.size() == before)
+        return refuse("the array of " + a.name + " cannot be set up.");
     }
   } else if (control(TControlId::enableArrayCheckBox).checked) {
     enableArrayCheckBoxClick(false);

@@ -137,8 +137,8 @@ TEST_F(ExperimentFileTest, SaveWithoutDataWritesSourceExperimentAndCopiesOnly) {
   EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
   auto source = readTextLines(dir + "/exp/test.ppg");
   ASSERT_TRUE(source);
-  EXPECT_THAT(*source, Contains("time P1=7.25u(pulse length);"));
-  EXPECT_THAT(*source, Contains("aux NA=4(Number of Accum);"));
+  EXPECT_THAT(*source, Contains("time P1 = 7.25u (pulse length);"));
+  EXPECT_THAT(*source, Contains("aux NA = 4;"));
   EXPECT_THAT(*source, Contains("pulse(P1; TX, A1(POWER), PH1(PH))"));
   // The copy compiles to the values in use.
   TnmrPPG copy(3, dir + "/exp/test.ppg");
@@ -281,13 +281,24 @@ TEST_F(ExperimentFileTest, MissingFilesAndSectionsAndUnknownVariables) {
   // A program missing from the experiment's folder stops the loading.
   EXPECT_THAT(controller->loadExperiment(writeFile("gone.exp", "[File]\nPPGFilename=gone.ppg\n")),
               HasSubstr("gone.ppg"));
-  // A variable the program does not have: reported, the array is off.
-  view.messages.clear();
-  EXPECT_EQ(controller->loadExperiment(writeFile(
-                "unknown.exp", "[File]\nPPGFilename=test.ppg\n[Array]\nEnabled=1\nVariable_0=Q9\narrayLength=2\n")),
-            "");
-  EXPECT_THAT(view.messages, Contains(HasSubstr("Q9")));
-  EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked);
+  // Arrays that cannot be restored fail the loading with the file's name
+  // and the reason; the array experiment is off.
+  const std::string arrays = "[File]\nPPGFilename=test.ppg\n[Array]\nEnabled=1\narrayLength=2\n";
+  const struct {
+    std::string text, reason;
+  } refused[] = {
+      {arrays + "Variable_0=Q9\n", "no variable Q9"},
+      {arrays + "Variable_0=POWER\n[POWER]\ninitialValue=60\nincrement=50\n", "the value 110 at position 2"},
+      {arrays + "Variable_0=NA\n", "no variable NA"},
+  };
+  for (const auto& k : refused) {
+    const std::string file = writeFile("refused.exp", k.text);
+    const std::string error = controller->loadExperiment(file);
+    EXPECT_THAT(error, HasSubstr(file)) << k.reason;
+    EXPECT_THAT(error, HasSubstr(k.reason));
+    EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked) << k.reason;
+    EXPECT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty()) << k.reason;
+  }
 }
 
 TEST_F(ExperimentFileTest, ArrayedVariableNamedLikeASectionIsRefusedByTheWriter) {
@@ -301,30 +312,40 @@ TEST_F(ExperimentFileTest, ArrayedVariableNamedLikeASectionIsRefusedByTheWriter)
   EXPECT_THAT(s.message, HasSubstr("ARRAY"));
 }
 
-// A program may put several declarations on one line; each keeps its place.
-TEST_F(ExperimentFileTest, DeclarationTextOfEachTypeAndSharedLines) {
+// Only the values change: declarations sharing a line with other commands,
+// split over two lines or followed by a comment keep every other character,
+// and the copy compiles to the tables of the program with those values.
+TEST_F(ExperimentFileTest, SavedSourceChangesOnlyTheValues) {
   const std::string source =
-      "uses = gates.ini;\nclk = 160;\ntime P1 = 5u (No caption); time T2 = 1.5m (wait);\nloop L = 3;\n"
-      "int K = 7 (count);\namp A = 12.5;\nphase PH = 90;\nfreq F = 10.25;\naux PD = 10m;\naux NA = 4;\n"
-      "aux AL = 64;\naux DW = 10u;\nstart\ninit\nloop(1; L)\npulse(P1; TX, A1(A), PH1(PH))\nendlp(1)\n"
-      "delay(T2)\npulse(ACQTIME; ADC)\nrelax\n";
-  ASSERT_TRUE(compile(source));
-  TVariables& vars = controller->state().ppg->Variables;
-  vars.find("L")->Numeric = 2.5;  // halves to even
-  vars.find("NA")->Caption = "";
-  vars.find("AL")->Caption = "";
-  const auto lines = updatedSourceLines(splitLines(source), vars);
-  EXPECT_EQ(lines[2], "time P1=5u; time T2=1.5m(wait);");
-  EXPECT_EQ(lines[3], "loop L=2;");
-  EXPECT_EQ(lines[4], "int K=7(count);");
-  EXPECT_EQ(lines[5], "amp A=12.5;");
-  EXPECT_EQ(lines[6], "phase PH=90;");
-  EXPECT_EQ(lines[7], "freq F=10.25;");
-  EXPECT_EQ(lines[8], "aux PD=10m(Pulse Delay);");
-  EXPECT_EQ(lines[9], "aux NA=4;");
-  EXPECT_EQ(lines[10], "aux AL=64;");
-  EXPECT_EQ(lines[11], "aux DW=10u(Dwell time);");
-  EXPECT_EQ(lines[13], "init");
+      "uses = gates.ini; clk = 160; time P1 = 5u (No caption); time T2 = 1.5m (wait);\r\n"
+      "loop L =\n  3; { loops }\nint K = 7 (count);\namp A = 12.5; phase PH = 90;  freq F = 10.25;\n"
+      "aux PD = 10m; aux NA = 4; aux AL = 64;\naux DW\n = 10u;\nstart\ninit\nloop(1; L)\n"
+      "pulse(P1; TX, A1(A), PH1(PH))\nendlp(1)\ndelay(T2)\npulse(ACQTIME; ADC)\nrelax\n";
+  const std::string path = writeFile("shared.ppg", source);
+  auto compileFile = [&](const std::string& file) {
+    auto ppg = std::make_unique<TnmrPPG>(3, file);
+    EXPECT_EQ(ppg->loadFromFile(file), 0);
+    ppg->compile();
+    EXPECT_TRUE(ppg->compiled && !ppg->erra) << file << ": " << (ppg->Messages.empty() ? "" : ppg->Messages[0]);
+    return ppg;
+  };
+  auto ppg = compileFile(path);
+  ppg->updateVariable("P1", 7.5, TUnitOfTime::microSeconds);
+  ppg->updateVariable("L", 2);
+  ppg->updateVariable("A", 50);
+  ppg->updateVariable("NA", 8);
+  ppg->updateVariable("DW", 20);
+  const std::string saved = updatedSourceText(source, ppg->ppgLines, ppg->Variables);
+  EXPECT_EQ(saved,
+            "uses = gates.ini; clk = 160; time P1 = 7.5u (No caption); time T2 = 1.5m (wait);\r\n"
+            "loop L =\n  2; { loops }\nint K = 7 (count);\namp A = 50; phase PH = 90;  freq F = 10.25;\n"
+            "aux PD = 10m; aux NA = 8; aux AL = 64;\naux DW\n = 20u;\nstart\ninit\nloop(1; L)\n"
+            "pulse(P1; TX, A1(A), PH1(PH))\nendlp(1)\ndelay(T2)\npulse(ACQTIME; ADC)\nrelax\n");
+  auto again = compileFile(writeFile("saved.ppg", saved));
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(again->table(c).compiledPPG, ppg->table(c).compiledPPG) << c;
+  // A file changed since the compile: the compiled lines are rewritten.
+  const std::string fromCompiled = updatedSourceText("changed\n", ppg->ppgLines, ppg->Variables);
+  EXPECT_THAT(fromCompiled, HasSubstr("aux PD = 10m; aux NA = 8; aux AL = 64;\r\naux DW\r\n = 20u;\r\n"));
 }
 
 // A locale that writes "," must not reach the file.
