@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of scripts/packages.txt that are missing.
+# Installs the Debian packages of a list that are missing: scripts/packages.txt
+# or the list given (bench/packages.txt holds the benchmarks' own).
+#   scripts/install-deps.sh [LIST]
 # Idempotent; needs root (or sudo) only when something is missing.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+list="${1:-$here/packages.txt}"
 
 missing=()
 while read -r pkg; do
@@ -10,7 +13,7 @@ while read -r pkg; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed"; then
     missing+=("$pkg")
   fi
-done < "$here/packages.txt"
+done < "$list"
 
 if [[ ${#missing[@]} -eq 0 ]]; then
   exit 0

@@ -3,8 +3,9 @@
 // use, and prints our time over FFTW's for each size last.
 //
 // Both transforms run on the same data and alternate round by round, so a
-// busy machine slows both alike; each time is the best round, in
-// microseconds per transform. Every round starts again from the input, so
+// busy machine slows both alike; each time is the median round, in
+// microseconds per transform, and the ratio is the median of the rounds'
+// ratios. Every round starts again from the input, so
 // the unscaled transforms never grow the values towards overflow.
 #include <fftw3.h>
 
@@ -23,7 +24,7 @@ namespace {
 
 using TClock = std::chrono::steady_clock;
 
-constexpr std::uint32_t kSizes[] = {1024, 4096, 16384, 65536};
+constexpr std::uint32_t kSizes[] = {1024, 2048, 4096, 8192, 16384, 32768, 65536};
 constexpr int kTransformsPerRound = 4;
 
 double microsecondsSince(TClock::time_point start) {
@@ -35,7 +36,14 @@ struct TResult {
   double oursUs;
   double fftwUs;
   double fidUs;
+  double ratio;
 };
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t h = v.size() / 2;
+  return v.size() % 2 ? v[h] : (v[h - 1] + v[h]) / 2;
+}
 
 TResult measure(std::uint32_t n) {
   std::mt19937_64 gen(n);
@@ -55,13 +63,13 @@ TResult measure(std::uint32_t n) {
 
   // Enough rounds for about half a second per size.
   const int rounds = std::max(50, static_cast<int>(40'000'000 / (n * 17)));
-  TResult r{n, 1e30, 1e30, 1e30};
+  std::vector<double> ours, fftw, fids, ratios;
   for (int round = 0; round < rounds; ++round) {
     std::copy(inputRe.begin(), inputRe.end(), re.begin());
     std::copy(inputIm.begin(), inputIm.end(), im.begin());
     auto start = TClock::now();
     for (int t = 0; t < kTransformsPerRound; ++t) mirvale::fftForwardCentred(re.data(), im.data(), n);
-    r.oursUs = std::min(r.oursUs, microsecondsSince(start) / kTransformsPerRound);
+    ours.push_back(microsecondsSince(start) / kTransformsPerRound);
 
     for (std::uint32_t k = 0; k < n; ++k) {
       data[k][0] = inputRe[k];
@@ -69,15 +77,17 @@ TResult measure(std::uint32_t n) {
     }
     start = TClock::now();
     for (int t = 0; t < kTransformsPerRound; ++t) fftw_execute(plan);
-    r.fftwUs = std::min(r.fftwUs, microsecondsSince(start) / kTransformsPerRound);
+    fftw.push_back(microsecondsSince(start) / kTransformsPerRound);
+    ratios.push_back(ours.back() / fftw.back());
 
     // The whole FID transform, with the magnitude channel, for reference.
     fid.real.sig = inputRe;
     fid.imag.sig = inputIm;
     start = TClock::now();
     for (int t = 0; t < kTransformsPerRound; ++t) fid.FFT();
-    r.fidUs = std::min(r.fidUs, microsecondsSince(start) / kTransformsPerRound);
+    fids.push_back(microsecondsSince(start) / kTransformsPerRound);
   }
+  const TResult r{n, median(ours), median(fftw), median(fids), median(ratios)};
   fftw_destroy_plan(plan);
   fftw_free(data);
   return r;
@@ -97,7 +107,9 @@ int main() {
     results.push_back(r);
     std::printf("%8u %14.3f %14.3f %18.3f\n", r.n, r.oursUs, r.fftwUs, r.fidUs);
   }
-  std::printf("\nratio of our time to FFTW's (goal: at most 2)\n");
-  for (const TResult& r : results) std::printf("N = %5u: %.2f\n", r.n, r.oursUs / r.fftwUs);
+  std::printf("\n%-36s %8s %8s\n", "figure", "ratio", "goal");
+  for (const TResult& r : results) {
+    std::printf("FFT / FFTW_MEASURE, N = %-12u %8.2f %8s\n", r.n, r.ratio, "<= 1.5");
+  }
   return 0;
 }

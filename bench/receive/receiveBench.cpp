@@ -1,11 +1,16 @@
 // Transfers of 32768 points (256 KiB each) through the decode, scale,
 // rotate and accumulate pass that the receive thread's transfers take on
-// the main thread. Prints the input rate and, last, the time against a
-// plain memcpy of the same bytes.
+// the main thread, against a plain copy of as many bytes as the pass reads
+// and writes.
 //
-// Goal: at least 5 GB/s, at most 5 times the memcpy. The USB bridge
-// delivers at most 40 MB/s (one scan of 32768 points every 6.6 ms or
-// more), so the host must never be what limits a run.
+// Per point the pass reads 8 bytes of the transfer and the 16 bytes of the
+// real and imaginary sums, and writes 24 bytes (real, imaginary,
+// magnitude); the reference copies 24 bytes per point, which reads and
+// writes the same amounts. Rounds of the two alternate, so a busy machine
+// slows both alike; the figures are medians.
+//
+// The USB bridge delivers at most 40 MB/s (one scan of 32768 points every
+// 6.6 ms or more), so the host must never be what limits a run.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,18 +25,21 @@
 namespace {
 
 constexpr std::uint32_t kPoints = 32768;
-constexpr int kRepeats = 4000;
+constexpr int kRepeats = 200;
+constexpr int kRounds = 41;
+
+using TClock = std::chrono::steady_clock;
 
 template <typename F>
-double bestSeconds(F&& fn) {
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
-    auto t0 = std::chrono::steady_clock::now();
-    for (int k = 0; k < kRepeats; ++k) fn();
-    auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-  }
-  return best;
+double secondsOf(F&& fn) {
+  const auto t0 = TClock::now();
+  for (int k = 0; k < kRepeats; ++k) fn();
+  return std::chrono::duration<double>(TClock::now() - t0).count();
+}
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
 }
 
 }  // namespace
@@ -41,21 +49,29 @@ int main() {
   std::mt19937 random(1);
   for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
   std::vector<double> re(kPoints), im(kPoints), abs(kPoints);
-  std::vector<std::uint8_t> copy(bytes.size());
+  const std::size_t copyBytes = 24 * std::size_t{kPoints};
+  std::vector<std::uint8_t> copyFrom(copyBytes, 1), copyTo(copyBytes);
   const double phi = 30 * 3.14159265358979 / 180;
   const double c = std::cos(phi), s = std::sin(phi);
 
-  const double kernel = bestSeconds([&] {
-    mirvale::accumulateTransfer(bytes.data(), kPoints, 0.003125, c, s, false, {re.data(), im.data(), abs.data()});
-  });
-  const double plain = bestSeconds([&] {
-    std::memcpy(copy.data(), bytes.data(), bytes.size());
-    asm volatile("" : : "r"(copy.data()) : "memory");
-  });
-  const double gigabytes = static_cast<double>(bytes.size()) * kRepeats / 1e9;
-  std::printf("transfer of %u points (%zu bytes), %d transfers\n", kPoints, bytes.size(), kRepeats);
-  std::printf("decode and accumulate: %.2f GB/s (%.1f us per transfer)\n", gigabytes / kernel, kernel / kRepeats * 1e6);
-  std::printf("memcpy:                %.2f GB/s\n", gigabytes / plain);
-  std::printf("ratio to memcpy: %.2f\n", kernel / plain);
+  std::vector<double> kernel, plain, ratio;
+  for (int round = 0; round < kRounds; ++round) {
+    kernel.push_back(secondsOf([&] {
+      mirvale::accumulateTransfer(bytes.data(), kPoints, 0.003125, c, s, false, {re.data(), im.data(), abs.data()});
+    }));
+    plain.push_back(secondsOf([&] {
+      std::memcpy(copyTo.data(), copyFrom.data(), copyBytes);
+      asm volatile("" : : "r"(copyTo.data()) : "memory");
+    }));
+    ratio.push_back(kernel.back() / plain.back());
+  }
+  const double k = median(kernel), p = median(plain);
+  std::printf("transfer of %u points (%zu bytes), %d transfers per round, %d alternating rounds\n", kPoints,
+              bytes.size(), kRepeats, kRounds);
+  std::printf("decode and accumulate: %.2f GB/s of transfer (%.1f us per transfer)\n",
+              static_cast<double>(bytes.size()) * kRepeats / k / 1e9, k / kRepeats * 1e6);
+  std::printf("copy of %zu bytes:     %.1f us\n", copyBytes, p / kRepeats * 1e6);
+  std::printf("%-44s %8s %8s\n", "figure", "ratio", "goal");
+  std::printf("%-44s %8.2f %8s\n", "transfer decode 32768 points / copy", median(ratio), "<= 2");
   return re[1] == 12345.678 ? 1 : 0;
 }

@@ -1,0 +1,248 @@
+#!/usr/bin/env python3
+"""The processing recipe against numpy, and the peak memory of the command line.
+
+    bench/process/recipeBench.py [BUILD_DIR]
+
+BUILD_DIR is a Release build with the benchmarks (default: build-bench at
+the top of the source tree; scripts/build.sh --bench makes one). The script
+
+1. writes a data set of 256 FIDs x 16384 points with process_bench;
+2. replays the recipe (zero-fill to 32768, Gaussian window, FFT, zero- and
+   first-order phase) in memory through process_bench's kernel server and,
+   in turn, the same steps in numpy on complex64 data (medians of
+   alternating rounds);
+3. runs the whole `mirvale process IN OUT --op ...` (read, process, write)
+   and, in turn, a plain numpy script doing the same, wall time, medians of
+   alternating rounds, and checks that both results agree to float32
+   precision;
+4. measures the peak memory of `mirvale process` on 1024 FIDs x 32768
+   points (805 MB in memory) for a scalar multiplication, an FFT and a
+   transpose, against the size of the set in memory.
+
+numpy is a benchmark-only dependency (bench/packages.txt): when it is
+missing, the script asks scripts/install-deps.sh for it and, should that
+fail, measures our side alone.
+"""
+import os
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+RECIPE = ["zerofill:16384", "apodize:gaussian,10", "fft", "phase0:30", "phase1:45"]
+ROUNDS = 5
+
+# The same constants as the operations use.
+GAUSSIAN_WIDTH_FACTOR = 3.55971
+PHASE_PI = 3.14159265358979
+
+
+SYSTEM_PYTHON = "/usr/bin/python3"
+
+
+def system_python_has_numpy():
+    return (os.path.realpath(sys.executable) != os.path.realpath(SYSTEM_PYTHON) and os.access(SYSTEM_PYTHON, os.X_OK)
+            and subprocess.run([SYSTEM_PYTHON, "-c", "import numpy"], stderr=subprocess.DEVNULL).returncode == 0)
+
+
+def ensure_numpy():
+    """True when numpy can be imported; may start the script again under the
+    system's Python, where the Debian package installs it."""
+    try:
+        import numpy  # noqa: F401
+        return True
+    except ImportError:
+        pass
+    if not system_python_has_numpy():
+        try:
+            subprocess.run([os.path.join(ROOT, "scripts", "install-deps.sh"),
+                            os.path.join(ROOT, "bench", "packages.txt")], check=True)
+        except (subprocess.CalledProcessError, OSError):
+            pass
+    try:
+        import numpy  # noqa: F401
+        return True
+    except ImportError:
+        pass
+    if system_python_has_numpy():
+        sys.stdout.flush()
+        os.execv(SYSTEM_PYTHON, [SYSTEM_PYTHON, os.path.abspath(__file__)] + sys.argv[1:])
+    print("numpy is not available: only our own figures are measured")
+    return False
+
+
+# ---------------------------------------------------------------- numpy side
+
+def read_pair(base):
+    import numpy as np
+    points = dw = sf1 = None
+    with open(base + ".sm2p", "r") as f:
+        for line in f:
+            line = line.strip().lower().replace(" ", "")
+            if line.startswith("point="):
+                points = int(line[6:])
+            elif line.startswith("dw="):
+                dw = float(line[3:])
+            elif line.startswith("sf1="):
+                sf1 = float(line[4:])
+    data = np.fromfile(base + ".sm2d", dtype="<f4")
+    fids = data.size // (2 * points)
+    return data[: fids * 2 * points].view(np.complex64).reshape(fids, points), points, dw, sf1
+
+
+def numpy_recipe(x, dw):
+    """zerofill:16384, apodize:gaussian,10, fft, phase0:30, phase1:45 in complex64."""
+    import numpy as np
+    m, n = x.shape
+    n2 = n + 16384
+    y = np.zeros((m, n2), dtype=np.complex64)
+    y[:, :n] = x
+    dt = np.float32(dw) / 1e6
+    i = np.arange(n2, dtype=np.float64)
+    y *= np.exp(-(i * i) * dt * dt * 10.0 * 10.0 * GAUSSIAN_WIDTH_FACTOR).astype(np.float32)
+    # The unscaled transform with the positive exponent, divided by N and
+    # centred, is numpy's inverse transform shifted by half.
+    y = np.fft.fftshift(np.fft.ifft(y, axis=1), axes=1).astype(np.complex64)
+    y *= np.complex64(np.exp(1j * 30 * PHASE_PI / 180))
+    y *= np.exp(1j * (45 * PHASE_PI / 180) * (0 - i) / n2).astype(np.complex64)
+    magnitude = np.abs(y)
+    return y, magnitude
+
+
+def numpy_whole(inp, out):
+    x, points, dw, sf1 = read_pair(inp)
+    y, _ = numpy_recipe(x, dw)
+    y.tofile(out + ".sm2d")
+    with open(out + ".sm2p", "w", newline="") as f:
+        f.write("point=%d\r\ndw=%s\r\nsf1=%s\r\n" % (y.shape[1], repr(dw), repr(sf1)))
+
+
+# ---------------------------------------------------------------- helpers
+
+def run_peak_kb(cmd):
+    """Runs cmd; its wall seconds and its own peak resident size in KiB."""
+    t0 = time.perf_counter()
+    p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+    _, status, usage = os.wait4(p.pid, 0)
+    wall = time.perf_counter() - t0
+    p.returncode = os.waitstatus_to_exitcode(status)
+    if p.returncode != 0:
+        sys.exit("failed (%d): %s" % (p.returncode, " ".join(cmd)))
+    return wall, usage.ru_maxrss
+
+
+def op_args(ops):
+    args = []
+    for op in ops:
+        args += ["--op", op]
+    return args
+
+
+def figure(name, value, goal):
+    text = "%8.2f" % value if value is not None else "%8s" % "-"
+    print("%-62s %s %8s" % (name, text, goal))
+
+
+def main():
+    build = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.join(ROOT, "build-bench")
+    mirvale = os.path.join(build, "cli", "mirvale")
+    bench = os.path.join(build, "bench", "process", "process_bench")
+    for exe in (mirvale, bench):
+        if not os.access(exe, os.X_OK):
+            sys.exit("%s is missing: build with -DMIRVALE_BUILD_BENCH=ON first" % exe)
+    have_numpy = ensure_numpy()
+    work = tempfile.mkdtemp(prefix="mirvale-recipe-bench-")
+    figures = []
+    try:
+        inp = os.path.join(work, "in256")
+        subprocess.run([bench, "--write-input", inp, "256", "16384"], check=True)
+
+        # ---- the recipe in memory
+        server = subprocess.Popen([bench, "--kernel-server", inp + ".sm2p"] + RECIPE, stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, text=True)
+        x = dw = None
+        if have_numpy:
+            import numpy as np
+            x, _, dw, _ = read_pair(inp)
+        ours_kernel, numpy_kernel, kernel_ratio = [], [], []
+        for _ in range(ROUNDS):
+            server.stdin.write("run\n")
+            server.stdin.flush()
+            line = server.stdout.readline()
+            if not line:
+                sys.exit("the kernel server stopped")
+            ours_kernel.append(float(line))
+            if have_numpy:
+                data = x.copy()
+                t0 = time.perf_counter()
+                numpy_recipe(data, dw)
+                numpy_kernel.append((time.perf_counter() - t0) * 1000)
+                kernel_ratio.append(ours_kernel[-1] / numpy_kernel[-1])
+        server.stdin.close()
+        server.wait()
+        print("recipe %s on 256 x 16384, in memory: ours %.1f ms" % (", ".join(RECIPE), statistics.median(ours_kernel)),
+              end="")
+        print(", numpy complex64 %.1f ms" % statistics.median(numpy_kernel) if have_numpy else "")
+        figures.append(("processing kernel on 256 x 16384 / numpy complex64",
+                        statistics.median(kernel_ratio) if have_numpy else None, "<= 0.5"))
+
+        # ---- the whole command line against a numpy script
+        ours_out = os.path.join(work, "ours")
+        numpy_out = os.path.join(work, "numpy")
+        ours_wall, numpy_wall, wall_ratio = [], [], []
+        for _ in range(ROUNDS):
+            wall, _ = run_peak_kb([mirvale, "process", inp + ".sm2p", ours_out + ".sm2p"] + op_args(RECIPE))
+            ours_wall.append(wall)
+            if have_numpy:
+                wall, _ = run_peak_kb([sys.executable, os.path.abspath(__file__), "--numpy-whole", inp, numpy_out])
+                numpy_wall.append(wall)
+                wall_ratio.append(ours_wall[-1] / numpy_wall[-1])
+        print("whole mirvale process: %.0f ms" % (statistics.median(ours_wall) * 1000), end="")
+        if have_numpy:
+            print(", plain numpy script %.0f ms" % (statistics.median(numpy_wall) * 1000))
+            ours_y, ours_points, _, _ = read_pair(ours_out)
+            numpy_y, _, _, _ = read_pair(numpy_out)
+            if ours_y.shape != numpy_y.shape:
+                sys.exit("the results differ in shape: %s and %s" % (ours_y.shape, numpy_y.shape))
+            scale = float(np.max(np.abs(numpy_y)))
+            worst = float(np.max(np.abs(ours_y.astype(np.complex128) - numpy_y.astype(np.complex128)))) / scale
+            agree = worst <= 1e-5
+            print("results agree to float32 precision: %s (largest difference %.2e of the largest value)" %
+                  ("yes" if agree else "NO", worst))
+            if not agree:
+                sys.exit(1)
+        else:
+            print()
+        figures.append(("whole mirvale process of that recipe / plain numpy, wall",
+                        statistics.median(wall_ratio) if have_numpy else None, "<= 0.3"))
+        for f in os.listdir(work):
+            os.remove(os.path.join(work, f))
+
+        # ---- peak memory on 1024 x 32768
+        big = os.path.join(work, "big")
+        subprocess.run([bench, "--write-input", big, "1024", "32768"], check=True)
+        set_bytes = 1024 * 32768 * 3 * 8
+        for name, ops, goal in (("peak memory, load + mul:2 of 1024 x 32768 / set size", ["mul:2"], "<= 1.3"),
+                                ("peak memory, load + fft of 1024 x 32768 / set size", ["fft"], "<= 1.3"),
+                                ("peak memory, transpose of 1024 x 32768 / set size", ["transpose"], "<= 2")):
+            _, peak_kb = run_peak_kb([mirvale, "process", big + ".sm2p", os.path.join(work, "out.sm2p")] + op_args(ops))
+            figures.append((name, peak_kb * 1024 / set_bytes, goal))
+            for f in ("out.sm2p", "out.sm2d"):
+                if os.path.exists(os.path.join(work, f)):
+                    os.remove(os.path.join(work, f))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    print("%-62s %8s %8s" % ("figure (medians of %d alternating rounds)" % ROUNDS, "value", "goal"))
+    for f in figures:
+        figure(*f)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 4 and sys.argv[1] == "--numpy-whole":
+        numpy_whole(sys.argv[2], sys.argv[3])
+    else:
+        main()
