@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "common/version.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ const char* kUsage =
     "       mirvale run EXPERIMENT.exp [EXPERIMENT.exp ...] [--device NAME] [--sim-config FILE] [--interval SECONDS]\n"
     "         [--speed X]\n"
     "       mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n"
-    "       mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n";
+    "       mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n"
+    "       mirvale --version\n";
 
 }  // namespace
 
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::cout << kUsage;
     return args.empty() ? 2 : 0;
+  }
+  if (args[0] == "--version" || args[0] == "-V") {
+    std::cout << "mirvale " << mirvale::programVersion() << "\n";
+    return 0;
   }
   std::string command = args[0];
   args.erase(args.begin());

@@ -269,6 +269,9 @@ std::string chooseIniFileName(const std::string& executableFolder, bool executab
 std::string nmrIniFileName() {
   std::string folder = executableFolder();
   bool writable = !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+  // An installed program (bin/ beside share/mirvaleNMR) keeps its settings
+  // per user even where root could write into bin/.
+  if (writable && ::access((withSeparator(folder) + "../share/mirvaleNMR").c_str(), F_OK) == 0) writable = false;
   return chooseIniFileName(folder, writable, environment("XDG_CONFIG_HOME"), homeFolder());
 }
 
