@@ -19,7 +19,7 @@ bool TIniFile::loadFromFile(const std::string& fileName) {
 void TIniFile::loadFromText(const std::string& text) {
   FSections.clear();
   TSection* current = nullptr;
-  for (const std::string& raw : splitLines(text)) {
+  for (const std::string& raw : splitLines(withoutByteOrderMark(text))) {
     std::string line = trimBlanks(raw);
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line[0] == '[') {

@@ -45,7 +45,12 @@ std::vector<std::string> splitLines(std::string_view text) {
 std::optional<std::vector<std::string>> readTextLines(const std::string& path) {
   auto bytes = readFileBytes(path);
   if (!bytes) return std::nullopt;
-  return splitLines(*bytes);
+  return splitLines(withoutByteOrderMark(*bytes));
+}
+
+std::string_view withoutByteOrderMark(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  return text;
 }
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {

@@ -11,8 +11,12 @@
 namespace mirvale {
 
 // The lines of a file without their line ends, or nothing when the file
-// cannot be read.
+// cannot be read. A UTF-8 byte-order mark that editors put at the start of
+// a file is no part of its first line.
 std::optional<std::vector<std::string>> readTextLines(const std::string& path);
+
+// The text without a leading UTF-8 byte-order mark (EF BB BF).
+std::string_view withoutByteOrderMark(std::string_view text);
 
 // The lines of a text, split at CR LF, LF or CR.
 std::vector<std::string> splitLines(std::string_view text);

@@ -55,7 +55,10 @@ static std::uint64_t toWordValue(double v) {
 
 TlineBitsSet TampWord::output(float r) const {
   double amp = r > 100 ? 100.0 : static_cast<double>(r);
-  return linesOfValue(toWordValue(roundHalfEven(fullScale(FLength) / 100.0 * amp)));
+  // M x r first: for the percentages people write it is exact, so a value
+  // that lies exactly halfway (255 x 50 / 100 = 127.5) stays a tie and goes
+  // to even. M / 100 x r would land just below it.
+  return linesOfValue(toWordValue(roundHalfEven(fullScale(FLength) * amp / 100.0)));
 }
 
 TlineBitsSet TphaseWord::output(float r) const {

@@ -291,10 +291,15 @@ std::uint32_t shapeStepWord(float amplitude, float phaseDeg) {
   auto ampField = static_cast<std::uint32_t>(static_cast<std::int32_t>(a)) & 0x3FFu;
   double p = static_cast<double>(phaseDeg);
   if (!std::isfinite(p)) p = 0;
-  // Into 0..360; 360 itself stays 360 (it encodes as 1023).
-  if (p > 360 || p < 0) {
-    p = std::fmod(p, 360.0);
-    if (p < 0) p += 360.0;
+  // Into 0..360 as repeated steps of 360 would bring it: from above the
+  // steps stop at 360 (720 encodes as 360 does, 1023), from below at 0.
+  // The remainder is exact, so this equals the steps without taking them.
+  if (p > 360) {
+    double r = std::fmod(p, 360.0);
+    p = r == 0 ? 360.0 : r;
+  } else if (p < 0) {
+    double r = std::fmod(p, 360.0);
+    p = r < 0 ? r + 360.0 : 0.0;
   }
   auto phaseField = static_cast<std::uint32_t>(roundHalfEven(p * 1023.0 / 360.0)) & 0x3FFu;
   return (phaseField << 10) | ampField;

@@ -47,6 +47,15 @@ TlineBitsSet lineSetOfLine(const std::string& line) {
 }
 
 
+std::string utf8CharAt(const std::string& text, size_t i) {
+  if (i >= text.size()) return "";
+  auto lead = static_cast<unsigned char>(text[i]);
+  size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+  size_t n = 1;
+  while (n < length && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) ++n;
+  return text.substr(i, n);
+}
+
 int TAsyncPPGList::index(const std::string& name) const {
   for (size_t i = 0; i < asyncPPG.size(); ++i)
     if (asyncPPG[i].name == name) return static_cast<int>(i);
@@ -158,6 +167,9 @@ void TnmrPPG::nextLine() {
   }
   ++lnum;
   if (lnum > static_cast<int>(workingLines.size())) {
+    // A construct still open at the end is reported at the last line of
+    // the text, not at a line that does not exist.
+    lnum = static_cast<int>(workingLines.size());
     EndOfFile = true;
     // At the end of the text every construct sees a character that closes
     // nothing, so no loop that waits for a delimiter can run on.
@@ -170,6 +182,13 @@ void TnmrPPG::nextLine() {
   cnum = 1;
   ch = lb.empty() ? ' ' : rawChar();
   if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+}
+
+// The character being read as the user wrote it: all bytes of a UTF-8
+// character, so a report never shows half of one.
+std::string TnmrPPG::currentCharText() const {
+  if (static_cast<unsigned char>(ch) < 0x80) return std::string(1, ch);
+  return utf8CharAt(lb, static_cast<size_t>(cnum - 1));
 }
 
 char TnmrPPG::rawChar() const {
@@ -267,6 +286,19 @@ double TnmrPPG::readVariableValue(bool timeWanted, TTimeValue* time) {
   if (!v) {
     err_str = name;
     reportError(0);
+    return 0;
+  }
+  // A use is patched by the update of its variable's own type: a count
+  // field written as a loop count cannot take a duration, nor the reverse,
+  // and a gate value never sits in a count field.
+  if (timeWanted && currentCH >= 1 && v->typeOfVar != TType::TimeVariable) {
+    err_str = name;
+    reportError(305);
+    return 0;
+  }
+  if (Yes_Loop && v->typeOfVar != TType::LoopVariable) {
+    err_str = name;
+    reportError(306);
     return 0;
   }
   noteUse(v);
@@ -507,6 +539,8 @@ std::string TnmrPPG::errorText(int n) const {
     case 302: return q + X + q + " is not a phase variable.";
     case 303: return q + X + q + " is not an integer variable.";
     case 304: return q + X + q + " is not a frequency variable.";
+    case 305: return q + X + q + " is not a time variable.";
+    case 306: return q + X + q + " is not a loop variable.";
     case 400: return "Frequency setting on AD9858 requires >50/CLK.";
     case 500: return "File " + q + X + q + " does not exist.";
     case 600: return "\"(\" expected after \"burst\".";
@@ -615,7 +649,8 @@ bool TnmrPPG::splitSource() {
   const size_t n = ppgLines.size();
   auto fail = [&](int code) {
     currentCH = 0;
-    lnum = static_cast<int>(n);
+    // An empty program has its (missing) start on line 1.
+    lnum = std::max(static_cast<int>(n), 1);
     reportError(code);
     return false;
   };
@@ -665,7 +700,7 @@ bool TnmrPPG::readAsyncDeclarations(size_t first) {
     for (size_t k = close + 1; k < rest.size(); ++k) {
       if (rest[k] == ' ' || rest[k] == '\t') continue;
       if (rest[k] == '{') break;
-      return fail(203, std::string(1, rest[k]) + " at line " + j, i);
+      return fail(203, utf8CharAt(rest, k) + " at line " + j, i);
     }
     size_t semi = declaration.find(';');
     if (declaration.size() < 3 || semi == std::string::npos || semi == 0 || semi + 1 == declaration.size())
@@ -678,6 +713,10 @@ bool TnmrPPG::readAsyncDeclarations(size_t first) {
     if (name.empty() || !((name[0] >= 'A' && name[0] <= 'Z') || name[0] == '_')) return fail(208, j, i);
     for (char c : name)
       if (!((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == ' ')) return fail(209, j, i);
+    // The ASYNC statement reads the name without its blanks; the
+    // declaration keeps it the same way, or the sequence could never be
+    // called.
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
     if (asyncPPGList.index(name) >= 0) return fail(207, name, i);
 
     TAsyncPPG seq;
@@ -773,7 +812,7 @@ void TnmrPPG::statementLoop() {
     } else if (ch == '{') {
       nextLine();
     } else {
-      err_str = std::string(1, ch);
+      err_str = currentCharText();
       reportError(6);
     }
   }

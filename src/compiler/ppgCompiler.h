@@ -90,6 +90,9 @@ std::string countFieldOfCounts(std::uint64_t n);
 std::string activeGatesText(TlineBitsSet set);
 // The two line words of a line: upper word (lines 63…32), blank, lower word.
 std::string lineWordsText(TlineBitsSet set);
+// The whole UTF-8 character that begins at byte i of text (one byte for
+// ASCII and for a byte that begins no character).
+std::string utf8CharAt(const std::string& text, size_t i);
 // The line words of a line text (characters 21-28 and 30-37) as a line set.
 TlineBitsSet lineSetOfLine(const std::string& line);
 
@@ -179,6 +182,7 @@ class TnmrPPG {
   bool isLetter() const { return ch >= 'A' && ch <= 'Z'; }
   bool isDigit() const { return ch >= '0' && ch <= '9'; }
   char rawChar() const;
+  std::string currentCharText() const;
   struct TTimeValue {
     double us = 0;
     double numeric = 0;
@@ -270,15 +274,19 @@ class TnmrPPG {
 
   // Run-time update.
   TVariable* beginUpdate(const std::string& variableName);
+  using TWordOf = std::function<TlineBitsSet(const TGateControlWord&, std::int8_t, int)>;
+  bool usesFitType(const TVariable& v);
+  bool durationFits(const TVariable& v, double counts);
+  void patchDurationUses(const TVariable& v, int c, std::uint64_t counts);
   void timePatch(TVariable& v, double x, TUnitOfTime u);
   void dwPatch(TVariable& v, double x, TUnitOfTime u);
-  void acqTimePatch();
+  void acqTimePatch(const std::function<void(int)>& more);
   void countPatch(TVariable& v, double a);
   void integerPatch(TVariable& v, double a);
   void gatePatch(TVariable& v, double value, bool asInteger);
   void frequencyPatch(TVariable& v, double x);
-  void patchGateWords(TVariable& v, int lines,
-                      const std::function<TlineBitsSet(const TGateControlWord&, std::int8_t, int)>& wordOf);
+  void patchGateWordsOn(const TVariable& v, int c, int lines, const TWordOf& wordOf);
+  void patchGateWords(const TVariable& v, int lines, const TWordOf& wordOf);
   void storeLine(int c, int m, const std::string& text);
   TShapedPulse* shapePlayedAt(int c, int line);
   bool updateError(const std::string& message);

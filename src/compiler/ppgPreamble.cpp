@@ -36,7 +36,7 @@ void TnmrPPG::compilePreamble() {
       continue;
     }
     if (!(ch == '.' || ch == '_' || isLetter())) {
-      err_str = std::string(1, ch);
+      err_str = currentCharText();
       reportError(6);
       return;
     }
@@ -395,9 +395,18 @@ void TnmrPPG::cmdAcqPhase() {
     reportStatementError(38);
     return;
   }
-  if (gates.index("ACQ_PHASE") < 0) {
+  int acq = gates.index("ACQ_PHASE");
+  if (acq < 0) {
     err_str = "ACQ_PHASE";
     reportStatementError(44);
+    return;
+  }
+  TKindOfGate kind = gates.gate[static_cast<size_t>(acq)]->Kind();
+  if (kind != TKindOfGate::logic_vector && kind != TKindOfGate::integer) {
+    // The gate carries the receiver phase code 0-3; any other kind of word
+    // would put 0 (+x) on every scan.
+    err_str = "ACQ_PHASE";
+    reportStatementError(45);
     return;
   }
   acqPhaseDefined = true;

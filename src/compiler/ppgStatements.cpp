@@ -254,7 +254,7 @@ void TnmrPPG::gateList() {
     if (ch == ')') break;
     if (isDigit()) return reportError(106);
     if (!(isLetter() || ch == '@')) {
-      err_str = std::string(1, ch);
+      err_str = currentCharText();
       return reportError(102);
     }
     std::string name;
@@ -453,6 +453,9 @@ int TnmrPPG::readLoopUnit() {
   }
   nextChar();
   double unit = readValue();
+  // The unit chooses the loop counter when the program is compiled; it is
+  // no value in a line that an update could patch.
+  FPendingUses.clear();
   if (erra) return 0;
   if (!(unit >= 1 && unit <= 2)) {
     reportError(21);

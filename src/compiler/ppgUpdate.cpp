@@ -64,8 +64,27 @@ TVariable* TnmrPPG::beginUpdate(const std::string& variableName) {
     return nullptr;
   }
   TVariable* v = Variables.find(variableName);
-  if (!v) updateError("Cannot find the variable " + variableName + ".");
-  return v;
+  if (!v) {
+    updateError("Cannot find the variable " + variableName + ".");
+    return nullptr;
+  }
+  return usesFitType(*v) ? v : nullptr;
+}
+
+// Every use must be one that the patch of the variable's type rewrites:
+// a count field for durations and counts, a gate word for the others. The
+// compiler records no other, so this only keeps a table that does from
+// being reported as updated while a line keeps its old value.
+bool TnmrPPG::usesFitType(const TVariable& v) {
+  const bool gateValue = v.typeOfVar == TType::ampVariable || v.typeOfVar == TType::phaseVariable ||
+                         v.typeOfVar == TType::intVariable || v.typeOfVar == TType::freqVariable;
+  for (int c = 1; c <= FNOfChannels; ++c)
+    for (int m = 0; m < v.Count(c - 1); ++m)
+      if ((v.gateIndex(c - 1, m) >= 0) != gateValue)
+        return updateError("The variable " + v.Name + " cannot be changed at run time where line " +
+                           std::to_string(v.whereIs(c - 1, m)) + " of channel " + std::to_string(c) +
+                           " uses it; compile the program again.");
+  return true;
 }
 
 void TnmrPPG::updateVariable(const std::string& variableName, double num, TUnitOfTime uni) {
@@ -103,6 +122,57 @@ void TnmrPPG::updateVariable(const std::string& variableName, double num) {
   Messages.push_back(v->Name + " has been modified to " + formatNumber(v->Numeric) + unit + ".");
 }
 
+// The checks a new duration of `counts` clock periods must pass on every
+// line that carries the variable; false (with the message) before anything
+// has changed.
+bool TnmrPPG::durationFits(const TVariable& v, double counts) {
+  if (counts - 4 < 0) return updateError("Out of Range.");
+  if (counts > kLongestCounts) {
+    reportError(28);
+    return false;
+  }
+  for (int c = 1; c <= FNOfChannels; ++c) {
+    const TChannelTable& t = table(c);
+    for (int m = 0; m < v.Count(c - 1); ++m) {
+      int line = v.whereIs(c - 1, m);
+      if (line >= 0 && line < t.size() && t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5" && counts - 40 < 4)
+        return updateError(
+            "Out of range (this line uses frequency setting, and at least 44 clock counts are required).");
+      const TShapedPulse* shape = shapePlayedAt(c, line);
+      if (shape && shape->Count() && counts / shape->Count() > 0xFFFF)
+        return updateError("Out of range (the shaped pulse " + shape->Name() +
+                           " may last at most 65535 clock counts per step).");
+    }
+  }
+  return true;
+}
+
+// Gives every line of channel c that carries the variable as a duration the
+// new length, appending the lines to updateCommand.
+void TnmrPPG::patchDurationUses(const TVariable& v, int c, std::uint64_t counts) {
+  const TChannelTable& t = table(c);
+  for (int m = 0; m < v.Count(c - 1); ++m) {
+    int line = v.whereIs(c - 1, m);
+    if (line < 0 || line >= t.size()) continue;
+    if (t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5") {
+      // The first four lines of a frequency setting keep their 10 counts;
+      // the fifth takes the rest.
+      int last = line + 4;
+      if (last < t.size())
+        storeLine(c, last, withCountField(t.compiledPPG[static_cast<size_t>(last)], countFieldOfCounts(counts - 40)));
+      continue;
+    }
+    // A shaped pulse steps through its shape in the new duration: its
+    // update-count line, right before the OUT line, follows.
+    if (TShapedPulse* shape = shapePlayedAt(c, line); shape && shape->Count()) {
+      shape->updateCount = static_cast<std::uint16_t>(counts / shape->Count());
+      storeLine(c, line - 1,
+                withCountField(t.compiledPPG[static_cast<size_t>(line - 1)], "000000" + hexField(shape->updateCount, 4)));
+    }
+    storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], countFieldOfCounts(counts)));
+  }
+}
+
 void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
   const double factor = unitFactor(u);
   const double f = x * factor;
@@ -112,55 +182,17 @@ void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
   const double h = N / CLK;
   // Every check comes before the first change, so a refused value leaves the
   // variable, the tables and the instrument in agreement.
-  if (N - 4 < 0) return (void)updateError("Out of Range.");
-  if (N > kLongestCounts) {
-    reportError(28);
-    return;
-  }
-  for (int c = 1; c <= FNOfChannels; ++c) {
-    const TChannelTable& t = table(c);
-    for (int m = 0; m < v.Count(c - 1); ++m) {
-      int line = v.whereIs(c - 1, m);
-      if (line >= 0 && line < t.size() && t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5" && N - 40 < 4)
-        return (void)updateError(
-            "Out of range (this line uses frequency setting, and at least 44 clock counts are required).");
-      const TShapedPulse* shape = shapePlayedAt(c, line);
-      if (shape && shape->Count() && N / shape->Count() > 0xFFFF)
-        return (void)updateError("Out of range (the shaped pulse " + shape->Name() +
-                                 " may last at most 65535 clock counts per step).");
-    }
-  }
+  if (!durationFits(v, N)) return;
   v.Value = h;
   v.Numeric = h / factor;
   v.unitOfTime = u;
   v.unitOfTimeString = unitLetter(u);
   v.updated = true;
 
-  const auto counts = static_cast<std::uint64_t>(N);
   updateCommand.clear();
   for (int c = 1; c <= FNOfChannels; ++c) {
     updateCommand.push_back("CH" + std::to_string(c));
-    const TChannelTable& t = table(c);
-    for (int m = 0; m < v.Count(c - 1); ++m) {
-      int line = v.whereIs(c - 1, m);
-      if (line < 0 || line >= t.size()) continue;
-      if (t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5") {
-        // The first four lines of a frequency setting keep their 10 counts;
-        // the fifth takes the rest.
-        int last = line + 4;
-        if (last < t.size())
-          storeLine(c, last, withCountField(t.compiledPPG[static_cast<size_t>(last)], countFieldOfCounts(counts - 40)));
-      } else {
-        // A shaped pulse steps through its shape in the new duration: its
-        // update-count line, right before the OUT line, follows.
-        if (TShapedPulse* shape = shapePlayedAt(c, line); shape && shape->Count()) {
-          shape->updateCount = static_cast<std::uint16_t>(counts / shape->Count());
-          storeLine(c, line - 1,
-                    withCountField(t.compiledPPG[static_cast<size_t>(line - 1)], "000000" + hexField(shape->updateCount, 4)));
-        }
-        storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], countFieldOfCounts(counts)));
-      }
-    }
+    patchDurationUses(v, c, static_cast<std::uint64_t>(N));
   }
   updateCommand.push_back("CH1");
 }
@@ -172,17 +204,23 @@ void TnmrPPG::dwPatch(TVariable& v, double x, TUnitOfTime u) {
   if (!(f >= 0.025 && f <= 1000)) return (void)updateError("Out of range for DW (25ns to 1 ms).");
   // The receiver's dwell time moves in steps of 25 ns.
   const double h = roundHalfEven(f / 0.025) * 0.025;
+  // A program may also wait for DW itself (delay(DW)): those lines take the
+  // new dwell time like any other duration, so they are checked first.
+  const double N = roundHalfEven(h * CLK);
+  if (!durationFits(v, N)) return;
   v.Value = h;
   v.Numeric = h / factor;
   v.unitOfTime = u;
   v.unitOfTimeString = unitLetter(u);
   v.updated = true;
   auxParams.setDW(h);
-  acqTimePatch();
+  acqTimePatch([&](int c) { patchDurationUses(v, c, static_cast<std::uint64_t>(N)); });
 }
 
-// The ACQTIME variable follows DW x AL, and so do the lines that carry it.
-void TnmrPPG::acqTimePatch() {
+// The ACQTIME variable follows DW x AL, and so do the lines that carry it;
+// `more`(c) adds the lines of channel c that the changed DW or AL carries
+// itself.
+void TnmrPPG::acqTimePatch(const std::function<void(int)>& more) {
   TVariable* acq = Variables.find("ACQTIME");
   updateCommand.clear();
   if (acq) {
@@ -196,13 +234,15 @@ void TnmrPPG::acqTimePatch() {
   const std::string field = countFieldOfCounts(static_cast<std::uint64_t>(N));
   for (int c = 1; c <= FNOfChannels; ++c) {
     updateCommand.push_back("CH" + std::to_string(c));
-    if (!acq) continue;
-    const TChannelTable& t = table(c);
-    for (int m = 0; m < acq->Count(c - 1); ++m) {
-      int line = acq->whereIs(c - 1, m);
-      if (line >= 0 && line < t.size())
-        storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], field));
+    if (acq) {
+      const TChannelTable& t = table(c);
+      for (int m = 0; m < acq->Count(c - 1); ++m) {
+        int line = acq->whereIs(c - 1, m);
+        if (line >= 0 && line < t.size())
+          storeLine(c, line, withCountField(t.compiledPPG[static_cast<size_t>(line)], field));
+      }
     }
+    if (more) more(c);
   }
   updateCommand.push_back("CH1");
 }
@@ -232,7 +272,12 @@ void TnmrPPG::integerPatch(TVariable& v, double a) {
     v.Value = v.Numeric = a;
     v.updated = true;
     auxParams.setAL(a);
-    acqTimePatch();
+    // AL may also be the value of an integer gate: those words follow.
+    acqTimePatch([&](int c) {
+      patchGateWordsOn(v, c, 0, [&](const TGateControlWord& gate, std::int8_t, int) {
+        return gate.output(static_cast<std::int32_t>(a));
+      });
+    });
     return;
   }
   if (!(a >= v.Min() && a <= v.Max())) return (void)updateError("Out of Range.");
@@ -241,30 +286,34 @@ void TnmrPPG::integerPatch(TVariable& v, double a) {
   gatePatch(v, a, true);
 }
 
-// Rewrites the words of every line that carries the variable in a gate's
-// control word: the gate's own lines are cleared and `wordOf`(gate, use's
-// profile, k) is raised on the k-th line of the use (k from 0), for `lines`
-// lines (0: as many as the line group of the use holds).
-void TnmrPPG::patchGateWords(TVariable& v, int lines,
-                             const std::function<TlineBitsSet(const TGateControlWord&, std::int8_t, int)>& wordOf) {
+// Rewrites the words of every line of channel c that carries the variable
+// in a gate's control word: the gate's own lines are cleared and
+// `wordOf`(gate, use's profile, k) is raised on the k-th line of the use (k
+// from 0), for `lines` lines (0: as many as the line group of the use holds).
+void TnmrPPG::patchGateWordsOn(const TVariable& v, int c, int lines, const TWordOf& wordOf) {
+  const TChannelTable& t = table(c);
+  for (int m = 0; m < v.Count(c - 1); ++m) {
+    int line = v.whereIs(c - 1, m);
+    int g = v.gateIndex(c - 1, m);
+    if (line < 0 || line >= t.size() || g < 0 || g >= gates.Count()) continue;
+    const TGateControlWord& gate = *gates.gate[static_cast<size_t>(g)];
+    const std::int8_t ps = v.psAD9858(c - 1, m);
+    int group = lines > 0 ? lines : static_cast<int>(parseInteger(t.NOfLinesPerCommand[static_cast<size_t>(line)]).value_or(1));
+    for (int k = 0; k < group && line + k < t.size(); ++k) {
+      const std::string& text = t.compiledPPG[static_cast<size_t>(line + k)];
+      TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | wordOf(gate, ps, k);
+      storeLine(c, line + k, withWords(text, set));
+    }
+  }
+}
+
+// The same on every channel that has a use, each behind its selector.
+void TnmrPPG::patchGateWords(const TVariable& v, int lines, const TWordOf& wordOf) {
   updateCommand.clear();
   for (int c = 1; c <= FNOfChannels; ++c) {
     if (v.Count(c - 1) == 0) continue;
     updateCommand.push_back("CH" + std::to_string(c));
-    const TChannelTable& t = table(c);
-    for (int m = 0; m < v.Count(c - 1); ++m) {
-      int line = v.whereIs(c - 1, m);
-      int g = v.gateIndex(c - 1, m);
-      if (line < 0 || line >= t.size() || g < 0 || g >= gates.Count()) continue;
-      const TGateControlWord& gate = *gates.gate[static_cast<size_t>(g)];
-      const std::int8_t ps = v.psAD9858(c - 1, m);
-      int group = lines > 0 ? lines : static_cast<int>(parseInteger(t.NOfLinesPerCommand[static_cast<size_t>(line)]).value_or(1));
-      for (int k = 0; k < group && line + k < t.size(); ++k) {
-        const std::string& text = t.compiledPPG[static_cast<size_t>(line + k)];
-        TlineBitsSet set = (lineSetOfLine(text) & ~gate.assignedLines()) | wordOf(gate, ps, k);
-        storeLine(c, line + k, withWords(text, set));
-      }
-    }
+    patchGateWordsOn(v, c, lines, wordOf);
   }
   updateCommand.push_back("");
 }

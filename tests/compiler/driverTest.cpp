@@ -2,6 +2,8 @@
 // their line numbers, and reading that stops at the end of the text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "compilerFixture.h"
 
 using namespace mirvale;
@@ -176,8 +178,53 @@ TEST(Driver, ConstructsStopAtTheEndOfTheText) {
     EXPECT_FALSE(r->compiled);
     ASSERT_FALSE(r->Messages.empty());
     EXPECT_NE(r->Messages[0].find("(" + std::to_string(c.code) + ")"), std::string::npos) << r.messages();
+    // The report names a line of the file: here its last one, where the
+    // text ran out.
+    const int lastLine = static_cast<int>(std::count(c.source.begin(), c.source.end(), '\n'));
+    for (const std::string& m : r->Messages) {
+      const int line = std::stoi(m.substr(m.find("AT LINE ") + 8));
+      EXPECT_GE(line, 1) << m;
+      EXPECT_LE(line, lastLine) << m;
+    }
   }
+  // An empty program has no line 0.
+  EXPECT_EQ(compileSource("")->Messages[0].substr(0, 22), "[ERROR (198) AT LINE 1");
   // ASYNC reports its missing ")" once.
   auto async = compileSource(u + "start\ninit\nasync(SEQ\nrelax\n");
   EXPECT_EQ(async->Messages.size(), 1u) << async.messages();
+}
+
+// What editors put into a text: a byte-order mark before the first line of
+// the program, of an imported file or of the gate file is skipped, and a
+// character that is not allowed is shown whole, however many bytes it takes.
+TEST(Driver, TextAsEditorsSaveIt) {
+  const std::string bom = "\xEF\xBB\xBF";
+  TTempFolder folder;
+  folder.write("sub.inc", bom + "pulse(2u; TX)\n");
+  auto marked = compileIn(folder, bom + "uses=gates.ini;\nstart\nimport(sub.inc)\ninit\nrelax\n");
+  ASSERT_TRUE(marked->compiled) << marked->Messages[0];
+  EXPECT_EQ(marked->table(1).compiledPPG[1], "001 = A1 000000013C 00000000 00000001");
+  auto gates = compileSource("uses=gates.ini;\nstart\npulse(1u; TX)\ninit\nrelax\n", bom + standardGates());
+  EXPECT_TRUE(gates->compiled) << gates.messages();
+
+  struct TCase {
+    std::string source;
+    std::string message;
+  };
+  const TCase cases[] = {
+      {"uses=gates.ini;\nstart\npulse(1u) \xC2\xB5\ninit\nrelax\n", "[ERROR (6) AT LINE 3] : Invalid character: \xC2\xB5"},
+      {"uses=gates.ini;\n\xE2\x86\x92 start\nstart\ninit\nrelax\n", "[ERROR (6) AT LINE 2] : Invalid character: \xE2\x86\x92"},
+      {"uses=gates.ini;\nstart\npulse(1u; \xF0\x9F\x98\x80)\ninit\nrelax\n",
+       "[ERROR (102) AT LINE 3] : Invalid gate identifier\xF0\x9F\x98\x80."},
+      // A lone continuation byte is one byte.
+      {"uses=gates.ini;\nstart\n\x80x\ninit\nrelax\n", "[ERROR (6) AT LINE 3] : Invalid character: \x80"},
+      {"uses=gates.ini;\nstart\ninit\nrelax\nasync(2;x) \xC3\xA9\ncontinue\n",
+       "[ERROR (203) AT LINE 5] : Invalid character \xC3\xA9 at line 5."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.source);
+    auto r = compileSource(c.source);
+    ASSERT_FALSE(r->Messages.empty());
+    EXPECT_EQ(r->Messages[0], c.message);
+  }
 }

@@ -161,6 +161,13 @@ TEST(Gates, WordOutputs) {
   EXPECT_EQ(a.output(100.0f), 0xFFu);
   EXPECT_EQ(a.output(150.0f), 0xFFu);
   EXPECT_EQ(a.output(0.0f), 0u);
+  // 255 x 50 %, 255 x 90 %, 255 x 10 % and 255 x 30 % are exact halves
+  // (127.5, 229.5, 25.5, 76.5): they go to even.
+  EXPECT_EQ(a.output(50.0f), 128u);
+  EXPECT_EQ(a.output(90.0f), 230u);
+  EXPECT_EQ(a.output(10.0f), 26u);
+  EXPECT_EQ(a.output(30.0f), 76u);
+  EXPECT_EQ(a.output(33.0f), 84u);
   const TGateControlWord& p = *g.gate[1];
   EXPECT_EQ(p.output(90.0f), 64u);
   EXPECT_EQ(p.output(360.0f), 0u);

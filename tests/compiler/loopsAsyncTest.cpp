@@ -190,6 +190,22 @@ TEST(Async, StatementErrors) {
   }
 }
 
+// The ASYNC statement reads a name without its blanks; a declared name
+// with blanks is called whichever way the blanks are written.
+TEST(Async, NamesWithBlanks) {
+  for (const char* call : {"SEQ ONE", "seqone", "seq  one"}) {
+    SCOPED_TRACE(call);
+    auto r = compileSource("uses=gates.ini;\nstart\nasync(" + std::string(call) + ")\npulse(2u)\nsync(2)\ninit\nrelax\n" +
+                           "async(2; Seq One )\npulse(3u; RX)\ncontinue\n");
+    ASSERT_TRUE(r->compiled) << r.messages();
+    ASSERT_EQ(r->asyncPPGList.length(), 1);
+    EXPECT_EQ(r->asyncPPGList.asyncPPG[0].name, "SEQONE");
+    EXPECT_TRUE(r->asyncPPGList.asyncPPG[0].used);
+    EXPECT_EQ(r.body(2)[0].substr(6, 2), "AA");
+    EXPECT_TRUE(r->Warnings.empty() || r->Warnings.back().find("not called") == std::string::npos);
+  }
+}
+
 TEST(Async, DeclarationErrors) {
   struct TCase {
     const char* after;  // lines after the relax line (line 4)
@@ -212,6 +228,9 @@ TEST(Async, DeclarationErrors) {
       {"async(2;x)\ncontinue\n\nasync(3; X )\ncontinue\n", 207,
        "Multiple definition of an asynchronous sequence identifier X."},
       {"async(2;x)\ndelay(1u)\n", 206, "Cannot find the end (\"continue\" command) of the asynchronous sequence X."},
+      // Blanks do not count in a name, so these two are the same.
+      {"async(2;my seq)\ncontinue\n\nasync(3;myseq)\ncontinue\n", 207,
+       "Multiple definition of an asynchronous sequence identifier MYSEQ."},
       // The line after CONTINUE is passed over, so a second block directly
       // after the first loses its "async" line and its body is an error.
       {"async(2;x)\ncontinue\nasync(3;y)\ndelay(1u)\ncontinue\n", 200, "Syntax error at line 8"},

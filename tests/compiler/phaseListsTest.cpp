@@ -188,11 +188,14 @@ TEST(Shapes, DataWords) {
   limits.Add(0.5f, 720);
   limits.Add(1.5f, -360);
   // Amplitudes are limited to +-511 and stored in 10-bit two's complement;
-  // -90 degrees is 270 (767), 360 stays 1023, 720 becomes 0, -360 becomes 0.
+  // -90 degrees is 270 (767), 360 stays 1023; steps of 360 bring 720 down
+  // to 360 (1023 again, not 0) and -360 up to 0. Amplitude ties go to even.
   EXPECT_EQ(shapeStepWord(600, 0), 0x001FFu);
   EXPECT_EQ(shapeStepWord(-600, -90), (767u << 10) | 0x201u);
   EXPECT_EQ(shapeStepWord(0, 360), 1023u << 10);
-  EXPECT_EQ(shapeStepWord(0.5f, 720), 0u);
+  EXPECT_EQ(shapeStepWord(0.5f, 720), 1023u << 10);
+  EXPECT_EQ(shapeStepWord(0, 1080.5f), 1u << 10);  // 0.5 degrees
+  EXPECT_EQ(shapeStepWord(0, -720), 0u);
   EXPECT_EQ(shapeStepWord(1.5f, -360), 2u);
 }
 

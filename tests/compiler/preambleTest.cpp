@@ -223,6 +223,20 @@ TEST(Preamble, MandatoryGateKinds) {
   EXPECT_EQ(r.messages(),
             "[ERROR (44) AT LINE 2] : A mandatory gate \"ACQ_PHASE\" is not defined in the current gate definition file "
             "\"gates.ini\".");
+  // It carries the receiver phase code: a logic (or amplitude) word would
+  // put +x on every scan.
+  for (const char* kind : {"LOGIC", "AMPLITUDE", "PHASE"}) {
+    SCOPED_TRACE(kind);
+    const int bits = std::string(kind) == "LOGIC" ? 1 : 2;
+    auto wrong = compilePreambleOnly("acqphase = x, y;\n", without(gateSection("ACQ_PHASE", "LOGIC_VECTOR", 2, 1, 28),
+                                                                     gateSection("ACQ_PHASE", kind, bits, 1, 28)));
+    EXPECT_EQ(wrong.messages(),
+              "[ERROR (45) AT LINE 2] : The gate \"ACQ_PHASE\" must be defined as a LOGIC_VECTOR or INTEGER gate in the "
+              "current gate definition file \"gates.ini\".");
+  }
+  auto integer = compilePreambleOnly("acqphase = x, y;\n", without(gateSection("ACQ_PHASE", "LOGIC_VECTOR", 2, 1, 28),
+                                                                   gateSection("ACQ_PHASE", "INTEGER", 2, 1, 28)));
+  EXPECT_TRUE(integer->compiled) << integer.messages();
   // The list selector carries a number, so a logic selector cannot serve.
   auto bad = compilePreambleOnly("phaselist P1 = (ch1; x);\n",
                                  without(gateSection("F1PhaseList", "LOGIC_VECTOR", 3, 1, 6),
@@ -250,8 +264,9 @@ TEST(Preamble, StartLine) {
   auto comment = compileSource("uses=gates.ini;\n  START\t {comment}\ninit\nrelax\n");
   EXPECT_TRUE(comment->compiled) << comment.messages();
   // A preamble that never reaches START: the split needs "start" at a line
-  // start, the command loop needs the word START.
+  // start, the command loop needs the word START. The end of the preamble
+  // is reported at its last line.
   auto noWord = compileSource("uses=gates.ini;\nstartx\ninit\nrelax\n");
   EXPECT_EQ(noWord.messages(),
-            "[ERROR (66) AT LINE 2] : Invalid command: STARTX\n[ERROR (41) AT LINE 3] : PPG empty (\"start\" missing?).");
+            "[ERROR (66) AT LINE 2] : Invalid command: STARTX\n[ERROR (41) AT LINE 2] : PPG empty (\"start\" missing?).");
 }

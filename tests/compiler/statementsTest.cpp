@@ -51,8 +51,9 @@ TEST(Statements, LinesOfEachStatement) {
       {"pulse(1u;\nTX\n)", 1, {"A1 000000009C 00000000 00000001"}},
       {"PULSE(1U; tx)", 1, {"A1 000000009C 00000000 00000001"}},
       // 255 / 100 x 50 is a hair below 127.5 in binary: 127, lines 32-38.
-      {"pulse(1u; A1(50))", 1, {"A1 000000009C 0000007F 00000000"}},
-      {"pulse(1u; A1(AM))", 1, {"A1 000000009C 0000007F 00000000"}},
+      // 255 x 50 % is exactly 127.5, which goes to even.
+      {"pulse(1u; A1(50))", 1, {"A1 000000009C 00000080 00000000"}},
+      {"pulse(1u; A1(AM))", 1, {"A1 000000009C 00000080 00000000"}},
       {"pulse(1u; A1(100))", 1, {"A1 000000009C 000000FF 00000000"}},
       {"pulse(1u; A1(0))", 1, {"A1 000000009C 00000000 00000000"}},
       // 90 degrees of an 8-bit phase word is 64: bit 6, line 46.
@@ -183,6 +184,20 @@ TEST(Statements, ErrorReports) {
       {"pulse(10)", 0, 150, "Unit of time (n, u, m, or s) is missing!"},
       {"pulse(1.u)", 0, 2, "Must be number expression!"},
       {"pulse(T9)", 0, 0, "Cannot find T9."},
+      // A duration takes a time variable and a loop count a loop variable:
+      // an update of any other kind would write the wrong field, or none.
+      {"pulse(L1; TX)", 0, 305, "\"L1\" is not a time variable."},
+      {"delay(AM)", 0, 305, "\"AM\" is not a time variable."},
+      {"delay(X)", 0, 305, "\"X\" is not a time variable."},
+      {"delay(N)", 0, 305, "\"N\" is not a time variable."},
+      {"delay(FR)", 0, 305, "\"FR\" is not a time variable."},
+      {"delay(NA)", 0, 305, "\"NA\" is not a time variable."},
+      {"delay(AL)", 0, 305, "\"AL\" is not a time variable."},
+      {"loop(1; T1)\nendlp(1)", 0, 306, "\"T1\" is not a loop variable."},
+      {"loop(1; AM)\nendlp(1)", 0, 306, "\"AM\" is not a loop variable."},
+      {"loop(2; N)\nendlp(2)", 0, 306, "\"N\" is not a loop variable."},
+      {"loop(1; NA)\nendlp(1)", 0, 306, "\"NA\" is not a loop variable."},
+      {"loop(1; DW)\nendlp(1)", 0, 306, "\"DW\" is not a loop variable."},
       {"delay(1u\npulse(1u)", 1, 0, "Cannot find )."},
       {"burst TX", 0, 600, "\"(\" expected after \"burst\"."},
       {"burst (TX)", 0, 600, "\"(\" expected after \"burst\"."},

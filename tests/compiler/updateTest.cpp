@@ -232,3 +232,50 @@ TEST(Update, ShapedPulseUpdateCountFollows) {
   EXPECT_EQ(r.lines(1), before);
   EXPECT_EQ(r->Variables.find("T1")->Value, 40);
 }
+
+// Every line a variable reaches follows its update: DW's own delays, AL as
+// an integer gate's value, next to the ACQTIME lines both recompute. A loop
+// unit taken from a variable is no value the update may overwrite.
+TEST(Update, EveryUseFollows) {
+  auto r = compileBody("delay(DW)\npulse(1u; IV(AL))\ndelay(ACQTIME)\nloop(N1; 5)\nendlp(1)\n",
+                       "aux DW = 10u;\naux AL = 1024;\nloop N1 = 1;\n");
+  ASSERT_TRUE(r->compiled) << r.messages();
+  const int b = r.bodyStart(1);
+  auto line = [&](int c, int k) { return r.lines(c)[static_cast<size_t>(r.bodyStart(c) + k)]; };
+  EXPECT_EQ(line(1, 0).substr(6, 13), "A1 000000063C");
+
+  r->updateVariable("DW", 20);
+  ASSERT_FALSE(r->erra) << r.messages();
+  // 20 µs is 3200 counts on every channel; ACQTIME 20.48 ms 3276800.
+  for (int c = 1; c <= 3; ++c) {
+    EXPECT_EQ(line(c, 0).substr(6, 13), "A1 0000000C7C") << c;
+    EXPECT_EQ(line(c, 2).substr(6, 13), "A1 000031FFFC") << c;
+  }
+  EXPECT_EQ(r->updateCommand, (std::vector<std::string>{"CH1", line(1, 2), line(1, 0), "CH2", line(2, 2), line(2, 0),
+                                                        "CH3", line(3, 2), line(3, 0), "CH1"}));
+
+  // AL 1024 puts 0 on the 4-bit gate, 5 raises lines 48 and 50.
+  EXPECT_EQ(line(1, 1).substr(20), "00000000 00000000");
+  r->updateVariable("AL", 5);
+  ASSERT_FALSE(r->erra) << r.messages();
+  EXPECT_EQ(line(1, 1).substr(20), "00050000 00000000");
+  EXPECT_EQ(r->updateCommand,
+            (std::vector<std::string>{"CH1", line(1, 2), line(1, 1), "CH2", line(2, 2), "CH3", line(3, 2), "CH1"}));
+
+  // The loop keeps its 5 iterations; the unit is not a use.
+  r->updateVariable("N1", 2);
+  ASSERT_FALSE(r->erra) << r.messages();
+  EXPECT_EQ(line(1, 3).substr(6), "11 0000000005 00000000 00000000");
+  EXPECT_EQ(r->Variables.find("N1")->Count(0), 0);
+
+  // A use the type's patch cannot rewrite is refused, never reported done.
+  r->Variables.find("N1")->addUse(0, b + 1, r->gates.index("IV"));
+  const auto before = r.lines(1);
+  r->updateVariable("N1", 3);
+  EXPECT_TRUE(r->erra);
+  EXPECT_EQ(r->Messages, std::vector<std::string>{"The variable N1 cannot be changed at run time where line " +
+                                                  std::to_string(b + 1) + " of channel 1 uses it; compile the program again."});
+  EXPECT_TRUE(r->updateCommand.empty());
+  EXPECT_EQ(r.lines(1), before);
+  EXPECT_EQ(r->Variables.find("N1")->Value, 2);
+}
