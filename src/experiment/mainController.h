@@ -188,6 +188,8 @@ class TMainController {
   bool compileAndTransfer();
   // For the job queue, which acts on the window only through these.
   void logInformation(const std::string& line) { logInfo(line); }
+  // Empties the information log (a compile starts it afresh).
+  void clearInformation() { clearPane(TPaneId::infoMemo2); }
   void enableControl(TControlId id, bool enabled) { setEnabled(id, enabled); }
 
  private:

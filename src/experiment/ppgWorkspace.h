@@ -1,0 +1,168 @@
+// The pulse-program workspace: the "PPG Editor" page with its file
+// commands and "Recent Files" history, Compile and Compile & Transfer, the
+// "Compiled PPG" page with its channel list and export, and the
+// "Modulation" page that expands one template line over rows of
+// parameters. Like the acquisition pages it keeps the state of its
+// controls and panes as plain data and tells the view of every change;
+// file dialogs and questions are asked through the view before a command
+// changes anything.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "experiment/controls.h"
+
+namespace mirvale {
+
+class TMainController;
+struct TConfiguration;
+
+enum class TWorkspaceControlId : int {
+  newButton,                 // "New"
+  openButton,                // "Open"
+  ppgSaveBtn,                // "Save"
+  saveAsButton,              // "Save As"
+  compileAndTransferButton,  // "Compile & Transfer"
+  currentFileNameLabel,      // the file-name bar above the editor
+  editorStatusBar,           // first panel: "line : column"
+  historyList,               // items: one caption per entry; itemIndex: selection
+  CHListView,                // items "CH1" …; itemIndex: the channel shown
+  CHListHint,                // text: the hint above the channel list
+  exportButton,              // "Export to File"
+  seqEdit,                   // the template line, "ppg Line"
+  count
+};
+constexpr std::size_t kWorkspaceControlCount = static_cast<std::size_t>(TWorkspaceControlId::count);
+
+enum class TWorkspacePaneId : int {
+  PPGMemo,           // the editor text
+  errorMessageMemo,  // "Error(s)": compiler messages, red; the success line, green
+  WarningsMemo,
+  compiledPPGMemo,   // one channel's compiled program
+  modParamsMemo,     // rows of parameter values
+  modSeqMemo,        // the expanded lines
+  count
+};
+constexpr std::size_t kWorkspacePaneCount = static_cast<std::size_t>(TWorkspacePaneId::count);
+
+enum class TTextColour { black, red, green, navy };
+
+struct TWorkspacePane {
+  std::vector<std::string> lines;
+  TTextColour colour = TTextColour::black;
+};
+
+enum class TWorkspacePage { editorPage, compiledPPGPage, errorsTab };
+
+// The file dialogs of the workspace; each starts in a folder with a name
+// filled in.
+enum class TWorkspaceDialog { openPPG, savePPGAs, exportCompiled, openModParams, saveModSeq };
+
+class TWorkspaceView {
+ public:
+  virtual ~TWorkspaceView() = default;
+  virtual void showMessage(const std::string& text) = 0;
+  // A Yes/No question; true for Yes.
+  virtual bool askYesNo(const std::string& text) = 0;
+  // The chosen file's full name, empty when the dialog was cancelled.
+  virtual std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) = 0;
+  virtual void workspaceControlChanged(TWorkspaceControlId id, const TControl& state) = 0;
+  // A pane was replaced as a whole; edits the user types are not echoed.
+  virtual void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) = 0;
+  virtual void showWorkspacePage(TWorkspacePage page) = 0;
+};
+
+class TWorkspaceController {
+ public:
+  // The main controller holds the compiled program, the file name of the
+  // editor and the acquisition side; it must outlive the workspace.
+  TWorkspaceController(TWorkspaceView& view, TMainController& main);
+
+  const TControl& control(TWorkspaceControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
+  const TWorkspacePane& pane(TWorkspacePaneId id) const { return FPanes[static_cast<std::size_t>(id)]; }
+  const std::vector<std::string>& history() const { return FHistory; }
+  const std::string& ppgFolder() const { return FPPGFolder; }
+  bool editorFileDefined() const { return FEditorFileDefined; }
+  bool modified() const { return FModified; }
+
+  // Takes the history and the pulse-program folder from nmr.ini at start,
+  // and gives them back for the write at exit.
+  void startUp(const TConfiguration& config);
+  void shutDown(TConfiguration& config) const;
+
+  // --- "PPG Editor"
+  void NewButtonClick();
+  void OpenButtonClick();
+  void ppgSaveBtnClick();
+  void SaveAsButtonClick();
+  // The user edited the text; the view already shows it.
+  void PPGMemoChange(std::vector<std::string> lines);
+  // Caret after a click or key release, line and column from 1.
+  void PPGMemoCaretMoved(int line, int column);
+  // Loads a file into the editor; false (and the reason shown) when it
+  // cannot be read.
+  bool loadPulseProgram(const std::string& fileName);
+
+  // --- "Recent Files"
+  // A click on row `row` (selects it, then opens that file).
+  void historyListClick(int row);
+  // The selection alone, as a right click before the pop-up menu makes it.
+  void historyListSelect(int row);
+  // The pop-up menu's "Close".
+  void historyCloseClick();
+
+  // --- compile
+  void compileButtonClick();
+  void compileAndTransferButtonClick();
+
+  // --- "Compiled PPG"
+  void CHListViewClick(int row);
+  void exportButtonClick();
+
+  // --- "Modulation"
+  void modParamsOpenClick();
+  void modParamsClearClick();
+  void modSeqClearClick();
+  void modParamsMemoChange(std::vector<std::string> lines);
+  void seqEditChange(const std::string& text);
+  void mapButtonClick();
+  void modSeqSaveClick();
+
+ private:
+  TControl& ctl(TWorkspaceControlId id) { return FControls[static_cast<std::size_t>(id)]; }
+  void changed(TWorkspaceControlId id);
+  void setEnabled(TWorkspaceControlId id, bool enabled);
+  void setCaption(TWorkspaceControlId id, const std::string& caption);
+  void setText(TWorkspaceControlId id, const std::string& text);
+  void setPane(TWorkspacePaneId id, std::vector<std::string> lines, TTextColour colour = TTextColour::black);
+  void setCompileEnabled(bool enabled);
+
+  std::string& editorFileName();
+  // The history list shown with `selected` as its selection.
+  void showHistory(int selected);
+  void insertHistoryFront(const std::string& fileName);
+  int historyRowOf(const std::string& fileName) const;
+  // Reads the file into the editor; false with the reason shown.
+  bool readIntoEditor(const std::string& fileName);
+  // "… has been modified. Are you sure to discard it?" when the text is
+  // modified; true to go on.
+  bool discardModifiedText();
+  // Loads the history entry at `row` without changing the history order.
+  bool loadHistoryEntry(int row);
+  void clearEditor();
+  bool writeEditorTo(const std::string& fileName);
+
+  TWorkspaceView& FView;
+  TMainController& FMain;
+  std::array<TControl, kWorkspaceControlCount> FControls;
+  std::array<TWorkspacePane, kWorkspacePaneCount> FPanes;
+  std::vector<std::string> FHistory;
+  std::string FPPGFolder;
+  bool FEditorFileDefined = false;
+  bool FModified = false;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,301 @@
+// The pulse-program workspace: editor files and history, compile and
+// Compile & Transfer, the compiled view and export, the Modulation page.
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "common/textFile.h"
+#include "controllerFixture.h"
+#include "experiment/configuration.h"
+#include "experiment/ppgWorkspace.h"
+
+namespace mirvale::test {
+namespace {
+
+class TRecordingWorkspaceView : public TWorkspaceView {
+ public:
+  void showMessage(const std::string& text) override { messages.push_back(text); }
+  bool askYesNo(const std::string& text) override {
+    questions.push_back(text);
+    return answer;
+  }
+  std::string chooseFile(TWorkspaceDialog, const std::string&, const std::string&) override {
+    if (chosen.empty()) return "";
+    std::string f = chosen.front();
+    chosen.pop_front();
+    return f;
+  }
+  void workspaceControlChanged(TWorkspaceControlId, const TControl&) override {}
+  void workspacePaneChanged(TWorkspacePaneId, const TWorkspacePane&) override {}
+  void showWorkspacePage(TWorkspacePage page) override { pages.push_back(page); }
+
+  std::vector<std::string> messages, questions;
+  std::deque<std::string> chosen;
+  std::vector<TWorkspacePage> pages;
+  bool answer = true;
+};
+
+class WorkspaceTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    start();
+    workspace = std::make_unique<TWorkspaceController>(wview, *controller);
+  }
+  void TearDown() override {
+    workspace.reset();
+    ControllerTest::TearDown();
+  }
+  std::string file(const std::string& name, const std::string& text = "") {
+    const std::string path = dir + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  const std::vector<std::string>& lines(TWorkspacePaneId id) { return workspace->pane(id).lines; }
+  const TControl& ctl(TWorkspaceControlId id) { return workspace->control(id); }
+
+  TRecordingWorkspaceView wview;
+  std::unique_ptr<TWorkspaceController> workspace;
+};
+
+TEST_F(WorkspaceTest, OpenEditSaveAndSaveAsFollowTheHistoryRules) {
+  const std::string a = file("a.ppg", "one\ntwo\n"), b = file("b.ppg", "bee\n");
+  wview.chosen = {a};
+  workspace->OpenButtonClick();
+  EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), (std::vector<std::string>{"one", "two"}));
+  EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, a);
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).items, std::vector<std::string>{historyCaption(a)});
+  EXPECT_EQ(workspace->ppgFolder(), dir + "/");
+  EXPECT_FALSE(ctl(TWorkspaceControlId::ppgSaveBtn).enabled);
+
+  ASSERT_TRUE(workspace->loadPulseProgram(b));
+  EXPECT_EQ(workspace->history(), (std::vector<std::string>{b, a}));
+  // Opening a file already in the history neither moves it nor the selection.
+  workspace->loadPulseProgram(a);
+  EXPECT_EQ(workspace->history(), (std::vector<std::string>{b, a}));
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 0);
+
+  // Save of an entry that is not the first moves it to the front.
+  workspace->historyListSelect(1);
+  workspace->PPGMemoChange({"one", "changed"});
+  EXPECT_TRUE(ctl(TWorkspaceControlId::ppgSaveBtn).enabled);
+  EXPECT_TRUE(controller->control(TControlId::compileButton).enabled);
+  workspace->ppgSaveBtnClick();
+  EXPECT_EQ(readTextLines(a), (std::vector<std::string>{"one", "changed"}));
+  EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, b}));
+  EXPECT_FALSE(ctl(TWorkspaceControlId::ppgSaveBtn).enabled);
+
+  // Save As of an existing name asks first; it adds a second entry.
+  wview.chosen = {a};
+  wview.answer = false;
+  workspace->SaveAsButtonClick();
+  EXPECT_EQ(wview.questions.back(), "Are you sure to overwrite the existing filea.ppg?");
+  EXPECT_EQ(workspace->history().size(), 2u);
+  wview.chosen = {a};
+  wview.answer = true;
+  workspace->SaveAsButtonClick();
+  EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, a, b}));
+  // After Save As, New does not ask.
+  wview.questions.clear();
+  workspace->NewButtonClick();
+  EXPECT_TRUE(wview.questions.empty());
+  EXPECT_TRUE(lines(TWorkspacePaneId::PPGMemo).empty());
+  EXPECT_EQ(controller->state().editorFileName, "");
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, -1);
+}
+
+TEST_F(WorkspaceTest, NoToADiscardQuestionChangesNothing) {
+  const std::string a = file("a.ppg", "one\n"), b = file("b.ppg", "bee\n");
+  workspace->loadPulseProgram(b);
+  workspace->loadPulseProgram(a);
+  workspace->PPGMemoChange({"edited"});
+  wview.answer = false;
+  workspace->NewButtonClick();
+  EXPECT_EQ(wview.questions.back(), "Are you sure to discard the current texts without saving?");
+  workspace->historyListClick(1);
+  EXPECT_EQ(wview.questions.back(), "a.ppg has been modified. Are you sure to discard it?");
+  workspace->historyCloseClick();
+  EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
+  EXPECT_EQ(controller->state().editorFileName, a);
+  EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, b}));
+  // The refused click put the selection back on the file shown.
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 0);
+}
+
+TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
+  std::vector<std::string> names;
+  for (int k = 0; k < 21; ++k) names.push_back(file("p" + std::to_string(k) + ".ppg", std::to_string(k) + "\n"));
+  for (const auto& n : names) workspace->loadPulseProgram(n);
+  ASSERT_EQ(workspace->history().size(), maxHistory);
+  EXPECT_EQ(workspace->history().front(), names[20]);
+  EXPECT_EQ(workspace->history().back(), names[1]);
+
+  // Close of row 2 loads row 1; close of the top row loads the new top row.
+  workspace->historyListSelect(2);
+  workspace->historyCloseClick();
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 1);
+  EXPECT_EQ(controller->state().editorFileName, names[19]);
+  workspace->historyListSelect(0);
+  workspace->historyCloseClick();
+  EXPECT_EQ(controller->state().editorFileName, names[19]);
+  EXPECT_EQ(workspace->history().size(), 18u);
+
+  // A vanished file is reported by a click and dropped; one met by Close is
+  // dropped as well and the next entry loaded.
+  std::filesystem::remove(names[17]);
+  workspace->historyListClick(1);
+  EXPECT_EQ(wview.messages.back(), "File " + names[17] + " does not exist.");
+  EXPECT_EQ(workspace->history().size(), 17u);
+  EXPECT_EQ(controller->state().editorFileName, names[19]);
+  std::filesystem::remove(names[16]);
+  workspace->historyListSelect(2);  // names[15]; its neighbour above has gone
+  workspace->historyCloseClick();
+  EXPECT_EQ(wview.messages.back(), "File " + names[16] + " does not exist.");
+  EXPECT_EQ(controller->state().editorFileName, names[19]);
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 0);
+  EXPECT_EQ(workspace->history().size(), 15u);
+
+  // Closing the last entry empties the editor.
+  while (!workspace->history().empty()) {
+    workspace->historyListSelect(0);
+    workspace->historyCloseClick();
+  }
+  EXPECT_FALSE(workspace->editorFileDefined());
+  EXPECT_TRUE(lines(TWorkspacePaneId::PPGMemo).empty());
+  EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, "");
+}
+
+TEST_F(WorkspaceTest, CompileNeedsTheSavedFileAndReportsItsResult) {
+  workspace->compileButtonClick();
+  EXPECT_EQ(wview.messages.back(), "Please save the pulse program before compiling");
+  const std::string p = file("one.ppg", onePulseSource());
+  workspace->loadPulseProgram(p);
+  workspace->PPGMemoChange({"garbage"});
+  workspace->compileAndTransferButtonClick();
+  EXPECT_EQ(wview.messages.back(), "Please save the pulse program before compiling");
+  EXPECT_FALSE(controller->state().ppgCompiled);
+
+  workspace->loadPulseProgram(p);
+  workspace->compileButtonClick();
+  ASSERT_TRUE(controller->state().ppgCompiled);
+  EXPECT_EQ(workspace->pane(TWorkspacePaneId::errorMessageMemo).colour, TTextColour::green);
+  EXPECT_EQ(ctl(TWorkspaceControlId::CHListView).items, (std::vector<std::string>{"CH1", "CH2", "CH3"}));
+  EXPECT_EQ(wview.pages.back(), TWorkspacePage::compiledPPGPage);
+  EXPECT_TRUE(controller->control(TControlId::transferButton).enabled);
+  EXPECT_EQ(controller->state().acqLength, 64u);
+
+  workspace->CHListViewClick(0);
+  const TChannelTable& t = controller->state().ppg->table(1);
+  ASSERT_EQ(lines(TWorkspacePaneId::compiledPPGMemo).size(), t.compiledPPG.size());
+  EXPECT_EQ(lines(TWorkspacePaneId::compiledPPGMemo)[0],
+            t.compiledPPG[0] + "  | " + t.NOfLinesPerCommand[0] + " |  " + t.mnemonic[0]);
+
+  // An error goes to the red pane and leaves nothing to transfer.
+  std::ofstream(p) << "uses = gates.ini;\nstart\npulse(NOSUCH; TX)\n";
+  workspace->compileAndTransferButtonClick();
+  EXPECT_FALSE(controller->state().ppgCompiled);
+  EXPECT_EQ(workspace->pane(TWorkspacePaneId::errorMessageMemo).colour, TTextColour::red);
+  ASSERT_FALSE(lines(TWorkspacePaneId::errorMessageMemo).empty());
+  EXPECT_NE(lines(TWorkspacePaneId::errorMessageMemo)[0].find("[ERROR ("), std::string::npos);
+  EXPECT_EQ(wview.pages.back(), TWorkspacePage::errorsTab);
+  EXPECT_TRUE(driver->takeLines().empty());
+}
+
+TEST_F(WorkspaceTest, WarningCountsNameTheirNumber) {
+  // The program without an acquisition phase warns once; without PD as well
+  // twice.
+  const std::string base = onePulseSource();
+  std::string withPhase = base, withoutPD = base;
+  withPhase.insert(withPhase.find("start"), "acqphase = X;\n");
+  withoutPD.erase(withoutPD.find("aux PD"), std::string("aux PD = 10m;\n").size());
+  struct TCase {
+    std::string source;
+    std::string verdict;
+  } cases[] = {
+      {withPhase, "Compilation has been successful."},
+      {base, "Compilation has been successful, but please watch a warning message."},
+      {withoutPD, "Compilation has been successful, but please watch 2 warning messages."},
+  };
+  for (const TCase& c : cases) {
+    workspace->loadPulseProgram(file("w.ppg", c.source));
+    workspace->compileButtonClick();
+    ASSERT_TRUE(controller->state().ppgCompiled) << c.source;
+    EXPECT_EQ(lines(TWorkspacePaneId::errorMessageMemo), std::vector<std::string>{c.verdict});
+    EXPECT_EQ(lines(TWorkspacePaneId::WarningsMemo), controller->state().ppg->Warnings);
+  }
+}
+
+TEST_F(WorkspaceTest, CompileAndTransferSendsTheProgramAndExportWritesEachChannel) {
+  workspace->loadPulseProgram(file("one.ppg", onePulseSource()));
+  workspace->compileAndTransferButtonClick();
+  pumpUntil([&] { return !controller->state().lineTransferBusy; });
+  const auto sent = driver->takeLines();
+  ASSERT_FALSE(sent.empty());
+  EXPECT_EQ(sent.front(), "CH1");
+  EXPECT_EQ(sent.back(), "CH1");
+
+  wview.chosen = {dir + "/run.txt"};
+  workspace->exportButtonClick();
+  for (int c = 1; c <= 3; ++c)
+    EXPECT_EQ(readTextLines(dir + "/run.ch" + std::to_string(c)), controller->state().ppg->table(c).compiledPPG)
+        << c;
+}
+
+TEST_F(WorkspaceTest, MapExpandsTheTemplateOverTheRows) {
+  struct TCase {
+    std::string templ;
+    std::vector<std::string> rows;
+    std::vector<std::string> result;
+    std::string message;
+  } cases[] = {
+      {"pulse %1 %2;", {"10 20 30"}, {"pulse 10 20;"}, ""},
+      {"pulse %1 %2;", {"10 20", "10"}, {"pulse 10 20;"}, "Invalid expression."},
+      {"%2", {"1 2"}, {"kept"}, "\"%\" must be followed by \"1\"."},
+      {"a%1%", {"1"}, {"kept"}, "\"%\" must be followed by \"2\"."},
+      {"plain", {"1"}, {"kept"}, "%1,%2,... not found."},
+      {"d(%1)", {"  7\xE3\x80\x80" "8", "\b9"}, {"d(7)", "d(9)"}, ""},
+  };
+  for (const TCase& c : cases) {
+    workspace->modSeqClearClick();
+    wview.messages.clear();
+    workspace->modParamsMemoChange({"x"});
+    workspace->seqEditChange("%1");
+    workspace->mapButtonClick();
+    ASSERT_EQ(lines(TWorkspacePaneId::modSeqMemo), std::vector<std::string>{"x"});
+    // A template error leaves the result as it was: "kept" stands for it.
+    if (c.result == std::vector<std::string>{"kept"}) {
+      workspace->modParamsMemoChange({"kept"});
+      workspace->mapButtonClick();
+    }
+    workspace->modParamsMemoChange(c.rows);
+    workspace->seqEditChange(c.templ);
+    workspace->mapButtonClick();
+    EXPECT_EQ(lines(TWorkspacePaneId::modSeqMemo), c.result) << c.templ;
+    EXPECT_EQ(wview.messages.empty() ? "" : wview.messages.back(), c.message) << c.templ;
+  }
+  workspace->modSeqClearClick();
+  workspace->modSeqSaveClick();
+  EXPECT_EQ(wview.messages.back(), "Empty!");
+  wview.chosen = {dir + "/missing.txt"};
+  workspace->modParamsOpenClick();
+  EXPECT_EQ(wview.messages.back(), "File does not exist.");
+}
+
+TEST_F(WorkspaceTest, HistoryAndFolderGoBackToTheConfiguration) {
+  const std::string a = file("a.ppg", "x\n");
+  TConfiguration config;
+  config.editorHistory = {a};
+  config.ppgFolder = "/somewhere/";
+  workspace->startUp(config);
+  EXPECT_EQ(ctl(TWorkspaceControlId::historyList).items, std::vector<std::string>{historyCaption(a)});
+  workspace->PPGMemoCaretMoved(3, 7);
+  EXPECT_EQ(ctl(TWorkspaceControlId::editorStatusBar).text, "3 : 7");
+  const std::string b = file("b.ppg", "y\n");
+  workspace->loadPulseProgram(b);
+  TConfiguration out;
+  workspace->shutDown(out);
+  EXPECT_EQ(out.editorHistory, (std::vector<std::string>{b, a}));
+  EXPECT_EQ(out.ppgFolder, dir + "/");
+}
+
+}  // namespace
+}  // namespace mirvale::test
