@@ -54,6 +54,7 @@ std::string trimmedRow(const std::string& row) {
 
 TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController& main) : FView(view), FMain(main) {
   ctl(TWorkspaceControlId::ppgSaveBtn).enabled = false;
+  ctl(TWorkspaceControlId::editorStatusBar).text = "1 : 1";
   ctl(TWorkspaceControlId::CHListHint).text =
       "Select the channel of \nwhich you want to \nview the complied pulse \nprogram.";
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::errorMessageMemo)].colour = TTextColour::red;

@@ -1,0 +1,120 @@
+#include "window/acqPlotWidget.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QProgressBar>
+
+#include "canvas/qtPlotCanvas.h"
+#include "data/FIDPlot.h"
+
+namespace mirvale {
+
+namespace {
+
+// About 30 pictures a second at most.
+constexpr int kFrameMs = 33;
+
+}  // namespace
+
+TAcqPlotWidget::TAcqPlotWidget(std::function<TFID_2D*()> data, std::function<bool()> acquired, QWidget* parent)
+    : QWidget(parent), FData(std::move(data)), FAcquired(std::move(acquired)), FProgress(new QProgressBar(this)) {
+  setObjectName("FIDPaintBox");
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setMinimumSize(320, 200);
+  FTimer.setSingleShot(true);
+  connect(&FTimer, &QTimer::timeout, this, [this] { render(); });
+  FProgress->setObjectName("USBTxProgressBar");
+  FProgress->setTextVisible(true);
+  FProgress->hide();
+  FSinceLast.start();
+}
+
+void TAcqPlotWidget::requestRedraw(std::uint32_t k) {
+  FRecord = k;
+  FHasRecord = true;
+  schedule();
+}
+
+void TAcqPlotWidget::refresh() {
+  TFID_2D* data = FData();
+  FHasRecord = data && data->length_2D() > 0;
+  if (FHasRecord) FRecord = data->length_2D() - 1;
+  schedule();
+}
+
+void TAcqPlotWidget::schedule() {
+  if (FTimer.isActive()) return;
+  const qint64 since = FSinceLast.elapsed();
+  FTimer.start(since >= kFrameMs ? 0 : static_cast<int>(kFrameMs - since));
+}
+
+void TAcqPlotWidget::renderNow() {
+  FTimer.stop();
+  render();
+}
+
+void TAcqPlotWidget::render() {
+  FSinceLast.restart();
+  ++FRedraws;
+  if (FImage.size() != size()) FImage = QImage(size().expandedTo({1, 1}), QImage::Format_RGB32);
+  QPainter painter(&FImage);
+  TQtPlotCanvas canvas(painter, FImage.width(), FImage.height());
+  TFID_2D* data = FData();
+  const bool drawable = data && FAcquired() && data->length_2D() > 0;
+  if (!drawable) {
+    // Nothing acquired yet: the plot shows the program's name.
+    const std::uint32_t background = data ? data->backgroundColor : 0;
+    canvas.fillRect(0, 0, FImage.width(), FImage.height(), background);
+    QFont f = font();
+    f.setPixelSize(std::max(12, FImage.height() / 10));
+    f.setBold(true);
+    painter.setFont(f);
+    painter.setPen(qtColour(data ? data->canvasFontColor : 0xFFFF00));
+    painter.drawText(FImage.rect(), Qt::AlignCenter, "MIRVALE NMR");
+  } else {
+    const std::uint32_t k = FHasRecord && FRecord < data->length_2D() ? FRecord : data->length_2D() - 1;
+    draw(*data, canvas, k);
+    drawCursor(*data, canvas);
+  }
+  painter.end();
+  update();
+}
+
+void TAcqPlotWidget::placeCursorAt(int x) {
+  TFID_2D* data = FData();
+  if (!data || !FAcquired() || data->length_2D() == 0) return;
+  if (FImage.size() != size()) render();
+  QPainter painter(&FImage);
+  TQtPlotCanvas canvas(painter, FImage.width(), FImage.height());
+  placeCursor(*data, canvas, x);
+  painter.end();
+  update();
+}
+
+void TAcqPlotWidget::paintEvent(QPaintEvent*) {
+  if (FImage.size() != size()) render();
+  QPainter painter(this);
+  painter.drawImage(0, 0, FImage);
+}
+
+void TAcqPlotWidget::resizeEvent(QResizeEvent*) {
+  placeProgressBar();
+  render();
+}
+
+void TAcqPlotWidget::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const int x = static_cast<int>(event->position().x());
+  if (onLeftClick)
+    onLeftClick(x);
+  else
+    placeCursorAt(x);
+}
+
+void TAcqPlotWidget::placeProgressBar() {
+  // Centred over the plot while lines are sent to the pulse programmer.
+  const int w = std::min(width() - 40, 400);
+  FProgress->setGeometry((width() - w) / 2, (height() - 24) / 2, w, 24);
+}
+
+}  // namespace mirvale

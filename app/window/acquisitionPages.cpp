@@ -1,0 +1,605 @@
+#include "window/acquisitionPages.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "experiment/mainController.h"
+#include "window/acqPlotWidget.h"
+
+namespace mirvale {
+
+namespace {
+
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
+QPlainTextEdit* logPane(const char* name, QWidget* parent) {
+  auto* p = named(new QPlainTextEdit(parent), name);
+  p->setReadOnly(true);
+  p->setLineWrapMode(QPlainTextEdit::NoWrap);
+  p->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  return p;
+}
+
+// A terminal: read-only text whose keys go to the controller, which edits
+// the last line.
+QPlainTextEdit* terminal(const char* name, QWidget* parent, std::function<void(char)> keyPress) {
+  auto* t = logPane(name, parent);
+  t->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  t->setFocusPolicy(Qt::StrongFocus);
+  new TKeyForwarder(t, std::move(keyPress));
+  return t;
+}
+
+}  // namespace
+
+// ------------------------------------------------------- plot controls
+
+TPlotControls::TPlotControls(TMainController& main, TAcqPlotWidget& plot, TBindings& bindings, QWidget* parent)
+    : QWidget(parent), FMain(main), FPlot(plot) {
+  auto* layout = new QGridLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setVerticalSpacing(2);
+  FIni = named(new QSlider(Qt::Horizontal, this), "iniTrackBar");
+  FFin = named(new QSlider(Qt::Horizontal, this), "finTrackBar");
+  FFixRange = named(new QCheckBox("Fix plot range", this), "fixRangeCheckBox");
+  auto* range = new QHBoxLayout;
+  range->addWidget(FIni, 1);
+  range->addWidget(FFin, 1);
+  range->addWidget(FFixRange);
+  layout->addLayout(range, 0, 0, 1, 2);
+
+  auto* display = new QGroupBox("Display option", this);
+  auto* d = new QHBoxLayout(display);
+  d->setContentsMargins(6, 2, 6, 2);
+  FReal = named(new QCheckBox("Real", display), "realCheckBox");
+  FImag = named(new QCheckBox("Imag", display), "imagCheckBox");
+  FAbs = named(new QCheckBox("Abs", display), "absCheckBox");
+  FPolar = named(new QCheckBox("Polar Plot", display), "polarCheckBox");
+  for (QCheckBox* b : {FReal, FImag, FAbs}) {
+    b->setChecked(true);
+    d->addWidget(b);
+  }
+  d->addWidget(FPolar);
+  layout->addWidget(display, 1, 0);
+
+  auto* scale = new QGroupBox("Scale", this);
+  auto* s = new QHBoxLayout(scale);
+  s->setContentsMargins(6, 2, 6, 2);
+  FReceiverScale = named(new QRadioButton("Receiver scale", scale), "receiverScaleCheckBox");
+  FDataScale = named(new QRadioButton("Data scale", scale), "dataScaleCheckBox");
+  FManualScale = named(new QRadioButton("Manual scale", scale), "manualScaleCheckBox");
+  FPlus = named(new QPushButton("+", scale), "plusButton");
+  FMinus = named(new QPushButton("-", scale), "minusButton");
+  for (QPushButton* b : {FPlus, FMinus}) b->setFixedWidth(28);
+  for (QWidget* w : std::initializer_list<QWidget*>{FReceiverScale, FDataScale, FManualScale, FPlus, FMinus})
+    s->addWidget(w);
+  layout->addWidget(scale, 1, 1);
+
+  FOffset = named(new QScrollBar(Qt::Vertical), "vOffsetScrollBar");
+  FOffset->setRange(0, 1000);
+  FOffset->setValue(500);
+
+  auto showScale = [this](const TControl&) {
+    const bool receiver = FMain.control(TControlId::receiverScaleCheckBox).checked;
+    const bool data = FMain.control(TControlId::dataScaleCheckBox).checked;
+    QRadioButton* chosen = receiver ? FReceiverScale : data ? FDataScale : FManualScale;
+    const QSignalBlocker b1(FReceiverScale), b2(FDataScale), b3(FManualScale);
+    chosen->setChecked(true);
+    FPlus->setEnabled(!receiver && !data);
+    FMinus->setEnabled(!receiver && !data);
+  };
+  bindings.bind(TControlId::receiverScaleCheckBox, showScale);
+  bindings.bind(TControlId::dataScaleCheckBox, showScale);
+  showScale({});
+
+  for (QCheckBox* b : {FReal, FImag, FAbs, FPolar}) connect(b, &QCheckBox::clicked, this, [this] { partsChanged(); });
+  for (QRadioButton* b : {FReceiverScale, FDataScale, FManualScale})
+    connect(b, &QRadioButton::clicked, this, [this] { scaleChosen(); });
+  auto zoom = [this](double factor) {
+    TFID_2D& acq = *FMain.state().acqData;
+    if (acq.length_2D() == 0) return;
+    acq.plotScale = static_cast<float>(acq.plotScale * factor);
+    redrawLast();
+  };
+  connect(FPlus, &QPushButton::clicked, this, [zoom] { zoom(1.2); });
+  connect(FMinus, &QPushButton::clicked, this, [zoom] { zoom(1 / 1.2); });
+  connect(FOffset, &QScrollBar::valueChanged, this, [this](int p) {
+    TFID_2D& acq = *FMain.state().acqData;
+    // The bar runs downwards; the zero line follows it.
+    acq.setVoffset(static_cast<float>(p - 500) / 1000.0f);
+    if (acq.length_2D() > 0) redrawLast();
+  });
+  connect(FIni, &QSlider::valueChanged, this, [this](int p) { iniMoved(p); });
+  connect(FFin, &QSlider::valueChanged, this, [this](int p) { finMoved(p); });
+  adoptDataSet();
+}
+
+void TPlotControls::adoptDataSet() {
+  TFID_2D& acq = *FMain.state().acqData;
+  if (FAdopted == &acq) return;
+  FAdopted = &acq;
+  partsChanged();
+  const std::uint32_t al = acq.al();
+  const QSignalBlocker b1(FIni), b2(FFin);
+  FIni->setRange(0, al < 3 ? 0 : static_cast<int>(al - 2));
+  FFin->setRange(0, al > 0 ? static_cast<int>(al - 1) : 0);
+  FIni->setValue(static_cast<int>(acq.xini));
+  FFin->setValue(static_cast<int>(acq.xfin));
+  acq.setVoffset(static_cast<float>(FOffset->value() - 500) / 1000.0f);
+}
+
+void TPlotControls::redrawLast() { FPlot.refresh(); }
+
+void TPlotControls::partsChanged() {
+  TFID_2D& acq = *FMain.state().acqData;
+  TPlotFIDOption parts;
+  if (FReal->isChecked()) parts.include(TFIDPart::FIDReal);
+  if (FImag->isChecked()) parts.include(TFIDPart::FIDImag);
+  if (FAbs->isChecked()) parts.include(TFIDPart::FIDAbs);
+  acq.plotOption = parts;
+  acq.plotMode = FPolar->isChecked() ? TplotMode::pmPolar : TplotMode::pmNormal;
+  if (acq.length_2D() > 0) redrawLast();
+}
+
+void TPlotControls::scaleChosen() {
+  const bool receiver = FReceiverScale->isChecked(), data = FDataScale->isChecked();
+  FMain.setChecked(TControlId::receiverScaleCheckBox, receiver);
+  FMain.setChecked(TControlId::dataScaleCheckBox, data);
+  TFID_2D& acq = *FMain.state().acqData;
+  acq.receiverScale = receiver;
+  acq.autoscale = data;
+  if (acq.length_2D() == 0) return;
+  const std::uint32_t step = static_cast<std::uint32_t>(std::max(1, FMain.state().arrayStep));
+  FPlot.requestRedraw(std::min(step - 1, acq.length_2D() - 1));
+}
+
+void TPlotControls::iniMoved(int p) {
+  TFID_2D& acq = *FMain.state().acqData;
+  if (acq.length_2D() == 0) return;
+  const int range = static_cast<int>(acq.xfin - acq.xini);
+  const int al = static_cast<int>(acq.al());
+  // Setting a bar runs this again; the nested call does the work.
+  if (p >= FFin->value()) return FIni->setValue(FFin->value() - 1);
+  if (FFixRange->isChecked() && p + range > al - 1) return FIni->setValue(al - range - 1);
+  acq.setXini(static_cast<std::uint32_t>(std::max(0, FIni->value())));
+  if (FFixRange->isChecked()) {
+    acq.setXfin(acq.xini + static_cast<std::uint32_t>(range));
+    const QSignalBlocker block(FFin);
+    FFin->setValue(static_cast<int>(acq.xfin));
+  } else {
+    acq.setXfin(static_cast<std::uint32_t>(FFin->value()));
+  }
+  redrawLast();
+}
+
+void TPlotControls::finMoved(int p) {
+  TFID_2D& acq = *FMain.state().acqData;
+  if (acq.length_2D() == 0) return;
+  const int range = static_cast<int>(acq.xfin - acq.xini);
+  if (FIni->value() >= p) return FFin->setValue(FIni->value() + 1);
+  if (FFixRange->isChecked() && p < range) return FFin->setValue(range);
+  acq.setXfin(static_cast<std::uint32_t>(FFin->value()));
+  if (FFixRange->isChecked()) {
+    acq.setXini(acq.xfin - static_cast<std::uint32_t>(range));
+    const QSignalBlocker block(FIni);
+    FIni->setValue(static_cast<int>(acq.xini));
+  } else {
+    acq.setXini(static_cast<std::uint32_t>(FIni->value()));
+  }
+  redrawLast();
+}
+
+// --------------------------------------------------- interface panel
+
+TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent) {
+  setObjectName("InterfacePanel");
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  FTabs = named(new QTabWidget(this), "terminalTabs");
+  layout->addWidget(FTabs);
+
+  auto* ppgPage = new QWidget(FTabs);
+  auto* ppgLayout = new QHBoxLayout(ppgPage);
+  ppgLayout->setContentsMargins(2, 2, 2, 2);
+  FPPGTerminal = terminal("TerminalMemo", ppgPage, [&main](char k) { main.TerminalMemoKeyPress(k); });
+  ppgLayout->addWidget(FPPGTerminal, 1);
+  auto* ppgButtons = new QVBoxLayout;
+  auto* build = named(new QPushButton("build number", ppgPage), "getBuildNumberButton");
+  auto* clk = named(new QPushButton("CLK Freq.", ppgPage), "getCLKFreqButton");
+  auto* clear = named(new QPushButton("Clear", ppgPage), "clearButton");
+  ppgButtons->addWidget(build);
+  ppgButtons->addWidget(clk);
+  ppgButtons->addStretch();
+  ppgLayout->addLayout(ppgButtons);
+  // "Clear" stays hidden: start-up runs it once.
+  clear->hide();
+  FTabs->addTab(ppgPage, "Pulse Programmer");
+
+  FRcvrTerminal = terminal("RCVRTerminalMemo", FTabs, [&main](char k) { main.RCVRTerminalMemoKeyPress(k); });
+  FTabs->addTab(FRcvrTerminal, "Receiver");
+  auto* info = logPane("infoMemo2", FTabs);
+  FTabs->addTab(info, "Information");
+  auto* varInfo = logPane("VariableInfoMemo", FTabs);
+  FTabs->addTab(varInfo, "Variables");
+  // The GPIB terminal comes with the GPIB page.
+  FGPIBPage = named(new QLabel("  GPIB terminal", FTabs), "GPIBPage");
+  FTabs->addTab(FGPIBPage, "GPIB-488");
+
+  bindings.bindPane(TPaneId::TerminalMemo, FPPGTerminal);
+  bindings.bindPane(TPaneId::RCVRTerminalMemo, FRcvrTerminal);
+  bindings.bindPane(TPaneId::infoMemo2, info);
+  bindings.bindPane(TPaneId::VariableInfoMemo, varInfo);
+  bindings.bind(TControlId::clearButton, [clear](const TControl& s) { clear->setEnabled(s.enabled); });
+
+  connect(build, &QPushButton::clicked, this, [&main] { main.getBuildNumberButtonClick(); });
+  connect(clk, &QPushButton::clicked, this, [&main] { main.getCLKFreqButtonClick(); });
+  connect(clear, &QPushButton::clicked, this, [&main] { main.clearButtonClick(); });
+}
+
+void TInterfacePanel::removeGPIBPage() {
+  const int k = FTabs->indexOf(FGPIBPage);
+  if (k >= 0) FTabs->removeTab(k);
+}
+
+// ------------------------------------------------------ Variables tab
+
+TVariablesPage::TVariablesPage(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  auto* list = named(new QTreeWidget(this), "VariableListView");
+  list->setHeaderLabels({"Variable", "Caption", "Value"});
+  list->setRootIsDecorated(false);
+  list->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+  layout->addWidget(list, 1);
+  auto* label = named(new QLabel(this), "variableEditLabel");
+  layout->addWidget(label);
+  auto* row = new QHBoxLayout;
+  auto* edit = named(new QLineEdit(this), "VariableEdit");
+  auto* unit = named(new QComboBox(this), "timeUnitBox");
+  auto* apply = named(new QPushButton("Apply", this), "applyButton");
+  row->addWidget(edit, 1);
+  row->addWidget(unit);
+  row->addWidget(apply);
+  layout->addLayout(row);
+
+  bindings.bind(TControlId::VariableListView, list);
+  bindings.bind(TControlId::variableEditLabel, label);
+  bindings.bind(TControlId::VariableEdit, edit);
+  bindings.bind(TControlId::timeUnitBox, unit);
+  bindings.bind(TControlId::applyButton, apply);
+
+  connect(list, &QTreeWidget::itemClicked, this,
+          [list, &main](QTreeWidgetItem* item) { main.VariableListViewSelectItem(list->indexOfTopLevelItem(item)); });
+  connect(edit, &QLineEdit::textEdited, this, [&main](const QString& t) { main.VariableEditChange(ss(t)); });
+  new TKeyForwarder(edit, [&main](char k) { main.VariableEditKeyPress(k); }, TKeyForwarder::TKeys::enterOnly);
+  connect(unit, &QComboBox::activated, this, [&main](int k) { main.timeUnitBoxChange(k); });
+  connect(apply, &QPushButton::clicked, this, [&main] { main.applyButtonClick(); });
+}
+
+// ---------------------------------------------------------- Array tab
+
+TArrayPage::TArrayPage(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  auto* enable = named(new QCheckBox("Enable Array experiment", this), "enableArrayCheckBox");
+  layout->addWidget(enable);
+  auto* group = named(new QGroupBox(this), "arrayGroup");
+  auto* g = new QVBoxLayout(group);
+  auto* combo = named(new QComboBox(group), "variableComboBox");
+  g->addWidget(combo);
+  auto* kinds = named(new QWidget(group), "arrayKindRadioGroup");
+  auto* k = new QHBoxLayout(kinds);
+  k->setContentsMargins(0, 0, 0, 0);
+  auto* linear = named(new QRadioButton("Linear array", kinds), "linearArrayRadio");
+  auto* random = named(new QRadioButton("Random array", kinds), "randomArrayRadio");
+  k->addWidget(linear);
+  k->addWidget(random);
+  g->addWidget(kinds);
+
+  auto* variable = named(new QGroupBox(group), "variableGroup");
+  auto* v = new QVBoxLayout(variable);
+  auto* linearPanel = named(new QWidget(variable), "linearPanel");
+  auto* form = new QGridLayout(linearPanel);
+  form->setContentsMargins(0, 0, 0, 0);
+  auto* initial = named(new QLineEdit(linearPanel), "initialValueEdit");
+  auto* initialUnit = named(new QComboBox(linearPanel), "initialUnitBox");
+  auto* increment = named(new QLineEdit(linearPanel), "incrementEdit");
+  auto* incrementUnit = named(new QComboBox(linearPanel), "incrementUnitBox");
+  auto* length = named(new QLineEdit(linearPanel), "arrayLengthEdit");
+  auto* linearApply = named(new QPushButton("Apply", linearPanel), "arrayApplyButton");
+  form->addWidget(new QLabel("Initial Value", linearPanel), 0, 0);
+  form->addWidget(initial, 0, 1);
+  form->addWidget(initialUnit, 0, 2);
+  form->addWidget(new QLabel("Increment", linearPanel), 1, 0);
+  form->addWidget(increment, 1, 1);
+  form->addWidget(incrementUnit, 1, 2);
+  form->addWidget(new QLabel("Array Length", linearPanel), 2, 0);
+  form->addWidget(length, 2, 1);
+  form->addWidget(linearApply, 2, 2);
+  v->addWidget(linearPanel);
+  auto* randomPanel = named(new QWidget(variable), "randomPanel");
+  auto* r = new QVBoxLayout(randomPanel);
+  r->setContentsMargins(0, 0, 0, 0);
+  auto* instruction = new QLabel(randomPanel);
+  instruction->setWordWrap(true);
+  auto* memo = named(new QPlainTextEdit(randomPanel), "randomArrayMemo");
+  auto* randomApply = named(new QPushButton("Apply", randomPanel), "randomArrayApplyButton");
+  r->addWidget(instruction);
+  r->addWidget(memo, 1);
+  r->addWidget(randomApply);
+  v->addWidget(randomPanel);
+  g->addWidget(variable);
+  layout->addWidget(group);
+  layout->addWidget(new QLabel("Arrayed variables", this));
+  auto* applied = named(new QListWidget(this), "ArrayVariableListBox");
+  layout->addWidget(applied, 1);
+
+  bindings.bind(TControlId::enableArrayCheckBox, enable);
+  bindings.bind(TControlId::arrayGroup, group);
+  bindings.bind(TControlId::variableComboBox, combo);
+  bindings.bind(TControlId::arrayKindRadioGroup, [kinds, linear, random](const TControl& s) {
+    const QSignalBlocker b1(linear), b2(random);
+    (s.itemIndex == 1 ? random : linear)->setChecked(true);
+    kinds->setEnabled(s.enabled);
+    kinds->setVisible(s.visible);
+  });
+  bindings.bind(TControlId::variableGroup, variable);
+  bindings.bind(TControlId::linearPanel, linearPanel);
+  bindings.bind(TControlId::randomPanel, [randomPanel, instruction](const TControl& s) {
+    instruction->setText(qs(s.text));
+    randomPanel->setEnabled(s.enabled);
+    randomPanel->setVisible(s.visible);
+  });
+  bindings.bind(TControlId::initialValueEdit, initial);
+  bindings.bind(TControlId::incrementEdit, increment);
+  bindings.bind(TControlId::arrayLengthEdit, length);
+  bindings.bind(TControlId::initialUnitBox, initialUnit);
+  bindings.bind(TControlId::incrementUnitBox, incrementUnit);
+  bindings.bind(TControlId::randomArrayMemo, memo);
+  bindings.bind(TControlId::arrayApplyButton, linearApply);
+  bindings.bind(TControlId::randomArrayApplyButton, randomApply);
+  bindings.bind(TControlId::ArrayVariableListBox, applied);
+
+  connect(enable, &QCheckBox::clicked, this, [&main, &bindings](bool on) {
+    main.enableArrayCheckBoxClick(on);
+    bindings.show(TControlId::enableArrayCheckBox, main.control(TControlId::enableArrayCheckBox));
+  });
+  connect(combo, &QComboBox::activated, this, [&main](int k) { main.variableComboBoxChange(k); });
+  connect(linear, &QRadioButton::clicked, this, [&main] { main.arrayKindRadioGroupClick(0); });
+  connect(random, &QRadioButton::clicked, this, [&main] { main.arrayKindRadioGroupClick(1); });
+  for (auto [edit, id] : {std::pair{initial, TControlId::initialValueEdit}, std::pair{increment, TControlId::incrementEdit},
+                          std::pair{length, TControlId::arrayLengthEdit}})
+    connect(edit, &QLineEdit::textEdited, this, [&main, id](const QString& t) { main.setArrayField(id, ss(t)); });
+  connect(initialUnit, &QComboBox::activated, this,
+          [&main](int k) { main.setArrayUnit(TControlId::initialUnitBox, k); });
+  connect(incrementUnit, &QComboBox::activated, this,
+          [&main](int k) { main.setArrayUnit(TControlId::incrementUnitBox, k); });
+  connect(memo, &QPlainTextEdit::textChanged, this, [&main, memo] { main.setRandomArrayLines(paneLinesOf(memo)); });
+  connect(linearApply, &QPushButton::clicked, this, [&main] { main.arrayApplyButtonClick(); });
+  connect(randomApply, &QPushButton::clicked, this, [&main] { main.randomArrayApplyButtonClick(); });
+}
+
+// -------------------------------------------------------- Options tab
+
+TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  auto* transfer = named(new QGroupBox("Data Transfer Option", this), "dataTransferOptionGroup");
+  auto* t = new QGridLayout(transfer);
+  auto* every = named(new QRadioButton("Data transfer every scan", transfer), "stepRadioButton1");
+  auto* everyN = named(new QRadioButton("Data transfer every", transfer), "stepRadioButton2");
+  auto* step = named(new QComboBox(transfer), "stepComboBox");
+  step->setEditable(true);
+  step->setInsertPolicy(QComboBox::NoInsert);
+  t->addWidget(every, 0, 0, 1, 3);
+  t->addWidget(everyN, 1, 0);
+  t->addWidget(step, 1, 1);
+  t->addWidget(new QLabel("scans", transfer), 1, 2);
+  auto* stepGroup = new QButtonGroup(transfer);
+  stepGroup->addButton(every);
+  stepGroup->addButton(everyN);
+
+  auto* perSequence = new QGroupBox("Scans per single sequence", transfer);
+  auto* p = new QGridLayout(perSequence);
+  auto* one = named(new QRadioButton("1 (Default)", perSequence), "nacqRadioButton1");
+  auto* more = named(new QRadioButton("More than 1", perSequence), "nacqRadioButton2");
+  auto* nacq = named(new QComboBox(perSequence), "nacqComboBox");
+  p->addWidget(one, 0, 0);
+  p->addWidget(more, 1, 0);
+  p->addWidget(nacq, 1, 1);
+  auto* nacqGroup = new QButtonGroup(perSequence);
+  nacqGroup->addButton(one);
+  nacqGroup->addButton(more);
+  t->addWidget(perSequence, 2, 0, 1, 3);
+  auto* nst = named(new QComboBox(transfer), "NSTComboBox");
+  t->addWidget(nst, 3, 0, 1, 3);
+  layout->addWidget(transfer);
+
+  auto* repeat = named(new QCheckBox("Repeat scan", this), "RepeatScanCheckBox");
+  auto* fft = named(new QCheckBox("FFT", this), "fft_RepeatScanCheckBox");
+  auto* spin = named(new QCheckBox("Spin-noise spectroscopy (under test)", this), "spinNoiseCheckBox");
+  auto* repeatRow = new QHBoxLayout;
+  repeatRow->addWidget(repeat);
+  repeatRow->addWidget(fft);
+  repeatRow->addStretch();
+  layout->addLayout(repeatRow);
+  layout->addWidget(spin);
+  layout->addStretch();
+
+  bindings.bind(TControlId::dataTransferOptionGroup, transfer);
+  bindings.bind(TControlId::stepRadioButton1, every);
+  bindings.bind(TControlId::stepRadioButton2, everyN);
+  bindings.bind(TControlId::stepComboBox, step);
+  bindings.bind(TControlId::nacqRadioButton1, one);
+  bindings.bind(TControlId::nacqRadioButton2, more);
+  bindings.bind(TControlId::nacqComboBox, nacq);
+  bindings.bind(TControlId::NSTComboBox, nst);
+  bindings.bind(TControlId::RepeatScanCheckBox, repeat);
+  bindings.bind(TControlId::fft_RepeatScanCheckBox, fft);
+  bindings.bind(TControlId::spinNoiseCheckBox, spin);
+
+  connect(every, &QRadioButton::clicked, this, [&main] { main.stepRadioButton1Click(); });
+  connect(everyN, &QRadioButton::clicked, this, [&main] { main.stepRadioButton2Click(); });
+  new TKeyForwarder(step->lineEdit(), [&main](char k) { main.stepComboBoxKeyPress(k); });
+  connect(step, &QComboBox::activated, this, [&main, step](int k) { main.setStepComboText(ss(step->itemText(k))); });
+  connect(one, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton1Click(); });
+  connect(more, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton2Click(); });
+  connect(nacq, &QComboBox::activated, this, [&main, nacq](int k) { main.setNacqComboText(ss(nacq->itemText(k))); });
+  connect(nst, &QComboBox::activated, this, [&main, &bindings](int k) {
+    main.NSTComboBoxChange(k);
+    bindings.show(TControlId::NSTComboBox, main.control(TControlId::NSTComboBox));
+  });
+  auto box = [this, &main, &bindings](QCheckBox* b, TControlId id, void (TMainController::*click)(bool)) {
+    connect(b, &QCheckBox::clicked, this, [&main, &bindings, id, click](bool on) {
+      (main.*click)(on);
+      bindings.show(id, main.control(id));
+    });
+  };
+  box(repeat, TControlId::RepeatScanCheckBox, &TMainController::RepeatScanCheckBoxClick);
+  box(fft, TControlId::fft_RepeatScanCheckBox, &TMainController::fft_RepeatScanCheckBoxClick);
+  box(spin, TControlId::spinNoiseCheckBox, &TMainController::spinNoiseCheckBoxClick);
+}
+
+// ----------------------------------------------------------- NMR page
+
+TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent), FMain(main) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(4, 4, 4, 4);
+  auto* left = new QVBoxLayout;
+  layout->addLayout(left, 1);
+
+  auto* bar = new QHBoxLayout;
+  auto* run = named(new QPushButton("Run", this), "runStopButton");
+  run->setMinimumWidth(70);
+  auto* transfer = named(new QPushButton("TRANSFER", this), "transferButtonNMR");
+  auto* scans = named(new QLineEdit(this), "acqCountEdit");
+  scans->setReadOnly(true);
+  scans->setMinimumWidth(130);
+  auto* arrays = named(new QLineEdit(this), "arrayCountEdit");
+  arrays->setReadOnly(true);
+  arrays->setMinimumWidth(150);
+  auto* phaseLabel = new QLabel("Acq Phase", this);
+  auto* phase = named(new QLineEdit(this), "AcqPhaseEdit");
+  phase->setMaximumWidth(60);
+  auto* upDown = named(new QWidget(this), "AcqPhaseUpDown");
+  auto* ud = new QVBoxLayout(upDown);
+  ud->setContentsMargins(0, 0, 0, 0);
+  ud->setSpacing(0);
+  auto* up = named(new QToolButton(upDown), "AcqPhaseUp");
+  auto* down = named(new QToolButton(upDown), "AcqPhaseDown");
+  up->setArrowType(Qt::UpArrow);
+  down->setArrowType(Qt::DownArrow);
+  for (QToolButton* b : {up, down}) b->setFixedSize(18, 12);
+  ud->addWidget(up);
+  ud->addWidget(down);
+  bar->addWidget(run);
+  bar->addWidget(transfer);
+  bar->addWidget(scans);
+  bar->addWidget(arrays);
+  bar->addStretch();
+  bar->addWidget(phaseLabel);
+  bar->addWidget(phase);
+  bar->addWidget(upDown);
+  left->addLayout(bar);
+  auto* current = named(new QLabel(this), "currentPPGLabel");
+  left->addWidget(current);
+
+  FPlot = new TAcqPlotWidget([&main] { return main.state().acqData.get(); },
+                             [&main] { return main.state().dataAcquired; }, this);
+  FPlotControls = new TPlotControls(main, *FPlot, bindings, this);
+  auto* plotRow = new QHBoxLayout;
+  plotRow->setSpacing(0);
+  plotRow->addWidget(FPlot, 1);
+  plotRow->addWidget(FPlotControls->offsetBar());
+  left->addLayout(plotRow, 1);
+  left->addWidget(FPlotControls);
+
+  FShowHide = named(new QPushButton("Hide interface", this), "ShowHideInterfaceButton");
+  auto* hideRow = new QHBoxLayout;
+  hideRow->addStretch();
+  hideRow->addWidget(FShowHide);
+  left->addLayout(hideRow);
+  FInterface = new TInterfacePanel(main, bindings, this);
+  FInterface->setFixedHeight(150);
+  left->addWidget(FInterface);
+
+  FSideTabs = named(new QTabWidget(this), "sideTabs");
+  FSideTabs->setFixedWidth(330);
+  FSideTabs->addTab(new TVariablesPage(main, bindings, FSideTabs), "Variables");
+  FArrayTab = FSideTabs->addTab(new TArrayPage(main, bindings, FSideTabs), "Array");
+  FSideTabs->addTab(new TOptionsPage(main, bindings, FSideTabs), "Options");
+  auto* filter = named(new QLabel("The receiver's digital filter is designed here.", FSideTabs), "filterGroup");
+  filter->setAlignment(Qt::AlignCenter);
+  filter->setWordWrap(true);
+  FSideTabs->addTab(filter, "Digital Filter");
+  layout->addWidget(FSideTabs);
+
+  bindings.bind(TControlId::runStopButton, run);
+  bindings.bind(TControlId::transferButton, transfer);
+  bindings.bind(TControlId::acqCountEdit, scans);
+  bindings.bind(TControlId::arrayCountEdit, arrays);
+  bindings.bind(TControlId::AcqPhaseEdit, phase);
+  bindings.bind(TControlId::AcqPhaseUpDown, [upDown](const TControl& s) {
+    upDown->setEnabled(s.enabled);
+    upDown->setVisible(s.visible);
+  });
+  bindings.bind(TControlId::currentPPGLabel, current);
+  bindings.bind(TControlId::filterGroup, [filter](const TControl& s) { filter->setEnabled(s.enabled); });
+  bindings.bind(TControlId::USBTxProgressBar, [this](const TControl& s) {
+    QProgressBar* bar = FPlot->progressBar();
+    bar->setRange(0, std::max(1, s.maxValue));
+    bar->setValue(s.position);
+    bar->setVisible(s.visible);
+  });
+
+  connect(run, &QPushButton::clicked, this, [&main] { main.runStopButtonClick(); });
+  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferButtonClick(); });
+  new TKeyForwarder(phase, [&main](char k) { main.AcqPhaseEditKeyPress(k); });
+  connect(up, &QToolButton::clicked, this, [&main] { main.AcqPhaseUpDownClick(true); });
+  connect(down, &QToolButton::clicked, this, [&main] { main.AcqPhaseUpDownClick(false); });
+  connect(FShowHide, &QPushButton::clicked, this, [this] { ShowHideInterfaceButtonClick(); });
+  connect(FSideTabs, &QTabWidget::currentChanged, this, [this, &main](int) {
+    // Leaving the Array tab with an array half set disables it.
+    if (FSideTabs->property("last").toInt() == FArrayTab) main.arrayPageExit();
+    FSideTabs->setProperty("last", FSideTabs->currentIndex());
+  });
+  FSideTabs->setProperty("last", 0);
+  FPlot->onLeftClick = [this, &main](int x) {
+    if (main.state().dataAcquired) FPlot->placeCursorAt(x);
+  };
+}
+
+void TNMRPage::ShowHideInterfaceButtonClick() {
+  if (FInterface->height() > 0 && FInterface->isVisible()) {
+    FInterface->setFixedHeight(0);
+    FInterface->hide();
+    FShowHide->setText("Show interface");
+  } else {
+    FInterface->show();
+    FInterface->setFixedHeight(150);
+    FShowHide->setText("Hide interface");
+  }
+}
+
+}  // namespace mirvale

@@ -1,0 +1,70 @@
+// Widgets show the state the controllers keep for their controls: the
+// generic mirror copies a TControl into the widget of whatever kind it is,
+// with the widget's signals blocked so that showing a state never fires an
+// event back. The key forwarder hands the keys of a terminal or field to
+// the controller's key handler instead of letting the widget edit itself.
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "experiment/controls.h"
+
+class QWidget;
+class QPlainTextEdit;
+
+namespace mirvale {
+
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+inline std::string ss(const QString& text) { return text.toStdString(); }
+
+// Copies enabled, visible and the parts of the state that the widget kind
+// shows: captions of buttons, labels and group boxes, texts of fields and
+// labels, items and the selection of lists and combo boxes, the checked
+// state, read-only, the range and position of progress bars and spin boxes.
+void mirrorControl(QWidget* widget, const TControl& state);
+
+// Replaces the whole text of a pane; scrolls to its end.
+void showPaneLines(QPlainTextEdit* pane, const std::vector<std::string>& lines);
+std::vector<std::string> paneLinesOf(QPlainTextEdit* pane);
+
+// A text pane that follows a controller's pane line by line. A pane of no
+// lines and one of a single empty line look alike; the count tells them
+// apart so the next line lands where the controller has it.
+class TPaneMirror {
+ public:
+  explicit TPaneMirror(QPlainTextEdit* edit = nullptr) : FEdit(edit) {}
+  QPlainTextEdit* edit() const { return FEdit; }
+  void setAll(const std::vector<std::string>& lines);
+  void add(const std::string& line);
+  void setLast(const std::string& line);
+  void deleteFirst();
+  void clear() { setAll({}); }
+
+ private:
+  void scrollToEnd();
+  QPlainTextEdit* FEdit;
+  int FLines = 0;
+};
+
+// Enter arrives as '\r', Backspace as '\b', other keys as the characters
+// they type; each is swallowed. Keys without text (arrows, Tab) and
+// shortcuts reach the widget. With enterOnly the field edits itself and
+// only Enter goes to the handler.
+class TKeyForwarder : public QObject {
+ public:
+  enum class TKeys { all, enterOnly };
+  TKeyForwarder(QWidget* widget, std::function<void(char)> handler, TKeys keys = TKeys::all);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void(char)> FHandler;
+  TKeys FKeys;
+};
+
+}  // namespace mirvale

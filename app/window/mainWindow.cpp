@@ -1,0 +1,248 @@
+#include "window/mainWindow.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+
+#include "experiment/mainController.h"
+#include "window/acqPlotWidget.h"
+#include "window/acquisitionPages.h"
+#include "window/workspacePages.h"
+
+namespace mirvale {
+
+namespace {
+
+const char* kTitle = "MIRVALE NMR";
+
+QString colourName(TTextColour c) {
+  switch (c) {
+    case TTextColour::red: return "#c00000";
+    case TTextColour::green: return "#007000";
+    case TTextColour::navy: return "#000080";
+    case TTextColour::black: break;
+  }
+  return "#000000";
+}
+
+// A page to come, with the caption it will carry.
+QWidget* placeholder(const QString& name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  label->setAlignment(Qt::AlignCenter);
+  label->setEnabled(false);
+  return label;
+}
+
+}  // namespace
+
+TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
+  setObjectName("MainForm");
+  setWindowTitle(kTitle);
+  FPages = new QTabWidget(this);
+  FPages->setObjectName("PageControl");
+  setCentralWidget(FPages);
+  FLinkStatus = new QLabel(this);
+  FLinkStatus->setObjectName("linkStatus");
+  statusBar()->addPermanentWidget(FLinkStatus);
+  // Ctrl+Q leaves through the normal shutdown.
+  auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+  quit->setContext(Qt::ApplicationShortcut);
+  connect(quit, &QShortcut::activated, this, &QWidget::close);
+}
+
+TMainWindow::~TMainWindow() = default;
+
+void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace, bool simulated) {
+  FMain = &main;
+  FWorkspace = &workspace;
+  FEditor = new TEditorPage(workspace, main, FBindings, FPages);
+  FRecent = new TRecentFilesPage(workspace, FBindings, FPages);
+  FCompiled = new TCompiledPage(workspace, main, FBindings, FPages);
+  FNMR = new TNMRPage(main, FBindings, FPages);
+  FPages->addTab(FEditor, "PPG Editor");
+  FPages->addTab(FRecent, "Recent Files");
+  FPages->addTab(FCompiled, "Compiled PPG");
+  FPages->addTab(new TModulationPage(workspace, FBindings, FPages), "Modulation");
+  FPages->addTab(FNMR, "NMR");
+  // Pages still to come take their places here.
+  FPages->addTab(placeholder("DataProcessPage", "Processing of acquired and stored data sets.", FPages),
+                 "Data Process");
+  FPages->addTab(placeholder("ExperimentsPage", "Experiment files, data saving and the job queue.", FPages),
+                 "Experiments");
+  if (simulated) {
+    setWindowTitle(QString(kTitle) + " - virtual spectrometer");
+    FLinkStatus->setText("virtual spectrometer");
+  }
+  showAll();
+  // Every event of a widget may change what the plot shows (a transfer
+  // replaces the data set); the plot looks again once the event is done.
+  qApp->installEventFilter(this);
+  connect(FPages, &QTabWidget::currentChanged, this, [this] { afterEvent(); });
+}
+
+bool TMainWindow::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)
+    QMetaObject::invokeMethod(this, [this] { afterEvent(); }, Qt::QueuedConnection);
+  return false;
+}
+
+void TMainWindow::afterEvent() {
+  if (!FNMR) return;
+  FNMR->plotControls()->adoptDataSet();
+  FNMR->plot()->refresh();
+}
+
+void TMainWindow::removeGPIBPage() {
+  if (FNMR) FNMR->interfacePanel()->removeGPIBPage();
+}
+
+bool TMainWindow::showPageNamed(const QString& caption) {
+  for (int k = 0; k < FPages->count(); ++k) {
+    if (FPages->tabText(k) != caption) continue;
+    FPages->setCurrentIndex(k);
+    return true;
+  }
+  return false;
+}
+
+void TMainWindow::showAll() {
+  for (int k = 0; k < static_cast<int>(kControlCount); ++k) {
+    const auto id = static_cast<TControlId>(k);
+    FBindings.show(id, FMain->control(id));
+  }
+  for (int k = 0; k < static_cast<int>(kWorkspaceControlCount); ++k) {
+    const auto id = static_cast<TWorkspaceControlId>(k);
+    FBindings.show(id, FWorkspace->control(id));
+  }
+  for (int k = 0; k < static_cast<int>(kPaneCount); ++k) {
+    const auto id = static_cast<TPaneId>(k);
+    if (TPaneMirror* p = FBindings.pane(id)) p->setAll(FMain->pane(id));
+  }
+  for (int k = 0; k < static_cast<int>(kWorkspacePaneCount); ++k) {
+    const auto id = static_cast<TWorkspacePaneId>(k);
+    workspacePaneChanged(id, FWorkspace->pane(id));
+  }
+}
+
+// ------------------------------------------------------------- dialogs
+
+void TMainWindow::showMessage(const std::string& text) {
+  if (messageHook) return messageHook(text);
+  QMessageBox::information(this, kTitle, qs(text));
+}
+
+void TMainWindow::showError(const std::string& text) {
+  if (messageHook) return messageHook(text);
+  QMessageBox::critical(this, kTitle, qs(text));
+}
+
+bool TMainWindow::askYesNo(const std::string& text) {
+  if (questionHook) return questionHook(text);
+  return QMessageBox::question(this, kTitle, qs(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
+         QMessageBox::Yes;
+}
+
+std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) {
+  if (fileHook) return fileHook(dialog, folder, fileName);
+  const QString start = qs(fileName.empty() ? folder : fileName);
+  const QString programs = "Pulse programs (*.ppg *.txt);;All files (*)";
+  const QString texts = "Text files (*.txt);;All files (*)";
+  switch (dialog) {
+    case TWorkspaceDialog::openPPG: return ss(QFileDialog::getOpenFileName(this, "Open", start, programs));
+    case TWorkspaceDialog::savePPGAs:
+      // The workspace asks about an existing file itself.
+      return ss(QFileDialog::getSaveFileName(this, "Save As", start, programs, nullptr,
+                                             QFileDialog::DontConfirmOverwrite));
+    case TWorkspaceDialog::exportCompiled:
+      return ss(QFileDialog::getSaveFileName(this, "Export to File", start, texts, nullptr,
+                                             QFileDialog::DontConfirmOverwrite));
+    case TWorkspaceDialog::openModParams: return ss(QFileDialog::getOpenFileName(this, "Open", start, texts));
+    case TWorkspaceDialog::saveModSeq: return ss(QFileDialog::getSaveFileName(this, "Save", start, texts));
+  }
+  return "";
+}
+
+// -------------------------------------------------- controls and panes
+
+void TMainWindow::controlChanged(TControlId id, const TControl& state) { FBindings.show(id, state); }
+
+void TMainWindow::workspaceControlChanged(TWorkspaceControlId id, const TControl& state) {
+  FBindings.show(id, state);
+}
+
+void TMainWindow::paneLineAdded(TPaneId id, const std::string& line) {
+  if (TPaneMirror* p = FBindings.pane(id)) p->add(line);
+}
+
+void TMainWindow::paneLastLineSet(TPaneId id, const std::string& line) {
+  if (TPaneMirror* p = FBindings.pane(id)) p->setLast(line);
+}
+
+void TMainWindow::paneFirstLineDeleted(TPaneId id) {
+  if (TPaneMirror* p = FBindings.pane(id)) p->deleteFirst();
+}
+
+void TMainWindow::paneCleared(TPaneId id) {
+  if (TPaneMirror* p = FBindings.pane(id)) p->clear();
+}
+
+void TMainWindow::workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) {
+  QPlainTextEdit* edit = FBindings.pane(id);
+  if (!edit) return;
+  if (id != TWorkspacePaneId::PPGMemo)
+    edit->setStyleSheet("QPlainTextEdit { color: " + colourName(pane.colour) + "; }");
+  showPaneLines(edit, pane.lines);
+  if (id == TWorkspacePaneId::PPGMemo) edit->moveCursor(QTextCursor::Start);
+}
+
+// --------------------------------------------------------------- pages
+
+void TMainWindow::showPage(TPageId page) {
+  if (!FNMR) return;
+  QTabWidget* terminals = FNMR->interfacePanel()->tabs();
+  auto showTerminal = [terminals](const char* caption) {
+    for (int k = 0; k < terminals->count(); ++k)
+      if (terminals->tabText(k) == caption) terminals->setCurrentIndex(k);
+  };
+  switch (page) {
+    case TPageId::NMRPage: FPages->setCurrentWidget(FNMR); break;
+    case TPageId::informationPage: showTerminal("Information"); break;
+    case TPageId::variablesTab: showTerminal("Variables"); break;
+    case TPageId::pulseProgrammerTerminalPage: showTerminal("Pulse Programmer"); break;
+    case TPageId::compiledPPGPage: FPages->setCurrentWidget(FCompiled); break;
+  }
+}
+
+void TMainWindow::showWorkspacePage(TWorkspacePage page) {
+  switch (page) {
+    case TWorkspacePage::editorPage: FPages->setCurrentWidget(FEditor); break;
+    case TWorkspacePage::compiledPPGPage: FPages->setCurrentWidget(FCompiled); break;
+    case TWorkspacePage::errorsTab:
+      FPages->setCurrentWidget(FEditor);
+      FEditor->messageTabs()->setCurrentIndex(0);
+      break;
+  }
+}
+
+void TMainWindow::redrawAcquisition(std::uint32_t fid) {
+  if (!FNMR) return;
+  FNMR->plotControls()->adoptDataSet();
+  FNMR->plot()->requestRedraw(fid);
+}
+
+void TMainWindow::closeEvent(QCloseEvent* event) {
+  if (closeRequested && !closeRequested()) {
+    event->ignore();
+    return;
+  }
+  event->accept();
+}
+
+}  // namespace mirvale

@@ -1,0 +1,89 @@
+// The main window MainForm: the pages of the workspace and of the
+// acquisition as tabs, the status bar, and the view the controllers speak
+// through. The window holds no behaviour of its own: it shows what the
+// controllers report and routes each widget event to their handlers.
+#pragma once
+
+#include <QMainWindow>
+#include <functional>
+#include <string>
+
+#include "experiment/mainView.h"
+#include "experiment/ppgWorkspace.h"
+#include "window/bindings.h"
+
+class QTabWidget;
+class QLabel;
+
+namespace mirvale {
+
+class TMainController;
+class TEditorPage;
+class TRecentFilesPage;
+class TNMRPage;
+
+class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView {
+  Q_OBJECT
+ public:
+  explicit TMainWindow(QWidget* parent = nullptr);
+  ~TMainWindow() override;
+
+  // Builds the pages over the controllers, which must outlive the window's
+  // use of them. simulated: the link is the virtual spectrometer.
+  void attach(TMainController& main, TWorkspaceController& workspace, bool simulated);
+  // The GPIB page goes when no GPIB instrument is used.
+  void removeGPIBPage();
+
+  QTabWidget* pages() const { return FPages; }
+  TEditorPage* editorPage() const { return FEditor; }
+  TRecentFilesPage* recentFilesPage() const { return FRecent; }
+  TNMRPage* nmrPage() const { return FNMR; }
+  QLabel* linkStatus() const { return FLinkStatus; }
+  // Shows the page with this caption; false when there is none.
+  bool showPageNamed(const QString& caption);
+
+  // Asked when the window is to close: true lets it close.
+  std::function<bool()> closeRequested;
+  // Message boxes, questions and file dialogs go here instead when set
+  // (tests answer them; a tour has no one to answer).
+  std::function<void(const std::string&)> messageHook;
+  std::function<bool(const std::string&)> questionHook;
+  std::function<std::string(TWorkspaceDialog, const std::string&, const std::string&)> fileHook;
+
+  // TMainView and TWorkspaceView.
+  void showMessage(const std::string& text) override;
+  void showError(const std::string& text) override;
+  bool askYesNo(const std::string& text) override;
+  void paneLineAdded(TPaneId id, const std::string& line) override;
+  void paneLastLineSet(TPaneId id, const std::string& line) override;
+  void paneFirstLineDeleted(TPaneId id) override;
+  void paneCleared(TPaneId id) override;
+  void controlChanged(TControlId id, const TControl& state) override;
+  void showPage(TPageId page) override;
+  void redrawAcquisition(std::uint32_t fid) override;
+  std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) override;
+  void workspaceControlChanged(TWorkspaceControlId id, const TControl& state) override;
+  void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) override;
+  void showWorkspacePage(TWorkspacePage page) override;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Every control and pane shown as the controllers hold them now.
+  void showAll();
+  void afterEvent();
+
+  TMainController* FMain = nullptr;
+  TWorkspaceController* FWorkspace = nullptr;
+  TBindings FBindings;
+  QTabWidget* FPages;
+  TEditorPage* FEditor = nullptr;
+  TRecentFilesPage* FRecent = nullptr;
+  QWidget* FCompiled = nullptr;
+  TNMRPage* FNMR = nullptr;
+  QLabel* FLinkStatus;
+};
+
+}  // namespace mirvale

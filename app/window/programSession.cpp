@@ -1,0 +1,248 @@
+#include "window/programSession.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+#include <filesystem>
+
+#include "common/clock.h"
+#include "common/numberText.h"
+#include "experiment/mainController.h"
+#include "experiment/ppgWorkspace.h"
+#include "link/modifiedD2XXUnit.h"
+#include "window/acqPlotWidget.h"
+#include "window/acquisitionPages.h"
+#include "window/mainWindow.h"
+#include "window/qtDispatcher.h"
+#include "window/workspacePages.h"
+
+#ifndef MIRVALE_EXAMPLES_DIR
+#define MIRVALE_EXAMPLES_DIR "examples"
+#endif
+
+namespace mirvale {
+
+namespace {
+
+const char* kUsage =
+    "usage: mirvaleNMR [--device NAME] [--sim-config FILE] [--open FILE] [--demo] [--speed X]\n"
+    "                  [--ini FILE] [--tour DIR]\n"
+    "  --device NAME      USB backend: ftdi (the spectrometer through libftdi1), d2xx, or sim\n"
+    "                     (the virtual spectrometer); default from nmr.ini\n"
+    "  --sim-config FILE  settings of the virtual spectrometer\n"
+    "  --open FILE        open a pulse program in the editor\n"
+    "  --demo             the virtual spectrometer with the phase-cycled one-pulse example\n"
+    "                     compiled and transferred: press Run\n"
+    "  --speed X          the virtual spectrometer runs X times faster than real time\n"
+    "  --ini FILE         read and write this configuration file instead of nmr.ini\n"
+    "  --tour DIR         write a picture of every page into DIR after running the\n"
+    "                     demonstration once, then exit\n"
+    "  --help             this text\n";
+
+const char* kDemoProgram = "onepulse.ppg";
+
+}  // namespace
+
+const char* programUsage() { return kUsage; }
+
+std::string examplesFolder() { return MIRVALE_EXAMPLES_DIR; }
+
+bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& o, std::string& error) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size() || args[i + 1].empty()) {
+        error = a + " takes a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    if (a == "--help" || a == "-h") {
+      o.help = true;
+    } else if (a == "--device") {
+      if (!value(o.device)) return false;
+    } else if (a == "--sim-config") {
+      if (!value(o.simConfig)) return false;
+    } else if (a == "--open") {
+      if (!value(o.openFile)) return false;
+    } else if (a == "--tour") {
+      if (!value(o.tourDir)) return false;
+    } else if (a == "--ini") {
+      if (!value(o.iniFile)) return false;
+    } else if (a == "--demo") {
+      o.demo = true;
+    } else if (a == "--speed") {
+      std::string text;
+      if (!value(text)) return false;
+      auto x = parseNumber(text);
+      if (!x || *x < 0) {
+        error = "--speed takes a factor (0: as fast as the host goes)";
+        return false;
+      }
+      o.speed = *x;
+    } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0 && a.rfind("-style", 0) != 0) {
+      error = "unknown option \"" + a + "\"";
+      return false;
+    }
+  }
+  // The demonstration and the tour run on the virtual spectrometer unless
+  // a device is named.
+  if ((o.demo || !o.tourDir.empty()) && o.device.empty()) o.device = "sim";
+  return true;
+}
+
+TProgramSession::TProgramSession(TProgramOptions options) : FOptions(std::move(options)) {}
+
+TProgramSession::~TProgramSession() {
+  // Workers waiting for the main thread are let go first, then stopped.
+  if (FDispatcher) FDispatcher->shutdown();
+  if (FWindow) FWindow->closeRequested = nullptr;
+  FWorkspace.reset();
+  FController.reset();
+  if (FLink) FLink->closeUSBDevices();
+  FLink.reset();
+  FDriver.reset();
+  FDispatcher.reset();
+  FWindow.reset();
+}
+
+bool TProgramSession::start(std::string& error) {
+  FIniFileName = FOptions.iniFile;
+  // A tour leaves the user's configuration alone and shows the defaults.
+  if (FIniFileName.empty() && !FOptions.tourDir.empty()) FIniFileName = FOptions.tourDir + "/nmr.ini";
+  if (FIniFileName.empty()) FIniFileName = nmrIniFileName();
+  FConfig = loadConfiguration(FIniFileName, FNmrIni);
+  if (!FOptions.device.empty()) FConfig.link.device = FOptions.device;
+  if (!FOptions.simConfig.empty()) FConfig.link.simConfigFile = FOptions.simConfig;
+
+  if (FOptions.speed >= 0) FClock = std::make_unique<TScaledClock>(FOptions.speed);
+  std::vector<std::string> warnings;
+  FDriver = createUSBDriver(FConfig.link, error, &warnings, FClock.get());
+  if (!FDriver) return false;
+  if (FOptions.speed >= 0 && !FDriver->simulated()) {
+    error = "--speed applies to the virtual spectrometer only";
+    return false;
+  }
+  if (!FClock) FClock = std::make_unique<TSystemClock>();
+
+  FWindow = std::make_unique<TMainWindow>();
+  FDispatcher = std::make_unique<TQtDispatcher>();
+  FLink = std::make_unique<TUSBLink>(*FDriver, *FWindow);
+  FController = std::make_unique<TMainController>(*FWindow, *FLink, *FDispatcher, *FClock);
+  FWorkspace = std::make_unique<TWorkspaceController>(*FWindow, *FController);
+  FWindow->attach(*FController, *FWorkspace, FDriver->simulated());
+  FWindow->closeRequested = [this] { return shutDown(); };
+
+  const TWindowPlacement& w = FConfig.window;
+  if (FOptions.tourDir.empty()) {
+    FWindow->move(w.left, w.top);
+    FWindow->resize(w.width, w.height);
+  } else {
+    FWindow->resize(TWindowPlacement{}.width, TWindowPlacement{}.height);
+  }
+  for (const std::string& warning : warnings) FController->logInformation(warning);
+  FWorkspace->startUp(FConfig);
+  FController->startUp(FConfig);
+  if (FConfig.useGPIB != 1) FWindow->removeGPIBPage();
+  if (!FOptions.openFile.empty()) FWorkspace->loadPulseProgram(FOptions.openFile);
+  return true;
+}
+
+bool TProgramSession::loadDemonstration() {
+  const std::string program = examplesFolder() + "/" + kDemoProgram;
+  if (!FWorkspace->loadPulseProgram(program)) return false;
+  FWorkspace->compileAndTransferButtonClick();
+  if (!FController->state().ppgCompiled) return false;
+  FWindow->showPageNamed("NMR");
+  return FController->control(TControlId::runStopButton).enabled;
+}
+
+bool TProgramSession::shutDown() {
+  if (FShutDown) return true;
+  // The window's outer place and size go into nmr.ini.
+  const QRect outer = FWindow->frameGeometry();
+  FConfig.window = {outer.left(), outer.top(), FWindow->width(), FWindow->height()};
+  FWorkspace->shutDown(FConfig);
+  const auto result = FController->shutDown(FConfig, FNmrIni);
+  if (result == TMainController::TShutdown::cancelled) return false;
+  FShutDown = true;
+  return true;
+}
+
+namespace {
+
+// Runs the event loop until done() holds or limitMs have passed.
+bool waitFor(const std::function<bool()>& done, int limitMs) {
+  QElapsedTimer elapsed;
+  elapsed.start();
+  while (!done()) {
+    if (elapsed.elapsed() > limitMs) return false;
+    QEventLoop loop;
+    QTimer::singleShot(10, &loop, &QEventLoop::quit);
+    loop.exec();
+  }
+  return true;
+}
+
+QString fileStem(const QString& caption) {
+  QString s;
+  for (QChar c : caption) s += c.isLetterOrNumber() ? c.toLower() : QChar('_');
+  while (s.contains("__")) s.replace("__", "_");
+  if (s.endsWith('_')) s.chop(1);
+  return s;
+}
+
+}  // namespace
+
+int TProgramSession::writeTour(const std::string& dir, std::string& error) {
+  QDir().mkpath(QString::fromStdString(dir));
+  FWindow->messageHook = [this](const std::string& text) { FController->logInformation(text); };
+  FWindow->questionHook = [](const std::string&) { return false; };
+  FWindow->fileHook = [](TWorkspaceDialog, const std::string&, const std::string&) { return std::string(); };
+  FWindow->show();
+  if (!loadDemonstration()) {
+    error = "the demonstration did not compile and transfer";
+    return -1;
+  }
+  if (!FController->startRun() || !waitFor([this] { return !FController->runActive(); }, 120000)) {
+    error = "the demonstration did not run to its end";
+    return -1;
+  }
+  // A cursor on the FID shows its read-out in the pictures.
+  TNMRPage* nmr = FWindow->nmrPage();
+  nmr->plot()->renderNow();
+  nmr->plot()->placeCursorAt(nmr->plot()->width() / 5);
+  int written = 0;
+  QTabWidget* pages = FWindow->pages();
+  auto shoot = [&](const QString& name) {
+    QApplication::processEvents();
+    const QString file = QString::fromStdString(dir) + "/" + QString("%1").arg(written + 1, 2, 10, QChar('0')) +
+                         "_" + name + ".png";
+    if (FWindow->grab().save(file, "PNG")) ++written;
+  };
+  for (int p = 0; p < pages->count(); ++p) {
+    pages->setCurrentIndex(p);
+    const QString page = fileStem(pages->tabText(p));
+    const QList<QTabWidget*> inner = pages->widget(p)->findChildren<QTabWidget*>();
+    if (inner.isEmpty()) {
+      shoot(page);
+      continue;
+    }
+    // Every tab of the page's tab sets, the others at their first tab.
+    for (QTabWidget* tabs : inner) {
+      for (int t = 0; t < tabs->count(); ++t) {
+        tabs->setCurrentIndex(t);
+        shoot(page + "_" + fileStem(tabs->tabText(t)));
+      }
+      tabs->setCurrentIndex(0);
+    }
+  }
+  return written;
+}
+
+}  // namespace mirvale

@@ -1,0 +1,90 @@
+// The desktop program as a whole: its options, the objects that live as
+// long as the main window (link, dispatcher, controllers, window) in the
+// order they need each other, the start-up from nmr.ini and the shutdown
+// that writes it back. main() and the window tests both build one.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/iniFile.h"
+#include "experiment/configuration.h"
+#include "link/usbDrivers.h"
+
+namespace mirvale {
+
+class TClock;
+class TUSBDriver;
+class TUSBLink;
+class TQtDispatcher;
+class TMainController;
+class TWorkspaceController;
+class TMainWindow;
+
+struct TProgramOptions {
+  bool help = false;
+  // --device and --sim-config: the USB backend instead of nmr.ini's.
+  std::string device;
+  std::string simConfig;
+  // --open FILE: a pulse program in the editor.
+  std::string openFile;
+  // --demo: the virtual spectrometer with the phase-cycled one-pulse
+  // example compiled and transferred.
+  bool demo = false;
+  // --tour DIR: pictures of every page after running the demonstration.
+  std::string tourDir;
+  // --ini FILE: the configuration file instead of the usual nmr.ini.
+  std::string iniFile;
+  // --speed X: the virtual spectrometer runs X times faster than real time.
+  double speed = -1;
+};
+
+// The options; false with the reason when they do not parse.
+bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& options, std::string& error);
+const char* programUsage();
+// The folder of the examples that come with the program.
+std::string examplesFolder();
+
+class TProgramSession {
+ public:
+  explicit TProgramSession(TProgramOptions options);
+  ~TProgramSession();
+  TProgramSession(const TProgramSession&) = delete;
+  TProgramSession& operator=(const TProgramSession&) = delete;
+
+  // Reads nmr.ini, opens the link, builds the window and runs the start-up
+  // sequence; false with the reason when the backend cannot be made.
+  bool start(std::string& error);
+  // Opens, compiles and transfers the one-pulse example; false when it did
+  // not compile or transfer.
+  bool loadDemonstration();
+  // The shutdown when the window is to close: true lets it close. A normal
+  // exit writes nmr.ini.
+  bool shutDown();
+  // Writes a PNG of every page and tab into dir after the demonstration
+  // ran once; returns the number written, -1 on failure (error says why).
+  int writeTour(const std::string& dir, std::string& error);
+
+  TMainWindow& window() { return *FWindow; }
+  TMainController& controller() { return *FController; }
+  TWorkspaceController& workspace() { return *FWorkspace; }
+  TUSBDriver& driver() { return *FDriver; }
+  const std::string& iniFileName() const { return FIniFileName; }
+
+ private:
+  TProgramOptions FOptions;
+  std::string FIniFileName;
+  TIniFile FNmrIni;
+  TConfiguration FConfig;
+  std::unique_ptr<TMainWindow> FWindow;
+  std::unique_ptr<TClock> FClock;
+  std::unique_ptr<TUSBDriver> FDriver;
+  std::unique_ptr<TUSBLink> FLink;
+  std::unique_ptr<TQtDispatcher> FDispatcher;
+  std::unique_ptr<TMainController> FController;
+  std::unique_ptr<TWorkspaceController> FWorkspace;
+  bool FShutDown = false;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,246 @@
+#include "window/workspacePages.h"
+
+#include <QEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTextBlock>
+#include <QVBoxLayout>
+
+#include "experiment/mainController.h"
+#include "experiment/ppgWorkspace.h"
+
+namespace mirvale {
+
+namespace {
+
+QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+QPlainTextEdit* pane(const QString& name, QWidget* parent, bool readOnly = true) {
+  auto* p = new QPlainTextEdit(parent);
+  p->setObjectName(name);
+  p->setReadOnly(readOnly);
+  p->setLineWrapMode(QPlainTextEdit::NoWrap);
+  p->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  return p;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------- PPG Editor
+
+TEditorPage::TEditorPage(TWorkspaceController& workspace, TMainController& main, TBindings& bindings, QWidget* parent)
+    : QWidget(parent), FWorkspace(workspace) {
+  auto* layout = new QVBoxLayout(this);
+  auto* bar = new QHBoxLayout;
+  auto* newButton = button("New", "newButton", this);
+  auto* openButton = button("Open", "openButton", this);
+  auto* saveButton = button("Save", "ppgSaveBtn", this);
+  auto* saveAsButton = button("Save As", "saveAsButton", this);
+  auto* compileButton = button("Compile", "compileButton", this);
+  auto* compileTransfer = button("Compile && Transfer", "compileAndTransferButton", this);
+  for (QPushButton* b : {newButton, openButton, saveButton, saveAsButton, compileButton, compileTransfer})
+    bar->addWidget(b);
+  bar->addStretch();
+  layout->addLayout(bar);
+
+  auto* fileName = new QLabel(this);
+  fileName->setObjectName("currentFileNameLabel");
+  fileName->setFrameShape(QFrame::StyledPanel);
+  fileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  layout->addWidget(fileName);
+
+  FEditor = new QPlainTextEdit(this);
+  FEditor->setObjectName("PPGMemo");
+  FEditor->setLineWrapMode(QPlainTextEdit::NoWrap);
+  FEditor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FEditor->viewport()->installEventFilter(this);
+  FEditor->installEventFilter(this);
+  layout->addWidget(FEditor, 3);
+
+  auto* status = new QStatusBar(this);
+  status->setObjectName("editorStatusBar");
+  status->setSizeGripEnabled(false);
+  auto* caret = new QLabel("1 : 1", status);
+  caret->setMinimumWidth(90);
+  status->addWidget(caret);
+  layout->addWidget(status);
+
+  FMessageTabs = new QTabWidget(this);
+  FMessageTabs->setObjectName("messageTabs");
+  auto* errors = pane("errorMessageMemo", FMessageTabs);
+  auto* warnings = pane("WarningsMemo", FMessageTabs);
+  FMessageTabs->addTab(errors, "Error(s)");
+  FMessageTabs->addTab(warnings, "Warnings");
+  layout->addWidget(FMessageTabs, 1);
+
+  bindings.bind(TWorkspaceControlId::newButton, newButton);
+  bindings.bind(TWorkspaceControlId::openButton, openButton);
+  bindings.bind(TWorkspaceControlId::ppgSaveBtn, saveButton);
+  bindings.bind(TWorkspaceControlId::saveAsButton, saveAsButton);
+  bindings.bind(TWorkspaceControlId::compileAndTransferButton, compileTransfer);
+  bindings.bind(TControlId::compileButton, compileButton);
+  bindings.bind(TWorkspaceControlId::currentFileNameLabel, fileName);
+  bindings.bind(TWorkspaceControlId::editorStatusBar, caret);
+  bindings.bindPane(TWorkspacePaneId::PPGMemo, FEditor);
+  bindings.bindPane(TWorkspacePaneId::errorMessageMemo, errors);
+  bindings.bindPane(TWorkspacePaneId::WarningsMemo, warnings);
+  saveButton->setEnabled(workspace.control(TWorkspaceControlId::ppgSaveBtn).enabled);
+
+  connect(newButton, &QPushButton::clicked, this, [&workspace] { workspace.NewButtonClick(); });
+  connect(openButton, &QPushButton::clicked, this, [&workspace] { workspace.OpenButtonClick(); });
+  connect(saveButton, &QPushButton::clicked, this, [&workspace] { workspace.ppgSaveBtnClick(); });
+  connect(saveAsButton, &QPushButton::clicked, this, [&workspace] { workspace.SaveAsButtonClick(); });
+  connect(compileButton, &QPushButton::clicked, this, [&workspace] { workspace.compileButtonClick(); });
+  connect(compileTransfer, &QPushButton::clicked, this, [&workspace] { workspace.compileAndTransferButtonClick(); });
+  connect(FEditor, &QPlainTextEdit::textChanged, this,
+          [this, &workspace] { workspace.PPGMemoChange(paneLinesOf(FEditor)); });
+  (void)main;
+
+  // Ctrl+N, Ctrl+O and Ctrl+S while the editor page is in front.
+  auto shortcut = [this](QKeySequence keys, std::function<void()> fn) {
+    auto* s = new QShortcut(keys, this);
+    s->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(s, &QShortcut::activated, this, std::move(fn));
+  };
+  shortcut(QKeySequence::New, [&workspace] { workspace.NewButtonClick(); });
+  shortcut(QKeySequence::Open, [&workspace] { workspace.OpenButtonClick(); });
+  shortcut(QKeySequence::Save, [&workspace, saveButton] {
+    if (saveButton->isEnabled()) workspace.ppgSaveBtnClick();
+  });
+}
+
+void TEditorPage::caretMoved() {
+  const QTextCursor c = FEditor->textCursor();
+  FWorkspace.PPGMemoCaretMoved(c.blockNumber() + 1, c.positionInBlock() + 1);
+}
+
+bool TEditorPage::eventFilter(QObject*, QEvent* event) {
+  if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) caretMoved();
+  return false;
+}
+
+// -------------------------------------------------------- Recent Files
+
+TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& bindings, QWidget* parent)
+    : QWidget(parent) {
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(new QLabel("Recently used pulse programs (right click: Close)", this));
+  FList = new QListWidget(this);
+  FList->setObjectName("historyList");
+  FList->setContextMenuPolicy(Qt::CustomContextMenu);
+  layout->addWidget(FList);
+  bindings.bind(TWorkspaceControlId::historyList, FList);
+
+  connect(FList, &QListWidget::itemClicked, this,
+          [this, &workspace](QListWidgetItem* item) { workspace.historyListClick(FList->row(item)); });
+  connect(FList, &QListWidget::customContextMenuRequested, this, [this, &workspace](const QPoint& at) {
+    if (QListWidgetItem* item = FList->itemAt(at)) workspace.historyListSelect(FList->row(item));
+    QMenu menu(this);
+    QAction* close = menu.addAction("Close");
+    close->setObjectName("historyCloseAction");
+    close->setEnabled(workspace.control(TWorkspaceControlId::historyList).itemIndex >= 0);
+    if (menu.exec(FList->viewport()->mapToGlobal(at)) == close) workspace.historyCloseClick();
+  });
+}
+
+// -------------------------------------------------------- Compiled PPG
+
+TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& main, TBindings& bindings,
+                             QWidget* parent)
+    : QWidget(parent) {
+  auto* layout = new QHBoxLayout(this);
+  auto* left = new QVBoxLayout;
+  auto* hint = new QLabel(qs(workspace.control(TWorkspaceControlId::CHListHint).text), this);
+  hint->setObjectName("CHListHint");
+  hint->setFrameShape(QFrame::StyledPanel);
+  left->addWidget(hint);
+  auto* channels = new QListWidget(this);
+  channels->setObjectName("CHListView");
+  channels->setMaximumWidth(180);
+  left->addWidget(channels, 1);
+  auto* transfer = button("TRANSFER", "transferButton", this);
+  auto* exportButton = button("Export to File", "exportButton", this);
+  left->addWidget(transfer);
+  left->addWidget(exportButton);
+  layout->addLayout(left);
+  auto* memo = pane("compiledPPGMemo", this);
+  layout->addWidget(memo, 1);
+
+  bindings.bind(TWorkspaceControlId::CHListView, channels);
+  bindings.bind(TWorkspaceControlId::CHListHint, hint);
+  bindings.bind(TWorkspaceControlId::exportButton, exportButton);
+  bindings.bind(TControlId::transferButton, transfer);
+  bindings.bindPane(TWorkspacePaneId::compiledPPGMemo, memo);
+  transfer->setEnabled(main.control(TControlId::transferButton).enabled);
+
+  connect(channels, &QListWidget::itemClicked, this,
+          [channels, &workspace](QListWidgetItem* item) { workspace.CHListViewClick(channels->row(item)); });
+  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferButtonClick(); });
+  connect(exportButton, &QPushButton::clicked, this, [&workspace] { workspace.exportButtonClick(); });
+}
+
+// ---------------------------------------------------------- Modulation
+
+TModulationPage::TModulationPage(TWorkspaceController& workspace, TBindings& bindings, QWidget* parent)
+    : QWidget(parent) {
+  auto* layout = new QGridLayout(this);
+  auto* open = button("Open", "modParamsOpenButton", this);
+  auto* clearParams = button("Clear", "modParamsClearButton", this);
+  auto* params = pane("modParamsMemo", this, false);
+  auto* lineLabel = new QLabel("ppg Line", this);
+  auto* seq = new QLineEdit(this);
+  seq->setObjectName("seqEdit");
+  auto* map = button("Map", "mapButton", this);
+  auto* result = pane("modSeqMemo", this);
+  auto* clearResult = button("Clear", "modSeqClearButton", this);
+  auto* save = button("Save", "modSeqSaveButton", this);
+
+  auto* paramBar = new QHBoxLayout;
+  paramBar->addWidget(new QLabel("Parameters", this));
+  paramBar->addStretch();
+  paramBar->addWidget(open);
+  paramBar->addWidget(clearParams);
+  layout->addLayout(paramBar, 0, 0);
+  layout->addWidget(params, 1, 0);
+  auto* resultBar = new QHBoxLayout;
+  resultBar->addWidget(new QLabel("Result", this));
+  resultBar->addStretch();
+  resultBar->addWidget(clearResult);
+  resultBar->addWidget(save);
+  layout->addLayout(resultBar, 0, 1);
+  layout->addWidget(result, 1, 1);
+  auto* lineBar = new QHBoxLayout;
+  lineBar->addWidget(lineLabel);
+  lineBar->addWidget(seq, 1);
+  lineBar->addWidget(map);
+  layout->addLayout(lineBar, 2, 0, 1, 2);
+
+  bindings.bindPane(TWorkspacePaneId::modParamsMemo, params);
+  bindings.bindPane(TWorkspacePaneId::modSeqMemo, result);
+  bindings.bind(TWorkspaceControlId::seqEdit, seq);
+
+  connect(open, &QPushButton::clicked, this, [&workspace] { workspace.modParamsOpenClick(); });
+  connect(clearParams, &QPushButton::clicked, this, [&workspace] { workspace.modParamsClearClick(); });
+  connect(clearResult, &QPushButton::clicked, this, [&workspace] { workspace.modSeqClearClick(); });
+  connect(map, &QPushButton::clicked, this, [&workspace] { workspace.mapButtonClick(); });
+  connect(save, &QPushButton::clicked, this, [&workspace] { workspace.modSeqSaveClick(); });
+  connect(params, &QPlainTextEdit::textChanged, this,
+          [params, &workspace] { workspace.modParamsMemoChange(paneLinesOf(params)); });
+  connect(seq, &QLineEdit::textEdited, this, [&workspace](const QString& t) { workspace.seqEditChange(ss(t)); });
+}
+
+}  // namespace mirvale
