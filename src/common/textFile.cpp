@@ -7,6 +7,7 @@
 #include <fstream>
 #include <random>
 #include <sstream>
+#include <utility>
 
 #include "common/numberText.h"
 
@@ -73,6 +74,52 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
   std::error_code ec;
   fs::rename(tmp, path, ec);
   if (ec) return fail(ec.message());
+  return true;
+}
+
+TAtomicFileWriter::TAtomicFileWriter(std::string path) : FPath(std::move(path)) {
+  std::random_device rd;
+  FTemp = FPath + ".tmp" + std::to_string(rd() % 1000000);
+  errno = 0;
+  FFile = std::fopen(FTemp.c_str(), "wb");
+  if (!FFile) FError = errno != 0 ? errno : EIO;
+}
+
+TAtomicFileWriter::~TAtomicFileWriter() { discard(); }
+
+void TAtomicFileWriter::discard() {
+  if (FFile) std::fclose(FFile);
+  FFile = nullptr;
+  if (!FTemp.empty()) {
+    std::error_code ec;
+    fs::remove(FTemp, ec);
+    FTemp.clear();
+  }
+}
+
+void TAtomicFileWriter::write(const void* data, std::size_t n) {
+  if (FError != 0 || n == 0) return;
+  errno = 0;
+  if (std::fwrite(data, 1, n, FFile) != n) FError = errno != 0 ? errno : EIO;
+}
+
+bool TAtomicFileWriter::commit(std::string* error) {
+  auto fail = [&](const std::string& why) {
+    discard();
+    if (error) *error = "Cannot write the file \"" + FPath + "\": " + why;
+    return false;
+  };
+  if (FError == 0 && std::fflush(FFile) != 0) FError = errno != 0 ? errno : EIO;
+  if (FFile) {
+    const int closed = std::fclose(FFile);
+    FFile = nullptr;
+    if (FError == 0 && closed != 0) FError = errno != 0 ? errno : EIO;
+  }
+  if (FError != 0) return fail(std::strerror(FError));
+  std::error_code ec;
+  fs::rename(FTemp, FPath, ec);
+  if (ec) return fail(ec.message());
+  FTemp.clear();
   return true;
 }
 

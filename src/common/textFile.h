@@ -3,6 +3,8 @@
 // rename), so a failed save never destroys the previous file.
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +28,34 @@ std::optional<std::string> readFileBytes(const std::string& path);
 // Writes `bytes` to `path` through a temporary file in the same folder.
 // On failure returns false with a message naming the file in `error`.
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error = nullptr);
+
+// Writes a file piece by piece through a temporary file in the same folder,
+// so that a large file never has to be held in memory whole: the file
+// appears under its name only when commit succeeds, and a writer dropped
+// before that removes the temporary file. After a failed write the writer
+// ignores the rest, and commit reports the first failure.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(std::string path);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  void write(const void* data, std::size_t n);
+  void write(std::string_view text) { write(text.data(), text.size()); }
+  // Closes the temporary file and renames it to the path; on failure
+  // returns false with a message naming the file in `error`.
+  bool commit(std::string* error = nullptr);
+
+ private:
+  void discard();
+
+  std::string FPath;
+  std::string FTemp;
+  std::FILE* FFile = nullptr;
+  // errno of the first failure, 0 while all is well.
+  int FError = 0;
+};
 
 // Writes the lines, each followed by `lineEnd`.
 bool writeTextLines(const std::string& path, const std::vector<std::string>& lines,

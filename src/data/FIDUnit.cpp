@@ -294,6 +294,13 @@ void TFID_2D::Setdw(float d) {
 
 void TFID_2D::add() { FFID.push_back(std::make_unique<TFID>(Fal)); }
 
+void TFID_2D::takeFIDs(TFID_2D& from) {
+  if (&from == this) return;
+  FFID.reserve(FFID.size() + from.FFID.size());
+  for (auto& f : from.FFID) FFID.push_back(std::move(f));
+  from.FFID.clear();
+}
+
 void TFID_2D::Delete(std::uint32_t k) {
   if (k >= length_2D()) return;
   FFID.erase(FFID.begin() + k);

@@ -190,6 +190,10 @@ class TFID_2D {
 
   // Appends a FID of al points, all 0, with DW 0 until the caller sets it.
   void add();
+  // Moves every FID of `from` to the end of this set, in order, without
+  // copying a point; each keeps its DW, domain and phase bookkeeping.
+  // `from` is left empty.
+  void takeFIDs(TFID_2D& from);
   // Frees FID k and moves the FIDs after it down; nothing for a bad index.
   void Delete(std::uint32_t k);
   // Exchanges the point values (real, imaginary, magnitude) of FIDs i and j;

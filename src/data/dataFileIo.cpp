@@ -119,12 +119,11 @@ std::string withoutSpaces(std::string_view s) {
 
 bool startsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
 
-void appendFloatLE(std::string& bytes, float value) {
-  const std::uint32_t w = std::bit_cast<std::uint32_t>(value);
-  bytes.push_back(static_cast<char>(w & 0xFF));
-  bytes.push_back(static_cast<char>((w >> 8) & 0xFF));
-  bytes.push_back(static_cast<char>((w >> 16) & 0xFF));
-  bytes.push_back(static_cast<char>((w >> 24) & 0xFF));
+void writeFloatsLE(TAtomicFileWriter& out, std::vector<float>& values) {
+  if constexpr (std::endian::native != std::endian::little) {
+    for (float& v : values) v = std::bit_cast<float>(__builtin_bswap32(std::bit_cast<std::uint32_t>(v)));
+  }
+  out.write(values.data(), values.size() * sizeof(float));
 }
 
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& path, TPointWord word, TProgress* progress) {

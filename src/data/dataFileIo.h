@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/textFile.h"
 #include "data/FIDUnit.h"
 
 namespace mirvale::dataFileIo {
@@ -31,8 +32,8 @@ std::string toLowerAscii(std::string_view s);
 std::string withoutSpaces(std::string_view s);
 bool startsWith(std::string_view s, std::string_view prefix);
 
-// 32-bit IEEE float, little-endian, appended to a binary file's bytes.
-void appendFloatLE(std::string& bytes, float value);
+// The values as 32-bit IEEE floats, little-endian, in one write.
+void writeFloatsLE(TAtomicFileWriter& out, std::vector<float>& values);
 
 // How the two 32-bit words of each point are stored.
 enum class TPointWord { float32LE, int32LE, int32BE };

@@ -13,25 +13,6 @@ namespace {
 
 std::uint32_t atLeastZero(std::int64_t v) { return static_cast<std::uint32_t>(std::max<std::int64_t>(v, 0)); }
 
-// Moves the FIDs of `from` to the end of `to` without copying their points;
-// each keeps its DW, domain and phase bookkeeping.
-void moveFIDs(TFID_2D& from, TFID_2D& to) {
-  for (std::uint32_t i = 0; i < from.length_2D(); ++i) {
-    TFID& source = from.FID(i);
-    to.add();
-    TFID& target = to.FID(to.length_2D() - 1);
-    target.real.sig.swap(source.real.sig);
-    target.imag.sig.swap(source.imag.sig);
-    target.abs.sig.swap(source.abs.sig);
-    target.SetDW(source.DW());
-    target.domain = source.domain;
-    target.phase0 = source.phase0;
-    target.pivot = source.pivot;
-    target.actualNA = source.actualNA;
-  }
-  while (from.length_2D() > 0) from.Delete(from.length_2D() - 1);
-}
-
 void deleteAllFIDs(TFID_2D& set) {
   while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
 }
@@ -46,8 +27,10 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
   fitDisplayRange(procData);
   procData.plotScale = scale;
   procData.autoscale = autoscale;
+  // The old FIDs go before the new ones arrive, and the new ones are moved,
+  // not copied: at no moment are two data sets in memory.
   deleteAllFIDs(procData);
-  moveFIDs(loaded, procData);
+  procData.takeFIDs(loaded);
 }
 
 }  // namespace
@@ -81,7 +64,7 @@ TFileStatus appendFID(TFID_2D& procData, const std::string& fn) {
   if (!status) return status;
   procData.setFileParameters(procData.al(), loaded.dw(), loaded.sf1());
   procData.fileName = loaded.fileName;
-  moveFIDs(loaded, procData);
+  procData.takeFIDs(loaded);
   return status;
 }
 

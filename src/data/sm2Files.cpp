@@ -4,8 +4,10 @@
 // ".sm2d": for each FID in order, for each point, the real and then the
 // imaginary part as 32-bit IEEE floats, little-endian; no header, so the
 // number of FIDs is the file size div (8 x al). The magnitude is not stored.
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -23,57 +25,84 @@ namespace {
 // zeros beyond its end, so the file layout stays that of al points.
 double pointOf(const THalfFID& h, std::uint32_t k) { return k < h.AL() ? h.sig[k] : 0.0; }
 
-std::string sm2dBytes(const TFID_2D& set) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(set.length_2D()) * set.al() * 8);
+TFileStatus finish(TAtomicFileWriter& out) {
+  std::string error;
+  if (!out.commit(&error)) return TFileStatus::failure(error);
+  return TFileStatus::success();
+}
+
+// The binary files are written one FID at a time, so that saving needs no
+// more memory than one FID's bytes beyond the data set.
+//
+// ".sm2d": the real and imaginary part of every point of every FID.
+TFileStatus writeSm2d(const TFID_2D& set, const std::string& path) {
+  TAtomicFileWriter out(path);
+  const std::uint32_t al = set.al();
+  std::vector<float> block(2 * static_cast<std::size_t>(al));
   for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
     const TFID& f = set.FID(i);
-    for (std::uint32_t k = 0; k < set.al(); ++k) {
-      appendFloatLE(bytes, static_cast<float>(pointOf(f.real, k)));
-      appendFloatLE(bytes, static_cast<float>(pointOf(f.imag, k)));
+    const std::uint32_t have = std::min(al, f.AL());
+    const double* re = f.real.sig.data();
+    const double* im = f.imag.sig.data();
+    for (std::uint32_t k = 0; k < have; ++k) {
+      block[2 * static_cast<std::size_t>(k)] = static_cast<float>(re[k]);
+      block[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(im[k]);
     }
+    std::fill(block.begin() + 2 * static_cast<std::size_t>(have), block.end(), 0.0f);
+    writeFloatsLE(out, block);
   }
-  return bytes;
+  return finish(out);
 }
 
 // ".bre" and ".bim": one channel of every FID, al 32-bit floats per FID.
-std::string channelBytes(const TFID_2D& set, THalfFID TFID::*channel) {
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(set.length_2D()) * set.al() * 4);
+TFileStatus writeChannel(const TFID_2D& set, THalfFID TFID::*channel, const std::string& path) {
+  TAtomicFileWriter out(path);
+  const std::uint32_t al = set.al();
+  std::vector<float> block(al);
   for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
-    for (std::uint32_t k = 0; k < set.al(); ++k) appendFloatLE(bytes, static_cast<float>(pointOf(set.FID(i).*channel, k)));
+    const THalfFID& h = set.FID(i).*channel;
+    const std::uint32_t have = std::min(al, h.AL());
+    for (std::uint32_t k = 0; k < have; ++k) block[k] = static_cast<float>(h.sig[k]);
+    std::fill(block.begin() + have, block.end(), 0.0f);
+    writeFloatsLE(out, block);
   }
-  return bytes;
+  return finish(out);
 }
 
 // ".dat": one line per point of every FID: real, imaginary, magnitude.
-std::vector<std::string> datLines(const TFID_2D& set) {
-  std::vector<std::string> lines;
-  lines.reserve(static_cast<std::size_t>(set.length_2D()) * set.al());
+TFileStatus writeDat(const TFID_2D& set, const std::string& path) {
+  TAtomicFileWriter out(path);
+  std::string line;
   for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
     const TFID& f = set.FID(i);
     for (std::uint32_t k = 0; k < set.al(); ++k) {
-      lines.push_back(formatNumber(pointOf(f.real, k)) + "   " + formatNumber(pointOf(f.imag, k)) + "   " +
-                      formatNumber(pointOf(f.abs, k)));
+      line = formatNumber(pointOf(f.real, k));
+      line += "   ";
+      line += formatNumber(pointOf(f.imag, k));
+      line += "   ";
+      line += formatNumber(pointOf(f.abs, k));
+      line += "\r\n";
+      out.write(line);
     }
   }
-  return lines;
+  return finish(out);
 }
 
 // ".real", ".imag", ".abs": one line per FID, every value followed by two
 // spaces.
-std::vector<std::string> rowLines(const TFID_2D& set, THalfFID TFID::*channel) {
-  std::vector<std::string> lines;
-  lines.reserve(set.length_2D());
+TFileStatus writeRows(const TFID_2D& set, THalfFID TFID::*channel, const std::string& path) {
+  TAtomicFileWriter out(path);
+  std::string line;
   for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
-    std::string line;
+    line.clear();
     for (std::uint32_t k = 0; k < set.al(); ++k) {
       line += formatNumber(pointOf(set.FID(i).*channel, k));
       line += "  ";
     }
-    lines.push_back(std::move(line));
+    line += "\r\n";
+    out.write(line);
   }
-  return lines;
+  return finish(out);
 }
 
 TFileStatus badValue(const std::string& path, std::size_t lineIndex, const std::string& text, const std::string& why) {
@@ -88,17 +117,17 @@ TFileStatus TFID_2D::SaveToFile(const std::string& fn) const {
   // Each file is complete before the next is begun, in the order the
   // program has always written them: separate channels, data, text tables.
   if (saveReImSeparately) {
-    if (auto s = writeBytes(replaceExtension(fn, ".bre"), channelBytes(*this, &TFID::real)); !s) return s;
-    if (auto s = writeBytes(replaceExtension(fn, ".bim"), channelBytes(*this, &TFID::imag)); !s) return s;
+    if (auto s = writeChannel(*this, &TFID::real, replaceExtension(fn, ".bre")); !s) return s;
+    if (auto s = writeChannel(*this, &TFID::imag, replaceExtension(fn, ".bim")); !s) return s;
   }
-  if (auto s = writeBytes(replaceExtension(fn, ".sm2d"), sm2dBytes(*this)); !s) return s;
+  if (auto s = writeSm2d(*this, replaceExtension(fn, ".sm2d")); !s) return s;
   // smAsci and smAbs write what smBinary writes.
   if (saveMode != TsaveMode::smBoth) return TFileStatus::success();
-  if (auto s = writeLines(replaceExtension(fn, ".dat"), datLines(*this)); !s) return s;
+  if (auto s = writeDat(*this, replaceExtension(fn, ".dat")); !s) return s;
   if (!saveReImSeparately) return TFileStatus::success();
-  if (auto s = writeLines(replaceExtension(fn, ".real"), rowLines(*this, &TFID::real)); !s) return s;
-  if (auto s = writeLines(replaceExtension(fn, ".imag"), rowLines(*this, &TFID::imag)); !s) return s;
-  return writeLines(replaceExtension(fn, ".abs"), rowLines(*this, &TFID::abs));
+  if (auto s = writeRows(*this, &TFID::real, replaceExtension(fn, ".real")); !s) return s;
+  if (auto s = writeRows(*this, &TFID::imag, replaceExtension(fn, ".imag")); !s) return s;
+  return writeRows(*this, &TFID::abs, replaceExtension(fn, ".abs"));
 }
 
 TFileStatus TFID_2D::Readsm2pFile(const std::string& fn) {

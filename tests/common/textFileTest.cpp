@@ -28,6 +28,35 @@ TEST(TextFile, AtomicWriteKeepsTheOldFileOnFailure) {
   fs::remove_all(dir);
 }
 
+TEST(TextFile, PiecewiseWriterReplacesTheFileOnlyWhenCommitted) {
+  auto dir = fs::temp_directory_path() / "mirvale_piecewise_test";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string path = (dir / "data.bin").string();
+  ASSERT_TRUE(writeFileAtomic(path, "old"));
+  {
+    // Dropped half way: the old file stays and no temporary is left.
+    TAtomicFileWriter out(path);
+    out.write("new, but");
+  }
+  EXPECT_EQ(readFileBytes(path).value(), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+
+  TAtomicFileWriter out(path);
+  out.write("ab");
+  out.write(std::string(100000, 'c'));
+  ASSERT_TRUE(out.commit());
+  EXPECT_EQ(readFileBytes(path).value(), "ab" + std::string(100000, 'c'));
+
+  TAtomicFileWriter nowhere((dir / "missing" / "y.bin").string());
+  nowhere.write("z");
+  std::string error;
+  EXPECT_FALSE(nowhere.commit(&error));
+  EXPECT_NE(error.find("y.bin"), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1);
+  fs::remove_all(dir);
+}
+
 TEST(TextFile, PathPieces) {
   EXPECT_EQ(directoryOf("/a/b/c.ppg"), "/a/b/");
   EXPECT_EQ(fileNameOf("/a/b/c.ppg"), "c.ppg");
