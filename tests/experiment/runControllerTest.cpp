@@ -4,6 +4,7 @@
 // the receiver's buffer, a stalled transfer and a vanished device.
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -263,6 +264,34 @@ TEST_F(ControllerTest, AStalledTransferIsCountedAndReported) {
   view.info.clear();
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
+}
+
+// The faults count the transfers and scans of the whole run, through the
+// positions of an arrayed run: the second transfer is that of position 2.
+TEST_F(ControllerTest, FaultsCountOverTheWholeArrayedRun) {
+  start("[FAULTS]\nstallTransfer=2\nstallAfterPoints=20\n");
+  ASSERT_TRUE(load(onePulseSource(1)));
+  linearArray("P1", "2", "3", "3");
+  ASSERT_TRUE(runToEnd());
+  const auto log = logLines(view.info);
+  const auto stalled = std::find(log.begin(), log.end(), "The transfer of scan 1 was incomplete (20 of 64 points received).");
+  ASSERT_NE(stalled, log.end());
+  EXPECT_EQ(*(stalled - 1), std::string("Array (2/3) started at ") + kTime + ".");
+  EXPECT_EQ(std::count(log.begin(), log.end(), *stalled), 1);
+  EXPECT_EQ(log.back(), std::string("Sequence FINISHED at ") + kTime + ".");
+}
+
+TEST_F(ControllerTest, VanishCountsTheScansOfTheWholeArrayedRun) {
+  start("[FAULTS]\nvanishAfterScans=3\n");
+  ASSERT_TRUE(load(onePulseSource(2)));
+  linearArray("P1", "2", "3", "3");
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+  EXPECT_FALSE(link->usbOpen());
+  const auto log = logLines(view.info);
+  EXPECT_THAT(log, ::testing::Contains(std::string("Array (2/3) started at ") + kTime + "."));
+  EXPECT_THAT(log, ::testing::Not(::testing::Contains(std::string("Array (3/3) started at ") + kTime + ".")));
+  EXPECT_THAT(log.back(), HasSubstr("Sequence aborted ("));
 }
 
 TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {

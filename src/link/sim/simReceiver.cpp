@@ -81,8 +81,10 @@ std::string TSimReceiver::command(const std::string& received) {
   }
   // Any other command ends an acquisition that is still armed: the host
   // configures the receiver only between runs, so a command here means the
-  // last run was stopped.
+  // last run was stopped. It also begins a new run.
   disarm();
+  ++FRunNumber;
+  FRunTransfers = 0;
   if (line.rfind("SET ", 0) == 0) {
     std::string rest = trimBlanks(line.substr(4));
     std::size_t blank = rest.find(' ');
@@ -184,8 +186,9 @@ std::vector<std::uint8_t> TSimReceiver::finishAcquisition() {
   if (FScansInTransfer < FST && FScansDone < FNA) return bytes;
 
   ++FTransfers;
+  ++FRunTransfers;
   std::uint32_t points = FAL;
-  if (FConfig.stallTransfer > 0 && FTransfers == static_cast<std::uint32_t>(FConfig.stallTransfer)) {
+  if (FConfig.stallTransfer > 0 && FRunTransfers == static_cast<std::uint32_t>(FConfig.stallTransfer)) {
     points = FConfig.stallAfterPoints < 0 ? FAL / 2 : static_cast<std::uint32_t>(FConfig.stallAfterPoints);
     if (points > FAL) points = FAL;
   }

@@ -59,6 +59,9 @@ class TSimReceiver {
   bool filterOn() const { return FFilterOn; }
   std::uint32_t scansDone() const { return FScansDone; }
   std::uint32_t transfersSent() const { return FTransfers; }
+  // A run begins when the host configures the receiver; the positions of an
+  // arrayed run only restart it with "G". The number counts configurations.
+  std::uint32_t runNumber() const { return FRunNumber; }
 
  private:
   std::string setCommand(const std::string& name, const std::string& value);
@@ -80,6 +83,8 @@ class TSimReceiver {
   std::uint32_t FScansDone = 0;
   std::uint32_t FScansInTransfer = 0;
   std::uint32_t FTransfers = 0;
+  std::uint32_t FRunNumber = 0;
+  std::uint32_t FRunTransfers = 0;  // transfers since the configuration: the faults count these
   // The accumulator: real and imaginary integers of AL points.
   std::vector<std::int32_t> FReal, FImag;
   // The scan being acquired, added to the accumulator when it ends.

@@ -316,8 +316,13 @@ void TVirtualSpectrometer::runSequence(TLock& lock) {
         TLoop& loop = loops[ins.opcode - opEndLoop0];
         if (ins.opcode == opEndLoop0) {
           ++FScans;
+          if (FRunScansOf != FReceiver.runNumber()) {
+            FRunScansOf = FReceiver.runNumber();
+            FRunScans = 0;
+          }
+          ++FRunScans;
           if (FConfig.vanishAfterScans > 0 && !FVanishUsed &&
-              FScans >= static_cast<std::uint32_t>(FConfig.vanishAfterScans)) {
+              FRunScans >= static_cast<std::uint32_t>(FConfig.vanishAfterScans)) {
             vanishNow();
             return;
           }

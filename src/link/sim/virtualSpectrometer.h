@@ -121,6 +121,10 @@ class TVirtualSpectrometer {
   double FScanTxUs = 0;
   double FLastScanTxUs = 0;
   std::uint32_t FScans = 0;
+  // Scans of the whole run (all positions of an arrayed run), for the fault
+  // "vanish after N scans".
+  std::uint32_t FRunScans = 0;
+  std::uint32_t FRunScansOf = 0;  // the receiver's run they belong to
 
   std::thread FWorker;
 };
