@@ -13,6 +13,9 @@
 #include "common/textFile.h"
 #include "data/FIDPlot.h"
 #include "data/FIDUnit.h"
+#include "data/dataSetFiles.h"
+#include "process/processCommands.h"
+#include "process/recipe.h"
 #include "filter/digitalFilter.h"
 #include "filter/filterPlotReplay.h"
 
@@ -62,37 +65,65 @@ std::optional<TPlotFIDOption> parseParts(const std::string& text) {
   return parts;
 }
 
-std::string extensionOf(const std::string& path) {
-  const std::string name = fileNameOf(path);
-  const auto dot = name.find_last_of('.');
-  return dot == std::string::npos ? "" : toUpperAscii(name.substr(dot));
+// Reads the points of any readable data set with the readers of the
+// data-process page.
+TFileStatus readDataFile(const std::string& file, TFID_2D& set) {
+  TDataSetFiles files;
+  if (auto s = locateDataSet(file, files); !s) return s;
+  TFileStatus read = readDataSet(files, set);
+  if (read && set.length_2D() == 0) {
+    return TFileStatus::failure("Cannot plot \"" + file + "\": \"" + files.parameterFile +
+                                "\" has no data file beside it, so there are no points to draw");
+  }
+  return read;
 }
 
-// Reads the points of a data file with the readers of the data-process
-// page: an ".sm2p"/".sm2d" pair (either name), or a Bruker folder or its
-// "acqus". A Vnmr parameter file carries no points and cannot be drawn.
-TFileStatus readDataFile(const std::string& file, TFID_2D& set) {
+// The operations of --op (in order) or of a recipe file, read as mirvale
+// process reads them; false with the message printed.
+bool readOperations(const std::vector<std::string>& ops, const std::string& recipeFile, TRecipe& recipe,
+                    std::ostream& err) {
   std::error_code ec;
-  std::string dir;
-  if (fs::is_directory(file, ec)) {
-    dir = file.back() == '/' ? file : file + "/";
-    if (!fs::exists(dir + "acqus", ec))
-      return TFileStatus::failure("Cannot plot \"" + file + "\": the folder holds no Bruker acqus file");
-  } else if (fileNameOf(file) == "acqus") {
-    dir = directoryOf(file);
-  } else if (const std::string ext = extensionOf(file); ext != ".SM2P" && ext != ".SM2D") {
-    return TFileStatus::failure("Cannot plot \"" + file +
-                                "\": only .sm2p/.sm2d pairs and Bruker acqus/ser data hold points");
+  auto absoluteFolder = [&](const std::string& folder) {
+    const fs::path abs = fs::absolute(folder.empty() ? std::string(".") : folder, ec);
+    return ec ? folder : abs.lexically_normal().string();
+  };
+  if (!recipeFile.empty()) {
+    const auto lines = readTextLines(recipeFile);
+    if (!lines) {
+      err << "mirvale plot: cannot read the recipe " << recipeFile << "\n";
+      return false;
+    }
+    recipe = parseRecipe(*lines, absoluteFolder(directoryOf(recipeFile)));
+    if (!recipe.ok) err << "mirvale plot: " << recipeFile << ": " << recipe.message << "\n";
+    return recipe.ok;
   }
-  TFileStatus read;
-  if (dir.empty()) {
-    if (read = set.Readsm2pFile(file); !read) return read;
-    if (set.al() == 0) return TFileStatus::failure("Cannot plot \"" + file + "\": it gives no point count (point=)");
-    return set.Readsm2dFile(file);
+  const std::string cwd = absoluteFolder(".");
+  for (std::size_t i = 0; i < ops.size(); ++i) {
+    TRecipeStep step;
+    std::string message;
+    if (!parseRecipeLine(ops[i], cwd, step, message)) {
+      err << "mirvale plot: --op " << (i + 1) << " \"" << ops[i] << "\": " << message << "\n";
+      return false;
+    }
+    step.lineNumber = i + 1;
+    recipe.steps.push_back(std::move(step));
   }
-  if (read = set.ReadAvanceParFile(dir + "acqus"); !read) return read;
-  if (set.al() == 0) return TFileStatus::failure("Cannot plot \"" + dir + "acqus\": it gives no point count (TD)");
-  return set.ReadAvanceDataFile(dir + "ser");
+  return true;
+}
+
+// Applies the operations to the set in memory as the data-process page
+// does; false with the failing operation's message printed.
+bool applyOperations(TFID_2D& set, const TRecipe& recipe, std::ostream& err) {
+  TProcessOperations operations;
+  for (const TRecipeStep& step : recipe.steps) {
+    const TApplyResult r = applyAndRecord(set, operations, step.request(set));
+    if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
+      err << "mirvale plot: \"" << step.text << "\": " << r.message << "\n";
+      return false;
+    }
+    if (r.outcome == TApplyOutcome::nothing) err << "mirvale plot: \"" << step.text << "\" changes nothing\n";
+  }
+  return true;
 }
 
 // The acquisition plot's style as it stands before nmr.ini has changed
@@ -119,7 +150,8 @@ void applyDefaultAcquisitionStyle(TFID_2D& set) {
 
 int plotUsage(std::ostream& err, const std::string& why) {
   err << "mirvale plot: " << why << "\n"
-      << "usage: mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n";
+      << "usage: mirvale plot FILE --png OUT [--op OP ... | --recipe FILE] [--fid K] [--size WxH] [--polar]\n"
+         "                        [--parts real,imag,abs]\n";
   return 2;
 }
 
@@ -143,7 +175,8 @@ bool writePicture(const TPictureSize& size, const std::string& png, std::ostream
 }  // namespace
 
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string file, png;
+  std::string file, png, recipeFile;
+  std::vector<std::string> ops;
   std::int64_t fid = 0;
   TPictureSize size{800, 500};
   bool polar = false;
@@ -165,6 +198,14 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
       if (!s) return plotUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
       size = *s;
       ++i;
+    } else if (a == "--op") {
+      if (!value) return plotUsage(err, "--op takes an operation");
+      ops.push_back(*value);
+      ++i;
+    } else if (a == "--recipe") {
+      if (!value || value->empty()) return plotUsage(err, "--recipe takes a recipe file");
+      recipeFile = *value;
+      ++i;
     } else if (a == "--polar") {
       polar = true;
     } else if (a == "--parts") {
@@ -182,14 +223,20 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   if (file.empty()) return plotUsage(err, "a data file is needed");
   if (png.empty()) return plotUsage(err, "--png OUT is needed");
+  if (!ops.empty() && !recipeFile.empty()) return plotUsage(err, "give either --op operations or --recipe FILE");
   std::error_code ec;
   if (!fs::exists(file, ec)) return plotUsage(err, "cannot find \"" + file + "\"");
+  TRecipe recipe;
+  if (!readOperations(ops, recipeFile, recipe, err)) return 2;
 
   TFID_2D set(0, 0);
-  if (const TFileStatus read = readDataFile(file, set); !read) {
+  const TFileStatus read = readDataFile(file, set);
+  if (!read) {
     err << read.message << "\n";
     return 1;
   }
+  if (!read.warning.empty()) err << "mirvale plot: " << read.warning << "\n";
+  if (!applyOperations(set, recipe, err)) return 1;
   if (fid >= set.length_2D()) {
     err << "mirvale plot: \"" << file << "\" holds " << set.length_2D() << " FID" << (set.length_2D() == 1 ? "" : "s")
         << " (0 to " << static_cast<std::int64_t>(set.length_2D()) - 1 << "); there is no FID " << fid << "\n";

@@ -125,7 +125,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
 
   TFID_2D procData(1, 1);
-  const TFileStatus read = readFIDFromFile(procData, a.positional[0], true);
+  const TFileStatus read = readDataSetFile(procData, a.positional[0], true);
   if (!read) {
     err << "mirvale process: " << read.message << "\n";
     return 2;

@@ -21,10 +21,9 @@ echo "== mirvale run examples/nutation.ppg (virtual spectrometer) =="
   --linear P1=1,1,20 --data "$out/nutation" --speed 100
 
 echo "== pictures =="
-"$mirvale" process "$out/nutation/nutation.sm2d" "$out/spectra.sm2d" --op fft
-"$mirvale" plot "$out/spectra.sm2d" --fid 4 --png "$out/spectrum_5us.png"
-"$mirvale" process "$out/nutation/nutation.sm2d" "$out/curve.sm2d" --op transpose
-"$mirvale" plot "$out/curve.sm2d" --fid 0 --parts real --png "$out/nutation.png"
+# Processed in memory: no intermediate files.
+"$mirvale" plot "$out/nutation/nutation.sm2d" --op fft --fid 4 --png "$out/spectrum_5us.png"
+"$mirvale" plot "$out/nutation/nutation.sm2d" --op transpose --fid 0 --parts real --png "$out/nutation.png"
 echo
 echo "Nutation curve (real part at the start of each FID, pulse length 1 ... 20 us): $out/nutation.png"
 echo "Spectrum after the 5 us (90-degree) pulse: $out/spectrum_5us.png"

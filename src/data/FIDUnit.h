@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "data/dataFileStatus.h"
@@ -233,26 +234,51 @@ class TFID_2D {
   // saveReImSeparately ask for, each replacing its previous file only once
   // it has been written completely.
   TFileStatus SaveToFile(const std::string& fn) const;
-  // Reads al, dw and sf1 from the ".sm2p" parameter file and sets fileName
-  // to fn. Only the stored values change: the FIDs are not resized, as the
-  // callers empty the set or compare lengths first. A bad line stops the
-  // reading; the keys read before it keep their new values.
+  // Reads al, dw, sf1 and fileDomain from the ".sm2p" parameter file and
+  // sets fileName to fn. Only the stored values change: the FIDs are not
+  // resized, as the callers empty the set or compare lengths first. A bad
+  // line stops the reading; the keys read before it keep their new values.
   TFileStatus Readsm2pFile(const std::string& fn);
   // Appends the FIDs of the ".sm2d" data file: file size div (8 al) FIDs of
-  // al points and DW dw. A file shorter than one FID adds nothing and fails.
+  // al points, DW dw and domain fileDomain. A file shorter than one FID adds
+  // nothing and fails.
   TFileStatus Readsm2dFile(const std::string& fn);
   TFileStatus Readsm2dFile(const std::string& fn, TProgress& progress);
   // Reads al, dw and sf1 from a Vnmr parameter file ("procpar"); no points.
   TFileStatus ReadVnmrFile(const std::string& fn);
-  // Reads al, dw, sf1 and avanceByteOrder from a Bruker Avance "acqus".
+  // Appends the FIDs of a Vnmr (Varian/Agilent) binary "fid" file: every
+  // trace of every block is one FID. al, when 0, becomes the traces' point
+  // count; otherwise it must be that count.
+  TFileStatus ReadVnmrDataFile(const std::string& fn);
+  TFileStatus ReadVnmrDataFile(const std::string& fn, TProgress& progress);
+  // Reads al, dw, sf1, avanceByteOrder and avanceDataType from a Bruker
+  // Avance "acqus".
   TFileStatus ReadAvanceParFile(const std::string& fn);
-  // Appends the FIDs of a Bruker Avance "ser" file, 32-bit integers in the
-  // byte order avanceByteOrder.
+  // Appends the FIDs of a Bruker Avance "ser" file (or the "fid" file of a
+  // one-dimensional data set): 32-bit integers or 64-bit floats, as
+  // avanceDataType says, in the byte order avanceByteOrder.
   TFileStatus ReadAvanceDataFile(const std::string& fn);
   TFileStatus ReadAvanceDataFile(const std::string& fn, TProgress& progress);
+
+  // The same readers on the bytes of a file already in memory. `name` is
+  // the file that messages name and, for the parameter files, becomes
+  // fileName.
+  TFileStatus Readsm2pBytes(std::string_view bytes, const std::string& name);
+  TFileStatus Readsm2dBytes(std::string_view bytes, const std::string& name, TProgress* progress = nullptr);
+  TFileStatus ReadVnmrBytes(std::string_view bytes, const std::string& name);
+  TFileStatus ReadVnmrDataBytes(std::string_view bytes, const std::string& name, TProgress* progress = nullptr);
+  TFileStatus ReadAvanceParBytes(std::string_view bytes, const std::string& name);
+  TFileStatus ReadAvanceDataBytes(std::string_view bytes, const std::string& name, TProgress* progress = nullptr);
+
   // BYTORDA of the last "acqus" read: 0 little-endian (also when the file
   // does not say), 1 big-endian.
   std::int32_t avanceByteOrder = 0;
+  // DTYPA of the last "acqus" read: 0 32-bit integers (also when the file
+  // does not say), 2 64-bit floats.
+  std::int32_t avanceDataType = 0;
+  // The domain of the FIDs in the ".sm2d" file that goes with the last
+  // ".sm2p" read: dmFrequency when it says "domain=frequency", else dmTime.
+  TDomain fileDomain = TDomain::dmTime;
   // Sets the stored al, dw and sf1 as the parameter readers do, leaving the
   // FIDs alone; for commands that read a file pair into a scratch set first
   // and take it over only once both files have been read.

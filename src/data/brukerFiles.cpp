@@ -1,12 +1,15 @@
 // The Bruker Avance pair: the parameter file "acqus" (JCAMP-style lines
 // "##$NAME= value", arrays continuing on the following lines) and the data
-// file "ser", whose FIDs are al pairs of 32-bit signed integers (real,
-// imaginary) each, one after the other. No header, block padding or
-// digital-filter information is honoured.
+// file: "ser" for an arrayed data set, "fid" for a one-dimensional one. Its
+// FIDs are al pairs of words (real, imaginary) each, one after the other:
+// 32-bit signed integers (DTYPA 0) or 64-bit IEEE floats (DTYPA 2, written
+// by newer instruments), in the byte order BYTORDA gives. No header, block
+// padding or digital-filter information is honoured.
 #include <cmath>
 #include <limits>
 
 #include "common/numberText.h"
+#include "common/textFile.h"
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
 
@@ -14,17 +17,34 @@ namespace mirvale {
 
 using namespace dataFileIo;
 
+namespace {
+
+TPointWord avanceWord(const TFID_2D& set) {
+  const bool bigEndian = set.avanceByteOrder == 1;
+  if (set.avanceDataType == 2) return bigEndian ? TPointWord::float64BE : TPointWord::float64LE;
+  return bigEndian ? TPointWord::int32BE : TPointWord::int32LE;
+}
+
+}  // namespace
+
 TFileStatus TFID_2D::ReadAvanceParFile(const std::string& fn) {
-  std::vector<std::string> lines;
-  if (auto s = readLines(fn, lines); !s) return s;
-  fileName = fn;
-  // A file that does not give BYTORDA was written little-endian.
+  std::string bytes;
+  if (auto s = readWholeFile(fn, bytes); !s) return s;
+  return ReadAvanceParBytes(bytes, fn);
+}
+
+TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::string& name) {
+  const std::vector<std::string> lines = splitLines(bytes);
+  fileName = name;
+  // A file that does not give BYTORDA was written little-endian, one that
+  // does not give DTYPA in 32-bit integers.
   avanceByteOrder = 0;
+  avanceDataType = 0;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Names are compared with their case: ##$TD is not ##$td.
     const std::string line = withoutSpaces(trimBlanks(lines[i]));
     auto bad = [&](const std::string& text, const std::string& why) {
-      return TFileStatus::failure(cannotRead(fn, "line " + std::to_string(i + 1) + ": \"" + text + "\" " + why));
+      return TFileStatus::failure(cannotRead(name, "line " + std::to_string(i + 1) + ": \"" + text + "\" " + why));
     };
     if (startsWith(line, "##$TD=")) {
       // TD counts the real and the imaginary words of a FID.
@@ -52,17 +72,33 @@ TFileStatus TFID_2D::ReadAvanceParFile(const std::string& fn) {
       const auto order = parseInteger(text);
       if (!order || (*order != 0 && *order != 1)) return bad(text, "is not a byte order, 0 or 1 (BYTORDA)");
       avanceByteOrder = static_cast<std::int32_t>(*order);
+    } else if (startsWith(line, "##$DTYPA=")) {
+      const std::string text = line.substr(9);
+      const auto type = parseInteger(text);
+      if (!type || (*type != 0 && *type != 2)) {
+        return bad(text, "is a point format this program cannot read (DTYPA; 0: 32-bit integers, 2: 64-bit floats)");
+      }
+      avanceDataType = static_cast<std::int32_t>(*type);
     }
   }
   return TFileStatus::success();
 }
 
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) {
-  return appendPointPairFIDs(*this, fn, avanceByteOrder == 1 ? TPointWord::int32BE : TPointWord::int32LE, nullptr);
+  TByteReader data;
+  if (auto s = TByteReader::open(fn, data); !s) return s;
+  return appendPointPairFIDs(*this, fn, data, avanceWord(*this), TDomain::dmTime, nullptr);
 }
 
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn, TProgress& progress) {
-  return appendPointPairFIDs(*this, fn, avanceByteOrder == 1 ? TPointWord::int32BE : TPointWord::int32LE, &progress);
+  TByteReader data;
+  if (auto s = TByteReader::open(fn, data); !s) return s;
+  return appendPointPairFIDs(*this, fn, data, avanceWord(*this), TDomain::dmTime, &progress);
+}
+
+TFileStatus TFID_2D::ReadAvanceDataBytes(std::string_view bytes, const std::string& name, TProgress* progress) {
+  TByteReader data(bytes);
+  return appendPointPairFIDs(*this, name, data, avanceWord(*this), TDomain::dmTime, progress);
 }
 
 }  // namespace mirvale

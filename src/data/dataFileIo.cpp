@@ -44,18 +44,25 @@ TFileHandle openForReading(const std::string& path, std::uintmax_t& size, TFileS
   return f;
 }
 
-std::uint32_t wordAt(const unsigned char* p, bool bigEndian) {
-  if (bigEndian) {
-    return (std::uint32_t{p[0]} << 24) | (std::uint32_t{p[1]} << 16) | (std::uint32_t{p[2]} << 8) | p[3];
-  }
-  return (std::uint32_t{p[3]} << 24) | (std::uint32_t{p[2]} << 16) | (std::uint32_t{p[1]} << 8) | p[0];
+template <int Bytes>
+std::uint64_t wordAt(const unsigned char* p, bool bigEndian) {
+  std::uint64_t w = 0;
+  for (int i = 0; i < Bytes; ++i) w |= std::uint64_t{p[bigEndian ? Bytes - 1 - i : i]} << (8 * i);
+  return w;
 }
 
-float pointValue(const unsigned char* p, TPointWord word) {
+double pointValue(const unsigned char* p, TPointWord word) {
   switch (word) {
-    case TPointWord::float32LE: return std::bit_cast<float>(wordAt(p, false));
-    case TPointWord::int32LE: return static_cast<float>(std::bit_cast<std::int32_t>(wordAt(p, false)));
-    case TPointWord::int32BE: return static_cast<float>(std::bit_cast<std::int32_t>(wordAt(p, true)));
+    case TPointWord::float32LE: return std::bit_cast<float>(static_cast<std::uint32_t>(wordAt<4>(p, false)));
+    case TPointWord::float32BE: return std::bit_cast<float>(static_cast<std::uint32_t>(wordAt<4>(p, true)));
+    case TPointWord::int32LE:
+      return static_cast<float>(std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(wordAt<4>(p, false))));
+    case TPointWord::int32BE:
+      return static_cast<float>(std::bit_cast<std::int32_t>(static_cast<std::uint32_t>(wordAt<4>(p, true))));
+    case TPointWord::int16BE:
+      return static_cast<float>(std::bit_cast<std::int16_t>(static_cast<std::uint16_t>(wordAt<2>(p, true))));
+    case TPointWord::float64LE: return std::bit_cast<double>(wordAt<8>(p, false));
+    case TPointWord::float64BE: return std::bit_cast<double>(wordAt<8>(p, true));
   }
   return 0;
 }
@@ -126,23 +133,72 @@ void writeFloatsLE(TAtomicFileWriter& out, std::vector<float>& values) {
   out.write(values.data(), values.size() * sizeof(float));
 }
 
-TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& path, TPointWord word, TProgress* progress) {
-  const std::uint32_t al = set.al();
-  if (al == 0) return TFileStatus::failure(cannotRead(path, "the data set has no point count (al is 0)"));
-  std::uintmax_t size = 0;
-  TFileStatus status;
-  TFileHandle f = openForReading(path, size, status);
-  if (!f) return status;
+std::size_t wordSize(TPointWord word) {
+  switch (word) {
+    case TPointWord::int16BE: return 2;
+    case TPointWord::float64LE:
+    case TPointWord::float64BE: return 8;
+    default: return 4;
+  }
+}
 
-  const std::uint64_t fidBytes = 8ull * al;
+void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, TPointWord word) {
+  const std::size_t step = wordSize(word);
+  for (std::uint32_t k = 0; k < points; ++k, bytes += 2 * step) {
+    const double re = pointValue(bytes, word);
+    const double im = pointValue(bytes + step, word);
+    fid.real.sig[k] = re;
+    fid.imag.sig[k] = im;
+    fid.abs.sig[k] = std::sqrt(re * re + im * im);
+  }
+}
+
+TFileStatus TByteReader::open(const std::string& path, TByteReader& reader) {
+  std::error_code ec;
+  if (fs::is_directory(path, ec)) return TFileStatus::failure(cannotRead(path, std::strerror(EISDIR)));
+  errno = 0;
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return TFileStatus::failure(cannotRead(path, std::strerror(errno != 0 ? errno : ENOENT)));
+  reader.FFile.reset(f);
+  reader.FBytes = {};
+  reader.FPosition = 0;
+  reader.FSize = fs::file_size(path, ec);
+  if (ec) return TFileStatus::failure(cannotRead(path, ec.message()));
+  return TFileStatus::success();
+}
+
+bool TByteReader::read(unsigned char* into, std::size_t n, std::string& why) {
+  if (n > remaining()) {
+    why = "it ends " + std::to_string(n - remaining()) + " bytes early";
+    return false;
+  }
+  if (!FFile) {
+    if (n > 0) std::memcpy(into, FBytes.data() + FPosition, n);
+    FPosition += n;
+    return true;
+  }
+  errno = 0;
+  const std::size_t got = std::fread(into, 1, n, FFile.get());
+  FPosition += got;
+  if (got == n) return true;
+  why = std::strerror(errno != 0 ? errno : EIO);
+  return false;
+}
+
+TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
+                                TDomain domain, TProgress* progress) {
+  const std::uint32_t al = set.al();
+  if (al == 0) return TFileStatus::failure(cannotRead(name, "the data set has no point count (al is 0)"));
+  const std::uint64_t size = data.remaining();
+  const std::uint64_t fidBytes = 2ull * wordSize(word) * al;
   const std::uint64_t count = size / fidBytes;
   if (count == 0) {
-    return TFileStatus::failure(cannotRead(path, "it holds " + std::to_string(size) + " bytes, less than one FID of " +
+    return TFileStatus::failure(cannotRead(name, "it holds " + std::to_string(size) + " bytes, less than one FID of " +
                                                      std::to_string(al) + " points (" + std::to_string(fidBytes) +
                                                      " bytes)"));
   }
   if (count > std::numeric_limits<std::uint32_t>::max() - set.length_2D()) {
-    return TFileStatus::failure(cannotRead(path, "it holds more FIDs than a data set can take"));
+    return TFileStatus::failure(cannotRead(name, "it holds more FIDs than a data set can take"));
   }
   const auto n = static_cast<std::uint32_t>(count);
   if (progress) {
@@ -153,29 +209,23 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& path, TPointWor
   std::vector<unsigned char> buffer(static_cast<std::size_t>(fidBytes));
   for (std::uint32_t i = 0; i < n; ++i) {
     if (progress) progress->setPosition(i);
-    errno = 0;
-    if (std::fread(buffer.data(), 1, buffer.size(), f.get()) != buffer.size()) {
-      const int why = errno != 0 ? errno : EIO;
+    std::string why;
+    if (!data.read(buffer.data(), buffer.size(), why)) {
       if (progress) progress->setVisible(false);
-      return TFileStatus::failure(cannotRead(path, "reading stopped after " + std::to_string(i) + " of " +
-                                                       std::to_string(n) + " FIDs: " + std::strerror(why)));
+      return TFileStatus::failure(cannotRead(name, "reading stopped after " + std::to_string(i) + " of " +
+                                                       std::to_string(n) + " FIDs: " + why));
     }
     set.add();
     TFID& fid = set.FID(set.length_2D() - 1);
     fid.SetDW(set.dw());
-    const unsigned char* p = buffer.data();
-    for (std::uint32_t k = 0; k < al; ++k, p += 8) {
-      const float re = pointValue(p, word);
-      const float im = pointValue(p + 4, word);
-      fid.real.sig[k] = re;
-      fid.imag.sig[k] = im;
-      fid.abs.sig[k] = std::sqrt(static_cast<double>(re) * re + static_cast<double>(im) * im);
-    }
+    fid.domain = domain;
+    decodePoints(fid, buffer.data(), al, word);
   }
   if (progress) progress->setVisible(false);
+  TFileStatus status;
   const std::uint64_t rest = size % fidBytes;
   if (rest != 0) {
-    status.warning = "The file \"" + path + "\" ends with " + std::to_string(rest) +
+    status.warning = "The file \"" + name + "\" ends with " + std::to_string(rest) +
                      " bytes of an incomplete FID; they were ignored.";
   }
   return status;

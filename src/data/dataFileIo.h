@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,16 +37,53 @@ bool startsWith(std::string_view s, std::string_view prefix);
 // The values as 32-bit IEEE floats, little-endian, in one write.
 void writeFloatsLE(TAtomicFileWriter& out, std::vector<float>& values);
 
-// How the two 32-bit words of each point are stored.
-enum class TPointWord { float32LE, int32LE, int32BE };
+// The bytes of a binary data file, from an open file or from memory, read
+// front to back. A file is read a piece at a time, so that a large data
+// file never sits in memory twice.
+class TByteReader {
+ public:
+  // Reads `bytes`, which must outlive the reader.
+  explicit TByteReader(std::string_view bytes) : FBytes(bytes), FSize(bytes.size()) {}
+  // Opens `path`; a folder or a missing file fails with the file system's
+  // reason.
+  static TFileStatus open(const std::string& path, TByteReader& reader);
+  TByteReader() = default;
 
-// Appends to `set` one FID per whole 8 x al bytes of the file at `path`,
-// each of al points with DW = the set's dw, real and imaginary taken from
-// the word pairs as 32-bit floats and the magnitude computed from those
-// 32-bit values. Nothing is allocated before the file size shows that at
-// least one FID is there; a file shorter than one FID adds nothing and
-// fails; extra bytes after the last whole FID are ignored with a warning.
-// A read error part way keeps the FIDs read before it.
-TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& path, TPointWord word, TProgress* progress);
+  std::uint64_t size() const { return FSize; }
+  std::uint64_t remaining() const { return FSize - FPosition; }
+  // The next n bytes; false with the reason in `why` when they cannot all
+  // be read.
+  bool read(unsigned char* into, std::size_t n, std::string& why);
+
+ private:
+  struct TFileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+  };
+  std::unique_ptr<std::FILE, TFileCloser> FFile;
+  std::string_view FBytes;
+  std::uint64_t FSize = 0;
+  std::uint64_t FPosition = 0;
+};
+
+// How the two words of each point are stored. Integers become 32-bit
+// floats, as the receiver's own words do; 64-bit floats keep their value.
+enum class TPointWord { float32LE, int32LE, int32BE, float64LE, float64BE, int16BE, float32BE };
+
+// Bytes of one word (one of the two of a point).
+std::size_t wordSize(TPointWord word);
+
+// Fills real, imaginary and magnitude of `fid`'s first `points` points from
+// `points` word pairs at `bytes`. The magnitude is computed from the stored
+// values.
+void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, TPointWord word);
+
+// Appends to `set` one FID per whole al word pairs of the data, each of al
+// points with DW = the set's dw and the given domain.
+// Nothing is allocated before the size shows that at least one FID is
+// there; data shorter than one FID add nothing and fail; extra bytes after
+// the last whole FID are ignored with a warning. A read error part way
+// keeps the FIDs read before it. `name` is the file the messages name.
+TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
+                                TDomain domain, TProgress* progress);
 
 }  // namespace mirvale::dataFileIo

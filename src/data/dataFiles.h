@@ -27,7 +27,8 @@ namespace mirvale {
 TFileStatus acquisitionParameterLines(const TVariables& variables, const std::string& carrierFrequencyText,
                                       std::vector<std::string>& lines);
 
-// The three lines of the processed-data parameter file: point, dw, sf1.
+// The lines of the processed-data parameter file: point, dw, sf1, and
+// "domain=frequency" when any FID of the set is a spectrum.
 std::vector<std::string> processedParameterLines(const TFID_2D& set);
 // Writes them to `fn` with its extension changed to ".sm2p".
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn);

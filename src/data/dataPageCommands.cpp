@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "common/textFile.h"
+#include "data/dataSetFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -24,6 +25,8 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
   procData.setFileParameters(loaded.al(), loaded.dw(), loaded.sf1());
   procData.fileName = loaded.fileName;
   procData.avanceByteOrder = loaded.avanceByteOrder;
+  procData.avanceDataType = loaded.avanceDataType;
+  procData.fileDomain = loaded.fileDomain;
   fitDisplayRange(procData);
   procData.plotScale = scale;
   procData.autoscale = autoscale;
@@ -72,8 +75,24 @@ TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, b
   const std::string dir = directoryOf(chosenFile);
   TFID_2D loaded(0, 0);
   TFileStatus status = loaded.ReadAvanceParFile(dir + "acqus");
-  if (status) status = progress ? loaded.ReadAvanceDataFile(dir + "ser", *progress) : loaded.ReadAvanceDataFile(dir + "ser");
+  const std::string data = avanceDataFileIn(dir);
+  if (status) status = progress ? loaded.ReadAvanceDataFile(data, *progress) : loaded.ReadAvanceDataFile(data);
   if (status) takeOver(procData, loaded, autoscale);
+  return status;
+}
+
+TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, bool autoscale, TProgress* progress) {
+  TDataSetFiles files;
+  if (auto s = locateDataSet(path, files); !s) return s;
+  procData.busy = true;
+  TFID_2D loaded(0, 0);
+  TFileStatus status = readDataSet(files, loaded, progress);
+  if (status && loaded.length_2D() == 0) {
+    status = TFileStatus::failure("Cannot read the data set \"" + path + "\": \"" + files.parameterFile +
+                                  "\" has no data file beside it");
+  }
+  if (status) takeOver(procData, loaded, autoscale);
+  procData.busy = false;
   return status;
 }
 

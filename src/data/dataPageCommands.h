@@ -32,11 +32,18 @@ TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autos
 // unchanged. Nothing happens to an empty procData.
 TFileStatus appendFID(TFID_2D& procData, const std::string& fn);
 
-// "Import Bruker data": "acqus" and "ser" from the folder of `chosenFile`,
-// with the display range and plotScale handled as by readFIDFromFile. The
-// recorded operations are neither applied nor discarded.
+// "Import Bruker data": "acqus" and "ser" (or "fid" when the folder holds
+// no "ser") from the folder of `chosenFile`, with the display range and
+// plotScale handled as by readFIDFromFile. The recorded operations are
+// neither applied nor discarded.
 TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, bool autoscale,
                              TProgress* progress = nullptr);
+
+// "Read FID from file" for every readable data set (locateDataSet): a file
+// pair, a Bruker folder or a Vnmr folder, or one of their files. A data set
+// without points (a Vnmr parameter file alone) is refused, naming it.
+TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, bool autoscale,
+                            TProgress* progress = nullptr);
 
 // The temporary data file in `folder` (a folder path; "" for the current
 // folder).

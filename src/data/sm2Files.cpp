@@ -132,9 +132,19 @@ TFileStatus TFID_2D::SaveToFile(const std::string& fn) const {
 
 TFileStatus TFID_2D::Readsm2pFile(const std::string& fn) {
   const std::string path = replaceExtension(fn, ".sm2p");
-  std::vector<std::string> lines;
-  if (auto s = readLines(path, lines); !s) return s;
+  std::string bytes;
+  if (auto s = readWholeFile(path, bytes); !s) return s;
+  TFileStatus status = Readsm2pBytes(bytes, path);
   fileName = fn;
+  return status;
+}
+
+TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& name) {
+  const std::vector<std::string> lines = splitLines(bytes);
+  fileName = name;
+  // A file without the domain key holds time signals: the acquisition
+  // writer never writes it, the processed-data writer only for spectra.
+  fileDomain = TDomain::dmTime;
   // Keys are found whatever their case and spacing ("Point = 512"); the
   // variable and array lines that the acquisition writer adds never begin
   // with a key, as each name there is followed by " (" or ":".
@@ -143,31 +153,51 @@ TFileStatus TFID_2D::Readsm2pFile(const std::string& fn) {
     if (startsWith(line, "point=")) {
       const std::string text = line.substr(6);
       const auto n = parseInteger(text);
-      if (!n) return badValue(path, i, text, "is not a whole number of points");
-      if (*n <= 0) return badValue(path, i, text, "is not a positive number of points");
-      if (*n > std::numeric_limits<std::uint32_t>::max()) return badValue(path, i, text, "is too many points");
+      if (!n) return badValue(name, i, text, "is not a whole number of points");
+      if (*n <= 0) return badValue(name, i, text, "is not a positive number of points");
+      if (*n > std::numeric_limits<std::uint32_t>::max()) return badValue(name, i, text, "is too many points");
       Fal = static_cast<std::uint32_t>(*n);
     } else if (startsWith(line, "dw=")) {
       const std::string text = line.substr(3);
       const auto v = parseNumber(text);
-      if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(path, i, text, "is not a valid dwell time");
+      if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(name, i, text, "is not a valid dwell time");
       Fdw = static_cast<float>(*v);
     } else if (startsWith(line, "sf1=")) {
       const std::string text = line.substr(4);
       const auto v = parseNumber(text);
-      if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(path, i, text, "is not a valid frequency");
+      if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(name, i, text, "is not a valid frequency");
       Fsf1 = static_cast<float>(*v);
+    } else if (startsWith(line, "domain=")) {
+      const std::string text = line.substr(7);
+      if (text == "frequency") {
+        fileDomain = TDomain::dmFrequency;
+      } else if (text == "time") {
+        fileDomain = TDomain::dmTime;
+      } else {
+        return badValue(name, i, text, "is not a domain (time or frequency)");
+      }
     }
   }
   return TFileStatus::success();
 }
 
 TFileStatus TFID_2D::Readsm2dFile(const std::string& fn) {
-  return appendPointPairFIDs(*this, replaceExtension(fn, ".sm2d"), TPointWord::float32LE, nullptr);
+  const std::string path = replaceExtension(fn, ".sm2d");
+  TByteReader data;
+  if (auto s = TByteReader::open(path, data); !s) return s;
+  return appendPointPairFIDs(*this, path, data, TPointWord::float32LE, fileDomain, nullptr);
 }
 
 TFileStatus TFID_2D::Readsm2dFile(const std::string& fn, TProgress& progress) {
-  return appendPointPairFIDs(*this, replaceExtension(fn, ".sm2d"), TPointWord::float32LE, &progress);
+  const std::string path = replaceExtension(fn, ".sm2d");
+  TByteReader data;
+  if (auto s = TByteReader::open(path, data); !s) return s;
+  return appendPointPairFIDs(*this, path, data, TPointWord::float32LE, fileDomain, &progress);
+}
+
+TFileStatus TFID_2D::Readsm2dBytes(std::string_view bytes, const std::string& name, TProgress* progress) {
+  TByteReader data(bytes);
+  return appendPointPairFIDs(*this, name, data, TPointWord::float32LE, fileDomain, progress);
 }
 
 void TFID_2D::setFileParameters(std::uint32_t alPoints, float dwUs, float sf1MHz) {
@@ -179,7 +209,18 @@ void TFID_2D::setFileParameters(std::uint32_t alPoints, float dwUs, float sf1MHz
 // ---------------------------------------------------- processed-data writer
 
 std::vector<std::string> processedParameterLines(const TFID_2D& set) {
-  return {"point=" + std::to_string(set.al()), "dw=" + formatNumber(set.dw()), "sf1=" + formatNumber(set.sf1())};
+  std::vector<std::string> lines = {"point=" + std::to_string(set.al()), "dw=" + formatNumber(set.dw()),
+                                    "sf1=" + formatNumber(set.sf1())};
+  // The pair itself stores no domain; without this line a saved spectrum
+  // would come back as a time signal. Readers that do not know the key
+  // pass over it.
+  for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
+    if (set.FID(i).domain == TDomain::dmFrequency) {
+      lines.push_back("domain=frequency");
+      break;
+    }
+  }
+  return lines;
 }
 
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn) {

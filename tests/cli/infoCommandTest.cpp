@@ -127,3 +127,31 @@ TEST(InfoCommandProgram, RunsFromTheCommandLine) {
   const std::string bad = std::string(MIRVALE_CLI_PATH) + " info 2> /dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
 }
+
+TEST_F(InfoCommand, RealDataSetsByFolderOrAnyOfTheirFiles) {
+  const std::string real = kTestData + "/real/";
+  const std::string naphthoic = real + "bruker/naphthoic-acid-1h/";
+  const std::string coffee = real + "bruker/coffee-2d/";
+  const std::string proton = real + "vnmr/proton/";
+  struct Case {
+    std::string arg;
+    std::string out;  // the first lines
+  } cases[] = {
+      {naphthoic, "parameters: " + naphthoic + "acqus\ndata: " + naphthoic + "fid (big-endian)\nal: 8192\n"},
+      {naphthoic + "acqus", "parameters: " + naphthoic + "acqus\ndata: " + naphthoic + "fid (big-endian)\n"},
+      {naphthoic + "fid", "parameters: " + naphthoic + "acqus\ndata: " + naphthoic + "fid (big-endian)\n"},
+      {coffee.substr(0, coffee.size() - 1), "parameters: " + coffee + "acqus\ndata: " + coffee +
+                                                "ser (little-endian)\nal: 4096\ndw: 121.599998474121 us\n"},
+      {proton, "parameters: " + proton + "procpar\ndata: " + proton + "fid\nal: 32768\ndw: 83.1999969482422 us\n"},
+      {proton + "procpar", "parameters: " + proton + "procpar\ndata: " + proton + "fid\n"},
+      {proton + "fid", "parameters: " + proton + "procpar\ndata: " + proton + "fid\n"},
+  };
+  for (const auto& c : cases) {
+    const TRun r = runInfo({c.arg});
+    EXPECT_EQ(r.status, 0) << c.arg << ": " << r.err;
+    EXPECT_EQ(r.out.substr(0, c.out.size()), c.out) << c.arg;
+    EXPECT_EQ(r.err, "") << c.arg;
+  }
+  EXPECT_THAT(runInfo({coffee}).out, HasSubstr("FIDs: 40\n"));
+  EXPECT_THAT(runInfo({proton}).out, HasSubstr("FIDs: 1\nFID 1: time\n"));
+}

@@ -164,6 +164,34 @@ TEST_F(PlotCommand, ReadsBrukerDataAndRefusesParameterOnlyFiles) {
   EXPECT_THAT(vnmr.err, HasSubstr("satrec2D.procpar"));
 }
 
+TEST_F(PlotCommand, ProcessesInMemoryAndTakesEveryReadableFormat) {
+  const std::string png = (dir / "p.png").string();
+  const std::string real = std::string(MIRVALE_TESTDATA_DIR) + "/real/";
+  fs::create_directories(dir / "r");
+  std::ofstream((dir / "r" / "transpose.txt").string()) << "# across the FIDs\ntranspose\n";
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string inOutput;  // of out, or of err for a failure
+  } cases[] = {
+      {{real + "bruker/naphthoic-acid-1h", "--png", png}, 0, "FID 0 of 1"},
+      {{real + "bruker/coffee-2d/acqus", "--png", png, "--fid", "39"}, 0, "FID 39 of 40"},
+      {{real + "vnmr/proton", "--png", png, "--op", "fft"}, 0, "FID 0 of 1"},
+      {{data, "--png", png, "--op", "transpose", "--fid", "511"}, 0, "FID 511 of 512"},
+      {{data, "--png", png, "--recipe", (dir / "r" / "transpose.txt").string()}, 0, "FID 0 of 512"},
+      {{data, "--png", png, "--op", "nosuchop"}, 2, "--op 1 \"nosuchop\""},
+      {{data, "--png", png, "--op", "fft", "--recipe", (dir / "r" / "transpose.txt").string()}, 2, "either"},
+      {{data, "--png", png, "--op", "add:" + (dir / "missing.sm2p").string()}, 1, "missing.sm2"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(png);
+    const TRun r = run(plotCommand, c.args);
+    EXPECT_EQ(r.status, c.status) << c.args[0] << " " << c.args.back() << ": " << r.err;
+    EXPECT_THAT(c.status == 0 ? r.out : r.err, HasSubstr(c.inOutput)) << c.args.back();
+    EXPECT_EQ(fs::exists(png), c.status == 0) << c.args.back();
+  }
+}
+
 TEST(FilterCommand, PrintsTheSettledCutoffAndWords) {
   const TRun dw = run(filterCommand, {"--dw", "10"});
   ASSERT_EQ(dw.status, 0) << dw.err;

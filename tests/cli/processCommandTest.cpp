@@ -17,6 +17,7 @@
 using namespace mirvale;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 namespace fs = std::filesystem;
 
 namespace {
@@ -119,4 +120,21 @@ TEST_F(ProcessCommand, SavedRecipeReplaysToTheSameListAndData) {
   TRun list = runProcess({path("in.sm2p"), "--recipe", path("saved.txt"), "--print-list"});
   ASSERT_EQ(list.status, 0) << list.err;
   EXPECT_EQ(list.out, first.out);
+}
+
+TEST_F(ProcessCommand, ReadsEveryFormatAndASpectrumStaysASpectrum) {
+  const std::string real = std::string(MIRVALE_TESTDATA_DIR) + "/real/";
+  for (const std::string& in : {real + "bruker/coffee-2d", real + "vnmr/proton/procpar", path("in.sm2d")}) {
+    const TRun r = runProcess({in, path("spectra.sm2p"), "--op", "fft"});
+    ASSERT_EQ(r.status, 0) << in << ": " << r.err;
+    const auto par = readTextLines(path("spectra.sm2p"));
+    ASSERT_TRUE(par);
+    EXPECT_EQ(par->back(), "domain=frequency") << in;
+    const TRun info = runCommand(infoCommand, {path("spectra.sm2p")});
+    EXPECT_THAT(info.out, HasSubstr("FID 1: frequency\n")) << in;
+    EXPECT_THAT(info.out, Not(HasSubstr("time"))) << in;
+  }
+  // Back in the time domain the line goes.
+  ASSERT_EQ(runProcess({path("spectra.sm2p"), path("back.sm2p"), "--op", "ifft"}).status, 0);
+  EXPECT_EQ(readTextLines(path("back.sm2p"))->size(), 3u);
 }

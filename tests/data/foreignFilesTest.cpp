@@ -50,7 +50,10 @@ TEST_F(DataFileTest, VnmrNameAndValueLines) {
     float sf1;
   } cases[] = {
       {"np counts both words", "np 7 1 524288 32 2 2 1 11 1 64\n1 16384 \n", true, 8192, 1, 2},
-      {"a later name beginning with sw wins", "sw 1 1\n1 100000 \nsw1 1 1\n1 50000 \n", true, 1, 20, 2},
+      {"sw1 (the indirect dimension) is not sw", "sw 1 1\n1 100000 \nsw1 1 1\n1 50000 \n", true, 1, 10, 2},
+      {"names that begin with np or sfrq are other parameters",
+       "np 7\n1 100 \nnpoints 7\n1 64 \nsfrq 1\n1 400 \nsfrqx 1\n1 1 \n", true, 50, 1, 400},
+      {"a value of another parameter is not taken", "nproc 7\n1 abc \n", true, 1, 1, 2},
       {"names are read in any case", "SFRQ 1 1\n1 400.5 \nNP 7\n1 100 \n", true, 50, 1, 400.5f},
       {"other parameters and their values are skipped", "tn 2 2\n1 \"H1\" \n0 \nat 1 1\n1 0.5 \n", true, 1, 1, 2},
       {"a value line without its closing space", "np 7\n1 3846\n", true, 1923, 1, 2},
@@ -108,6 +111,7 @@ TEST_F(DataFileTest, AcqusKeys) {
       {"names keep their case", "##$td= 2048\n##$sw_h= 5\n##$TD0= 64\n", true, 1, 1, 2, 0},
       {"without BYTORDA the file is little-endian", acqusWith("##$BYTORDA= 1", ""), false, 1, 100, 600.13f, 0},
       {"BYTORDA other than 0 or 1", "##$BYTORDA= 2\n", false, 1, 1, 2, 0},
+      {"DTYPA other than 0 or 2", "##$DTYPA= 1\n", false, 1, 1, 2, 0},
       {"SW_h of zero", "##$SW_h= 0\n", false, 1, 1, 2, 0},
       {"BF1 not a number", "##$BF1= <600>\n", false, 1, 1, 2, 0},
   };
@@ -125,6 +129,38 @@ TEST_F(DataFileTest, AcqusKeys) {
     if (!c.ok) {
       EXPECT_THAT(s.message, HasSubstr(path("acqus"))) << c.what;
     }
+  }
+  // A point format the reader does not know is named in the message.
+  writeBytes(path("acqus"), "##$TD= 8\n##$DTYPA= 1\n");
+  TFID_2D set(1, 1);
+  EXPECT_THAT(set.ReadAvanceParFile(path("acqus")).message, HasSubstr("\"1\" is a point format this program cannot read (DTYPA"));
+}
+
+TEST_F(DataFileTest, DtypaTwoIsReadAsDoublesInEitherByteOrder) {
+  // Values no 32-bit float holds, so that a 32-bit read shows.
+  const double values[8] = {0.1, -2.5e-7, 123456789.123, -1, 1e300, 0, 3.25, -7e-300};
+  for (bool bigEndian : {false, true}) {
+    std::string fid;
+    for (double v : values) {
+      const auto w = std::bit_cast<std::uint64_t>(v);
+      for (int i = 0; i < 8; ++i) fid.push_back(static_cast<char>(w >> (bigEndian ? 56 - 8 * i : 8 * i)));
+    }
+    writeBytes(path("acqus"), std::string("##$TD= 4\n##$DTYPA= 2\n##$BYTORDA= ") + (bigEndian ? "1" : "0") + "\n");
+    writeBytes(path("fid"), fid);
+    TFID_2D set(0, 0);
+    ASSERT_TRUE(set.ReadAvanceParFile(path("acqus")));
+    EXPECT_EQ(set.avanceDataType, 2);
+    const TFileStatus s = set.ReadAvanceDataFile(path("fid"));
+    ASSERT_TRUE(s.ok) << s.message;
+    EXPECT_EQ(s.warning, "");
+    ASSERT_EQ(set.length_2D(), 2u) << bigEndian;
+    for (int i = 0; i < 2; ++i) {
+      for (int k = 0; k < 2; ++k) {
+        EXPECT_EQ(set.FID(i).real.sig[k], values[4 * i + 2 * k]) << bigEndian << i << k;
+        EXPECT_EQ(set.FID(i).imag.sig[k], values[4 * i + 2 * k + 1]) << bigEndian << i << k;
+      }
+    }
+    EXPECT_EQ(set.FID(0).abs.sig[1], std::sqrt(123456789.123 * 123456789.123 + 1.0));
   }
 }
 
@@ -167,4 +203,85 @@ TEST_F(DataFileTest, SerShorterThanOneFIDGivesNone) {
   EXPECT_FALSE(s.ok);
   EXPECT_THAT(s.message, HasSubstr(path("ser")));
   EXPECT_EQ(set.length_2D(), 0u);
+}
+
+// ------------------------------------------------------ Vnmr binary fid
+
+namespace {
+
+// A Vnmr "fid" of `blocks` blocks of `traces` traces of `points` points,
+// point k of trace t of block b being (100 b + 10 t + k, -k), in the word
+// format the status bits give. `blocksWritten` blocks are in the file.
+std::string vnmrFid(int blocks, int traces, int points, int status, int wordBytes, int blocksWritten,
+                    int headerBytesFix = 0) {
+  auto be = [](std::int64_t v, int bytes) {
+    std::string b;
+    for (int i = bytes - 1; i >= 0; --i) b.push_back(static_cast<char>((static_cast<std::uint64_t>(v) >> (8 * i)) & 0xFF));
+    return b;
+  };
+  const int traceBytes = 2 * points * wordBytes;
+  std::string f = be(blocks, 4) + be(traces, 4) + be(2 * points, 4) + be(wordBytes, 4) + be(traceBytes, 4) +
+                  be(traces * traceBytes + 28 + headerBytesFix, 4) + be(0, 2) + be(status, 2) + be(1, 4);
+  for (int b = 0; b < blocksWritten; ++b) {
+    f += std::string(28, '\0');
+    for (int t = 0; t < traces; ++t) {
+      for (int k = 0; k < points; ++k) {
+        for (double v : {100.0 * b + 10.0 * t + k, -1.0 * k}) {
+          if (status & 0x8) {
+            f += be(std::bit_cast<std::uint32_t>(static_cast<float>(v)), 4);
+          } else {
+            f += be(static_cast<std::int64_t>(v), wordBytes);
+          }
+        }
+      }
+    }
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST_F(DataFileTest, VnmrFidBlocksAndTracesBecomeFIDs) {
+  struct Case {
+    const char* what;
+    std::string fid;
+    std::uint32_t al;  // of the set before the read; 0: from the file
+    bool ok;
+    std::uint32_t fids;
+    std::uint32_t traces;   // per block
+    const char* inMessage;  // of the failure, or of the warning
+  } cases[] = {
+      {"16-bit integers, 2 blocks of 3 traces", vnmrFid(2, 3, 4, 0x1, 2, 2), 4, true, 6, 3, ""},
+      {"32-bit integers", vnmrFid(1, 2, 4, 0x1 | 0x4, 4, 1), 4, true, 2, 2, ""},
+      {"32-bit floats, point count from the file", vnmrFid(3, 1, 5, 0x1 | 0x8 | 0x10, 4, 3), 0, true, 3, 1, ""},
+      {"a stopped acquisition keeps its whole blocks", vnmrFid(3, 2, 4, 0x1, 2, 2) + "xy", 4, true, 4, 2,
+       "holds 2 of the 3 blocks"},
+      {"bytes after the last block", vnmrFid(1, 1, 4, 0x1, 2, 1) + "xyz", 4, true, 1, 1, "3 bytes after"},
+      {"np of the parameters differs", vnmrFid(1, 1, 4, 0x1, 2, 1), 8, false, 0, 1,
+       "hold 4 points, the parameters give 8"},
+      {"word size that does not match the status", vnmrFid(1, 1, 4, 0x1 | 0x8, 2, 1), 4, false, 0, 1, "bytes per word"},
+      {"block size that does not match", vnmrFid(1, 1, 4, 0x1, 2, 1, 4), 4, false, 0, 1, "bytes per block"},
+      {"no whole block", vnmrFid(1, 2, 4, 0x1, 2, 1).substr(0, 70), 4, false, 0, 2,
+       "less than its header and one block"},
+      {"no header", "abc", 4, false, 0, 1, "no file header"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(path("fid"), c.fid);
+    TFID_2D set(2, 0);
+    if (c.al > 0) set.setFileParameters(c.al, 2, 0);
+    const TFileStatus s = set.ReadVnmrDataFile(path("fid"));
+    ASSERT_EQ(s.ok, c.ok) << c.what << ": " << s.message;
+    EXPECT_THAT(c.ok ? s.warning : s.message, HasSubstr(c.inMessage)) << c.what;
+    ASSERT_EQ(set.length_2D(), c.fids) << c.what;
+    if (!c.ok) continue;
+    for (std::uint32_t i = 0; i < c.fids; ++i) {
+      const TFID& f = set.FID(i);
+      EXPECT_EQ(f.DW(), 2.0f) << c.what;
+      EXPECT_EQ(f.AL(), set.al()) << c.what;
+      for (std::uint32_t k = 0; k < f.AL(); ++k) {
+        EXPECT_EQ(f.real.sig[k], 100.0 * (i / c.traces) + 10.0 * (i % c.traces) + k) << c.what << i << k;
+        EXPECT_EQ(f.imag.sig[k], -1.0 * k) << c.what << i << k;
+      }
+    }
+  }
 }

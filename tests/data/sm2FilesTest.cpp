@@ -75,6 +75,40 @@ TEST_F(DataFileTest, PairRoundTripGivesThePointsIn32Bits) {
   }
 }
 
+TEST_F(DataFileTest, ASavedSpectrumComesBackAsASpectrum) {
+  // One spectrum among time signals marks the whole pair.
+  TFID_2D saved(2, 4);
+  fillDistinct(saved, 2);
+  saved.FID(1).domain = TDomain::dmFrequency;
+  ASSERT_TRUE(saveProcessedData(saved, path("s.sm2p"), false, false));
+  EXPECT_EQ(bytesOf(path("s.sm2p")), "point=4\r\ndw=2\r\nsf1=0\r\ndomain=frequency\r\n");
+  TFID_2D read(0, 0);
+  ASSERT_TRUE(read.Readsm2pFile(path("s.sm2p")));
+  ASSERT_TRUE(read.Readsm2dFile(path("s.sm2p")));
+  ASSERT_EQ(read.length_2D(), 2u);
+  EXPECT_EQ(read.FID(0).domain, TDomain::dmFrequency);
+  EXPECT_EQ(read.FID(1).domain, TDomain::dmFrequency);
+
+  // The next pair read without the key holds time signals again.
+  writeBytes(path("t.sm2p"), "Point = 4\r\n");
+  writeBytes(path("t.sm2d"), std::string(32, '\0'));
+  ASSERT_TRUE(read.Readsm2pFile(path("t.sm2p")));
+  ASSERT_TRUE(read.Readsm2dFile(path("t.sm2p")));
+  EXPECT_EQ(read.FID(2).domain, TDomain::dmTime);
+
+  // The key is read as the others are, whatever its case and spacing.
+  for (const auto& [text, ok] : {std::pair{"domain = Time\r\n", true}, std::pair{"domain=spectrum\r\n", false}}) {
+    writeBytes(path("d.sm2p"), std::string("domain=frequency\r\n") + text);
+    const TFileStatus s = read.Readsm2pFile(path("d.sm2p"));
+    EXPECT_EQ(s.ok, ok) << text;
+    if (s.ok) {
+      EXPECT_EQ(read.fileDomain, TDomain::dmTime);
+    } else {
+      EXPECT_THAT(s.message, HasSubstr("\"spectrum\" is not a domain"));
+    }
+  }
+}
+
 TEST_F(DataFileTest, ReaderTakesWholeFIDsOnly) {
   struct Case {
     std::size_t bytes;

@@ -1,0 +1,43 @@
+// Every readable data set by one name: the system's own file pair, a Bruker
+// Avance data folder and a Vnmr (Varian/Agilent) data folder, so that each
+// command that reads data takes all three the same way.
+#pragma once
+
+#include <string>
+
+#include "data/FIDUnit.h"
+
+namespace mirvale {
+
+enum class TDataSetFormat { sm2Pair, bruker, vnmr };
+
+// The files of one data set.
+struct TDataSetFiles {
+  TDataSetFormat format = TDataSetFormat::sm2Pair;
+  // ".sm2p", "acqus" or "procpar".
+  std::string parameterFile;
+  // ".sm2d"; "ser", or "fid" when there is no "ser"; the Vnmr "fid".
+  // Empty for a Vnmr parameter file without a "fid" beside it.
+  std::string dataFile;
+};
+
+// Which files make the data set that `path` names: either file of a pair
+// (even when only one of them exists, so that the reader names the missing
+// one); a Bruker folder, its "acqus", "ser" or "fid"; a Vnmr folder, its
+// "procpar" or "fid". Any other file is taken as a Vnmr parameter file. A
+// path that does not exist, or a folder that holds neither "acqus" nor
+// "procpar", fails with a message that says so.
+TFileStatus locateDataSet(const std::string& path, TDataSetFiles& files);
+
+// Reads the parameters and then the points of the data set into `set`,
+// whose FIDs the points are appended to. A parameter file that gives no
+// point count fails, naming its key. A Vnmr parameter file without data
+// gives the parameters alone. The warning of the data reader, if any, comes
+// back in the status.
+TFileStatus readDataSet(const TDataSetFiles& files, TFID_2D& set, TProgress* progress = nullptr);
+
+// "ser" in `folder` (ending in "/", or empty for the current folder) when it
+// is there, else "fid" when that is there, else "ser".
+std::string avanceDataFileIn(const std::string& folder);
+
+}  // namespace mirvale
