@@ -31,6 +31,7 @@ const char* kRunUsage =
     "usage: mirvale run PROGRAM [--device NAME] [--sim-config FILE] [--data DIR] [--set VAR=VALUE]...\n"
     "         [--linear VAR=INITIAL,INCREMENT,LENGTH]... [--random VAR=V1,V2,...]... [--step N]\n"
     "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n"
+    "         [--overwrite]\n"
     "       mirvale run EXPERIMENT.exp [EXPERIMENT.exp ...] [--device NAME] [--sim-config FILE] [--interval SECONDS]\n"
     "         [--speed X]\n";
 
@@ -52,6 +53,7 @@ struct TRunOptions {
   std::string acqPhase;
   std::string filter = "auto";
   bool text = false;
+  bool overwrite = false;  // replace a data set already in the data folder
   double speed = -1;
 };
 
@@ -174,7 +176,11 @@ std::string parseArguments(const std::vector<std::string>& args, TRunOptions& o)
       if (!v || v->empty()) return a + " takes a value";
       if (a == "--device") o.link.device = *v;
       if (a == "--sim-config") o.link.simConfigFile = *v;
-      if (a == "--data") o.dataDir = *v;
+      if (a == "--data") {
+        // The folder's name goes into the experiment file and nmr.ini.
+        if (v->find_first_of("\r\n") != std::string::npos) return "--data takes a folder name without line breaks";
+        o.dataDir = *v;
+      }
       if (a == "--acq-phase") {
         if (!parseNumber(*v)) return "--acq-phase takes a number of degrees";
         o.acqPhase = *v;
@@ -192,6 +198,8 @@ std::string parseArguments(const std::vector<std::string>& args, TRunOptions& o)
       if (!whole(o.nst, 1, 16)) return "--nst takes a number from 1 to 16";
     } else if (a == "--text") {
       o.text = true;
+    } else if (a == "--overwrite") {
+      o.overwrite = true;
     } else if (a == "--speed") {
       const std::string* v = value();
       auto x = v ? parseNumber(*v) : std::nullopt;
@@ -290,6 +298,12 @@ bool TRun::applySettings() {
       return false;
     }
     c.VariableListViewSelectItem(row);
+    // What the window's editor does not let one change (ACQTIME = DW x AL).
+    if (!c.control(TControlId::VariableEdit).enabled) {
+      FErr << "mirvale run: --set " << nv.name << ": cannot be set ("
+           << c.control(TControlId::variableEditLabel).caption << ")\n";
+      return false;
+    }
     c.VariableEditChange(nv.value.substr(0, nv.value.size() - (unit >= 0 ? 1 : 0)));
     if (time) c.timeUnitBoxChange(unit);
     c.applyButtonClick();
@@ -380,6 +394,16 @@ int TRun::execute() {
   if (!FLink->openUSBDevices()) return 1;
   c.transferButtonClick();
   if (!applySettings()) return 1;
+  // The run is saved at its end: nothing is measured that cannot be saved
+  // or would replace earlier data unasked.
+  if (c.dataSetExists() && !FO.overwrite) {
+    FErr << "mirvale run: " << c.dataFileToWrite() << " exists already; give --overwrite to replace that data set\n";
+    return 1;
+  }
+  if (const std::string why = c.dataTargetProblem(); !why.empty()) {
+    FErr << "mirvale run: " << why << "\n";
+    return 1;
+  }
 
   gInterrupted = false;
   auto previous = std::signal(SIGINT, onInterrupt);
@@ -486,7 +510,9 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
     TMainController controller(view, link, dispatcher, *clock);
     TJobQueue queue(controller, dispatcher, *clock);
     // Every run keeps its folder: the file's "Automatic data save" saves
-    // at the end of the run, else we save as the Save command would.
+    // at the end of the run, else we save as the Save command would. A
+    // data set found there already is kept (the run takes a fresh name).
+    controller.runsAreSaved = true;
     auto queueFinished = controller.jobFinished;
     controller.jobFinished = [&] {
       if (!controller.control(TControlId::automaticDataSaveCheckBox).checked) (void)controller.saveExperimentFolder();

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <utility>
 
+#include "common/folderSave.h"
 #include "common/numberText.h"
 
 namespace fs = std::filesystem;
@@ -56,7 +57,7 @@ std::string_view withoutByteOrderMark(std::string_view text) {
 
 bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
   std::random_device rd;
-  std::string tmp = path + ".tmp" + std::to_string(rd() % 1000000);
+  std::string tmp = path + kTemporaryMark + std::to_string(rd() % 1000000);
   auto fail = [&](const std::string& why) {
     std::error_code ec;
     fs::remove(tmp, ec);

@@ -47,6 +47,9 @@ struct TAppState {
   // Files.
   std::string dataFilePath;  // data directory
   std::string dataFileName;  // its last folder name, the base name of data files
+  // The base name one queued run saves its data under instead, because a
+  // data set of dataFileName is there already; cleared at each run start.
+  std::string freshDataFileName;
   // The pulse-program file the editor shows, with its folder.
   std::string editorFileName;
   // The carrier frequency field of the acquisition page (MHz), as typed.

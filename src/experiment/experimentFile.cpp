@@ -1,6 +1,7 @@
 #include "experiment/experimentFile.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -28,6 +29,10 @@ bool isFixedSection(const std::string& name) {
 // arrayed run can produce more FIDs than a data set holds.
 constexpr int kMaxArrayLength = static_cast<int>(kMaxFIDsPerSet);
 constexpr int kMaxArrayedVariables = 1000;
+// The choices the acquisition page offers: the receiver counts
+// NST x NA x scans per sequence in 32 bits.
+constexpr int kMaxScansPerSequence = 32;
+constexpr int kMaxScansPerTransfer = 500;
 
 // Reads the keys of one file, remembering the first that does not parse.
 class TReader {
@@ -77,12 +82,17 @@ class TReader {
 // always reads back.
 std::string recordProblem(const TExperimentRecord& r) {
   if (!isPlainFileName(r.fileName))
-    return "the data file name \"" + r.fileName + "\" is not a plain file name (no folder, no \"..\").";
+    return "the data file name \"" + r.fileName + "\" is not a plain file name (no folder, no \"..\", no line break).";
   if (!isPlainFileName(r.ppgFileName))
-    return "the pulse-program name \"" + r.ppgFileName + "\" is not a plain file name (no folder, no \"..\").";
+    return "the pulse-program name \"" + r.ppgFileName + "\" is not a plain file name (no folder, no \"..\", no line break).";
   if (r.acquisitionMode < 1 || r.acquisitionMode > 16) return "the acquisition mode must lie from 1 to 16.";
-  if (r.scansPerSequence < 1) return "the number of scans per sequence must be at least 1.";
-  if (r.scansPerTransfer < 1) return "the number of scans per transfer must be at least 1.";
+  if (r.scansPerSequence < 1 || r.scansPerSequence > kMaxScansPerSequence)
+    return "the number of scans per sequence must lie from 1 to " + std::to_string(kMaxScansPerSequence) + ".";
+  if (r.scansPerTransfer < 1 || r.scansPerTransfer > kMaxScansPerTransfer)
+    return "the number of scans per transfer must lie from 1 to " + std::to_string(kMaxScansPerTransfer) + ".";
+  if (!std::isfinite(r.carrierFrequencyMHz) || !std::isfinite(r.acquisitionPhaseDeg) ||
+      !std::isfinite(r.normalizedCutoff))
+    return "a number is not finite.";
   if (!r.arrayEnabled) return "";
   if (r.arrays.empty() || static_cast<int>(r.arrays.size()) > kMaxArrayedVariables)
     return "an array experiment needs from 1 to " + std::to_string(kMaxArrayedVariables) + " arrayed variables.";
@@ -115,7 +125,10 @@ std::string shortestNumber(double x) {
 bool isPlainFileName(const std::string& name) {
   if (trimBlanks(name).empty()) return false;
   if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos) return false;
-  if (name.find("..") != std::string::npos) return false;
+  // "run..2" is a name; only "." and ".." lead out of the folder.
+  if (name == "." || name == "..") return false;
+  // A line break would end the key in the file and begin another.
+  if (name.find_first_of("\r\n") != std::string::npos) return false;
   // A drive letter would make the name absolute on the window's platform.
   return name.find(':') == std::string::npos && name.find('\0') == std::string::npos;
 }
@@ -215,10 +228,11 @@ TFileStatus readExperimentFile(const std::string& path, TExperimentRecord& recor
   r.acquisitionMode = in.integer("Acquisition", "2DAcquisition", 1, 1, 16);
   r.moreThanOneScansPerSequence = in.boolean("Acquisition", "moreThanOneScansPerSequence", false);
   if (r.moreThanOneScansPerSequence)
-    r.scansPerSequence = in.integer("Acquisition", "scansPerSequence", 1, 1, INT32_MAX);
+    r.scansPerSequence = in.integer("Acquisition", "scansPerSequence", 1, 1, kMaxScansPerSequence);
   r.spinNoise = in.boolean("Acquisition", "spinNoise", false);
   r.transferEveryScan = in.boolean("Transfer", "transferEveryScan", true);
-  if (!r.transferEveryScan) r.scansPerTransfer = in.integer("Transfer", "scansPerTransfer", 1, 1, INT32_MAX);
+  if (!r.transferEveryScan)
+    r.scansPerTransfer = in.integer("Transfer", "scansPerTransfer", 1, 1, kMaxScansPerTransfer);
   r.filterOn = in.boolean("digitalFilter", "Enabled", true);
   if (r.filterOn) r.filterAutomatic = in.boolean("digitalFilter", "Automatic", true);
   if (r.filterOn && !r.filterAutomatic) r.normalizedCutoff = in.real("digitalFilter", "normalizedCutoffFrequency", 0.5);

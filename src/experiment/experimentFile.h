@@ -49,7 +49,8 @@ struct TExperimentRecord {
 std::string shortestNumber(double x);
 
 // A name that the experiment's folder may hold: not empty, no path
-// separator, no "..", so that no name read from a file reaches outside it.
+// separator, not "." or "..", no line break, so that no name read from a
+// file reaches outside it or breaks the file it is written into.
 bool isPlainFileName(const std::string& name);
 
 // The experiment file's text, its sections in the writer's fixed order.

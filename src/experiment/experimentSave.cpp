@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "common/folderSave.h"
 #include "common/iniFile.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -169,41 +170,58 @@ TFileStatus TMainController::saveExperimentFolder() {
 
   std::string target = withoutTrailingSeparator(FState.dataFilePath);
   if (control(TControlId::createSubdirectoryCheckBox).checked) target = nextFreeSubdirectory(target);
-  std::error_code ec;
-  fs::create_directories(target, ec);
-  if (ec) return refuse(TFileStatus::failure("Cannot create the folder \"" + target + "\": " + ec.message()));
-  const std::string dir = target + "/";
 
+  // The whole set or nothing: the files are written aside and replace the
+  // old ones only once every one of them is complete.
   std::string error;
+  TFolderSave save(target);
+  auto failed = [&](const std::string& why) {
+    save.abandon();
+    return refuse(TFileStatus::failure("The experiment was not saved into \"" + target + "\": " + why));
+  };
+  if (!save.begin(&error)) return failed(error);
+  const std::string dir = save.stagingDir();
+  // A queued run that found its data set taken keeps the earlier one; the
+  // experiment file still names the experiment's own data set.
+  const std::string dataName = FState.freshDataFileName.empty() ? FState.dataFileName : FState.freshDataFileName;
+  std::string savedAt;
   if (FState.dataAcquired && FState.acqData->length_2D() > 0) {
     TAcquisitionSave what;
     what.dir = dir;
-    what.baseName = FState.dataFileName;
+    what.baseName = dataName;
     what.variables = &ppg.Variables;
     what.carrierFrequencyText = FState.carrierFrequencyText;
     what.dataSaving = FState.running ? &FState.dataSaving : nullptr;
     what.clock = &FClock;
-    std::string infoLine;
-    if (auto s = saveAcquisitionData(*FState.acqData, what, &infoLine); !s) return refuse(s);
+    if (!save.step(&error)) return failed(error);
+    if (auto s = saveAcquisitionData(*FState.acqData, what, nullptr); !s) return failed(s.message);
     noteTime();
-    logInfo(savedAtLine(FState.dataFileName, FState.timeStamp));
-    if (!writeTextLines(dir + FState.dataFileName + ".log", pane(TPaneId::infoMemo2), &error))
-      return refuse(TFileStatus::failure(error));
+    savedAt = savedAtLine(dataName, FState.timeStamp);
+    std::vector<std::string> log = pane(TPaneId::infoMemo2);
+    log.push_back(savedAt);
+    if (!save.step(&error) || !writeTextLines(dir + dataName + ".log", log, &error)) return failed(error);
   }
-  const std::string sourceCopy = dir + fileNameOf(ppg.ppgFileName);
-  if (!writeFileAtomic(sourceCopy, updatedSourceText(*source, ppg.ppgLines, ppg.Variables), &error))
-    return refuse(TFileStatus::failure(error));
-  if (!writeFileAtomic(dir + replaceExtension(fileNameOf(editor), ".exp"), experimentText, &error))
-    return refuse(TFileStatus::failure(error));
+  const std::string sourceName = fileNameOf(ppg.ppgFileName);
+  if (!save.step(&error) ||
+      !writeFileAtomic(dir + sourceName, updatedSourceText(*source, ppg.ppgLines, ppg.Variables), &error))
+    return failed(error);
+  if (!save.step(&error) || !writeFileAtomic(dir + replaceExtension(fileNameOf(editor), ".exp"), experimentText, &error))
+    return failed(error);
 
   const std::string programFolder = sameFolder(ppg.ppgFilePath);
+  std::vector<std::string> copies;
   if (!ppg.gateDefFileName.empty() && sameFolder(ppg.gateDefFileDir) == programFolder)
-    if (auto s = copyInto(ppg.gateDefFileDir + ppg.gateDefFileName, dir); !s) return refuse(s);
+    copies.push_back(ppg.gateDefFileDir + ppg.gateDefFileName);
   for (const std::string& imported : ppg.importFileNames)
-    if (sameFolder(directoryOf(imported)) == programFolder)
-      if (auto s = copyInto(imported, dir); !s) return refuse(s);
+    if (sameFolder(directoryOf(imported)) == programFolder) copies.push_back(imported);
+  for (const std::string& from : copies) {
+    if (!save.step(&error)) return failed(error);
+    if (auto s = copyInto(from, dir); !s) return failed(s.message);
+  }
+  if (!save.commit(&error)) return failed(error);
+  if (!savedAt.empty()) logInfo(savedAt);
   // The editor now shows the saved copy, so further edits go to the folder.
-  FState.editorFileName = sourceCopy;
+  FState.editorFileName = target + "/" + sourceName;
   return TFileStatus::success();
 }
 
@@ -237,8 +255,13 @@ std::string TMainController::loadExperiment(const std::string& file) {
   TExperimentRecord r;
   // The whole file is read and checked first: a bad name or number loads
   // nothing at all.
-  if (auto s = readExperimentFile(file, r); !s) return s.message;
   const std::string folder = withoutTrailingSeparator(directoryOf(file).empty() ? "." : directoryOf(file));
+  // A save of this folder that was cut short is completed or undone first,
+  // so what loads is one whole set.
+  std::string recoveryError;
+  std::error_code ec;
+  if (fs::is_directory(folder, ec) && !TFolderSave::recover(folder, &recoveryError)) return recoveryError;
+  if (auto s = readExperimentFile(file, r); !s) return s.message;
 
   setChecked(TControlId::automaticDataSaveCheckBox, r.automaticDataSave);
   setChecked(TControlId::createSubdirectoryCheckBox, r.createSubDirectory);

@@ -186,6 +186,30 @@ class TMainController {
   bool loadPulseProgram(const std::string& path);
   // Compile & Transfer of the editor's file; false when it did not compile.
   bool compileAndTransfer();
+  // The data location as the next save will write it: the data file of
+  // dataFileName in dataFilePath (no subfolder of its own is made).
+  std::string dataFileToWrite() const;
+  // True when that data file exists already and a save would replace it.
+  bool dataSetExists() const;
+  // Why a save of the run about to start into the data location is certain
+  // to be refused (a name the file system or our files cannot hold, a
+  // folder that cannot be written, too little free space for the expected
+  // data); empty when it can go ahead.
+  std::string dataTargetProblem() const;
+  // Why the run's settings cannot go to the instruments (a count that
+  // does not fit the receiver's register); empty when they can.
+  std::string runSettingsProblem() const;
+  // The run start's checks: the settings, then, when the run will be
+  // saved, the overwrite question (a queued run takes a fresh name
+  // instead) and the data location; false, with the reason shown, when the
+  // run must not start.
+  bool readyForRun();
+  // For a queued run whose data set exists already: the next free
+  // numbered base name, said in the information log.
+  void takeFreshDataFileName();
+  // The command line saves every run: the checks of the automatic save
+  // apply whether or not it is checked.
+  bool runsAreSaved = false;
   // For the job queue, which acts on the window only through these.
   void logInformation(const std::string& line) { logInfo(line); }
   // Empties the information log (a compile starts it afresh).

@@ -19,13 +19,6 @@ namespace {
 constexpr double kFilterScaleCorrection = 0.003125;
 constexpr double kPiAsWritten = 3.14159265358979;
 
-std::string lastFolderName(const std::string& path) {
-  std::string p = path;
-  while (!p.empty() && (p.back() == '/' || p.back() == '\\')) p.pop_back();
-  std::size_t slash = p.find_last_of("/\\");
-  return slash == std::string::npos ? p : p.substr(slash + 1);
-}
-
 }  // namespace
 
 std::string TMainController::arrayNames() const {
@@ -90,13 +83,7 @@ bool TMainController::startRun() {
     FView.showMessage("Cannot run, because the USB communication with the spectrometer is not open.");
     return false;
   }
-  if (control(TControlId::automaticDataSaveCheckBox).checked &&
-      !control(TControlId::createSubdirectoryCheckBox).checked) {
-    std::string base = lastFolderName(FState.dataFilePath);
-    std::string file = FState.dataFilePath + "/" + base + ".sm2d";
-    if (!base.empty() && fileExists(file) && !FView.askYesNo(FState.dataFilePath + " already exists. Overwrite?"))
-      return false;
-  }
+  if (!readyForRun()) return false;
   // The log of this run begins here, so that the clean-up's report of what
   // the receiver had left over stays in it.
   clearPane(TPaneId::infoMemo2);

@@ -4,13 +4,21 @@
 // without the question.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <sstream>
 
 #include "commands.h"
+#include "common/folderSave.h"
 #include "common/textFile.h"
 #include "compiler/ppgCompiler.h"
 
@@ -82,6 +90,23 @@ class DataSafety : public ::testing::Test {
     EXPECT_TRUE(ppg->compiled && !ppg->erra) << file << ": " << (ppg->Messages.empty() ? "" : ppg->Messages[0]);
     return ppg;
   }
+  // Runs fn in a child process and returns its exit status; -1 when it
+  // was killed. The test process itself starts no thread, so what the
+  // child runs begins from a clean state.
+  int inChild(const std::function<int()>& fn) {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(fn());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  // Every file of a folder with its bytes.
+  std::map<std::string, std::string> snapshot(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(folder))
+      files[e.path().filename().string()] = e.is_directory() ? "(folder)" : read(e.path());
+    return files;
+  }
   fs::path dir;
 };
 
@@ -129,6 +154,147 @@ TEST_F(DataSafety, ExperimentWithAnUnknownArrayedVariableRunsNothing) {
   EXPECT_EQ(r.out.find("Sequence started"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(dir / "out" / "out.sm2d"));
   EXPECT_FALSE(fs::exists(dir / "out" / "out.sm2p"));
+}
+
+// A save killed at every one of its steps in turn: the folder holds either
+// the whole old set or, once the next save or load has put it in order, the
+// whole new one; never a new parameter file beside old data.
+TEST_F(DataSafety, SaveKilledAtAnyMomentLeavesOneWholeSet) {
+  auto runInto = [&](const std::string& data, const std::string& p1) {
+    return [this, data, p1] { return runProgram("shared.ppg", data, {"--set", "P1=" + p1}).status; };
+  };
+  // The data files are named after the folder, so every folder is "set".
+  ASSERT_EQ(inChild(runInto("old/set", "5u")), 0);
+  ASSERT_EQ(inChild(runInto("reference/set", "7.5u")), 0);
+  const fs::path work = dir / "work" / "set";
+  const auto before = snapshot(dir / "old" / "set");
+  const auto reference = snapshot(dir / "reference" / "set");
+  ASSERT_NE(before.at("set.sm2d"), reference.at("set.sm2d"));
+  auto whole = [&](const std::map<std::string, std::string>& now) {
+    int old = 0, fresh = 0;
+    for (const char* f : {"set.sm2p", "set.sm2d", "shared.ppg", "set.log"}) {
+      if (!now.count(f)) return false;
+      if (now.at(f) == before.at(f)) ++old;
+      else if (std::string(f) == "set.log" || now.at(f) == reference.at(f)) ++fresh;
+      else ADD_FAILURE() << f << " is neither old nor new";
+    }
+    return now.size() == before.size() && (old == 4 || fresh == 4);
+  };
+
+  int killed = 0;
+  for (int k = 1;; ++k) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(dir / "old" / "set", work);
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(ready[0]);
+      setSaveStepHook([&](int step) {
+        if (step != k) return true;
+        (void)!::write(ready[1], "k", 1);
+        for (;;) ::pause();
+      });
+      ::_exit(runProgram("shared.ppg", "work/set", {"--set", "P1=7.5u", "--overwrite"}).status);
+    }
+    ::close(ready[1]);
+    char c = 0;
+    const bool stopped = ::read(ready[0], &c, 1) == 1;
+    ::close(ready[0]);
+    if (stopped) ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    if (!stopped) {
+      // Beyond the last step: the save ran through.
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << k;
+      EXPECT_TRUE(whole(snapshot(work))) << k;
+      break;
+    }
+    ++killed;
+    // Until the set is marked complete, the old files are all there is.
+    if (!fs::exists(work / ".mirvale-saving" / ".complete")) {
+      auto visible = snapshot(work);
+      visible.erase(".mirvale-saving");
+      EXPECT_EQ(visible, before) << "killed at step " << k;
+    }
+    // The next save or load puts the folder in order.
+    ASSERT_TRUE(TFolderSave::recover(work.string())) << k;
+    EXPECT_TRUE(whole(snapshot(work))) << "killed at step " << k;
+  }
+  EXPECT_GE(killed, 10);
+}
+
+// A save that fails, at a file-size limit or at any one of its steps, says
+// so and leaves the old set exactly as it was (no temporary file, no new
+// parameter file beside old data); a failure while the complete new set is
+// put in place is finished by the next save or load.
+TEST_F(DataSafety, FailedSaveLeavesTheOldSet) {
+  ASSERT_EQ(inChild([this] { return runProgram("shared.ppg", "old/set", {"--set", "P1=5u"}).status; }), 0);
+  const fs::path work = dir / "work" / "set";
+  const auto before = snapshot(dir / "old" / "set");
+  auto fresh = [&] {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(dir / "old" / "set", work);
+  };
+  auto rerun = [&](std::string* said) {
+    std::ostringstream out, err;
+    std::vector<std::string> args = {(dir / "shared.ppg").string(), "--data", work.string(), "--set", "P1=7.5u",
+                                     "--overwrite"};
+    auto d = device();
+    args.insert(args.end(), d.begin(), d.end());
+    const int status = runCommand(args, out, err);
+    if (said) *said = out.str() + err.str();
+    return status;
+  };
+
+  // The data file (2 KB) is larger than the limit, the parameter file not.
+  fresh();
+  int pipeFds[2];
+  ASSERT_EQ(::pipe(pipeFds), 0);
+  const int limited = inChild([&] {
+    ::close(pipeFds[0]);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1024, 1024};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::string said;
+    const int status = rerun(&said);
+    (void)!::write(pipeFds[1], said.data(), said.size());
+    return status;
+  });
+  ::close(pipeFds[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(pipeFds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(pipeFds[0]);
+  EXPECT_EQ(limited, 1);
+  EXPECT_THAT(said, HasSubstr("The experiment was not saved into \"" + work.string() + "\""));
+  EXPECT_THAT(said, HasSubstr(std::strerror(EFBIG)));
+  EXPECT_EQ(snapshot(work), before);
+
+  int failed = 0;
+  for (int k = 1;; ++k) {
+    fresh();
+    const int status = inChild([&] {
+      setSaveStepHook([k](int step) { return step != k; });
+      return rerun(nullptr);
+    });
+    if (status == 0) break;  // beyond the last step
+    ASSERT_EQ(status, 1) << k;
+    ++failed;
+    if (fs::exists(work / ".mirvale-saving")) {
+      ASSERT_TRUE(fs::exists(work / ".mirvale-saving" / ".complete")) << "an unfinished save was left at step " << k;
+      ASSERT_TRUE(TFolderSave::recover(work.string()));
+      auto now = snapshot(work);
+      EXPECT_EQ(now.size(), before.size()) << k;
+      EXPECT_NE(now.at("set.sm2p"), before.at("set.sm2p")) << k;
+      EXPECT_NE(now.at("set.sm2d"), before.at("set.sm2d")) << k;
+    } else {
+      EXPECT_EQ(snapshot(work), before) << "failed at step " << k;
+    }
+  }
+  EXPECT_GE(failed, 10);
 }
 
 }  // namespace

@@ -238,7 +238,9 @@ TEST_F(ExperimentFileTest, NamesThatLeaveTheFolderAreRefusedAndNothingLoads) {
   std::ofstream(dir + "/other.ppg") << program;
   const std::string good =
       "[General]\nVersion=1\n[File]\nFilename=run\nPPGFilename=other.ppg\n[Array]\nEnabled=1\n"
-      "nOfArrayedVariables=1\narrayLength=2\nVariable_0=P1\n[P1]\nkindOfArray=Linear\ninitialValue=1\nincrement=1\n";
+      "nOfArrayedVariables=1\narrayLength=2\nVariable_0=P1\n[P1]\nkindOfArray=Linear\ninitialValue=1\nincrement=1\n"
+      "[Acquisition]\nmoreThanOneScansPerSequence=1\nscansPerSequence=2\n[Transfer]\ntransferEveryScan=0\n"
+      "scansPerTransfer=500\n";
   struct TCase {
     std::string from, to, named;
   };
@@ -250,6 +252,11 @@ TEST_F(ExperimentFileTest, NamesThatLeaveTheFolderAreRefusedAndNothingLoads) {
       {"PPGFilename=other.ppg", "PPGFilename=" + dir + "/other.ppg", dir + "/other.ppg"},
       {"Variable_0=P1", "Variable_0=../P1", "../P1"},
       {"initialValue=1", "initialValue=1,5", "1,5"},
+      // The limits of the acquisition page: NA x scans per sequence must
+      // not wrap in the receiver's 32-bit count.
+      {"scansPerSequence=2", "scansPerSequence=2147483647", "2147483647"},
+      {"scansPerSequence=2", "scansPerSequence=33", "33"},
+      {"scansPerTransfer=500", "scansPerTransfer=501", "501"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.to);
@@ -267,6 +274,19 @@ TEST_F(ExperimentFileTest, NamesThatLeaveTheFolderAreRefusedAndNothingLoads) {
   }
   EXPECT_EQ(controller->loadExperiment(writeFile("good.exp", good)), "");
   EXPECT_EQ(controller->state().dataFileName, "run");
+  EXPECT_EQ(controller->state().scansPerSequence, 2u);
+  // Two dots inside a name are only a name.
+  std::string dots = good;
+  dots.replace(dots.find("Filename=run"), 12, "Filename=run..2");
+  EXPECT_EQ(controller->loadExperiment(writeFile("dots.exp", dots)), "");
+  EXPECT_EQ(controller->state().dataFileName, "run..2");
+  // A line break would write a key of its own: the writer refuses it.
+  for (const char* name : {"run\n[File]\nFilename=other", "run\rx"}) {
+    TExperimentRecord r;
+    r.fileName = name;
+    std::string text;
+    EXPECT_FALSE(experimentFileText(r, text)) << name;
+  }
   EXPECT_THAT(ctl(TControlId::ArrayVariableListBox).items, ::testing::ElementsAre("P1: 1+(n-1)*1 (n=1..2)"));
 }
 

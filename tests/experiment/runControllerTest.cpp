@@ -3,6 +3,7 @@
 // between positions, Stop, repeat scan, the acquisition phase, garbage in
 // the receiver's buffer, a stalled transfer and a vanished device.
 #include <gmock/gmock.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,8 @@ TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
   controller->saveExperiment = [&] { ++saves; };
   ASSERT_TRUE(load(onePulseSource(2)));
   linearArray("P1", "2", "3", "3");
+  controller->state().dataFilePath = dir + "/run";
+  controller->state().dataFileName = "run";
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
   ASSERT_TRUE(controller->startRun());
@@ -319,18 +322,60 @@ TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
   EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
 }
 
+// The question is about the data file the save will write, whose name
+// need not be the folder's.
 TEST_F(ControllerTest, OverwriteQuestionAnsweredNoStartsNothing) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
   controller->state().dataFilePath = dir + "/run7";
+  controller->state().dataFileName = "sample";
   std::filesystem::create_directories(dir + "/run7");
-  std::ofstream(dir + "/run7/run7.sm2d") << "x";
+  std::ofstream(dir + "/run7/sample.sm2d") << "x";
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   view.answer = false;
   EXPECT_FALSE(controller->startRun());
   EXPECT_THAT(view.questions, ElementsAre(dir + "/run7 already exists. Overwrite?"));
   EXPECT_FALSE(controller->state().running);
   EXPECT_THAT(driver->takeLines(), IsEmpty());
+  // A data file named after the folder is not the one the save writes.
+  std::filesystem::rename(dir + "/run7/sample.sm2d", dir + "/run7/run7.sm2d");
+  view.questions.clear();
+  ASSERT_TRUE(runToEnd());
+  EXPECT_THAT(view.questions, IsEmpty());
+}
+
+// A run whose save is certain to be refused does not start; the reason is
+// shown before anything is measured.
+TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+  std::filesystem::create_directories(dir + "/locked");
+  std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+  const bool root = ::access((dir + "/locked").c_str(), W_OK) == 0;  // root writes anywhere
+  struct {
+    std::string folder, name, reason;
+  } cases[] = {
+      {dir + "/data", std::string(250, 'n'), "is too long"},
+      {dir + "/data", "a\nb", "is not a plain file name"},
+      {dir + "/da\nta", "run", "holds a line break"},
+      {dir + "/locked/run", "run", root ? "" : "cannot be written"},
+  };
+  for (const auto& k : cases) {
+    if (k.reason.empty()) continue;
+    controller->state().dataFilePath = k.folder;
+    controller->state().dataFileName = k.name;
+    view.messages.clear();
+    EXPECT_FALSE(controller->startRun()) << k.reason;
+    EXPECT_THAT(view.messages, ElementsAre(HasSubstr(k.reason)));
+    EXPECT_THAT(driver->takeLines(), IsEmpty()) << k.reason;
+  }
+  std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+  // Two dots inside a name are only a name.
+  controller->state().dataFilePath = dir + "/data";
+  controller->state().dataFileName = "run..2";
+  ASSERT_TRUE(runToEnd());
+  EXPECT_TRUE(std::filesystem::exists(dir + "/data/run..2.sm2d"));
 }
 
 TEST_F(ControllerTest, EnabledArrayWithoutArraysRunsOnceAndUnchecks) {
