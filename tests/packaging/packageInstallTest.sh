@@ -12,7 +12,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$scratch/pkg" >/dev/null
 deb=$(ls "$scratch"/pkg/mirvalenmr_*.deb)
-dpkg-deb --info "$deb" | grep -q "Depends:.*libqt6" || fail "package does not depend on Qt"
+info=$(dpkg-deb --info "$deb")
+[[ "$info" == *"Depends:"*libqt6* ]] || fail "package does not depend on Qt"
+contents=$(dpkg-deb --contents "$deb")
+[[ "$contents" == *"./usr/bin/mirvaleNMR"* ]] || fail "package lacks the desktop program"
 dpkg -x "$deb" "$scratch/root"
 usr="$scratch/root/usr"
 
