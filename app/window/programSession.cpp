@@ -98,6 +98,10 @@ bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
 
 TProgramSession::TProgramSession(TProgramOptions options) : FOptions(std::move(options)) {}
 
+TProgramSession::TProgramSession(TProgramOptions options, std::unique_ptr<TUSBDriver> driver,
+                                 std::unique_ptr<TClock> clock)
+    : FOptions(std::move(options)), FClock(std::move(clock)), FDriver(std::move(driver)) {}
+
 TProgramSession::~TProgramSession() {
   // Workers waiting for the main thread are let go first, then stopped.
   if (FDispatcher) FDispatcher->shutdown();
@@ -120,10 +124,12 @@ bool TProgramSession::start(std::string& error) {
   if (!FOptions.device.empty()) FConfig.link.device = FOptions.device;
   if (!FOptions.simConfig.empty()) FConfig.link.simConfigFile = FOptions.simConfig;
 
-  if (FOptions.speed >= 0) FClock = std::make_unique<TScaledClock>(FOptions.speed);
   std::vector<std::string> warnings;
-  FDriver = createUSBDriver(FConfig.link, error, &warnings, FClock.get());
-  if (!FDriver) return false;
+  if (!FDriver) {
+    if (FOptions.speed >= 0) FClock = std::make_unique<TScaledClock>(FOptions.speed);
+    FDriver = createUSBDriver(FConfig.link, error, &warnings, FClock.get());
+    if (!FDriver) return false;
+  }
   if (FOptions.speed >= 0 && !FDriver->simulated()) {
     error = "--speed applies to the virtual spectrometer only";
     return false;

@@ -49,6 +49,9 @@ std::string examplesFolder();
 class TProgramSession {
  public:
   explicit TProgramSession(TProgramOptions options);
+  // With a backend and clock made by the caller (tests record what the
+  // host writes); the clock is the one the backend runs on.
+  TProgramSession(TProgramOptions options, std::unique_ptr<TUSBDriver> driver, std::unique_ptr<TClock> clock);
   ~TProgramSession();
   TProgramSession(const TProgramSession&) = delete;
   TProgramSession& operator=(const TProgramSession&) = delete;

@@ -153,7 +153,8 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
     QAction* close = menu.addAction("Close");
     close->setObjectName("historyCloseAction");
     close->setEnabled(workspace.control(TWorkspaceControlId::historyList).itemIndex >= 0);
-    if (menu.exec(FList->viewport()->mapToGlobal(at)) == close) workspace.historyCloseClick();
+    connect(close, &QAction::triggered, this, [&workspace] { workspace.historyCloseClick(); });
+    menu.exec(FList->viewport()->mapToGlobal(at));
   });
 }
 

@@ -1,0 +1,524 @@
+// The desktop program driven through its widgets on the virtual
+// spectrometer: files opened, compiled, transferred and run with clicks and
+// typed keys, as an operator does it. Message boxes, questions and file
+// dialogs are answered by the test through the window's hooks.
+#include <QCheckBox>
+#include <QLabel>
+#include <QTextBlock>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <mutex>
+
+#include "common/clock.h"
+#include "common/iniFile.h"
+#include "common/textFile.h"
+#include "experiment/mainController.h"
+#include "experiment/ppgWorkspace.h"
+#include "link/sim/simBackend.h"
+#include "link/sim/simConfig.h"
+#include "window/acqPlotWidget.h"
+#include "window/acquisitionPages.h"
+#include "window/mainWindow.h"
+#include "window/workspacePages.h"
+#include "window/programSession.h"
+
+using namespace mirvale;
+
+namespace {
+
+// Forwards to the virtual spectrometer and keeps what the host writes to
+// each channel (A: pulse programmer, opened first; B: receiver).
+class TRecordingDriver : public TUSBDriver {
+ public:
+  explicit TRecordingDriver(std::unique_ptr<TSimDriver> sim) : FSim(std::move(sim)) {}
+  std::string name() const override { return FSim->name(); }
+  std::string summary() const override { return FSim->summary(); }
+  bool simulated() const override { return true; }
+  TFTStatus deviceCount(std::uint32_t& count) override { return FSim->deviceCount(count); }
+  TFTStatus deviceDescription(std::uint32_t index, char (&buffer)[kDescriptionBufferSize]) override {
+    return FSim->deviceDescription(index, buffer);
+  }
+  TFTStatus openByDescription(const char* description, TFTHandle& handle) override {
+    const TFTStatus status = FSim->openByDescription(description, handle);
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (status == ftOk) FChannel[handle] = FChannel.size() % 2;
+    return status;
+  }
+  TFTStatus setBaudRate(TFTHandle handle, std::uint32_t baudRate) override {
+    return FSim->setBaudRate(handle, baudRate);
+  }
+  TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override {
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      FWritten[FChannel[handle]].append(reinterpret_cast<const char*>(bytes), count);
+    }
+    return FSim->write(handle, bytes, count, written);
+  }
+  TFTStatus read(TFTHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
+    return FSim->read(handle, buffer, count, got);
+  }
+  TFTStatus queueStatus(TFTHandle handle, std::uint32_t& waiting) override {
+    return FSim->queueStatus(handle, waiting);
+  }
+  TFTStatus close(TFTHandle handle) override { return FSim->close(handle); }
+
+  // The lines written to the pulse programmer (0) or the receiver (1) since
+  // the last call, each without its CR.
+  std::vector<std::string> takeLines(int channel = 0) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    std::vector<std::string> lines = splitLines(FWritten[channel]);
+    if (!FWritten[channel].empty() && FWritten[channel].back() != '\r' && !lines.empty()) lines.pop_back();
+    FWritten[channel].clear();
+    return lines;
+  }
+
+ private:
+  std::unique_ptr<TSimDriver> FSim;
+  std::mutex FMutex;
+  std::map<TFTHandle, std::size_t> FChannel;
+  std::map<std::size_t, std::string> FWritten;
+};
+
+// A one-pulse program that runs in moments: AL 64, PD 10 ms.
+std::string onePulse(int na) {
+  return "uses = gates.ini;\nclk = 160;\ntime P1 = 5u (pulse length);\namp POWER = 80 (amplitude);\n"
+         "aux PD = 10m;\naux NA = " +
+         std::to_string(na) +
+         ";\naux AL = 64;\naux DW = 10u;\nacqphase = X;\nstart\ninit\npulse(P1; TX, A1(POWER))\ndelay(10u)\n"
+         "pulse(ACQTIME; ADC)\nrelax\n";
+}
+
+bool contains(const std::vector<std::string>& lines, const std::string& start) {
+  for (const std::string& l : lines)
+    if (l.rfind(start, 0) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
+class WindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void openCompileTransferAndRunUntilTheLastScan();
+  void stopDuringARun();
+  void appliedVariableSendsItsChangedLines();
+  void linearAndRandomArraysRunEveryPosition();
+  void bothTerminalsTakeTypedLines();
+  void historyAddsFilesAndCloseRemovesThem();
+  void exportWritesEachChannel();
+  void cursorReadOutFollowsAClick();
+  void compileErrorGoesToTheMessagePaneAndNothingIsSent();
+  void editorShortcutsAndQuitThroughTheShutdown();
+  void tourWritesAPictureOfEveryPage();
+
+ private:
+  // The widget of that name, on a page brought to the front as a user
+  // would before using it.
+  template <class W>
+  W* find(const char* name) {
+    W* w = FSession->window().findChild<W*>(name);
+    if (!w) qFatal("no widget %s", name);
+    reveal(w);
+    return w;
+  }
+  static void reveal(QWidget* w) {
+    for (QWidget* child = w; child; child = child->parentWidget()) {
+      QWidget* stack = child->parentWidget();
+      auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+      if (tabs && tabs->indexOf(child) >= 0) tabs->setCurrentWidget(child);
+    }
+  }
+  void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = FDir->path().toStdString() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  // Open (through the dialog), compile and transfer with the buttons.
+  void openCompileTransfer(const std::string& file);
+  void clickRun() { click("runStopButton"); }
+  bool waitForRunEnd(int ms = 30000) {
+    return QTest::qWaitFor([this] { return !FSession->controller().runActive(); }, ms);
+  }
+  void selectVariable(const std::string& name);
+  TMainController& main() { return FSession->controller(); }
+  std::vector<std::string> info() { return main().pane(TPaneId::infoMemo2); }
+
+  std::unique_ptr<QTemporaryDir> FDir;
+  std::unique_ptr<TProgramSession> FSession;
+  TRecordingDriver* FDriver = nullptr;
+  std::vector<std::string> FMessages, FQuestions;
+  std::deque<std::string> FFiles;
+  bool FAnswer = true;
+};
+
+void WindowTest::init() {
+  FDir = std::make_unique<QTemporaryDir>();
+  QVERIFY(FDir->isValid());
+  const std::string dir = FDir->path().toStdString();
+  std::ifstream gates(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini");
+  std::ofstream(dir + "/gates.ini") << gates.rdbuf();
+
+  // The spectrometer and the host's waits run a thousand times faster than
+  // real time, on one clock.
+  auto clock = std::make_unique<TScaledClock>(1000);
+  TIniFile sim;
+  sim.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n");
+  auto driver = std::make_unique<TRecordingDriver>(createSimDriver(readSimConfig(sim), clock.get()));
+  FDriver = driver.get();
+  TProgramOptions options;
+  options.iniFile = dir + "/nmr.ini";
+  FSession = std::make_unique<TProgramSession>(options, std::move(driver), std::move(clock));
+  FMessages.clear();
+  FQuestions.clear();
+  FFiles.clear();
+  FAnswer = true;
+  std::string error;
+  QVERIFY2(FSession->start(error), error.c_str());
+  TMainWindow& w = FSession->window();
+  w.messageHook = [this](const std::string& text) { FMessages.push_back(text); };
+  w.questionHook = [this](const std::string& text) {
+    FQuestions.push_back(text);
+    return FAnswer;
+  };
+  w.fileHook = [this](TWorkspaceDialog, const std::string&, const std::string&) {
+    if (FFiles.empty()) return std::string();
+    std::string f = FFiles.front();
+    FFiles.pop_front();
+    return f;
+  };
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  FDriver->takeLines();
+}
+
+void WindowTest::cleanup() {
+  if (FSession && FSession->controller().runActive()) {
+    FSession->controller().stopRun();
+    waitForRunEnd(5000);
+  }
+  FSession.reset();
+  FDir.reset();
+}
+
+void WindowTest::openCompileTransfer(const std::string& file) {
+  FFiles = {file};
+  click("openButton");
+  QCOMPARE(main().state().editorFileName, file);
+  click("compileButton");
+  QVERIFY(main().state().ppgCompiled);
+  QVERIFY(find<QPushButton>("transferButton")->isEnabled());
+  click("transferButton");
+  QVERIFY(QTest::qWaitFor([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
+}
+
+void WindowTest::selectVariable(const std::string& name) {
+  auto* list = find<QTreeWidget>("VariableListView");
+  const auto items = list->findItems(QString::fromStdString(name), Qt::MatchExactly, 0);
+  QCOMPARE(items.size(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(items[0]).center());
+}
+
+void WindowTest::openCompileTransferAndRunUntilTheLastScan() {
+  openCompileTransfer(write("one.ppg", onePulse(4)));
+  const auto sent = FDriver->takeLines();
+  QVERIFY(!sent.empty());
+  QCOMPARE(sent.front(), std::string("CH1"));
+  QCOMPARE(find<QPlainTextEdit>("errorMessageMemo")->toPlainText(), QString("Compilation has been successful."));
+  QVERIFY(!find<QPushButton>("transferButton")->isEnabled());
+
+  auto* plot = FSession->window().nmrPage()->plot();
+  const QImage before = plot->picture();
+  clickRun();
+  QCOMPARE(find<QPushButton>("runStopButton")->text(), QString("Stop"));
+  QVERIFY(waitForRunEnd());
+  QCOMPARE(find<QLineEdit>("acqCountEdit")->text(), QString("4/4 scans"));
+  QCOMPARE(find<QPushButton>("runStopButton")->text(), QString("Run"));
+  QCOMPARE(main().state().acqData->length_2D(), 1u);
+  QVERIFY(QTest::qWaitFor([&] { return plot->picture() != before; }, 2000));
+  QVERIFY(contains(info(), "Sequence FINISHED at "));
+  QVERIFY(contains(FDriver->takeLines(1), "SET NA 00000004"));
+}
+
+void WindowTest::stopDuringARun() {
+  openCompileTransfer(write("long.ppg", onePulse(100000)));
+  clickRun();
+  QVERIFY(QTest::qWaitFor([this] { return find<QLineEdit>("acqCountEdit")->text().startsWith("1/"); }, 10000) ||
+          QTest::qWaitFor([this] { return find<QLineEdit>("acqCountEdit")->text() != "0 scans"; }, 10000));
+  clickRun();
+  QCOMPARE(find<QPushButton>("runStopButton")->text(), QString("Run"));
+  QVERIFY(waitForRunEnd(5000));
+  QVERIFY(contains(info(), "Sequence aborted ("));
+  QVERIFY(contains(FDriver->takeLines(), "I"));
+}
+
+void WindowTest::appliedVariableSendsItsChangedLines() {
+  openCompileTransfer(write("one.ppg", onePulse(4)));
+  FDriver->takeLines();
+  selectVariable("P1");
+  auto* edit = find<QLineEdit>("VariableEdit");
+  QCOMPARE(edit->text(), QString("5"));
+  QCOMPARE(find<QLabel>("variableEditLabel")->text(), QString("Edit P1"));
+  QVERIFY(!find<QPushButton>("applyButton")->isEnabled());
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "7");
+  QVERIFY(find<QPushButton>("applyButton")->isEnabled());
+  QTest::keyClick(edit, Qt::Key_Return);
+  QVERIFY(QTest::qWaitFor([this] { return !main().state().lineTransferBusy; }, 5000));
+  const auto sent = FDriver->takeLines();
+  QCOMPARE(sent, main().state().ppg->updateCommand);
+  QVERIFY(!sent.empty());
+  QVERIFY(FMessages.empty());
+  const auto rows = find<QTreeWidget>("VariableListView")->findItems("P1", Qt::MatchExactly, 0);
+  QCOMPARE(rows[0]->text(2), QString("7u"));
+  // A patched program needs a new compile before TRANSFER.
+  QVERIFY(!find<QPushButton>("transferButton")->isEnabled());
+}
+
+void WindowTest::linearAndRandomArraysRunEveryPosition() {
+  openCompileTransfer(write("one.ppg", onePulse(2)));
+  FSession->window().nmrPage()->sideTabs()->setCurrentIndex(1);
+  QTest::mouseClick(find<QCheckBox>("enableArrayCheckBox"), Qt::LeftButton);
+  QVERIFY(main().state().arrayEnabled);
+  auto* combo = find<QComboBox>("variableComboBox");
+  const int p1 = combo->findText("P1");
+  QVERIFY(p1 >= 0);
+  combo->setCurrentIndex(p1);
+  emit combo->activated(p1);
+  auto* initial = find<QLineEdit>("initialValueEdit");
+  initial->selectAll();
+  QTest::keyClicks(initial, "2");
+  QTest::keyClicks(find<QLineEdit>("incrementEdit"), "1");
+  auto* length = find<QLineEdit>("arrayLengthEdit");
+  length->selectAll();
+  QTest::keyClicks(length, "3");
+  auto* unit = find<QComboBox>("initialUnitBox");
+  unit->setCurrentIndex(1);
+  emit unit->activated(1);
+  auto* incUnit = find<QComboBox>("incrementUnitBox");
+  incUnit->setCurrentIndex(1);
+  emit incUnit->activated(1);
+  click("arrayApplyButton");
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages.back().c_str());
+  QCOMPARE(find<QListWidget>("ArrayVariableListBox")->count(), 1);
+  QCOMPARE(find<QListWidget>("ArrayVariableListBox")->item(0)->text(), QString("P1: 2+(n-1)*1 (n=1..3)"));
+
+  // POWER gets three values at random.
+  const int power = combo->findText("POWER");
+  QVERIFY(power >= 0);
+  combo->setCurrentIndex(power);
+  emit combo->activated(power);
+  QTest::mouseClick(find<QRadioButton>("randomArrayRadio"), Qt::LeftButton);
+  auto* memo = find<QPlainTextEdit>("randomArrayMemo");
+  for (const char* value : {"50", "70", "60"}) {
+    if (memo->document()->characterCount() > 1) QTest::keyClick(memo, Qt::Key_Return);
+    QTest::keyClicks(memo, value);
+  }
+  click("randomArrayApplyButton");
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages.back().c_str());
+  QCOMPARE(find<QListWidget>("ArrayVariableListBox")->count(), 2);
+  QCOMPARE(find<QListWidget>("ArrayVariableListBox")->item(1)->text(), QString("POWER:  (3 items; 50,70,60)"));
+
+  clickRun();
+  QVERIFY(find<QLineEdit>("arrayCountEdit")->isVisible());
+  QVERIFY(waitForRunEnd());
+  QCOMPARE(find<QLineEdit>("arrayCountEdit")->text(), QString("Array(P1, POWER) 3/3"));
+  const auto log = info();
+  QVERIFY(contains(log, "Sequence started at "));
+  QVERIFY(contains(log, "Array (2/3) started at "));
+  QVERIFY(contains(log, "Array (3/3) started at "));
+  QVERIFY(contains(log, "Sequence FINISHED at "));
+  QCOMPARE(main().state().acqData->length_2D(), 3u);
+  // Back at the first values.
+  QCOMPARE(main().state().ppg->Variables.find("P1")->Value, 2.0);
+}
+
+void WindowTest::bothTerminalsTakeTypedLines() {
+  auto* ppg = find<QPlainTextEdit>("TerminalMemo");
+  FSession->window().showPageNamed("NMR");
+  FSession->window().nmrPage()->interfacePanel()->tabs()->setCurrentIndex(0);
+  // "build number" asks the programmer, whose answer ends with a prompt.
+  click("getBuildNumberButton");
+  QCOMPARE(FDriver->takeLines(), std::vector<std::string>{"V"});
+  ppg->setFocus();
+  // Typing starts after the programmer's prompt.
+  QVERIFY(QTest::qWaitFor([&] { return !ppg->document()->lastBlock().text().isEmpty(); }, 5000));
+  QTest::keyClicks(ppg, "VX");
+  QTest::keyClick(ppg, Qt::Key_Backspace);
+  QTest::keyClick(ppg, Qt::Key_Return);
+  const auto sent = FDriver->takeLines();
+  QVERIFY(!sent.empty());
+  QCOMPARE(sent.back(), std::string("V"));
+  // The answer arrives in the terminal.
+  QVERIFY(QTest::qWaitFor([&] { return ppg->document()->blockCount() > 1; }, 5000));
+
+  auto* rcvr = find<QPlainTextEdit>("RCVRTerminalMemo");
+  FSession->window().nmrPage()->interfacePanel()->tabs()->setCurrentIndex(1);
+  rcvr->setFocus();
+  QTest::keyClicks(rcvr, "set st 5");
+  QCOMPARE(rcvr->document()->lastBlock().text(), QString("[RCVR]>set st 5"));
+  QTest::keyClick(rcvr, Qt::Key_Return);
+  QCOMPARE(FDriver->takeLines(1), std::vector<std::string>{"SET ST 5"});
+  QTest::keyClicks(rcvr, "g");
+  QTest::keyClick(rcvr, Qt::Key_Return);
+  QCOMPARE(FMessages.back(), std::string("Please click the RUN button to start acquisition."));
+  QVERIFY(FDriver->takeLines(1).empty());
+}
+
+void WindowTest::historyAddsFilesAndCloseRemovesThem() {
+  const std::string a = write("a.ppg", onePulse(2)), b = write("b.ppg", onePulse(3));
+  FFiles = {a, b};
+  click("openButton");
+  click("openButton");
+  auto* list = find<QListWidget>("historyList");
+  FSession->window().showPageNamed("Recent Files");
+  QCOMPARE(list->count(), 2);
+  QCOMPARE(list->item(0)->text().toStdString(), historyCaption(b));
+  // A click on the older entry loads it.
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  QCOMPARE(main().state().editorFileName, a);
+  QVERIFY(find<QPlainTextEdit>("PPGMemo")->toPlainText().contains("aux NA = 2;"));
+
+  // The pop-up "Close" on the first row removes it and loads the next.
+  QTimer::singleShot(0, this, [this] {
+    QMenu* menu = nullptr;
+    for (QMenu* m : FSession->window().findChildren<QMenu*>())
+      if (m->isVisible()) menu = m;
+    if (!menu) return;
+    for (QAction* action : menu->actions())
+      if (action->text() == "Close") action->trigger();
+    menu->close();
+  });
+  const QPoint first = list->visualItemRect(list->item(0)).center();
+  emit list->customContextMenuRequested(first);
+  QCOMPARE(list->count(), 1);
+  QCOMPARE(list->item(0)->text().toStdString(), historyCaption(a));
+  QCOMPARE(main().state().editorFileName, a);
+}
+
+void WindowTest::exportWritesEachChannel() {
+  openCompileTransfer(write("one.ppg", onePulse(2)));
+  const std::string base = FDir->path().toStdString() + "/run.txt";
+  FFiles = {base};
+  click("exportButton");
+  for (int c = 1; c <= 3; ++c)
+    QCOMPARE(readTextLines(replaceExtension(base, ".ch" + std::to_string(c))),
+             std::optional(main().state().ppg->table(c).compiledPPG));
+  // The channel list shows a channel's program with its descriptions.
+  auto* channels = find<QListWidget>("CHListView");
+  QCOMPARE(channels->count(), 3);
+  QTest::mouseClick(channels->viewport(), Qt::LeftButton, {}, channels->visualItemRect(channels->item(0)).center());
+  QVERIFY(find<QPlainTextEdit>("compiledPPGMemo")->toPlainText().contains("  | "));
+}
+
+void WindowTest::cursorReadOutFollowsAClick() {
+  openCompileTransfer(write("one.ppg", onePulse(2)));
+  clickRun();
+  QVERIFY(waitForRunEnd());
+  auto* plot = FSession->window().nmrPage()->plot();
+  plot->renderNow();
+  const TFID_2D& acq = *main().state().acqData;
+  QVERIFY(!acq.cursorOn);
+  const QImage before = plot->picture();
+  const int x = acq.lMargin + (plot->width() - acq.lMargin - acq.rMargin) / 2;
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, plot->height() / 2));
+  QVERIFY(acq.cursorOn);
+  QCOMPARE(acq.xPointLeft, 32u);
+  // The read-out is written above the plot frame.
+  const QImage after = plot->picture();
+  bool readOut = false;
+  for (int y = 0; y < acq.tMargin && !readOut; ++y)
+    for (int px = 20; px < 300 && !readOut; ++px) readOut = after.pixel(px, y) != before.pixel(px, y);
+  QVERIFY(readOut);
+  // A second click on the same column takes the cursor away.
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, plot->height() / 2));
+  QVERIFY(!acq.cursorOn);
+}
+
+void WindowTest::compileErrorGoesToTheMessagePaneAndNothingIsSent() {
+  FFiles = {write("bad.ppg", "uses = gates.ini;\nstart\npulse(NOSUCH; TX)\n")};
+  click("openButton");
+  click("compileButton");
+  QVERIFY(!main().state().ppgCompiled);
+  QVERIFY(find<QPlainTextEdit>("errorMessageMemo")->toPlainText().contains("[ERROR ("));
+  QCOMPARE(find<QTabWidget>("messageTabs")->currentIndex(), 0);
+  QCOMPARE(FSession->window().pages()->currentWidget(), static_cast<QWidget*>(FSession->window().editorPage()));
+  click("compileAndTransferButton");
+  QVERIFY(FDriver->takeLines().empty());
+  // Unsaved edits are refused before anything is compiled.
+  auto* editor = find<QPlainTextEdit>("PPGMemo");
+  editor->setFocus();
+  QTest::keyClicks(editor, "x");
+  QVERIFY(find<QPushButton>("ppgSaveBtn")->isEnabled());
+  click("compileButton");
+  QCOMPARE(FMessages.back(), std::string("Please save the pulse program before compiling"));
+}
+
+void WindowTest::editorShortcutsAndQuitThroughTheShutdown() {
+  const std::string a = write("a.ppg", onePulse(2));
+  FSession->window().showPageNamed("PPG Editor");
+  auto* editor = find<QPlainTextEdit>("PPGMemo");
+  editor->setFocus();
+  FFiles = {a};
+  QTest::keyClick(editor, Qt::Key_O, Qt::ControlModifier);
+  QCOMPARE(main().state().editorFileName, a);
+  QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(editor, "{ more }");
+  const QTextCursor caret = editor->textCursor();
+  QCOMPARE(FSession->workspace().control(TWorkspaceControlId::editorStatusBar).text,
+           std::to_string(caret.blockNumber() + 1) + " : " + std::to_string(caret.positionInBlock() + 1));
+  QCOMPARE(caret.block().text(), QString("relax{ more }"));
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  QVERIFY(readFileBytes(a)->find("{ more }") != std::string::npos);
+  QVERIFY(!find<QPushButton>("ppgSaveBtn")->isEnabled());
+  QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+  QVERIFY(editor->toPlainText().isEmpty());
+  QVERIFY(FQuestions.empty());
+
+  // Ctrl+Q leaves through the shutdown, which writes the history.
+  QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+  QVERIFY(!FSession->window().isVisible());
+  TIniFile ini;
+  QVERIFY(ini.loadFromFile(FSession->iniFileName()));
+  QCOMPARE(ini.readString("HISTORY", "filename_0", ""), a);
+  QCOMPARE(ini.readInteger("WINDOW", "width", 0), FSession->window().width());
+}
+
+void WindowTest::tourWritesAPictureOfEveryPage() {
+  QProcess tour;
+  const QString dir = FDir->path() + "/tour";
+  tour.start(MIRVALE_WINDOW_PATH, {"--tour", dir, "--speed", "1000"});
+  QVERIFY(tour.waitForFinished(120000));
+  QCOMPARE(tour.exitCode(), 0);
+  const QStringList pictures = QDir(dir).entryList({"*.png"});
+  for (const char* page : {"ppg_editor", "recent_files", "compiled_ppg", "modulation", "nmr_information",
+                           "nmr_variables", "nmr_array", "nmr_options"}) {
+    bool found = false;
+    for (const QString& p : pictures) found = found || p.contains(page);
+    QVERIFY2(found, page);
+  }
+  QImage nmr(dir + "/" + pictures.filter("nmr_information").first());
+  QCOMPARE(nmr.size(), QSize(1046, 838));
+}
+
+QTEST_MAIN(WindowTest)
+#include "windowTest.moc"
