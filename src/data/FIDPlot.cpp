@@ -90,6 +90,17 @@ TCanvasFont canvasFont(const TFID_2D& data) {
 
 TCanvasPen axisPen(const TFID_2D& data) { return {data.axisColor, data.axisWidth}; }
 
+// A label with its top-left corner at (x, y), moved just far enough to lie
+// wholly inside the area: the end labels of an axis stand at the frame's
+// corners, where a wide number ("4166.4", "-50") would otherwise run past
+// the edge of the picture.
+void label(TPlotCanvas& canvas, int x, int y, const std::string& text, const TCanvasFont& font) {
+  const TTextExtent extent = canvas.textExtent(text, font);
+  x = std::max(0, std::min(x, canvas.widthPx() - extent.widthPx));
+  y = std::max(0, std::min(y, canvas.heightPx() - extent.heightPx));
+  canvas.text(x, y, text, font);
+}
+
 // The pixel row of value v on a trace, limited to lo … hi. Limiting after
 // rounding keeps values beyond the frame on its edge.
 int traceY(double y0, double h, double v, int lo, int hi) {
@@ -144,13 +155,13 @@ void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, con
   const double last = range.last;
   const std::string texts[5] = {range.first == 0 ? std::string("0") : ms(first), ms(0.25 * last + 0.75 * first),
                                 ms((last + first) / 2.0), ms(0.75 * last + 0.25 * first), ms(last)};
-  for (int i = 0; i < 5; ++i) canvas.text(labelX[i], f.bottom, texts[i], font);
-  canvas.text(f.left + f.w / 2 - data.axisFontSize, f.H - data.axisFontSize - 15, "ms", font);
+  for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, texts[i], font);
+  label(canvas, f.left + f.w / 2 - data.axisFontSize, f.H - data.axisFontSize - 15, "ms", font);
 }
 
 void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                        std::uint32_t pointCount, const TCanvasFont& font, const int labelX[5]) {
-  canvas.text(f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15, "kHz", font);
+  label(canvas, f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15, "kHz", font);
   // Without a dwell time the spectrum has no frequency scale; the axis then
   // shows its unit only.
   const double dwUs = data.dw();
@@ -159,7 +170,7 @@ void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f
   const double fl = 500.0 / dwUs - range.first * 1000.0 / (al * dwUs);
   const double fr = -500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs);
   const double values[5] = {fl, 0.75 * fl + 0.25 * fr, (fl + fr) / 2.0, 0.25 * fl + 0.75 * fr, fr};
-  for (int i = 0; i < 5; ++i) canvas.text(labelX[i], f.bottom, formatGeneral(values[i], 4), font);
+  for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, formatGeneral(values[i], 4), font);
 }
 
 // The zero line and the lines at powers of two of the receiver's units,
@@ -180,7 +191,7 @@ void drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int
   auto bitLine = [&](int y, int bits) {
     if (y < f.top || y >= f.bottom) return;
     canvas.line({f.left, y}, {f.right - 1, y}, pen);
-    canvas.text(f.right - kBitLabelInsetPx, y - kBitLabelRisePx, std::to_string(bits) + " bit", font);
+    label(canvas, f.right - kBitLabelInsetPx, y - kBitLabelRisePx, std::to_string(bits) + " bit", font);
   };
   int L = static_cast<int>(std::trunc(std::log2(topValue)));
   bitLine(px(y0 - std::ldexp(1.0, L) * h), L + 1);

@@ -1,5 +1,7 @@
 #include "filter/filterPlotReplay.h"
 
+#include <algorithm>
+
 namespace mirvale {
 
 TCanvasColour canvasColourOf(TPlotColour colour) { return canvasColour(colour.red, colour.green, colour.blue); }
@@ -37,7 +39,12 @@ void drawFilterPlot(const TFilterPlot& plot, TPlotCanvas& canvas) {
         if (item.points.empty()) break;
         TCanvasFont font = kFilterPlotFont;
         font.colour = colour;
-        const TCanvasPoint at = topLeftOf(item, canvas.textExtent(item.text, font));
+        // A label beside the frame ("-100" right-aligned in the left
+        // margin) is moved in just far enough to be read whole.
+        const TTextExtent extent = canvas.textExtent(item.text, font);
+        TCanvasPoint at = topLeftOf(item, extent);
+        at.x = std::max(0, std::min(at.x, canvas.widthPx() - extent.widthPx));
+        at.y = std::max(0, std::min(at.y, canvas.heightPx() - extent.heightPx));
         canvas.text(at.x, at.y, item.text, font);
         break;
       }

@@ -1,6 +1,7 @@
 // A canvas that keeps every call instead of drawing, so that tests check
 // the geometry of a picture call by call. Text is measured as 6 pixels per
-// character and 13 pixels high, whatever the font.
+// character (or as many as the test asks for) and 13 pixels high, whatever
+// the font.
 #pragma once
 
 #include <ostream>
@@ -38,7 +39,7 @@ class TRecordingCanvas : public TPlotCanvas {
   static constexpr int kCharWidthPx = 6;
   static constexpr int kTextHeightPx = 13;
 
-  TRecordingCanvas(int w, int h) : FW(w), FH(h) {}
+  TRecordingCanvas(int w, int h, int charWidthPx = kCharWidthPx) : FW(w), FH(h), FCharWidthPx(charWidthPx) {}
 
   int widthPx() const override { return FW; }
   int heightPx() const override { return FH; }
@@ -76,7 +77,7 @@ class TRecordingCanvas : public TPlotCanvas {
     c.colour = background;
   }
   TTextExtent textExtent(const std::string& text, const TCanvasFont&) const override {
-    return {static_cast<int>(text.size()) * kCharWidthPx, kTextHeightPx};
+    return {static_cast<int>(text.size()) * FCharWidthPx, kTextHeightPx};
   }
   void invertLine(TCanvasPoint from, TCanvasPoint to, int widthPx) override {
     record(TCallKind::invertLine, {from, to}).pen.widthPx = widthPx;
@@ -93,6 +94,20 @@ class TRecordingCanvas : public TPlotCanvas {
     for (const TCanvasCall& c : calls)
       if ((c.kind == TCallKind::text || c.kind == TCallKind::opaqueText) && c.text == s) return &c;
     return nullptr;
+  }
+  // The texts (plain or opaque) whose measured box is not wholly inside
+  // the area, each as "text" at (x, y).
+  std::vector<std::string> textsOutside() const {
+    std::vector<std::string> outside;
+    for (const TCanvasCall& c : calls) {
+      if (c.kind != TCallKind::text && c.kind != TCallKind::opaqueText) continue;
+      const TTextExtent e = textExtent(c.text, c.font);
+      const TCanvasPoint p = c.points[0];
+      if (p.x < 0 || p.y < 0 || p.x + e.widthPx > FW || p.y + e.heightPx > FH) {
+        outside.push_back("\"" + c.text + "\" at (" + std::to_string(p.x) + ", " + std::to_string(p.y) + ")");
+      }
+    }
+    return outside;
   }
   // Every point of every drawn item other than fills, for bounds checks.
   std::vector<TCanvasPoint> allPoints() const {
@@ -114,6 +129,7 @@ class TRecordingCanvas : public TPlotCanvas {
 
   int FW;
   int FH;
+  int FCharWidthPx;
 };
 
 }  // namespace mirvale::testing

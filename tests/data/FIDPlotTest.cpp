@@ -148,6 +148,44 @@ TEST(NormalPlot, FrequencyAxis) {
   EXPECT_EQ(noDwell.ofKind(TCallKind::text).size(), 1u);
 }
 
+TEST(NormalPlot, EveryLabelStaysInsideThePicture) {
+  // Measured 9 pixels a character, as the axis font's digits are: the end
+  // labels at the frame's corners are wider than the room the margins give.
+  struct Case {
+    const char* what;
+    std::uint32_t points;
+    float dwUs;
+    TDomain domain;
+    int w, h;
+    std::uint16_t margin;  // every side; 0 puts the frame on the edge
+    const char* rightLabel;
+  } cases[] = {
+      {"time axis to 10.23 ms", 1024, 10, TDomain::dmTime, kW, kH, 20, "10.23"},
+      {"time axis to 4166.4 ms", 4097, 1017.1875f, TDomain::dmTime, kW, kH, 20, "4166.4"},
+      {"frequency axis to -50 kHz", 1024, 10, TDomain::dmFrequency, kW, kH, 20, "-50"},
+      {"frequency axis to -1667 kHz", 1024, 0.3f, TDomain::dmFrequency, kW, kH, 20, "-1667"},
+      {"no margins", 1024, 10, TDomain::dmTime, kW, kH, 0, "10.23"},
+      {"a small picture", 1024, 10, TDomain::dmFrequency, 120, 100, 20, "-50"},
+  };
+  for (const auto& c : cases) {
+    auto data = dataSet(c.points, [](int i) { return std::pair{std::cos(i / 5.0) * 3000, 0.0}; });
+    data->Setdw(c.dwUs);
+    data->FID(0).domain = c.domain;
+    data->lMargin = data->rMargin = data->tMargin = data->bMargin = c.margin;
+    TRecordingCanvas canvas(c.w, c.h, 9);
+    draw(*data, canvas, 0);
+    EXPECT_THAT(canvas.textsOutside(), ::testing::IsEmpty()) << c.what;
+    const TCanvasCall* right = canvas.findText(c.rightLabel);
+    ASSERT_NE(right, nullptr) << c.what;
+    // At its place 20 pixels left of the frame's corner, or moved in just
+    // far enough to end on the picture's edge.
+    if (c.margin == 20) {
+      const int widthPx = 9 * static_cast<int>(std::string(c.rightLabel).size());
+      EXPECT_EQ(right->points[0].x, std::min(c.w - 40, c.w - widthPx)) << c.what;
+    }
+  }
+}
+
 TEST(NormalPlot, ScaleModes) {
   struct Case {
     const char* name;

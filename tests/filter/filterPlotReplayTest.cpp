@@ -68,3 +68,24 @@ TEST(FilterPlotReplay, WholePicturesReplayItemForItem) {
     EXPECT_EQ(canvas.calls.size(), plot.items.size());
   }
 }
+
+TEST(FilterPlotReplay, EveryLabelStaysInsideThePicture) {
+  // 7 pixels a character, as the page's font is measured: "-100",
+  // right-aligned 3 pixels left of the frame, is wider than the margin.
+  TDigitalFilter filter;
+  filter.setCutOff(0.1f);
+  for (const auto& [w, h] : {std::pair{450, 300}, std::pair{200, 120}, std::pair{60, 40}}) {
+    for (const TFilterPlot& plot : {filter.responsePlot(w, h), filter.coeffPlot(w, h)}) {
+      TRecordingCanvas canvas(w, h, 7);
+      drawFilterPlot(plot, canvas);
+      EXPECT_THAT(canvas.textsOutside(), ::testing::IsEmpty()) << w << "x" << h;
+    }
+  }
+  TRecordingCanvas canvas(450, 300, 7);
+  drawFilterPlot(filter.responsePlot(450, 300), canvas);
+  const auto* minus100 = canvas.findText("-100");
+  ASSERT_NE(minus100, nullptr);
+  EXPECT_EQ(minus100->points[0].x, 0);
+  // A label that fits keeps its place: "-20" ends 3 pixels left of the frame.
+  EXPECT_EQ(canvas.findText("-20")->points[0].x, 25 - 3 - 21);
+}
