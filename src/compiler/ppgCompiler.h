@@ -113,6 +113,12 @@ class TnmrPPG {
   // Any variable; a time value in microseconds.
   void updateVariable(const std::string& variableName, double num);
 
+  // The time channel 1 takes before its accumulation loop (onceUs) and for
+  // one pass of it (scanUs), waits for the receiver counted as its whole
+  // acquisition time. False when no such time is known: not compiled, or
+  // the program waits for an external trigger.
+  bool expectedDurations(double& onceUs, double& scanUs) const;
+
   // Channel c counted from 1.
   const TChannelTable& table(int c) const { return FTables[static_cast<size_t>(c - 1)]; }
 

@@ -281,6 +281,10 @@ class TMainController {
   std::uint64_t FAcquisition = 0;
   // The receive thread's settings of the current acquisition.
   std::uint32_t FNA = 0, FSTEP = 1;
+  // The sequence's own time per transfer and the wait for a transfer's first
+  // byte derived from it (0: no limit, the program waits for a trigger).
+  double FTransferExpectedMs = 0;
+  std::int64_t FFirstByteLimitMs = 0;
   double FScale = 1, FCos = 1, FSin = 0;
   bool FRepeatScan = false, FSpinNoise = false;
   bool FFFTRepeatScan = false;

@@ -160,6 +160,16 @@ void TMainController::startAcquisition() {
     setEnabled(TControlId::VariableEdit, false);
     FNA = FState.nOfAccumulations;
     FSTEP = FState.scansPerTransfer > 0 ? FState.scansPerTransfer : 1;
+    // A transfer follows after at most FSTEP passes of the accumulation loop
+    // (the first also after what runs before it); a quarter more and the
+    // stalled-transfer time on top cover the host's and the bridge's delays.
+    double onceUs = 0, scanUs = 0;
+    FTransferExpectedMs = 0;
+    FFirstByteLimitMs = 0;
+    if (FState.ppg->expectedDurations(onceUs, scanUs)) {
+      FTransferExpectedMs = (onceUs + scanUs * FSTEP) / 1000;
+      FFirstByteLimitMs = static_cast<std::int64_t>(std::ceil(FTransferExpectedMs * 1.25)) + kTransferTimeoutMs;
+    }
     setText(TControlId::acqCountEdit, "0 scans");
 
     // Every acquisition appends its NST FIDs, so an arrayed run builds one
@@ -188,6 +198,7 @@ void TMainController::startAcquisition() {
     settings.step = FSTEP;
     settings.NST = FState.NST;
     settings.scansPerSequence = FState.scansPerSequence;
+    settings.firstByteTimeoutMs = FFirstByteLimitMs;
     TReceiveFIDThread::THooks hooks;
     auto alive = FAlive;
     hooks.transfer = [this, alive, acquisition](const TReceivedTransfer& t) {
@@ -264,7 +275,11 @@ void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTra
   FView.redrawAcquisition(index);
   // The points that did not come keep their old values: the user must know
   // that these data are short.
-  if (t.timedOut)
+  if (t.neverStarted)
+    logInfo("The receiver sent no data for scan " + std::to_string(scans) + " within " +
+            formatNumber(static_cast<double>(FFirstByteLimitMs) / 1000) + " s (the sequence needs about " +
+            formatNumber(std::round(FTransferExpectedMs) / 1000) + " s per transfer); the transfer was counted without data.");
+  else if (t.timedOut)
     logInfo("The transfer of scan " + std::to_string(scans) + " was incomplete (" + std::to_string(t.points) + " of " +
             std::to_string(acq.al()) + " points received).");
 }

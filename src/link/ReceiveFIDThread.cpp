@@ -68,14 +68,24 @@ void TReceiveFIDThread::Execute() {
     FTransferBusy = false;
     // Wait for the first byte of the next transfer.
     std::uint32_t waiting = 0;
+    bool neverStarted = false;
+    const std::int64_t waitStartMs = FClock.nowMs();
     while (true) {
       if (FDriver.queueStatus(FSettings.handle, waiting) != ftOk) {
         FLost = true;
         break;
       }
-      if (waiting > 0 || FFinish.load() || !FStop.sleep(FClock, 1)) break;
+      if (waiting > 0 || FFinish.load()) break;
+      // A receiver that never begins its transfer would keep the run
+      // waiting for ever; past the sequence's own time it is taken as a
+      // transfer without points, as a stalled one is.
+      if (FSettings.firstByteTimeoutMs > 0 && FClock.nowMs() - waitStartMs > FSettings.firstByteTimeoutMs) {
+        neverStarted = true;
+        break;
+      }
+      if (!FStop.sleep(FClock, 1)) break;
     }
-    if (FLost.load() || waiting == 0) break;
+    if (FLost.load() || (waiting == 0 && !neverStarted)) break;
     while (FDataSaving && FDataSaving->load()) {
       if (!FStop.sleep(FClock, 1)) break;
     }
@@ -83,7 +93,11 @@ void TReceiveFIDThread::Execute() {
     TReceivedTransfer t;
     t.cst = cst;
     t.FCA = FCA.load();
-    if (!readTransfer(t)) break;
+    if (neverStarted) {
+      t.timedOut = t.neverStarted = true;
+    } else if (!readTransfer(t)) {
+      break;
+    }
     FTransferBusy = false;
     if (FHooks.transfer && !FStop.handOff(FDispatcher, [fn = FHooks.transfer, t = std::move(t)] { fn(t); })) break;
     if (++cst == FSettings.NST) {

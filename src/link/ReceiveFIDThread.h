@@ -31,6 +31,9 @@ struct TReceivedTransfer {
   std::uint16_t cst = 0;            // FID of the scan set it belongs to, 0 … NST-1
   std::uint32_t FCA = 0;            // scans accumulated before this transfer
   bool timedOut = false;
+  // Not one byte came within the first-byte limit: the receiver never began
+  // this transfer (timedOut is set too).
+  bool neverStarted = false;
 };
 
 class TReceiveFIDThread {
@@ -42,6 +45,10 @@ class TReceiveFIDThread {
     std::uint32_t step = 1;  // scans per transfer
     std::uint16_t NST = 1;   // FIDs per scan set
     std::uint32_t scansPerSequence = 1;
+    // How long the first byte of a transfer is waited for, from the start
+    // or from the acknowledgement of the last transfer; 0: for ever. The
+    // run controller derives it from the sequence's own duration.
+    std::int64_t firstByteTimeoutMs = 0;
   };
   struct THooks {
     // Main thread, waited for, before the first transfer: append NST FIDs.

@@ -249,3 +249,31 @@ TEST(Async, DeclarationErrors) {
   EXPECT_EQ(ok->asyncPPGList.length(), 2);
   EXPECT_EQ(ok->asyncPPGList.asyncPPG[1].asyncMode, TAsyncMode::asStandby);
 }
+
+// The time a compiled program takes, read back from channel 1: what runs
+// once before the accumulation loop, and one pass of it with inner loops
+// multiplied out and the wait for the receiver counted as its acquisition.
+TEST(Loops, ExpectedDurations) {
+  auto r = compileBody("pulse(5u)\nloop(1; 2)\ndelay(1u)\nendlp(1)\n", "aux PD = 1m;\naux AL = 64;\naux DW = 10u;\n");
+  ASSERT_TRUE(r->compiled) << r.messages();
+  double onceUs = 0, scanUs = 0;
+  ASSERT_TRUE(r->expectedDurations(onceUs, scanUs));
+  const double instruction = 4 / 160.0;
+  // READY, 5 µs, the loop of 2 x 1 µs with its END_LOOP1, the 1 µs reset.
+  EXPECT_NEAR(onceUs, instruction + 5 + 2 * 1 + instruction + 1, 1e-9);
+  // READY, PD, the toggle, the wait for the receiver (640 µs) and END_LOOP0.
+  EXPECT_NEAR(scanUs, instruction + 1000 + 1 + instruction + 640 + instruction, 1e-9);
+
+  auto loopInScan = compileSource(program("", "aux PD = 1m;\n", "loop(2; 3)\ndelay(10u)\nendlp(2)\n"));
+  ASSERT_TRUE(loopInScan->compiled) << loopInScan.messages();
+  double once2 = 0, scan2 = 0;
+  ASSERT_TRUE(loopInScan->expectedDurations(once2, scan2));
+  EXPECT_NEAR(scan2 - scanUs, 3 * 10 + instruction + 10240 - 640, 1e-6);
+
+  // A wait for an external trigger has no known end.
+  auto triggered = compileBody("exttrig\n");
+  ASSERT_TRUE(triggered->compiled) << triggered.messages();
+  EXPECT_FALSE(triggered->expectedDurations(onceUs, scanUs));
+  TnmrPPG fresh(3);
+  EXPECT_FALSE(fresh.expectedDurations(onceUs, scanUs));
+}

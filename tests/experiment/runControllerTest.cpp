@@ -269,6 +269,23 @@ TEST_F(ControllerTest, AStalledTransferIsCountedAndReported) {
   EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
 }
 
+// A transfer that never begins is given up once the sequence's own time
+// (and a margin) has passed: the run goes on to its end with the data of
+// the other transfers.
+TEST_F(ControllerTest, ATransferThatNeverBeginsIsGivenUpAndTheRunEnds) {
+  start("[FAULTS]\nstallTransfer=1\nstallAfterPoints=0\n");
+  ASSERT_TRUE(load(onePulseSource(2)));
+  ASSERT_TRUE(runToEnd());
+  const auto log = logLines(view.info);
+  // One scan: PD 10 ms, the pulses, and the receiver's 0.64 ms acquisition
+  // counted once more for the wait on it.
+  EXPECT_THAT(log, ::testing::Contains("The receiver sent no data for scan 1 within 3.015 s (the sequence needs about "
+                                       "0.011 s per transfer); the transfer was counted without data."));
+  EXPECT_EQ(view.counter.back(), "2/2 scans");
+  EXPECT_EQ(log.back(), std::string("Sequence FINISHED at ") + kTime + ".");
+  EXPECT_NEAR(acq().FID(0).abs.sig[0], 20000.0, 0.05 * 20000);
+}
+
 // The faults count the transfers and scans of the whole run, through the
 // positions of an arrayed run: the second transfer is that of position 2.
 TEST_F(ControllerTest, FaultsCountOverTheWholeArrayedRun) {

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "common/dispatcher.h"
+#include "link/ReceiveFIDThread.h"
 #include "link/USBRxThread.h"
 #include "link/receiverCommands.h"
 #include "link/transferKernel.h"
@@ -180,6 +181,54 @@ TEST_F(RxThreadTest, AVanishedChannelIsReportedOnce) {
   pump([&] { return lost && rx->ended(); });
   EXPECT_TRUE(lost);
   EXPECT_TRUE(rx->ended());
+}
+
+// A transfer whose first byte never comes is given up at the limit the
+// run controller derived from the sequence, and taken as a transfer without
+// points; the next one is read as usual. Without a limit the thread waits.
+TEST(ReceiveThread, AFirstByteThatNeverComesIsGivenUpAtItsLimit) {
+  TQueueDriver driver;
+  TQueueDispatcher dispatcher;
+  TManualClock clock(true);  // every sleep moves the clock: the waits cost nothing
+  TReceiveFIDThread::TSettings settings;
+  settings.handle = 1;
+  settings.al = 2;
+  settings.na = 2;
+  settings.firstByteTimeoutMs = 100;
+  struct TSeen {
+    TReceivedTransfer transfer;
+    std::int64_t atMs;
+  };
+  std::vector<TSeen> seen;
+  TReceiveFIDThread::THooks hooks;
+  hooks.transfer = [&](const TReceivedTransfer& t) {
+    seen.push_back({t, clock.nowMs()});
+    // The receiver comes back for the second scan.
+    if (seen.size() == 1) driver.send(std::string(kBytes.begin(), kBytes.end()));
+  };
+  TReceiveFIDThread thread(driver, dispatcher, clock, settings, hooks);
+  for (int k = 0; k < 5000 && !thread.finished(); ++k) dispatcher.waitAndProcess(1);
+  ASSERT_TRUE(thread.finished());
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_TRUE(seen[0].transfer.neverStarted);
+  EXPECT_TRUE(seen[0].transfer.timedOut);
+  EXPECT_EQ(seen[0].transfer.points, 0u);
+  EXPECT_EQ(seen[0].atMs, 101);
+  EXPECT_FALSE(seen[1].transfer.timedOut);
+  EXPECT_EQ(seen[1].transfer.points, 2u);
+  EXPECT_EQ(seen[1].transfer.FCA, 1u);
+  EXPECT_EQ(thread.ca(), 2u);
+
+  settings.firstByteTimeoutMs = 0;
+  seen.clear();
+  TReceiveFIDThread patient(driver, dispatcher, clock, settings, hooks);
+  const std::int64_t from = clock.nowMs();
+  for (int k = 0; k < 5000 && clock.nowMs() - from < 100000; ++k) dispatcher.waitAndProcess(1);
+  EXPECT_GE(clock.nowMs() - from, 100000);
+  EXPECT_TRUE(seen.empty());
+  EXPECT_FALSE(patient.finished());
+  patient.requestStop();
+  patient.join();
 }
 
 }  // namespace
