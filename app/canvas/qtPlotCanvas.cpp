@@ -3,11 +3,14 @@
 #include <QFont>
 #include <QFontMetrics>
 #include <QPen>
+#include <QLine>
 #include <QPolygon>
+#include <QVector>
 #include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace mirvale {
 
@@ -41,7 +44,10 @@ TQtPlotCanvas::TQtPlotCanvas(QPainter& painter, int widthPx, int heightPx)
     : FPainter(painter), FWidthPx(widthPx), FHeightPx(heightPx) {
   FPainter.setRenderHint(QPainter::Antialiasing, false);
   FPainter.setRenderHint(QPainter::TextAntialiasing, true);
-  FPainter.setClipRect(0, 0, widthPx, heightPx);
+  // A clip costs the rasteriser a detour on every fill; the area needs one
+  // only when the device is larger.
+  const QPaintDevice* device = FPainter.device();
+  if (!device || device->width() > widthPx || device->height() > heightPx) FPainter.setClipRect(0, 0, widthPx, heightPx);
 }
 
 void TQtPlotCanvas::usePen(const TCanvasPen& pen) {
@@ -67,7 +73,52 @@ void TQtPlotCanvas::polyline(const std::vector<TCanvasPoint>& points, const TCan
     FPainter.drawPoint(points[0].x, points[0].y);
     return;
   }
-  FPainter.drawPolyline(polygonOf(points));
+  // A long trace has many points in each pixel column (the minimum and
+  // maximum of each step). It is drawn as its envelope: one vertical span
+  // per column from the lowest to the highest point there, joined to the
+  // span of the next column at the middle of the step between them. That
+  // is one rectangle per column, so the cost is set by the width of the
+  // plot, not by AL. Steps that jump over columns (a short record on a wide
+  // plot) are drawn as lines.
+  struct TSpan {
+    int x, lo, hi, first, last;
+  };
+  std::vector<TSpan> spans;
+  spans.reserve(std::min<std::size_t>(points.size(), static_cast<std::size_t>(FWidthPx) + 2));
+  for (const TCanvasPoint& p : points) {
+    if (!spans.empty() && spans.back().x == p.x) {
+      TSpan& s = spans.back();
+      s.lo = std::min(s.lo, p.y);
+      s.hi = std::max(s.hi, p.y);
+      s.last = p.y;
+      continue;
+    }
+    spans.push_back({p.x, p.y, p.y, p.y, p.y});
+  }
+  QVector<QLine> jumps;
+  for (std::size_t k = 0; k + 1 < spans.size(); ++k) {
+    TSpan& a = spans[k];
+    TSpan& b = spans[k + 1];
+    if (std::abs(b.x - a.x) > 1) {
+      jumps.append(QLine(a.x, a.last, b.x, b.first));
+      continue;
+    }
+    const int mid = (a.last + b.first) / 2;
+    a.lo = std::min(a.lo, mid);
+    a.hi = std::max(a.hi, mid);
+    b.lo = std::min(b.lo, mid);
+    b.hi = std::max(b.hi, mid);
+  }
+  const int w = std::max(1, pen.widthPx);
+  const QColor colour = qtColour(pen.colour);
+  QVector<QRect> rects;
+  rects.reserve(static_cast<int>(spans.size()));
+  for (const TSpan& s : spans) rects.append(QRect(s.x - w / 2, s.lo - w / 2, w, s.hi - s.lo + w));
+  if (!jumps.isEmpty()) FPainter.drawLines(jumps);
+  FPainter.setPen(Qt::NoPen);
+  FPainter.setBrush(colour);
+  FPainter.drawRects(rects);
+  FPainter.setBrush(Qt::NoBrush);
 }
 
 void TQtPlotCanvas::rectangle(int left, int top, int right, int bottom, const TCanvasPen& pen) {
