@@ -495,9 +495,11 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   auto* transfer = named(new QPushButton("TRANSFER", this), "transferButtonNMR");
   auto* scans = named(new QLineEdit(this), "acqCountEdit");
   scans->setReadOnly(true);
+  scans->setFocusPolicy(Qt::NoFocus);
   scans->setMinimumWidth(130);
   auto* arrays = named(new QLineEdit(this), "arrayCountEdit");
   arrays->setReadOnly(true);
+  arrays->setFocusPolicy(Qt::NoFocus);
   arrays->setMinimumWidth(150);
   auto* phaseLabel = new QLabel("Acq Phase", this);
   auto* phase = named(new QLineEdit(this), "AcqPhaseEdit");

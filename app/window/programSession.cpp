@@ -44,6 +44,7 @@ const char* kUsage =
     "  --help             this text\n";
 
 const char* kDemoProgram = "onepulse.ppg";
+const char* kDemoSample = "demo.ini";
 
 }  // namespace
 
@@ -92,7 +93,10 @@ bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
   }
   // The demonstration and the tour run on the virtual spectrometer unless
   // a device is named.
-  if ((o.demo || !o.tourDir.empty()) && o.device.empty()) o.device = "sim";
+  if ((o.demo || !o.tourDir.empty()) && o.device.empty()) {
+    o.device = "sim";
+    if (o.simConfig.empty()) o.simConfig = examplesFolder() + "/" + kDemoSample;
+  }
   return true;
 }
 
