@@ -238,6 +238,8 @@ void WindowTest::selectVariable(const std::string& name) {
 }
 
 void WindowTest::openCompileTransferAndRunUntilTheLastScan() {
+  QCOMPARE(FSession->window().windowTitle(), QString("MIRVALE NMR - virtual spectrometer"));
+  QCOMPARE(FSession->window().linkStatus()->text(), QString("virtual spectrometer"));
   openCompileTransfer(write("one.ppg", onePulse(4)));
   const auto sent = FDriver->takeLines();
   QVERIFY(!sent.empty());
@@ -378,6 +380,14 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QCOMPARE(rcvr->document()->lastBlock().text(), QString("[RCVR]>set st 5"));
   QTest::keyClick(rcvr, Qt::Key_Return);
   QCOMPARE(FDriver->takeLines(1), std::vector<std::string>{"SET ST 5"});
+  // "Hide interface" folds the terminals away and brings them back.
+  QTest::mouseClick(find<QPushButton>("ShowHideInterfaceButton"), Qt::LeftButton);
+  QCOMPARE(find<QPushButton>("ShowHideInterfaceButton")->text(), QString("Show interface"));
+  QCOMPARE(FSession->window().nmrPage()->interfacePanel()->height(), 0);
+  QTest::mouseClick(find<QPushButton>("ShowHideInterfaceButton"), Qt::LeftButton);
+  QCOMPARE(find<QPushButton>("ShowHideInterfaceButton")->text(), QString("Hide interface"));
+  QCOMPARE(FSession->window().nmrPage()->interfacePanel()->height(), 150);
+  rcvr->setFocus();
   QTest::keyClicks(rcvr, "g");
   QTest::keyClick(rcvr, Qt::Key_Return);
   QCOMPARE(FMessages.back(), std::string("Please click the RUN button to start acquisition."));
@@ -504,6 +514,13 @@ void WindowTest::editorShortcutsAndQuitThroughTheShutdown() {
 }
 
 void WindowTest::tourWritesAPictureOfEveryPage() {
+  QProcess help;
+  help.start(MIRVALE_WINDOW_PATH, {"--help"});
+  QVERIFY(help.waitForFinished(20000));
+  QCOMPARE(help.exitCode(), 0);
+  const QString usage = help.readAllStandardOutput();
+  for (const char* option : {"--device", "--sim-config", "--open", "--demo", "--tour"}) QVERIFY(usage.contains(option));
+
   QProcess tour;
   const QString dir = FDir->path() + "/tour";
   tour.start(MIRVALE_WINDOW_PATH, {"--tour", dir, "--speed", "1000"});
