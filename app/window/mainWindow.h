@@ -41,6 +41,8 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   QLabel* linkStatus() const { return FLinkStatus; }
   // Shows the page with this caption; false when there is none.
   bool showPageNamed(const QString& caption);
+  // Every control and pane shown as the controllers hold them now.
+  void showAll();
 
   // Asked when the window is to close: true lets it close.
   std::function<bool()> closeRequested;
@@ -71,8 +73,6 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  // Every control and pane shown as the controllers hold them now.
-  void showAll();
   void afterEvent();
 
   TMainController* FMain = nullptr;

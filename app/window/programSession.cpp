@@ -223,6 +223,13 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     error = "the demonstration did not run to its end";
     return -1;
   }
+  // The pages show what they do: channel 1's compiled lines, a template
+  // expanded over two rows of parameters.
+  FWorkspace->CHListViewClick(0);
+  FWorkspace->modParamsMemoChange({"5u 80", "10u 60"});
+  FWorkspace->seqEditChange("pulse(%1; TX, A1(%2))");
+  FWorkspace->mapButtonClick();
+  FWindow->showAll();
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
   nmr->plot()->renderNow();
