@@ -149,6 +149,19 @@ bool TMainWindow::askYesNo(const std::string& text) {
          QMessageBox::Yes;
 }
 
+void TMainWindow::ask(const std::string& text, std::function<void(bool)> answered) {
+  if (questionHook) return answered(questionHook(text));
+  auto* box = new QMessageBox(QMessageBox::Question, kTitle, qs(text), QMessageBox::Yes | QMessageBox::No, this);
+  box->setDefaultButton(QMessageBox::No);
+  box->setWindowModality(Qt::WindowModal);
+  QObject::connect(box, &QMessageBox::finished, this, [box, answered](int) {
+    const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
+    box->deleteLater();
+    answered(yes);
+  });
+  box->open();
+}
+
 std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) {
   if (fileHook) return fileHook(dialog, folder, fileName);
   const QString start = qs(fileName.empty() ? folder : fileName);

@@ -14,6 +14,7 @@ namespace {
 constexpr const char* kLineEnd = "\n";
 
 const char* kSaveFirst = "Please save the pulse program before compiling";
+const char* kDiscardQuestion = "Are you sure to discard the current texts without saving?";
 
 bool isSeparator(char32_t c) { return c == U' ' || c == U'\b' || c == U'\u3000'; }
 
@@ -137,9 +138,17 @@ void TWorkspaceController::historyListSelect(int row) {
   changed(TWorkspaceControlId::historyList);
 }
 
-bool TWorkspaceController::discardModifiedText() {
-  if (!FModified) return true;
-  return FView.askYesNo(fileNameOf(editorFileName()) + " has been modified. Are you sure to discard it?");
+std::function<void(bool)> TWorkspaceController::onYes(std::function<void()> go) {
+  return [alive = FAlive, go = std::move(go)](bool yes) {
+    if (yes && *alive) go();
+  };
+}
+
+void TWorkspaceController::afterDiscard(std::function<void()> go, const std::string& question) {
+  if (!FModified) return go();
+  FView.ask(question.empty() ? fileNameOf(editorFileName()) + " has been modified. Are you sure to discard it?"
+                             : question,
+            onYes(std::move(go)));
 }
 
 bool TWorkspaceController::loadHistoryEntry(int row) {
@@ -164,17 +173,32 @@ void TWorkspaceController::historyListClick(int row) {
     showHistory(historyRowOf(editorFileName()));
     return;
   }
-  if (!discardModifiedText()) {
-    showHistory(historyRowOf(editorFileName()));
-    return;
-  }
+  if (!FModified) return openFromHistory(selected);
+  FView.ask(fileNameOf(editorFileName()) + " has been modified. Are you sure to discard it?",
+            [this, alive = FAlive, entry](bool yes) {
+              if (!*alive) return;
+              // The history may have changed while the question was open.
+              const int row = historyRowOf(entry);
+              if (!yes || row < 0) return showHistory(historyRowOf(editorFileName()));
+              openFromHistory(row);
+            });
+}
+
+void TWorkspaceController::openFromHistory(int selected) {
   if (!loadHistoryEntry(selected)) showHistory(historyRowOf(editorFileName()));
 }
 
 void TWorkspaceController::historyCloseClick() {
-  int selected = control(TWorkspaceControlId::historyList).itemIndex;
+  const int selected = control(TWorkspaceControlId::historyList).itemIndex;
   if (selected < 0) return;
-  if (!discardModifiedText()) return;
+  const std::string entry = FHistory[static_cast<std::size_t>(selected)];
+  afterDiscard([this, entry] {
+    const int row = historyRowOf(entry);
+    if (row >= 0) closeHistoryEntry(row);
+  });
+}
+
+void TWorkspaceController::closeHistoryEntry(int selected) {
   while (true) {
     FHistory.erase(FHistory.begin() + selected);
     if (FHistory.empty()) {
@@ -240,7 +264,10 @@ void TWorkspaceController::PPGMemoCaretMoved(int line, int column) {
 }
 
 void TWorkspaceController::NewButtonClick() {
-  if (FModified && !FView.askYesNo("Are you sure to discard the current texts without saving?")) return;
+  afterDiscard([this] { newText(); }, kDiscardQuestion);
+}
+
+void TWorkspaceController::newText() {
   setPane(TWorkspacePaneId::PPGMemo, {});
   FModified = false;
   FEditorFileDefined = false;
@@ -251,9 +278,12 @@ void TWorkspaceController::NewButtonClick() {
 }
 
 void TWorkspaceController::OpenButtonClick() {
-  if (FModified && !FView.askYesNo("Are you sure to discard the current texts without saving?")) return;
-  const std::string chosen = FView.chooseFile(TWorkspaceDialog::openPPG, FPPGFolder, editorFileName());
-  if (!chosen.empty()) loadPulseProgram(chosen);
+  afterDiscard(
+      [this] {
+        const std::string chosen = FView.chooseFile(TWorkspaceDialog::openPPG, FPPGFolder, editorFileName());
+        if (!chosen.empty()) loadPulseProgram(chosen);
+      },
+      kDiscardQuestion);
 }
 
 bool TWorkspaceController::writeEditorTo(const std::string& fileName) {
@@ -276,9 +306,12 @@ void TWorkspaceController::ppgSaveBtnClick() {
 void TWorkspaceController::SaveAsButtonClick() {
   const std::string chosen = FView.chooseFile(TWorkspaceDialog::savePPGAs, FPPGFolder, editorFileName());
   if (chosen.empty()) return;
-  if (fileExists(chosen) &&
-      !FView.askYesNo("Are you sure to overwrite the existing file" + fileNameOf(chosen) + "?"))
-    return;
+  if (!fileExists(chosen)) return saveAs(chosen);
+  FView.ask("Are you sure to overwrite the existing file" + fileNameOf(chosen) + "?",
+            onYes([this, chosen] { saveAs(chosen); }));
+}
+
+void TWorkspaceController::saveAs(const std::string& chosen) {
   if (!writeEditorTo(chosen)) return;
   FModified = false;
   FPPGFolder = directoryOf(chosen);

@@ -10,6 +10,8 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,10 @@ class TWorkspaceView {
  public:
   virtual ~TWorkspaceView() = default;
   virtual void showMessage(const std::string& text) = 0;
-  // A Yes/No question; true for Yes.
-  virtual bool askYesNo(const std::string& text) = 0;
+  // A Yes/No question whose answer comes later through the callback
+  // (answered(true) for Yes), on the main thread; no command changes
+  // anything before it is answered.
+  virtual void ask(const std::string& text, std::function<void(bool yes)> answered) = 0;
   // The chosen file's full name, empty when the dialog was cancelled.
   virtual std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) = 0;
   virtual void workspaceControlChanged(TWorkspaceControlId id, const TControl& state) = 0;
@@ -80,6 +84,9 @@ class TWorkspaceController {
   // The main controller holds the compiled program, the file name of the
   // editor and the acquisition side; it must outlive the workspace.
   TWorkspaceController(TWorkspaceView& view, TMainController& main);
+  ~TWorkspaceController() { *FAlive = false; }
+  TWorkspaceController(const TWorkspaceController&) = delete;
+  TWorkspaceController& operator=(const TWorkspaceController&) = delete;
 
   const TControl& control(TWorkspaceControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
   const TWorkspacePane& pane(TWorkspacePaneId id) const { return FPanes[static_cast<std::size_t>(id)]; }
@@ -147,9 +154,16 @@ class TWorkspaceController {
   int historyRowOf(const std::string& fileName) const;
   // Reads the file into the editor; false with the reason shown.
   bool readIntoEditor(const std::string& fileName);
-  // "… has been modified. Are you sure to discard it?" when the text is
-  // modified; true to go on.
-  bool discardModifiedText();
+  // Runs go() at once when the text is not modified, else after Yes to
+  // the question (its text; by default "… has been modified. Are you sure
+  // to discard it?"). No changes nothing.
+  void afterDiscard(std::function<void()> go, const std::string& question = "");
+  // The answer's callback does nothing once the workspace is gone.
+  std::function<void(bool)> onYes(std::function<void()> go);
+  void openFromHistory(int selected);
+  void closeHistoryEntry(int selected);
+  void newText();
+  void saveAs(const std::string& chosen);
   // Loads the history entry at `row` without changing the history order.
   bool loadHistoryEntry(int row);
   void clearEditor();
@@ -163,6 +177,8 @@ class TWorkspaceController {
   std::string FPPGFolder;
   bool FEditorFileDefined = false;
   bool FModified = false;
+  // Cleared when the workspace goes; an answer that comes later checks it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace mirvale

@@ -15,9 +15,9 @@ namespace {
 class TRecordingWorkspaceView : public TWorkspaceView {
  public:
   void showMessage(const std::string& text) override { messages.push_back(text); }
-  bool askYesNo(const std::string& text) override {
+  void ask(const std::string& text, std::function<void(bool)> answered) override {
     questions.push_back(text);
-    return answer;
+    answered(answer);
   }
   std::string chooseFile(TWorkspaceDialog, const std::string&, const std::string&) override {
     if (chosen.empty()) return "";
