@@ -17,7 +17,10 @@ class TRecordingWorkspaceView : public TWorkspaceView {
   void showMessage(const std::string& text) override { messages.push_back(text); }
   void ask(const std::string& text, std::function<void(bool)> answered) override {
     questions.push_back(text);
-    answered(answer);
+    if (deferAnswers)
+      pending.push_back(std::move(answered));
+    else
+      answered(answer);
   }
   std::string chooseFile(TWorkspaceDialog, const std::string&, const std::string&) override {
     if (chosen.empty()) return "";
@@ -33,6 +36,9 @@ class TRecordingWorkspaceView : public TWorkspaceView {
   std::deque<std::string> chosen;
   std::vector<TWorkspacePage> pages;
   bool answer = true;
+  // Questions left open until the test answers them, as a window does.
+  bool deferAnswers = false;
+  std::vector<std::function<void(bool)>> pending;
 };
 
 class WorkspaceTest : public ControllerTest {
@@ -119,6 +125,28 @@ TEST_F(WorkspaceTest, NoToADiscardQuestionChangesNothing) {
   EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, b}));
   // The refused click put the selection back on the file shown.
   EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 0);
+}
+
+TEST_F(WorkspaceTest, AnOpenQuestionChangesNothingUntilItIsAnswered) {
+  const std::string a = file("a.ppg", "one\n"), b = file("b.ppg", "bee\n");
+  workspace->loadPulseProgram(b);
+  workspace->loadPulseProgram(a);
+  workspace->PPGMemoChange({"edited"});
+  wview.deferAnswers = true;
+  workspace->historyListClick(1);
+  workspace->NewButtonClick();
+  ASSERT_EQ(wview.pending.size(), 2u);
+  EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
+  EXPECT_EQ(controller->state().editorFileName, a);
+  // Yes to the first loads b; the second is answered after the workspace
+  // has gone and does nothing.
+  wview.pending[0](true);
+  EXPECT_EQ(controller->state().editorFileName, b);
+  EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"bee"});
+  auto late = wview.pending[1];
+  workspace.reset();
+  late(true);
+  EXPECT_EQ(controller->state().editorFileName, b);
 }
 
 TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
