@@ -50,7 +50,13 @@ const char* kDemoSample = "demo.ini";
 
 const char* programUsage() { return kUsage; }
 
-std::string examplesFolder() { return MIRVALE_EXAMPLES_DIR; }
+std::string examplesFolder() {
+  // An installed program finds them under share/ beside its bin/; a build
+  // in the source tree uses the tree's.
+  const QString installed = QCoreApplication::applicationDirPath() + "/../share/mirvaleNMR/examples";
+  if (QCoreApplication::instance() && QDir(installed).exists()) return QDir(installed).canonicalPath().toStdString();
+  return MIRVALE_EXAMPLES_DIR;
+}
 
 bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& o, std::string& error) {
   for (std::size_t i = 0; i < args.size(); ++i) {
@@ -93,10 +99,7 @@ bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
   }
   // The demonstration and the tour run on the virtual spectrometer unless
   // a device is named.
-  if ((o.demo || !o.tourDir.empty()) && o.device.empty()) {
-    o.device = "sim";
-    if (o.simConfig.empty()) o.simConfig = examplesFolder() + "/" + kDemoSample;
-  }
+  if ((o.demo || !o.tourDir.empty()) && o.device.empty()) o.device = "sim";
   return true;
 }
 
@@ -127,6 +130,9 @@ bool TProgramSession::start(std::string& error) {
   FConfig = loadConfiguration(FIniFileName, FNmrIni);
   if (!FOptions.device.empty()) FConfig.link.device = FOptions.device;
   if (!FOptions.simConfig.empty()) FConfig.link.simConfigFile = FOptions.simConfig;
+  // The demonstration's sample unless another is named.
+  if ((FOptions.demo || !FOptions.tourDir.empty()) && FOptions.simConfig.empty() && FOptions.device == "sim")
+    FConfig.link.simConfigFile = examplesFolder() + "/" + kDemoSample;
 
   std::vector<std::string> warnings;
   if (!FDriver) {
