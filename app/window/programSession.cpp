@@ -232,6 +232,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   // The pages show what they do: channel 1's compiled lines, a template
   // expanded over two rows of parameters.
   FWorkspace->CHListViewClick(0);
+  FController->VariableListViewSelectItem(0);
   FWorkspace->modParamsMemoChange({"5u 80", "10u 60"});
   FWorkspace->seqEditChange("pulse(%1; TX, A1(%2))");
   FWorkspace->mapButtonClick();
@@ -260,7 +261,8 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     for (QTabWidget* tabs : inner) {
       for (int t = 0; t < tabs->count(); ++t) {
         tabs->setCurrentIndex(t);
-        shoot(page + "_" + fileStem(tabs->tabText(t)));
+        const QString set = inner.size() > 1 ? fileStem(tabs->objectName()) + "_" : QString();
+        shoot(page + "_" + set + fileStem(tabs->tabText(t)));
       }
       tabs->setCurrentIndex(0);
     }

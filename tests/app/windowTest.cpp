@@ -527,13 +527,14 @@ void WindowTest::tourWritesAPictureOfEveryPage() {
   QVERIFY(tour.waitForFinished(120000));
   QCOMPARE(tour.exitCode(), 0);
   const QStringList pictures = QDir(dir).entryList({"*.png"});
-  for (const char* page : {"ppg_editor", "recent_files", "compiled_ppg", "modulation", "nmr_information",
-                           "nmr_variables", "nmr_array", "nmr_options"}) {
+  for (const char* page : {"ppg_editor", "recent_files", "compiled_ppg", "modulation", "nmr_terminaltabs_information",
+                           "nmr_terminaltabs_variables", "nmr_sidetabs_variables", "nmr_sidetabs_array",
+                           "nmr_sidetabs_options"}) {
     bool found = false;
     for (const QString& p : pictures) found = found || p.contains(page);
     QVERIFY2(found, page);
   }
-  QImage nmr(dir + "/" + pictures.filter("nmr_information").first());
+  QImage nmr(dir + "/" + pictures.filter("nmr_terminaltabs_information").first());
   QCOMPARE(nmr.size(), QSize(1046, 838));
 }
 
