@@ -62,7 +62,7 @@ TMainWindow::~TMainWindow() = default;
 void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace, bool simulated) {
   FMain = &main;
   FWorkspace = &workspace;
-  FEditor = new TEditorPage(workspace, main, FBindings, FPages);
+  FEditor = new TEditorPage(workspace, FBindings, FPages);
   FRecent = new TRecentFilesPage(workspace, FBindings, FPages);
   FCompiled = new TCompiledPage(workspace, main, FBindings, FPages);
   FNMR = new TNMRPage(main, FBindings, FPages);

@@ -42,7 +42,7 @@ QPlainTextEdit* pane(const QString& name, QWidget* parent, bool readOnly = true)
 
 // ---------------------------------------------------------- PPG Editor
 
-TEditorPage::TEditorPage(TWorkspaceController& workspace, TMainController& main, TBindings& bindings, QWidget* parent)
+TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, QWidget* parent)
     : QWidget(parent), FWorkspace(workspace) {
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
@@ -108,7 +108,6 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TMainController& main,
   connect(compileTransfer, &QPushButton::clicked, this, [&workspace] { workspace.compileAndTransferButtonClick(); });
   connect(FEditor, &QPlainTextEdit::textChanged, this,
           [this, &workspace] { workspace.PPGMemoChange(paneLinesOf(FEditor)); });
-  (void)main;
 
   // Ctrl+N, Ctrl+O and Ctrl+S while the editor page is in front.
   auto shortcut = [this](QKeySequence keys, std::function<void()> fn) {

@@ -21,7 +21,7 @@ class TWorkspaceController;
 class TEditorPage : public QWidget {
   Q_OBJECT
  public:
-  TEditorPage(TWorkspaceController& workspace, TMainController& main, TBindings& bindings, QWidget* parent = nullptr);
+  TEditorPage(TWorkspaceController& workspace, TBindings& bindings, QWidget* parent = nullptr);
   QPlainTextEdit* editor() const { return FEditor; }
   // The panes below the editor: "Error(s)" and "Warnings".
   QTabWidget* messageTabs() const { return FMessageTabs; }
