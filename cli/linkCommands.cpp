@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "terminalView.h"
 #include "experiment/configuration.h"
 #include "common/clock.h"
 #include "common/iniFile.h"
@@ -68,32 +69,6 @@ std::unique_ptr<TUSBDriver> openDriver(const char* command, const TLinkOptions& 
   for (const std::string& w : warnings) err << w << "\n";
   if (!driver->unavailableReason().empty()) out << driver->unavailableReason() << "; no devices listed\n";
   return driver;
-}
-
-// Received bytes as text lines: CR ends a line; bytes that are not
-// printable ASCII are shown as \xHH.
-void printReceived(const std::vector<std::uint8_t>& bytes, std::ostream& out) {
-  std::string line;
-  bool any = false;
-  auto flush = [&] {
-    if (line.empty()) return;
-    out << "< " << line << "\n";
-    line.clear();
-    any = true;
-  };
-  for (std::uint8_t b : bytes) {
-    if (b == '\r') {
-      flush();
-    } else if (b >= 32 && b < 127) {
-      line += static_cast<char>(b);
-    } else {
-      char hex[8];
-      std::snprintf(hex, sizeof hex, "\\x%02X", b);
-      line += hex;
-    }
-  }
-  flush();
-  if (!any) out << "(no answer)\n";
 }
 
 }  // namespace

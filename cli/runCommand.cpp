@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "commands.h"
+#include "terminalView.h"
 #include "experiment/configuration.h"
 #include "common/clock.h"
 #include "common/dispatcher.h"
@@ -55,76 +56,6 @@ struct TRunOptions {
   bool text = false;
   bool overwrite = false;  // replace a data set already in the data folder
   double speed = -1;
-};
-
-// The terminal as the controller's view: message boxes and the
-// information log become lines, the counters a progress line.
-class TTerminalView : public TMainView {
- public:
-  TTerminalView(std::ostream& out, bool tty) : FOut(out), FTty(tty) {}
-
-  void showMessage(const std::string& text) override {
-    endProgress();
-    FOut << text << std::endl;
-    ++messages;
-  }
-  void showError(const std::string& text) override {
-    endProgress();
-    FOut << "Error: " << text << "\n";
-    ++messages;
-  }
-  bool askYesNo(const std::string& text) override {
-    showMessage(text + " (answered No)");
-    return false;
-  }
-  void paneLineAdded(TPaneId id, const std::string& line) override {
-    if (id != TPaneId::infoMemo2 || line.empty()) return;
-    endProgress();
-    // Lines go out at once, so a log watched through a pipe or a file is
-    // never behind the run.
-    FOut << line << std::endl;
-  }
-  void paneLastLineSet(TPaneId, const std::string&) override {}
-  void paneFirstLineDeleted(TPaneId) override {}
-  void paneCleared(TPaneId) override {}
-  void controlChanged(TControlId id, const TControl& state) override {
-    if (id != TControlId::acqCountEdit && id != TControlId::arrayCountEdit) return;
-    if (id == TControlId::acqCountEdit) FCounter = state.text;
-    if (id == TControlId::arrayCountEdit) {
-      // A new array position: the counter of the last one is complete.
-      endProgress();
-      FArray = state.visible ? state.text : "";
-    } else {
-      FShown = false;
-    }
-    if (FTty) FOut << "\r" << progressText() << "\033[K" << std::flush;
-  }
-  void showPage(TPageId) override {}
-  void redrawAcquisition(std::uint32_t) override {}
-
-  // Ends the progress line; on a file or pipe the last counter is written
-  // once, as a line of its own.
-  void endProgress() {
-    if (FShown || FCounter.empty() || FCounter == "0 scans") {
-      FShown = true;
-      return;
-    }
-    if (FTty)
-      FOut << "\n";
-    else
-      FOut << "  " << progressText() << "\n";
-    FShown = true;
-  }
-
-  int messages = 0;
-
- private:
-  std::string progressText() const { return FArray.empty() ? FCounter : FArray + "  " + FCounter; }
-
-  std::ostream& FOut;
-  bool FTty;
-  std::string FCounter, FArray;
-  bool FShown = true;
 };
 
 int usage(std::ostream& err, const std::string& why) {
@@ -343,7 +274,9 @@ int TRun::execute() {
   if (FO.speed >= 0) FClock = std::make_unique<TScaledClock>(FO.speed);
   std::string error;
   std::vector<std::string> warnings;
-  FDriver = createUSBDriver(FO.link, error, &warnings, FClock.get());
+  TLinkSettings link = FO.link;
+  link.simSpeed = FO.speed;
+  FDriver = createUSBDriver(link, error, &warnings, FClock.get());
   if (!FDriver) {
     FErr << "mirvale run: " << error << "\n";
     return 2;
@@ -352,10 +285,8 @@ int TRun::execute() {
     FErr << "mirvale run: --speed applies to the virtual spectrometer only\n";
     return 2;
   }
-  std::string summary = FDriver->summary();
-  if (FDriver->simulated() && FO.speed >= 0)
-    summary = "virtual spectrometer, simulated instruments and data, speed " + formatNumber(FO.speed);
-  FOut << "Device: " << FDriver->name() << " (" << summary << ")\n";
+  // The driver tells the speed in force.
+  FOut << "Device: " << FDriver->name() << " (" << FDriver->summary() << ")\n";
   for (const std::string& w : warnings) FErr << w << "\n";
   if (!FClock) FClock = std::make_unique<TSystemClock>();
 
@@ -485,6 +416,7 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
   if (speed >= 0) clock = std::make_unique<TScaledClock>(speed);
   std::string error;
   std::vector<std::string> warnings;
+  linkSettings.simSpeed = speed;
   std::unique_ptr<TUSBDriver> driver = createUSBDriver(linkSettings, error, &warnings, clock.get());
   if (!driver) {
     err << "mirvale run: " << error << "\n";
@@ -494,10 +426,7 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
     err << "mirvale run: --speed applies to the virtual spectrometer only\n";
     return 2;
   }
-  std::string summary = driver->summary();
-  if (driver->simulated() && speed >= 0)
-    summary = "virtual spectrometer, simulated instruments and data, speed " + formatNumber(speed);
-  out << "Device: " << driver->name() << " (" << summary << ")\n";
+  out << "Device: " << driver->name() << " (" << driver->summary() << ")\n";
   for (const std::string& w : warnings) err << w << "\n";
   if (!clock) clock = std::make_unique<TSystemClock>();
 

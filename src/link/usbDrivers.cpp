@@ -41,7 +41,9 @@ std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::
     if (!settings.simConfigFile.empty() && !ini.loadFromFile(settings.simConfigFile) && warnings)
       warnings->push_back("virtual spectrometer: cannot read \"" + settings.simConfigFile +
                           "\"; every setting at its default");
-    return createSimDriver(readSimConfig(ini, warnings), clock);
+    TSimConfig config = readSimConfig(ini, warnings);
+    if (settings.simSpeed >= 0) config.speed = settings.simSpeed;
+    return createSimDriver(config, clock);
   }
   error = "unknown device \"" + name + "\" (choose ftdi, d2xx or sim)";
   return nullptr;

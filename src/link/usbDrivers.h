@@ -21,6 +21,9 @@ struct TLinkSettings {
   // The virtual spectrometer's settings file; empty: every key at its
   // default. A relative name is taken from the folder of nmr.ini.
   std::string simConfigFile;
+  // The virtual spectrometer's speed given on the command line, which wins
+  // over the settings file's; below 0: the file's.
+  double simSpeed = -1;
 };
 
 // [USB] device and [USB] simConfig of nmr.ini.

@@ -93,6 +93,18 @@ TEST_F(RunCommand, ArrayedRunWritesTheDataPair) {
   EXPECT_NEAR(data.FID(2).real.sig[0] / a90, -1, 0.05);
 }
 
+// --speed wins over the settings file, and the first line names the speed
+// the virtual spectrometer really runs at.
+TEST_F(RunCommand, SpeedOnTheCommandLineWinsOverTheFile) {
+  sim("[TIMING]\nspeed=7\n");
+  auto args = base();
+  args.back() = "0";
+  TResult r = run(args);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_THAT(r.out, StartsWith("Device: sim (virtual spectrometer, simulated instruments and data, speed 0 (as fast as "
+                                "the host reads))\n"));
+}
+
 // Two experiment folders written by program runs, run again as a queue
 // with a missing file between them.
 TEST_F(RunCommand, ExperimentQueueRunsTheFilesAndNamesTheFailedOne) {

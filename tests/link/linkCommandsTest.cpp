@@ -82,6 +82,20 @@ TEST_F(WithSimConfig, ReportsFailuresAndShowsGarbageAsHex) {
   EXPECT_EQ(warned.err, "virtual spectrometer: [TIMING] speed=slow is not valid; the default is used\n");
 }
 
+// A speed from the command line is the one the virtual spectrometer runs
+// at, whatever its settings file says.
+TEST_F(WithSimConfig, CommandLineSpeedWinsOverTheFile) {
+  write("[TIMING]\nspeed=0\n");
+  TLinkSettings settings;
+  settings.device = "sim";
+  settings.simConfigFile = path;
+  std::string error;
+  EXPECT_EQ(createUSBDriver(settings, error)->summary(),
+            "virtual spectrometer, simulated instruments and data, speed 0 (as fast as the host reads)");
+  settings.simSpeed = 1000;
+  EXPECT_EQ(createUSBDriver(settings, error)->summary(), "virtual spectrometer, simulated instruments and data, speed 1000");
+}
+
 TEST(LinkCommands, UsageErrors) {
   EXPECT_EQ(run(talkCommand, {"ppg", "--device", "sim"}).status, 2);
   EXPECT_EQ(run(talkCommand, {"magnet", "V", "--device", "sim"}).status, 2);

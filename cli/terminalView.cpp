@@ -1,0 +1,87 @@
+#include "terminalView.h"
+
+#include <cstdio>
+
+namespace mirvale {
+
+void TTerminalView::showMessage(const std::string& text) {
+  endProgress();
+  FOut << text << std::endl;
+  ++messages;
+}
+
+void TTerminalView::showError(const std::string& text) {
+  endProgress();
+  FOut << "Error: " << text << "\n";
+  ++messages;
+}
+
+bool TTerminalView::askYesNo(const std::string& text) {
+  showMessage(text + " (answered No)");
+  return false;
+}
+
+void TTerminalView::paneLineAdded(TPaneId id, const std::string& line) {
+  if (id != TPaneId::infoMemo2 || line.empty()) return;
+  endProgress();
+  // Lines go out at once, so a log watched through a pipe or a file is
+  // never behind the run.
+  FOut << line << std::endl;
+}
+
+void TTerminalView::controlChanged(TControlId id, const TControl& state) {
+  if (id != TControlId::acqCountEdit && id != TControlId::arrayCountEdit) return;
+  if (id == TControlId::acqCountEdit) FCounter = state.text;
+  if (id == TControlId::arrayCountEdit) {
+    // A new array position: the counter of the last one is complete.
+    endProgress();
+    FArray = state.visible ? state.text : "";
+  } else {
+    FShown = false;
+  }
+  if (!FTty) return;
+  FOut << "\r" << progressText() << "\033[K" << std::flush;
+  FDrawn = true;
+}
+
+void TTerminalView::endProgress() {
+  // "0 scans" only says that a run has begun: not worth a line of its own.
+  const bool worthALine = !FShown && !FCounter.empty() && FCounter != "0 scans";
+  if (FTty) {
+    // The cursor still stands at the end of the progress line: the next
+    // text must not run on from it.
+    if (FDrawn) FOut << (worthALine ? "\n" : "\r\033[K");
+  } else if (worthALine) {
+    FOut << "  " << progressText() << "\n";
+  }
+  FDrawn = false;
+  FShown = true;
+}
+
+void printReceived(const std::vector<std::uint8_t>& bytes, std::ostream& out) {
+  std::string line;
+  bool any = false;
+  auto flush = [&] {
+    if (line.empty()) return;
+    out << "< " << line << "\n";
+    line.clear();
+    any = true;
+  };
+  for (std::uint8_t b : bytes) {
+    if (b == '\r') {
+      flush();
+    } else if (b == '\\') {
+      line += "\\\\";
+    } else if (b >= 32 && b < 127) {
+      line += static_cast<char>(b);
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", b);
+      line += hex;
+    }
+  }
+  flush();
+  if (!any) out << "(no answer)\n";
+}
+
+}  // namespace mirvale

@@ -1,0 +1,54 @@
+// How the command line shows what the controllers and instruments say: the
+// run's view on a terminal, a pipe or a file, and the received bytes of
+// mirvale talk.
+#pragma once
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "experiment/mainView.h"
+
+namespace mirvale {
+
+// The terminal as the controller's view: message boxes and the
+// information log become lines, the counters a progress line.
+class TTerminalView : public TMainView {
+ public:
+  // tty: out is a terminal, where the progress line is redrawn in place;
+  // elsewhere the last counter is written once, as a line of its own.
+  TTerminalView(std::ostream& out, bool tty) : FOut(out), FTty(tty) {}
+
+  void showMessage(const std::string& text) override;
+  void showError(const std::string& text) override;
+  bool askYesNo(const std::string& text) override;
+  void paneLineAdded(TPaneId id, const std::string& line) override;
+  void paneLastLineSet(TPaneId, const std::string&) override {}
+  void paneFirstLineDeleted(TPaneId) override {}
+  void paneCleared(TPaneId) override {}
+  void controlChanged(TControlId id, const TControl& state) override;
+  void showPage(TPageId) override {}
+  void redrawAcquisition(std::uint32_t) override {}
+
+  // Ends the progress line, so that what follows starts a line of its own.
+  void endProgress();
+
+  int messages = 0;
+
+ private:
+  std::string progressText() const { return FArray.empty() ? FCounter : FArray + "  " + FCounter; }
+
+  std::ostream& FOut;
+  bool FTty;
+  std::string FCounter, FArray;
+  bool FShown = true;   // the counter has been ended (or is not worth a line)
+  bool FDrawn = false;  // a progress line stands on the terminal, not ended by a line break
+};
+
+// Received bytes as text lines ("< " and the text): CR ends a line; a
+// backslash is shown as \\ and every byte that is not printable ASCII as
+// \xHH, so the two can never be confused.
+void printReceived(const std::vector<std::uint8_t>& bytes, std::ostream& out);
+
+}  // namespace mirvale
