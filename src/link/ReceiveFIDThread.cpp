@@ -69,7 +69,9 @@ void TReceiveFIDThread::Execute() {
     // Wait for the first byte of the next transfer.
     std::uint32_t waiting = 0;
     bool neverStarted = false;
+    TClock& realClock = FSettings.realClock ? *FSettings.realClock : systemClock();
     const std::int64_t waitStartMs = FClock.nowMs();
+    const std::int64_t realStartMs = realClock.nowMs();
     while (true) {
       if (FDriver.queueStatus(FSettings.handle, waiting) != ftOk) {
         FLost = true;
@@ -79,7 +81,8 @@ void TReceiveFIDThread::Execute() {
       // A receiver that never begins its transfer would keep the run
       // waiting for ever; past the sequence's own time it is taken as a
       // transfer without points, as a stalled one is.
-      if (FSettings.firstByteTimeoutMs > 0 && FClock.nowMs() - waitStartMs > FSettings.firstByteTimeoutMs) {
+      if (FSettings.firstByteTimeoutMs > 0 && FClock.nowMs() - waitStartMs > FSettings.firstByteTimeoutMs &&
+          realClock.nowMs() - realStartMs >= FSettings.firstByteRealMarginMs) {
         neverStarted = true;
         break;
       }

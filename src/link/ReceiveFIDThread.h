@@ -49,6 +49,12 @@ class TReceiveFIDThread {
     // or from the acknowledgement of the last transfer; 0: for ever. The
     // run controller derives it from the sequence's own duration.
     std::int64_t firstByteTimeoutMs = 0;
+    // The host, the bridge and the scheduler take real time whatever the
+    // clock's speed, so the wait also lasts at least this long on the real
+    // clock (null: the system's); a fast clock alone would give up on
+    // transfers that are merely late.
+    std::int64_t firstByteRealMarginMs = 1000;
+    TClock* realClock = nullptr;
   };
   struct THooks {
     // Main thread, waited for, before the first transfer: append NST FIDs.

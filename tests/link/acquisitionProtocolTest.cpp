@@ -195,6 +195,8 @@ TEST(ReceiveThread, AFirstByteThatNeverComesIsGivenUpAtItsLimit) {
   settings.al = 2;
   settings.na = 2;
   settings.firstByteTimeoutMs = 100;
+  settings.realClock = &clock;
+  settings.firstByteRealMarginMs = 150;  // the real clock here is the same manual one
   struct TSeen {
     TReceivedTransfer transfer;
     std::int64_t atMs;
@@ -213,7 +215,7 @@ TEST(ReceiveThread, AFirstByteThatNeverComesIsGivenUpAtItsLimit) {
   EXPECT_TRUE(seen[0].transfer.neverStarted);
   EXPECT_TRUE(seen[0].transfer.timedOut);
   EXPECT_EQ(seen[0].transfer.points, 0u);
-  EXPECT_EQ(seen[0].atMs, 101);
+  EXPECT_EQ(seen[0].atMs, 150);
   EXPECT_FALSE(seen[1].transfer.timedOut);
   EXPECT_EQ(seen[1].transfer.points, 2u);
   EXPECT_EQ(seen[1].transfer.FCA, 1u);
