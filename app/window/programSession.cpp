@@ -127,14 +127,16 @@ bool TProgramSession::start(std::string& error) {
   // A tour leaves the user's configuration alone and shows the defaults.
   if (FIniFileName.empty() && !FOptions.tourDir.empty()) FIniFileName = FOptions.tourDir + "/nmr.ini";
   if (FIniFileName.empty()) FIniFileName = nmrIniFileName();
-  FConfig = loadConfiguration(FIniFileName, FNmrIni);
+  std::vector<std::string> warnings;
+  FConfig = loadConfiguration(FIniFileName, FNmrIni, defaultDataFolder(), &warnings);
   if (!FOptions.device.empty()) FConfig.link.device = FOptions.device;
   if (!FOptions.simConfig.empty()) FConfig.link.simConfigFile = FOptions.simConfig;
   // The demonstration's sample unless another is named.
   if ((FOptions.demo || !FOptions.tourDir.empty()) && FOptions.simConfig.empty() && FOptions.device == "sim")
     FConfig.link.simConfigFile = examplesFolder() + "/" + kDemoSample;
+  // --speed wins over the virtual spectrometer's settings file.
+  FConfig.link.simSpeed = FOptions.speed;
 
-  std::vector<std::string> warnings;
   if (!FDriver) {
     if (FOptions.speed >= 0) FClock = std::make_unique<TScaledClock>(FOptions.speed);
     FDriver = createUSBDriver(FConfig.link, error, &warnings, FClock.get());

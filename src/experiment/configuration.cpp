@@ -52,22 +52,36 @@ static_assert(sizeof kStyleKeys / sizeof kStyleKeys[0] == 18);
 
 constexpr const char* kHistoryKeyPrefix = "filename_";
 
+using TWarnings = std::vector<std::string>*;
+
+// A value that is there but cannot be used: the user sees which key and
+// which text, since a comment written after a value is part of it.
+void warnInvalid(TWarnings warnings, const char* section, const char* key, const std::string& text) {
+  if (warnings)
+    warnings->push_back(std::string("nmr.ini: [") + section + "] " + key + "=" + text + " is not valid; the default is used");
+}
+
 // A whole number within [low, high], else the default: a value that would
 // be cut to fit its field is as wrong as one that does not parse (65537
 // must not turn into useGPIB = 1).
 long long readBounded(const TIniFile& ini, const char* section, const char* key, long long defaultValue, long long low,
-                      long long high) {
+                      long long high, TWarnings warnings) {
   auto text = ini.value(section, key);
   if (!text) return defaultValue;
   auto v = parseInteger(*text);
-  if (!v || *v < low || *v > high) return defaultValue;
+  if (!v || *v < low || *v > high) {
+    // An empty value is as good as a missing one.
+    if (!trimBlanks(*text).empty()) warnInvalid(warnings, section, key, *text);
+    return defaultValue;
+  }
   return *v;
 }
 
-std::int32_t readInt32(const TIniFile& ini, const char* section, const char* key, std::int32_t defaultValue) {
+std::int32_t readInt32(const TIniFile& ini, const char* section, const char* key, std::int32_t defaultValue,
+                       TWarnings warnings) {
   return static_cast<std::int32_t>(readBounded(ini, section, key, defaultValue,
                                                std::numeric_limits<std::int32_t>::min(),
-                                               std::numeric_limits<std::int32_t>::max()));
+                                               std::numeric_limits<std::int32_t>::max(), warnings));
 }
 
 // An empty folder name is no folder.
@@ -76,7 +90,7 @@ std::string readFolder(const TIniFile& ini, const char* section, const char* key
   return s.empty() ? defaultValue : s;
 }
 
-TPlotStyle readStyle(const TIniFile& ini, const char* section, const TPlotStyle& defaults) {
+TPlotStyle readStyle(const TIniFile& ini, const char* section, const TPlotStyle& defaults, TWarnings warnings) {
   TPlotStyle style = defaults;
   for (const TStyleKey& k : kStyleKeys) {
     std::visit(
@@ -84,14 +98,17 @@ TPlotStyle readStyle(const TIniFile& ini, const char* section, const TPlotStyle&
           using TValue = std::remove_reference_t<decltype(style.*member)>;
           TValue& target = style.*member;
           if constexpr (std::is_same_v<TValue, std::uint32_t>) {
-            target = static_cast<std::uint32_t>(readBounded(ini, section, k.key, target, 0, 0xFFFFFF));
+            target = static_cast<std::uint32_t>(readBounded(ini, section, k.key, target, 0, 0xFFFFFF, warnings));
           } else if constexpr (std::is_same_v<TValue, std::int32_t>) {
-            target = readInt32(ini, section, k.key, target);
+            target = readInt32(ini, section, k.key, target, warnings);
           } else if constexpr (std::is_same_v<TValue, std::string>) {
             target = ini.readString(section, k.key, target);
-          } else {
-            auto v = parseInteger(ini.readString(section, k.key, ""));
-            if (v) target = static_cast<std::uint8_t>(*v & 0xFF);
+          } else if (auto text = ini.value(section, k.key)) {
+            auto v = parseInteger(*text);
+            if (v)
+              target = static_cast<std::uint8_t>(*v & 0xFF);
+            else
+              warnInvalid(warnings, section, k.key, *text);
           }
         },
         k.field);
@@ -117,9 +134,9 @@ void writeStyle(TIniFile& ini, const char* section, const TPlotStyle& style) {
 // The history as it was left, without the files that are gone. The count
 // is bounded by the keys that are there, so a damaged count cannot keep the
 // start-up busy.
-std::vector<std::string> readHistory(const TIniFile& ini) {
+std::vector<std::string> readHistory(const TIniFile& ini, TWarnings warnings) {
   std::vector<std::string> history;
-  long long count = ini.readInteger("HISTORY", "count", 0);
+  long long count = readBounded(ini, "HISTORY", "count", 0, 0, std::numeric_limits<long long>::max(), warnings);
   long long present = static_cast<long long>(ini.readSection("HISTORY").size());
   if (count > present) count = present;
   for (long long i = 0; i < count && history.size() < maxHistory; ++i) {
@@ -190,19 +207,19 @@ TConfiguration defaultConfiguration(const std::string& defaultFolder) {
   return config;
 }
 
-TConfiguration readConfiguration(const TIniFile& ini, const std::string& defaultFolder) {
+TConfiguration readConfiguration(const TIniFile& ini, const std::string& defaultFolder, TWarnings warnings) {
   TConfiguration config = defaultConfiguration(defaultFolder);
-  config.useGPIB = static_cast<std::uint16_t>(readBounded(ini, "MISC", "useGPIB", 0, 0, 0xFFFF));
+  config.useGPIB = static_cast<std::uint16_t>(readBounded(ini, "MISC", "useGPIB", 0, 0, 0xFFFF, warnings));
   config.ppgFolder = readFolder(ini, "FILE", "ppgFilePath", defaultFolder);
   config.dataFilePath = readFolder(ini, "FILE", "DataFilePath", defaultFolder);
   TWindowPlacement& w = config.window;
-  w.left = readInt32(ini, "WINDOW", "left", w.left);
-  w.top = readInt32(ini, "WINDOW", "top", w.top);
-  w.width = readInt32(ini, "WINDOW", "width", w.width);
-  w.height = readInt32(ini, "WINDOW", "height", w.height);
-  config.editorHistory = readHistory(ini);
-  config.acqStyle = readStyle(ini, "STYLE_ACQ", defaultAcqStyle());
-  config.procStyle = readStyle(ini, "STYLE_PROC", defaultProcStyle());
+  w.left = readInt32(ini, "WINDOW", "left", w.left, warnings);
+  w.top = readInt32(ini, "WINDOW", "top", w.top, warnings);
+  w.width = readInt32(ini, "WINDOW", "width", w.width, warnings);
+  w.height = readInt32(ini, "WINDOW", "height", w.height, warnings);
+  config.editorHistory = readHistory(ini, warnings);
+  config.acqStyle = readStyle(ini, "STYLE_ACQ", defaultAcqStyle(), warnings);
+  config.procStyle = readStyle(ini, "STYLE_PROC", defaultProcStyle(), warnings);
   config.link = readLinkSettings(ini);
   config.gpib = readGPIBSettings(ini);
   return config;
@@ -226,9 +243,10 @@ void writeConfiguration(TIniFile& ini, const TConfiguration& config) {
   writeGPIBSettings(ini, config.gpib);
 }
 
-TConfiguration loadConfiguration(const std::string& iniFileName, TIniFile& nmrIni, const std::string& defaultFolder) {
+TConfiguration loadConfiguration(const std::string& iniFileName, TIniFile& nmrIni, const std::string& defaultFolder,
+                                 std::vector<std::string>* warnings) {
   nmrIni.loadFromFile(iniFileName);
-  return readConfiguration(nmrIni, defaultFolder);
+  return readConfiguration(nmrIni, defaultFolder, warnings);
 }
 
 bool saveConfiguration(const TConfiguration& config, TIniFile& nmrIni, std::string* error) {

@@ -58,7 +58,10 @@ std::string defaultDataFolder();
 
 TConfiguration defaultConfiguration(const std::string& defaultFolder);
 // Reads every key; history entries whose file does not exist are dropped.
-TConfiguration readConfiguration(const TIniFile& nmrIni, const std::string& defaultFolder);
+// A value that does not parse or lies outside its range gives the default
+// and a warning that names the key and the value.
+TConfiguration readConfiguration(const TIniFile& nmrIni, const std::string& defaultFolder,
+                                 std::vector<std::string>* warnings = nullptr);
 // Writes every key in the order of the file: MISC, FILE, WINDOW, HISTORY,
 // STYLE_ACQ, STYLE_PROC, then USB and GPIB.
 void writeConfiguration(TIniFile& nmrIni, const TConfiguration& config);
@@ -66,7 +69,8 @@ void writeConfiguration(TIniFile& nmrIni, const TConfiguration& config);
 // Reads the file into nmrIni (kept for the write at exit) and the settings
 // from it. A missing file gives every default.
 TConfiguration loadConfiguration(const std::string& iniFileName, TIniFile& nmrIni,
-                                 const std::string& defaultFolder = defaultDataFolder());
+                                 const std::string& defaultFolder = defaultDataFolder(),
+                                 std::vector<std::string>* warnings = nullptr);
 // Writes the settings into nmrIni and saves it atomically to the file it
 // was read from, creating the folder when needed.
 bool saveConfiguration(const TConfiguration& config, TIniFile& nmrIni, std::string* error = nullptr);

@@ -17,6 +17,10 @@ TLinkSettings readLinkSettings(const TIniFile& nmrIni) {
   TLinkSettings s;
   s.device = trimBlanks(nmrIni.readString("USB", "device", s.device));
   if (s.device.empty()) s.device = "ftdi";
+  if (nmrIni.value("USB", "device")) {
+    s.deviceKey = "[USB] device in " + (nmrIni.fileName().empty() ? std::string("nmr.ini") : nmrIni.fileName());
+    s.deviceAsRead = s.device;
+  }
   s.simConfigFile = trimBlanks(nmrIni.readString("USB", "simConfig", ""));
   if (!s.simConfigFile.empty() && !hasDirectory(s.simConfigFile) && !nmrIni.fileName().empty()) {
     std::string folder = directoryOf(nmrIni.fileName());
@@ -45,7 +49,11 @@ std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::
     if (settings.simSpeed >= 0) config.speed = settings.simSpeed;
     return createSimDriver(config, clock);
   }
-  error = "unknown device \"" + name + "\" (choose ftdi, d2xx or sim)";
+  // A name from nmr.ini says where it stands: a comment written after the
+  // value, for one, is part of it.
+  const bool fromFile = !settings.deviceKey.empty() && name == settings.deviceAsRead;
+  error = "unknown device \"" + name + "\" (" + (fromFile ? settings.deviceKey + "; " : std::string()) +
+          "choose ftdi, d2xx or sim)";
   return nullptr;
 }
 

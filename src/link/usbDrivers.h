@@ -21,6 +21,10 @@ struct TLinkSettings {
   // The virtual spectrometer's settings file; empty: every key at its
   // default. A relative name is taken from the folder of nmr.ini.
   std::string simConfigFile;
+  // Where the device name was read ("[USB] device in FILE") and the name
+  // as read there, so that an unknown name read from the file is reported
+  // with its key; empty when no file gave it.
+  std::string deviceKey, deviceAsRead;
   // The virtual spectrometer's speed given on the command line, which wins
   // over the settings file's; below 0: the file's.
   double simSpeed = -1;

@@ -7,7 +7,9 @@
 #include <random>
 
 #include "common/textFile.h"
+#include "common/numberText.h"
 #include "experiment/configuration.h"
+#include "link/usbDrivers.h"
 
 namespace mirvale::test {
 namespace {
@@ -169,7 +171,20 @@ TEST(ConfigurationValues, MissingOrUnparsableValuesGiveTheDefaults) {
       "[WINDOW]\nleft=12px\ntop=99999999999\nwidth=-40\n"
       "[STYLE_ACQ]\ncanvasFontStyle=257\naxisFontStyle=bold\nrealColor=abc\nabsColor=-5\n"
       "imagColor=16777216\npenWidth=\naxisFontSize=12\ncanvasFontName=DejaVu Sans\n");
-  TConfiguration c = readConfiguration(ini, kHome);
+  std::vector<std::string> warnings;
+  TConfiguration c = readConfiguration(ini, kHome, &warnings);
+  // Each value that cannot be used is named with its key; an empty one is
+  // taken as missing.
+  const char* const tail = " is not valid; the default is used";
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          std::string("nmr.ini: [MISC] useGPIB=65537") + tail,
+                          std::string("nmr.ini: [WINDOW] left=12px") + tail,
+                          std::string("nmr.ini: [WINDOW] top=99999999999") + tail,
+                          std::string("nmr.ini: [STYLE_ACQ] realColor=abc") + tail,
+                          std::string("nmr.ini: [STYLE_ACQ] imagColor=16777216") + tail,
+                          std::string("nmr.ini: [STYLE_ACQ] absColor=-5") + tail,
+                          std::string("nmr.ini: [STYLE_ACQ] axisFontStyle=bold") + tail,
+                      }));
   EXPECT_EQ(c.useGPIB, 0);  // not cut down to 1
   EXPECT_EQ(c.dataFilePath, kHome);
   EXPECT_EQ(c.ppgFolder, kHome);
@@ -193,6 +208,53 @@ TEST(ConfigurationValues, MissingOrUnparsableValuesGiveTheDefaults) {
   EXPECT_EQ(c.link.device, "ftdi");
   EXPECT_EQ(c.gpib.device, "library");
   EXPECT_EQ(c.gpib.libraryName, "libgpib.so.0");
+}
+
+// A comment after a value belongs to the value, as in every reader of such
+// files: the warning and the device error say which key holds what.
+TEST(ConfigurationValues, ACommentAfterAValueIsNamedWithItsKey) {
+  TIniFile ini;
+  ini.loadFromText("[MISC]\nuseGPIB=1 ; a supply is used\n[USB]\ndevice=sim ; the virtual one\n");
+  std::vector<std::string> warnings;
+  TConfiguration c = readConfiguration(ini, kHome, &warnings);
+  EXPECT_EQ(c.useGPIB, 0);
+  EXPECT_EQ(warnings, std::vector<std::string>{
+                          "nmr.ini: [MISC] useGPIB=1 ; a supply is used is not valid; the default is used"});
+  std::string error;
+  EXPECT_EQ(createUSBDriver(c.link, error), nullptr);
+  EXPECT_EQ(error, "unknown device \"sim ; the virtual one\" ([USB] device in nmr.ini; choose ftdi, d2xx or sim)");
+  // Named on the command line instead, the name stands alone.
+  c.link.device = "usb3";
+  EXPECT_EQ(createUSBDriver(c.link, error), nullptr);
+  EXPECT_EQ(error, "unknown device \"usb3\" (choose ftdi, d2xx or sim)");
+}
+
+// The settings shown in the README and the example files put their comments
+// on lines of their own, so that they read as they are meant.
+TEST(ConfigurationValues, DocumentedSettingsKeepCommentsOnTheirOwnLines) {
+  std::vector<std::pair<std::string, std::vector<std::string>>> texts;
+  auto readme = readTextLines(std::string(MIRVALE_SOURCE_DIR) + "/README.md");
+  ASSERT_TRUE(readme);
+  std::vector<std::string> iniLines;
+  bool inIni = false;
+  for (const std::string& line : *readme) {
+    if (line.rfind("```", 0) == 0) {
+      inIni = line == "```ini";
+      continue;
+    }
+    if (inIni) iniLines.push_back(line);
+  }
+  ASSERT_FALSE(iniLines.empty());
+  texts.push_back({"README.md", iniLines});
+  for (const auto& entry : fs::directory_iterator(std::string(MIRVALE_SOURCE_DIR) + "/examples"))
+    if (entry.path().extension() == ".ini") texts.push_back({entry.path().filename().string(), *readTextLines(entry.path().string())});
+  for (const auto& [name, lines] : texts)
+    for (const std::string& line : lines) {
+      const std::string text = trimBlanks(line);
+      if (text.empty() || text[0] == ';' || text[0] == '#' || text[0] == '[') continue;
+      auto eq = text.find('=');
+      EXPECT_TRUE(eq == std::string::npos || text.find(';', eq) == std::string::npos) << name << ": " << line;
+    }
 }
 
 TEST(ConfigurationStyles, ApplyingCopiesTheDisplayFieldsAndNamesTheRecordToRedraw) {
