@@ -1,5 +1,7 @@
 #include "link/sim/simConfig.h"
 
+#include <cmath>
+#include <filesystem>
 #include <optional>
 
 #include "common/numberText.h"
@@ -41,7 +43,7 @@ class TReader {
     target = *text;
   }
 
-  // "offsetHz, amplitude, T2 ms, phase deg"
+  // "offsetHz, amplitude, T2 ms, phase deg[, T1 ms]"
   std::optional<TSimSignalLine> signalLine(const std::string& key, const std::string& text) {
     std::vector<double> fields;
     std::size_t start = 0;
@@ -53,11 +55,40 @@ class TReader {
       fields.push_back(*v);
       start = comma + 1;
     }
-    if (fields.size() != 4 || fields[2] <= 0 || fields[1] < 0) {
+    if ((fields.size() != 4 && fields.size() != 5) || fields[2] <= 0 || fields[1] < 0 ||
+        (fields.size() == 5 && fields[4] < 0)) {
       warn("SAMPLE", key.c_str(), text);
       return std::nullopt;
     }
-    return TSimSignalLine{fields[0], fields[1], fields[2], fields[3]};
+    return TSimSignalLine{fields[0], fields[1], fields[2], fields[3], fields.size() == 5 ? fields[4] : 0};
+  }
+
+  // One of the given words, compared without regard to case.
+  void choice(const char* section, const char* key, int& target, std::initializer_list<const char*> words) {
+    auto text = FIni.value(section, key);
+    if (!text) return;
+    int i = 0;
+    for (const char* w : words) {
+      if (equalsNoCase(*text, w)) {
+        target = i;
+        return;
+      }
+      ++i;
+    }
+    warn(section, key, *text);
+  }
+
+  // "a, b": two numbers.
+  void pair(const char* section, const char* key, double& first, double& second, double limit) {
+    auto text = FIni.value(section, key);
+    if (!text) return;
+    std::size_t comma = text->find(',');
+    auto a = parseNumber(std::string_view(*text).substr(0, comma));
+    auto b = comma == std::string::npos ? std::optional<double>{}
+                                        : parseNumber(std::string_view(*text).substr(comma + 1));
+    if (!a || !b || std::abs(*a) > limit || std::abs(*b) > 90) return warn(section, key, *text);
+    first = *a;
+    second = *b;
   }
 
   void warn(const char* section, const char* key, const std::string& text) {
@@ -70,6 +101,63 @@ class TReader {
   const TIniFile& FIni;
   std::vector<std::string>* FWarnings;
 };
+
+// The output lines of one gate of the gate definition file: NAME_0 ... for
+// its BitLength bits. Empty (with a warning when `required`) when the gate
+// is missing or not on rf channel 1, the only channel the sample listens to.
+TSimLineSet gateLines(const TIniFile& gates, const std::string& name, bool required, TReader& r) {
+  TSimLineSet lines;
+  if (name.empty()) return lines;
+  auto complain = [&](const char* why) {
+    if (required) r.warn("EXCITATION", "gate", name + " (" + why + ")");
+    return TSimLineSet{};
+  };
+  if (!gates.sectionExists(name)) return complain("not in the gate file");
+  auto bits = parseInteger(gates.readString(name, "BitLength", ""));
+  auto channel = parseInteger(gates.readString(name, "channel", ""));
+  if (!bits || *bits < 1 || *bits > 32) return complain("no valid BitLength");
+  if (!channel || *channel != 1) return complain("not a gate of rf channel 1");
+  for (std::int64_t i = 0; i < *bits; ++i) {
+    auto line = parseInteger(gates.readString(name, name + "_" + std::to_string(i), ""));
+    if (!line) return complain("a bit without its output line");
+    lines.push_back(static_cast<int>(*line));
+  }
+  return lines;
+}
+
+void readGates(const TIniFile& ini, TSimConfig& c, TReader& r) {
+  auto file = ini.value("EXCITATION", "gates");
+  if (!file || file->empty()) return;
+  std::filesystem::path path(*file);
+  if (path.is_relative() && !ini.fileName().empty())
+    path = std::filesystem::path(ini.fileName()).parent_path() / path;
+  TIniFile gates;
+  if (!gates.loadFromFile(path.string())) {
+    r.warn("EXCITATION", "gates", *file + " (cannot be read)");
+    return;
+  }
+  c.gatesFile = path.string();
+  auto named = [&](const char* key) { return trimBlanks(ini.readString("EXCITATION", key, "")); };
+  c.amplitudeLines = gateLines(gates, named("amplitudeGate"), true, r);
+  c.phaseLines = gateLines(gates, named("phaseGate"), true, r);
+  c.frequencyLines = gateLines(gates, named("frequencyGate"), true, r);
+  if (!c.frequencyLines.empty() && c.frequencyLines.size() != 16) {
+    r.warn("EXCITATION", "frequencyGate", named("frequencyGate") + " (an AD9858 gate has 16 bits)");
+    c.frequencyLines.clear();
+  }
+  // The phase-list unit is there when the gate file defines it.
+  TSimPhaseUnitLines& u = c.phaseUnit;
+  u.cycleInit = gateLines(gates, "F1PHASECYCLE_INIT", false, r);
+  u.command = gateLines(gates, "F1PHASECOMMAND", false, r);
+  u.pointerInit = gateLines(gates, "F1PHASEPOINTER_INIT", false, r);
+  u.toggle = gateLines(gates, "F1TOGGLEPHASE", false, r);
+  u.list = gateLines(gates, "F1PHASELIST", false, r);
+  u.mode = gateLines(gates, "F1PHASEMODE", false, r);
+  u.length = gateLines(gates, "F1PHASELISTLENGTH", false, r);
+  u.phase = gateLines(gates, "F1PHASE", false, r);
+  u.acqSelect = gateLines(gates, "ACQ_PHASE_CS", false, r);
+  u.acqPhase = gateLines(gates, "ACQ_PHASE", false, r);
+}
 
 }  // namespace
 
@@ -97,6 +185,14 @@ TSimConfig readSimConfig(const TIniFile& ini, std::vector<std::string>* warnings
   }
   if (anyLine) c.lines = lines;
   r.number("SAMPLE", "noise", c.noise, 0, 1e9);
+  int model = static_cast<int>(c.model);
+  r.choice("SAMPLE", "model", model, {"nutation", "bloch"});
+  c.model = static_cast<TSimModel>(model);
+  r.number("SAMPLE", "inhomogeneityHz", c.inhomogeneityHz, 0, 1e7);
+  int spread = static_cast<int>(c.spread);
+  r.choice("SAMPLE", "inhomogeneityShape", spread, {"lorentzian", "gaussian"});
+  c.spread = static_cast<TSimSpread>(spread);
+  r.integer("SAMPLE", "isochromats", c.isochromats, 1, 4096);
   int seed = static_cast<int>(c.seed);
   r.integer("SAMPLE", "seed", seed, 0, 2147483647);
   c.seed = static_cast<std::uint64_t>(seed);
@@ -104,6 +200,9 @@ TSimConfig readSimConfig(const TIniFile& ini, std::vector<std::string>* warnings
   r.integer("EXCITATION", "txLine", c.txLine, -1, 63);
   r.number("EXCITATION", "nutationHz", c.nutationHz, 0, 1e9);
   r.integer("EXCITATION", "acqLine", c.acqLine, -1, 63);
+  r.number("EXCITATION", "carrierMHz", c.carrierMHz, 0, 4000);
+  readGates(ini, c, r);
+  r.pair("RECEIVER", "quadratureImbalance", c.imbalanceGain, c.imbalancePhaseDeg, 0.9);
 
   r.flag("FAULTS", "failOpenA", c.failOpenA);
   r.flag("FAULTS", "failOpenB", c.failOpenB);

@@ -15,12 +15,51 @@ namespace mirvale {
 
 // One resonance of the sample. The amplitude is in receiver integer units
 // per scan for a 90-degree excitation; the phase is that of the signal at
-// the start of the acquisition.
+// the start of the acquisition (the spin model: the phase the receiver sees
+// for a 90-degree pulse of phase 0 on resonance). A line without T1 (0) is
+// back at equilibrium at the start of every scan, as if the pulse delay
+// were always long against its T1.
 struct TSimSignalLine {
   double offsetHz = 0;
   double amplitude = 0;
   double t2Ms = 1;
   double phaseDeg = 0;
+  double t1Ms = 0;
+};
+
+// How the sample answers the pulse program.
+enum class TSimModel {
+  // The signal is the lines' FID scaled by the sine of the angle that the
+  // whole time the transmitter was on in the scan turns the spins by.
+  nutation,
+  // Isochromats propagated through every executed instruction: rotation
+  // about the effective field while the transmitter is on, free precession
+  // with T1 and T2 otherwise; transmitter phases, phase lists, amplitude and
+  // synthesizer frequency from the output lines; the receiver phase list,
+  // quadrature errors and the FIR filter in the receiver.
+  bloch,
+};
+
+enum class TSimSpread { lorentzian, gaussian };
+
+// The output lines of rf channel 1 that carry one gate word, bit 0 first
+// (taken from the gate definition file named in the settings); empty when
+// the gate is not used.
+using TSimLineSet = std::vector<int>;
+
+// The phase-list unit of rf channel 1 as the compiled loading statements
+// and the pointer commands drive it (gate names fixed by the compiler).
+struct TSimPhaseUnitLines {
+  TSimLineSet cycleInit;    // F1PHASECYCLE_INIT: empties every list
+  TSimLineSet command;      // F1PHASECOMMAND: the write strobe
+  TSimLineSet pointerInit;  // F1PHASEPOINTER_INIT: pointer(s) back to the first entry
+  TSimLineSet toggle;       // F1TOGGLEPHASE: pointer(s) to the next entry
+  TSimLineSet list;         // F1PHASELIST: list number 1-7 (0: none)
+  TSimLineSet mode;         // F1PHASEMODE: 1 write an entry, 2 write the length
+  TSimLineSet length;       // F1PHASELISTLENGTH
+  TSimLineSet phase;        // F1PHASE: the phase written
+  TSimLineSet acqSelect;    // ACQ_PHASE_CS: the receiver's list instead
+  TSimLineSet acqPhase;     // ACQ_PHASE: the receiver phase code written
 };
 
 struct TSimConfig {
@@ -43,9 +82,16 @@ struct TSimConfig {
   // Gaussian noise per scan and component (receiver integer units), and
   // the seed of the noise so that a configuration gives the same data
   // every time.
-  std::vector<TSimSignalLine> lines = {{1000, 20000, 5, 0}};
+  std::vector<TSimSignalLine> lines = {{1000, 20000, 5, 0, 0}};
   double noise = 100;
   std::uint64_t seed = 1;
+  // The spin model ("model = nutation" or "bloch"), the full width at half
+  // height of the static-field spread in Hz, its shape, and the number of
+  // isochromats per line that sample it (one when there is no spread).
+  TSimModel model = TSimModel::nutation;
+  double inhomogeneityHz = 0;
+  TSimSpread spread = TSimSpread::lorentzian;
+  int isochromats = 64;
 
   // [EXCITATION] The output line of rf channel 1 that gates the transmitter
   // (-1: the signal is not scaled by any excitation), the nutation
@@ -55,6 +101,20 @@ struct TSimConfig {
   int txLine = 0;
   double nutationHz = 50000;
   int acqLine = 1;
+  // The spin model's gates, read from the gate definition file "gates"
+  // (relative to the settings file): the rf amplitude (nutationHz at full
+  // amplitude; none: always full), the transmitter phase shifter, the
+  // AD9858 synthesizer (followed only with a carrier > 0; the receiver's
+  // reference comes from the same synthesizer) and the phase-list unit.
+  std::string gatesFile;
+  TSimLineSet amplitudeLines, phaseLines, frequencyLines;
+  TSimPhaseUnitLines phaseUnit;
+  double carrierMHz = 0;
+
+  // [RECEIVER] Quadrature errors of the imaginary channel: relative gain
+  // error and phase error in degrees (spin model).
+  double imbalanceGain = 0;
+  double imbalancePhaseDeg = 0;
 
   // [FAULTS]
   bool failOpenA = false;       // opening channel A fails

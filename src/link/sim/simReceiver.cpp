@@ -1,5 +1,6 @@
 #include "link/sim/simReceiver.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <limits>
@@ -101,6 +102,13 @@ std::string TSimReceiver::setCommand(const std::string& name, const std::string&
     for (char c : value)
       if (!std::isxdigit(static_cast<unsigned char>(c))) return "ERROR: CO takes 405 hexadecimal digits";
     FCoefficients = value;
+    // 3-digit two's complement words of a 10-bit coefficient scaled by 511.
+    FTaps.clear();
+    for (std::size_t k = 0; k < kFilterTaps; ++k) {
+      int word = std::stoi(value.substr(3 * k, 3), nullptr, 16);
+      if (word >= 2048) word -= 4096;
+      FTaps.push_back(word / 511.0);
+    }
     return "OK CO";
   }
   std::uint32_t v = 0;
@@ -133,12 +141,70 @@ std::string TSimReceiver::setCommand(const std::string& name, const std::string&
   return "ERROR: unknown command";
 }
 
-bool TSimReceiver::trigger(double nowUs, double txUs) {
+bool TSimReceiver::trigger(double nowUs, double txUs, int phaseCode) {
   if (!FArmed || busy() || FScansDone >= FNA) return false;
   FAcquiring = true;
   FAcquisitionEndUs = nowUs + FAL * (FDwellTicks * kTickUs);
-  acquireScan(txUs);
+  if (FConfig.model == TSimModel::nutation) {
+    acquireScan(txUs);
+    return true;
+  }
+  FAnalog.assign(FAL, 0);
+  FScanStartUs = nowUs;
+  FNextSample = 0;
+  FPhaseCode = phaseCode & 3;
   return true;
+}
+
+bool TSimReceiver::samplingWindow(double fromUs, double toUs, TSpinSamples& samples) {
+  if (!FAcquiring || FConfig.model != TSimModel::bloch || FNextSample >= FAL) return false;
+  const double dwellUs = FDwellTicks * kTickUs;
+  // Sample k is taken at start + k·dwell; a sample on the end of the step
+  // belongs to the next one.
+  const double end = (toUs - FScanStartUs) / dwellUs - 1e-9;
+  std::size_t last = end <= 0 ? 0 : static_cast<std::size_t>(std::ceil(end));
+  last = std::min<std::size_t>(last, FAL);
+  if (last <= FNextSample) return false;
+  samples.firstUs = std::max(0.0, FScanStartUs + FNextSample * dwellUs - fromUs);
+  samples.dwellUs = dwellUs;
+  samples.count = last - FNextSample;
+  samples.out = FAnalog.data() + FNextSample;
+  samples.taps = FFilterOn && FTaps.size() == kFilterTaps ? &FTaps : nullptr;
+  samples.tapUs = kFilterTapUs;
+  FNextSample = last;
+  return true;
+}
+
+// Spin model: the two channels of the quadrature receiver (the imaginary
+// one with its gain and phase error), then the scan's receiver phase, which
+// the receiver applies to the digitised pair by exchanging and negating the
+// channels, the filter's gain and the noise.
+void TSimReceiver::digitiseScan() {
+  const double gain = FFilterOn ? kFilterGain : 1;
+  const double errorRad = FConfig.imbalancePhaseDeg * kPi / 180;
+  const double qGain = 1 + FConfig.imbalanceGain;
+  const double qCos = qGain * std::cos(errorRad), qSin = qGain * std::sin(errorRad);
+  std::normal_distribution<double> noise(0, FConfig.noise > 0 ? FConfig.noise : 1);
+  FScanReal.assign(FAL, 0);
+  FScanImag.assign(FAL, 0);
+  for (std::uint32_t k = 0; k < FAL; ++k) {
+    const std::complex<double> v = k < FAnalog.size() ? FAnalog[k] : 0.0;
+    double re = v.real();
+    double im = qCos * v.imag() - qSin * v.real();
+    double r = re, i = im;
+    switch (FPhaseCode) {
+      case 1: r = im; i = -re; break;
+      case 2: r = -re; i = -im; break;
+      case 3: r = -im; i = re; break;
+      default: break;
+    }
+    if (FConfig.noise > 0) {
+      r += noise(FRandom);
+      i += noise(FRandom);
+    }
+    FScanReal[k] = toSample(r * gain);
+    FScanImag[k] = toSample(i * gain);
+  }
 }
 
 void TSimReceiver::acquireScan(double txUs) {
@@ -173,6 +239,7 @@ std::vector<std::uint8_t> TSimReceiver::finishAcquisition() {
   std::vector<std::uint8_t> bytes;
   if (!FAcquiring) return bytes;
   FAcquiring = false;
+  if (FConfig.model == TSimModel::bloch) digitiseScan();
   if (FReal.size() != FAL) {
     FReal.assign(FAL, 0);
     FImag.assign(FAL, 0);

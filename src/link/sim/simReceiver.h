@@ -9,12 +9,14 @@
 // lock, from the host's writes and from the pulse programmer's run.
 #pragma once
 
+#include <complex>
 #include <cstdint>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "link/sim/simConfig.h"
+#include "link/sim/spinSystem.h"
 
 namespace mirvale {
 
@@ -28,6 +30,9 @@ class TSimReceiver {
   static constexpr double kFilterGain = 320;
   // The receiver counts its dwell time in ticks of 25 ns.
   static constexpr double kTickUs = 0.025;
+  // The FIR filter runs at 4 MHz, before the decimation to the dwell time.
+  static constexpr double kFilterTapUs = 0.25;
+  static constexpr std::size_t kFilterTaps = 135;
 
   explicit TSimReceiver(const TSimConfig& config);
 
@@ -37,8 +42,13 @@ class TSimReceiver {
   std::string command(const std::string& line);
 
   // Starts a scan if the receiver is armed, idle and still owes scans.
-  // txUs is how long the transmitter gate was high in this scan.
-  bool trigger(double nowUs, double txUs);
+  // txUs is how long the transmitter gate was high in this scan (nutation
+  // model); phaseCode the receiver phase of the scan (spin model: 0 +x,
+  // 1 +y, 2 -x, 3 -y).
+  bool trigger(double nowUs, double txUs, int phaseCode = 0);
+  // Spin model: the samples of the running scan that fall in [fromUs,
+  // toUs), where the spin system is to write them; false when none do.
+  bool samplingWindow(double fromUs, double toUs, TSpinSamples& samples);
   bool acquiring() const { return FAcquiring; }
   double acquisitionEndUs() const { return FAcquisitionEndUs; }
   // Ends the running scan; returns the bytes of a transfer when one is due
@@ -66,6 +76,7 @@ class TSimReceiver {
  private:
   std::string setCommand(const std::string& name, const std::string& value);
   void acquireScan(double txUs);
+  void digitiseScan();
 
   const TSimConfig& FConfig;
   std::mt19937_64 FRandom;
@@ -75,6 +86,8 @@ class TSimReceiver {
   std::uint32_t FST = 1;
   bool FFilterOn = false;
   std::string FCoefficients;
+  // The coefficients as the filter applies them (word / 511).
+  std::vector<double> FTaps;
 
   bool FArmed = false;
   bool FAcquiring = false;
@@ -89,6 +102,12 @@ class TSimReceiver {
   std::vector<std::int32_t> FReal, FImag;
   // The scan being acquired, added to the accumulator when it ends.
   std::vector<std::int32_t> FScanReal, FScanImag;
+  // Spin model: the scan's signal as the spins give it, its start, the
+  // next sample still to come and the scan's receiver phase code.
+  std::vector<std::complex<double>> FAnalog;
+  double FScanStartUs = 0;
+  std::size_t FNextSample = 0;
+  int FPhaseCode = 0;
 };
 
 }  // namespace mirvale

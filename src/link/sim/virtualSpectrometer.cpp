@@ -30,6 +30,8 @@ TVirtualSpectrometer::TVirtualSpectrometer(const TSimConfig& config, TClock* clo
       FClock(clock ? *clock : *FOwnClock),
       FPPG(FConfig),
       FReceiver(FConfig),
+      FSpins(FConfig),
+      FTransmitter(FConfig),
       FGarbageRandom(static_cast<std::mt19937::result_type>(config.seed + 1)) {
   FWorker = std::thread([this] { workerLoop(); });
 }
@@ -199,12 +201,37 @@ int TVirtualSpectrometer::relaxStart() const {
 void TVirtualSpectrometer::drive(std::uint64_t lines) {
   bool rise = bitSet(lines, FConfig.acqLine) && !bitSet(FOutputs, FConfig.acqLine);
   FOutputs = lines;
+  if (FConfig.model == TSimModel::bloch) FTransmitter.execute(lines);
   if (rise) trigger();
 }
 
 void TVirtualSpectrometer::trigger() {
   FLastScanTxUs = FScanTxUs;
-  FReceiver.trigger(FSimUs, FScanTxUs);
+  const bool started = FReceiver.trigger(FSimUs, FScanTxUs, FTransmitter.receiverCode());
+  // Without a transmitter line the spins are simply excited when the
+  // acquisition starts.
+  if (started && FConfig.model == TSimModel::bloch && FConfig.txLine < 0) FSpins.flipToTransverse();
+}
+
+void TVirtualSpectrometer::startScan() {
+  FScanTxUs = 0;
+  if (FConfig.model == TSimModel::bloch) FSpins.startScan();
+}
+
+// The spin model over `us` of the current instruction: a pulse while the
+// transmitter line is high, free precession otherwise; the receiver takes
+// its samples on the way.
+void TVirtualSpectrometer::propagate(double us) {
+  if (FConfig.model != TSimModel::bloch || us <= 0) return;
+  TSpinSamples samples;
+  const TSpinSamples* sampling = FReceiver.samplingWindow(FSimUs, FSimUs + us, samples) ? &samples : nullptr;
+  const double frameHz = FTransmitter.frameOffsetHz();
+  if (bitSet(FOutputs, FConfig.txLine)) {
+    FSpins.pulse(us, FConfig.nutationHz * FTransmitter.amplitude(FOutputs), FTransmitter.phaseDeg(FOutputs), frameHz,
+                 sampling);
+  } else {
+    FSpins.precess(us, frameHz, sampling);
+  }
 }
 
 void TVirtualSpectrometer::finishAcquisition() {
@@ -235,6 +262,7 @@ bool TVirtualSpectrometer::advance(TLock& lock, double us) {
   while (true) {
     double next = target;
     if (FReceiver.acquiring() && FReceiver.acquisitionEndUs() < next) next = FReceiver.acquisitionEndUs();
+    propagate(next - FSimUs);
     if (!sleepUntil(lock, next)) return false;
     FSimUs = next;
     if (FReceiver.acquiring() && FSimUs >= FReceiver.acquisitionEndUs()) finishAcquisition();
@@ -277,6 +305,8 @@ void TVirtualSpectrometer::runSequence(TLock& lock) {
   FOutputs = 0;
   FScanTxUs = 0;
   FScans = 0;
+  // The sample has rested since the last run.
+  FSpins.toEquilibrium();
   reanchor();
 
   int pc = 0;
@@ -304,7 +334,7 @@ void TVirtualSpectrometer::runSequence(TLock& lock) {
         // tests after a pass.
         TLoop& loop = loops[ins.opcode - opLoop0];
         loop = {true, pc + 1, ins.argument > 0 ? ins.argument : 1};
-        if (ins.opcode == opLoop0) FScanTxUs = 0;
+        if (ins.opcode == opLoop0) startScan();
         drive(0);
         break;
       }
@@ -329,7 +359,7 @@ void TVirtualSpectrometer::runSequence(TLock& lock) {
         }
         if (loop.open && --loop.remaining > 0) {
           pc = loop.start;
-          if (ins.opcode == opEndLoop0) FScanTxUs = 0;
+          if (ins.opcode == opEndLoop0) startScan();
         } else {
           loop.open = false;
           ++pc;

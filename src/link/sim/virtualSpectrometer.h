@@ -25,6 +25,8 @@
 #include "link/sim/simConfig.h"
 #include "link/sim/simPulseProgrammer.h"
 #include "link/sim/simReceiver.h"
+#include "link/sim/simTransmitter.h"
+#include "link/sim/spinSystem.h"
 
 namespace mirvale {
 
@@ -86,6 +88,8 @@ class TVirtualSpectrometer {
   bool advance(TLock& lock, double us);
   bool sleepUntil(TLock& lock, double simUs);
   void reanchor();
+  void propagate(double us);
+  void startScan();
   bool waitForTriggers(TLock& lock, std::uint64_t mask, bool high);
   void finishAcquisition();
   void vanishNow();
@@ -100,6 +104,9 @@ class TVirtualSpectrometer {
   std::condition_variable FChanged;
   TSimPulseProgrammer FPPG;
   TSimReceiver FReceiver;
+  // The spin model's sample and the transmitter state of rf channel 1.
+  TSpinSystem FSpins;
+  TSimTransmitter FTransmitter;
   std::mt19937 FGarbageRandom;
 
   std::deque<std::uint8_t> FToHost[2];
