@@ -105,11 +105,13 @@ class TReader {
 // The output lines of one gate of the gate definition file: NAME_0 ... for
 // its BitLength bits. Empty (with a warning when `required`) when the gate
 // is missing or not on rf channel 1, the only channel the sample listens to.
-TSimLineSet gateLines(const TIniFile& gates, const std::string& name, bool required, TReader& r) {
+// `key` names the setting that asked for the gate; none for the gates of
+// the phase-list unit, which a gate file may well not have.
+TSimLineSet gateLines(const TIniFile& gates, const std::string& name, const char* key, TReader& r) {
   TSimLineSet lines;
   if (name.empty()) return lines;
   auto complain = [&](const char* why) {
-    if (required) r.warn("EXCITATION", "gate", name + " (" + why + ")");
+    if (key) r.warn("EXCITATION", key, name + " (" + why + ")");
     return TSimLineSet{};
   };
   if (!gates.sectionExists(name)) return complain("not in the gate file");
@@ -138,25 +140,25 @@ void readGates(const TIniFile& ini, TSimConfig& c, TReader& r) {
   }
   c.gatesFile = path.string();
   auto named = [&](const char* key) { return trimBlanks(ini.readString("EXCITATION", key, "")); };
-  c.amplitudeLines = gateLines(gates, named("amplitudeGate"), true, r);
-  c.phaseLines = gateLines(gates, named("phaseGate"), true, r);
-  c.frequencyLines = gateLines(gates, named("frequencyGate"), true, r);
+  c.amplitudeLines = gateLines(gates, named("amplitudeGate"), "amplitudeGate", r);
+  c.phaseLines = gateLines(gates, named("phaseGate"), "phaseGate", r);
+  c.frequencyLines = gateLines(gates, named("frequencyGate"), "frequencyGate", r);
   if (!c.frequencyLines.empty() && c.frequencyLines.size() != 16) {
     r.warn("EXCITATION", "frequencyGate", named("frequencyGate") + " (an AD9858 gate has 16 bits)");
     c.frequencyLines.clear();
   }
   // The phase-list unit is there when the gate file defines it.
   TSimPhaseUnitLines& u = c.phaseUnit;
-  u.cycleInit = gateLines(gates, "F1PHASECYCLE_INIT", false, r);
-  u.command = gateLines(gates, "F1PHASECOMMAND", false, r);
-  u.pointerInit = gateLines(gates, "F1PHASEPOINTER_INIT", false, r);
-  u.toggle = gateLines(gates, "F1TOGGLEPHASE", false, r);
-  u.list = gateLines(gates, "F1PHASELIST", false, r);
-  u.mode = gateLines(gates, "F1PHASEMODE", false, r);
-  u.length = gateLines(gates, "F1PHASELISTLENGTH", false, r);
-  u.phase = gateLines(gates, "F1PHASE", false, r);
-  u.acqSelect = gateLines(gates, "ACQ_PHASE_CS", false, r);
-  u.acqPhase = gateLines(gates, "ACQ_PHASE", false, r);
+  u.cycleInit = gateLines(gates, "F1PHASECYCLE_INIT", nullptr, r);
+  u.command = gateLines(gates, "F1PHASECOMMAND", nullptr, r);
+  u.pointerInit = gateLines(gates, "F1PHASEPOINTER_INIT", nullptr, r);
+  u.toggle = gateLines(gates, "F1TOGGLEPHASE", nullptr, r);
+  u.list = gateLines(gates, "F1PHASELIST", nullptr, r);
+  u.mode = gateLines(gates, "F1PHASEMODE", nullptr, r);
+  u.length = gateLines(gates, "F1PHASELISTLENGTH", nullptr, r);
+  u.phase = gateLines(gates, "F1PHASE", nullptr, r);
+  u.acqSelect = gateLines(gates, "ACQ_PHASE_CS", nullptr, r);
+  u.acqPhase = gateLines(gates, "ACQ_PHASE", nullptr, r);
 }
 
 }  // namespace
