@@ -227,15 +227,22 @@ TConfiguration readConfiguration(const TIniFile& ini, const std::string& default
 
 void writeConfiguration(TIniFile& ini, const TConfiguration& config) {
   ini.writeInteger("MISC", "useGPIB", config.useGPIB);
-  ini.writeString("FILE", "DataFilePath", config.dataFilePath);
-  ini.writeString("FILE", "ppgFilePath", config.ppgFolder);
+  // A value with a line break would end its key and begin other ones, so
+  // it is not written (the commands that take names refuse such names;
+  // this keeps nmr.ini loadable whatever reached the state).
+  auto plain = [](const std::string& v) { return v.find_first_of("\r\n") == std::string::npos; };
+  if (plain(config.dataFilePath)) ini.writeString("FILE", "DataFilePath", config.dataFilePath);
+  if (plain(config.ppgFolder)) ini.writeString("FILE", "ppgFilePath", config.ppgFolder);
   ini.writeInteger("WINDOW", "left", config.window.left);
   ini.writeInteger("WINDOW", "top", config.window.top);
   ini.writeInteger("WINDOW", "width", config.window.width);
   ini.writeInteger("WINDOW", "height", config.window.height);
-  ini.writeInteger("HISTORY", "count", static_cast<long long>(config.editorHistory.size()));
-  for (std::size_t i = 0; i < config.editorHistory.size(); ++i)
-    ini.writeString("HISTORY", kHistoryKeyPrefix + std::to_string(i), config.editorHistory[i]);
+  std::vector<std::string> history;
+  for (const std::string& file : config.editorHistory)
+    if (plain(file)) history.push_back(file);
+  ini.writeInteger("HISTORY", "count", static_cast<long long>(history.size()));
+  for (std::size_t i = 0; i < history.size(); ++i)
+    ini.writeString("HISTORY", kHistoryKeyPrefix + std::to_string(i), history[i]);
   writeStyle(ini, "STYLE_ACQ", config.acqStyle);
   writeStyle(ini, "STYLE_PROC", config.procStyle);
   writeLinkSettings(ini, config.link);

@@ -136,8 +136,21 @@ void TMainController::dataSaveButtonClick() {
   if (FView.askYesNo(FState.dataFilePath + " already exists. Overwrite?")) (void)saveExperimentFolder();
 }
 
+namespace {
+
+bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+// Names go into the experiment file and nmr.ini, one per line.
+std::string lineBreakRefusal(const std::string& name) {
+  return "The name \"" + name + "\" holds a line break, which the experiment file and nmr.ini cannot keep; "
+         "please choose another name.";
+}
+
+}  // namespace
+
 void TMainController::setPathButtonChosen(const std::string& chosen) {
   if (trimBlanks(fileNameOf(chosen)).empty()) return;
+  if (hasLineBreak(chosen)) return FView.showMessage(lineBreakRefusal(chosen));
   FState.dataFileName = fs::path(fileNameOf(chosen)).stem().string();
   FState.dataFilePath = directoryOf(chosen) + FState.dataFileName;
 }
@@ -226,6 +239,10 @@ TFileStatus TMainController::saveExperimentFolder() {
 }
 
 bool TMainController::loadPulseProgram(const std::string& path) {
+  if (hasLineBreak(path)) {
+    FView.showMessage(lineBreakRefusal(path));
+    return false;
+  }
   if (!fileExists(path)) {
     FView.showMessage("Cannot open file \"" + path + "\". " + std::strerror(ENOENT) + ".");
     return false;
@@ -253,6 +270,8 @@ bool TMainController::compileAndTransfer() {
 
 std::string TMainController::loadExperiment(const std::string& file) {
   TExperimentRecord r;
+  // Its folder becomes the data location, kept in nmr.ini.
+  if (hasLineBreak(file)) return lineBreakRefusal(file);
   // The whole file is read and checked first: a bad name or number loads
   // nothing at all.
   const std::string folder = withoutTrailingSeparator(directoryOf(file).empty() ? "." : directoryOf(file));

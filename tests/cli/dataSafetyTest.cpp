@@ -297,4 +297,74 @@ TEST_F(DataSafety, FailedSaveLeavesTheOldSet) {
   EXPECT_GE(failed, 10);
 }
 
+// The data file the run will write decides: the command line replaces it
+// only with --overwrite, a queue keeps it and saves under a fresh name,
+// also when the experiment's Filename is not the folder's name.
+TEST_F(DataSafety, RerunsNeverReplaceDataUnasked) {
+  ASSERT_EQ(runProgram("shared.ppg", "exp1").status, 0);
+  const std::string first = read(dir / "exp1" / "exp1.sm2d");
+  TResult r = runProgram("shared.ppg", "exp1", {"--set", "P1=7.5u"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr((dir / "exp1" / "exp1.sm2d").string() + " exists already; give --overwrite"));
+  EXPECT_EQ(r.out.find("Sequence started"), std::string::npos);
+  EXPECT_EQ(read(dir / "exp1" / "exp1.sm2d"), first);
+  EXPECT_EQ(runProgram("shared.ppg", "exp1", {"--set", "P1=7.5u", "--overwrite"}).status, 0);
+  EXPECT_NE(read(dir / "exp1" / "exp1.sm2d"), first);
+
+  // An automatic save of data named otherwise than the folder.
+  const fs::path exp = dir / "exp1" / "shared.exp";
+  std::string text = read(exp);
+  text.replace(text.find("automaticDataSave=0"), 19, "automaticDataSave=1");
+  text.replace(text.find("Filename=exp1"), 13, "Filename=sample");
+  write("exp1/shared.exp", text);
+  r = runExperiments({exp.string()});
+  ASSERT_EQ(r.status, 0) << r.all();
+  const std::string sample = read(dir / "exp1" / "sample.sm2d");
+  ASSERT_FALSE(sample.empty());
+  r = runExperiments({exp.string()});
+  ASSERT_EQ(r.status, 0) << r.all();
+  EXPECT_THAT(r.out, HasSubstr("The data set \"sample\" exists already in " + (dir / "exp1").string() +
+                               "; this run's data are saved as \"sample_1\"."));
+  EXPECT_THAT(r.out, HasSubstr("\"sample_1\" saved at "));
+  EXPECT_EQ(read(dir / "exp1" / "sample.sm2d"), sample);
+  EXPECT_TRUE(fs::exists(dir / "exp1" / "sample_1.sm2p"));
+  EXPECT_TRUE(fs::exists(dir / "exp1" / "sample_1.log"));
+  EXPECT_THAT(read(exp), HasSubstr("Filename=sample\r\n"));
+}
+
+// What the window would never let through is refused from the command line
+// and from files too, before anything is measured.
+TEST_F(DataSafety, SettingsTheWindowRefusesAreRefused) {
+  ASSERT_EQ(runProgram("shared.ppg", "exp1").status, 0);
+  const fs::path exp = dir / "exp1" / "shared.exp";
+  std::string text = read(exp);
+  text.replace(text.find("moreThanOneScansPerSequence=0"), 29,
+               "moreThanOneScansPerSequence=1\r\nscansPerSequence=2147483647");
+  write("huge.exp", text);
+  TResult r = runExperiments({(dir / "huge.exp").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.all(), HasSubstr((dir / "huge.exp").string() + "\": invalid value \"2147483647\" for scansPerSequence"));
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::string said;
+  } cases[] = {
+      {{"--set", "ACQTIME=3m"}, 1, "--set ACQTIME: cannot be set (ACQTIME=DW*AL)"},
+      {{"--set", "NA=4294967295", "--scans-per-sequence", "2"}, 1, "more than the receiver counts"},
+      {{"--data", (dir / "a\nb").string()}, 2, "--data takes a folder name without line breaks"},
+  };
+  for (const auto& k : cases) {
+    std::vector<std::string> args = {(dir / "shared.ppg").string(), "--data", (dir / "other").string()};
+    auto d = device();
+    args.insert(args.end(), d.begin(), d.end());
+    args.insert(args.end(), k.args.begin(), k.args.end());
+    r = run(args);
+    EXPECT_EQ(r.status, k.status) << k.said;
+    EXPECT_THAT(r.all(), HasSubstr(k.said));
+    EXPECT_EQ(r.out.find("Sequence started"), std::string::npos) << k.said;
+    EXPECT_FALSE(fs::exists(dir / "other")) << k.said;
+  }
+}
+
 }  // namespace

@@ -139,6 +139,23 @@ TEST_F(Configuration, HistoryDropsMissingFilesAndTheNextExitRewritesTheCount) {
   EXPECT_EQ(reread.readString("HISTORY", "filename_2", ""), third);
 }
 
+// A name with a line break cannot be one value of nmr.ini: it is left out,
+// and the file loads again with every other value.
+TEST_F(Configuration, NamesWithLineBreaksAreNotWritten) {
+  const std::string kept = makeFile("kept.ppg");
+  TConfiguration c = everythingChanged(FFolder, {makeFile("a\nb.ppg"), kept});
+  c.dataFilePath = FFolder + "x\n[MISC]\nuseGPIB=1";
+  TIniFile ini;
+  writeConfiguration(ini, c);
+  TIniFile reread;
+  reread.loadFromText(ini.toText());
+  TConfiguration back = readConfiguration(reread, kHome);
+  EXPECT_EQ(back.editorHistory, std::vector<std::string>{kept});
+  EXPECT_EQ(back.useGPIB, c.useGPIB);
+  EXPECT_EQ(reread.readSections(), ini.readSections());
+  EXPECT_FALSE(reread.valueExists("FILE", "DataFilePath"));
+}
+
 TEST_F(Configuration, HistoryKeepsTheTwentyMostRecentAndSurvivesADamagedCount) {
   std::string text = "[HISTORY]\ncount=1000000000\n";
   std::vector<std::string> files;

@@ -20,6 +20,7 @@ using namespace mirvale;
 using namespace mirvale::test;
 using ::testing::Contains;
 using ::testing::HasSubstr;
+using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 namespace fs = std::filesystem;
@@ -179,6 +180,18 @@ TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
   EXPECT_TRUE(fileExists(dir + "/run7/test.exp"));
   controller->loadExperimentButtonClick(dir + "/none.exp");
   EXPECT_THAT(view.messages, ::testing::ElementsAre("File does not exist."));
+}
+
+// Names given in the window's fields go into the experiment file and
+// nmr.ini: one with a line break is refused where it is given.
+TEST_F(ExperimentFileTest, NamesWithLineBreaksAreRefusedWhereGiven) {
+  const std::string path = controller->state().dataFilePath;
+  controller->setPathButtonChosen(dir + "/a\nb.x");
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("holds a line break")));
+  EXPECT_EQ(controller->state().dataFilePath, path);
+  EXPECT_FALSE(controller->loadPulseProgram(dir + "/test\r.ppg"));
+  EXPECT_THAT(controller->loadExperiment(dir + "/x\n/test.exp"), HasSubstr("holds a line break"));
+  EXPECT_EQ(controller->state().dataFilePath, path);
 }
 
 TEST_F(ExperimentFileTest, SubdirectoryTakesTheNextFreeNumber) {
