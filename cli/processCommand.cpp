@@ -1,5 +1,5 @@
 // mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate]
-//                        [--print-list] [--save-recipe FILE]
+//                        [--print-list] [--save-recipe FILE] [--memory-limit MB]
 //
 // Reads the file pair IN as "Read FID from file" does, applies the
 // operations in order through the same apply-and-record routine as the
@@ -12,9 +12,11 @@
 #include <vector>
 
 #include "commands.h"
+#include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
+#include "process/memoryBudget.h"
 #include "process/processCommands.h"
 #include "process/recipe.h"
 
@@ -23,7 +25,7 @@ namespace {
 
 const char* kProcessUsage =
     "usage: mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list] "
-    "[--save-recipe FILE]\n";
+    "[--save-recipe FILE] [--memory-limit MB]\n";
 
 struct TProcessArgs {
   std::vector<std::string> positional;
@@ -33,6 +35,7 @@ struct TProcessArgs {
   bool text = false;
   bool separate = false;
   bool printList = false;
+  std::uint64_t memoryLimitMB = 0;  // 0: the memory the machine has
 };
 
 bool parseArgs(const std::vector<std::string>& args, TProcessArgs& a, std::string& why) {
@@ -60,6 +63,15 @@ bool parseArgs(const std::vector<std::string>& args, TProcessArgs& a, std::strin
       a.separate = true;
     } else if (s == "--print-list") {
       a.printList = true;
+    } else if (s == "--memory-limit") {
+      std::string text;
+      if (!value(text)) return false;
+      const auto mb = parseInteger(text);
+      if (!mb || *mb < 1 || *mb > (1LL << 40)) {
+        why = "--memory-limit takes a number of megabytes (1 or more)";
+        return false;
+      }
+      a.memoryLimitMB = static_cast<std::uint64_t>(*mb);
     } else if (s.size() > 1 && s[0] == '-' && s[1] == '-') {
       why = "unknown option " + s;
       return false;
@@ -124,6 +136,8 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
   }
 
+  // Operations refuse what would not fit, naming the size.
+  setMemoryLimitBytes(a.memoryLimitMB * 1000000);
   TFID_2D procData(1, 1);
   const TFileStatus read = readDataSetFile(procData, a.positional[0], true);
   if (!read) {

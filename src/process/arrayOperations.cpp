@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "process/matrixKernel.h"
+#include "process/memoryBudget.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -190,6 +191,9 @@ std::int32_t TTranspose::Process(TFID_2D& FID2D) {
   const std::uint32_t m = FID2D.length_2D();
   const std::uint32_t n = FID2D.al();
   if (m == 0 || n == 0) return 0;
+  error = false;
+  errorMessage.clear();
+  if (auto why = operationMemoryRefusal("Transpose", FID2D, 3.0 * 8 * m * n, n, m); !why.empty()) return fail(why);
   // t[i][j] = X_j[i], one table per channel.
   TTable t[3];
   for (int c = 0; c < 3; ++c) t[c].resize(static_cast<std::size_t>(n) * m);
@@ -291,6 +295,9 @@ std::int32_t TCovariance::Process(TFID_2D& FID2D) {
   const std::uint32_t n = FID2D.al();
   if (m <= 1) return fail("Covariance cannot be applied to 1D data.");
   if (n <= 1) return fail("Covariance: al should be at least 2.");
+  // The centred data and the product tables, and the set of N FIDs.
+  const double tables = 8.0 * m * n + (covarianceMode == TCovarianceMode::cvReal ? 8.0 : 24.0) * n * n;
+  if (auto why = operationMemoryRefusal("Covariance", FID2D, tables, n, n); !why.empty()) return fail(why);
   if (covarianceMode == TCovarianceMode::cvReal) {
     TTable d = realTable(FID2D);
     if (!innerProductQ) {
@@ -399,6 +406,7 @@ std::int32_t THausholder::Process(TFID_2D& FID2D) {
   errorMessage.clear();
   if (!isSquare(FID2D)) return fail("Hausholder decomposition requires nxn matrix.");
   const std::uint32_t n = FID2D.al();
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 16.0 * n * n, n, n); !why.empty()) return fail(why);
   TTable a = realTable(FID2D);
   TTable z(a.size());
   tridiagonalize(a, z, n, nullptr);
@@ -416,6 +424,7 @@ std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
   errorMessage.clear();
   if (!isSquare(FID2D)) return fail("This operation is applicable to a square matrix");
   const std::uint32_t n = FID2D.al();
+  if (auto why = operationMemoryRefusal("Root Matrix", FID2D, 40.0 * n * n, n, n); !why.empty()) return fail(why);
   TTable a = realTable(FID2D);
   TTable z(a.size());
   if (progress) progress->setVisible(true);
@@ -475,6 +484,7 @@ std::int32_t THausholder::sqr(TFID_2D& FID2D) {
   errorMessage.clear();
   if (!isSquare(FID2D)) return fail("This operation is applicable to a square matrix");
   const std::uint32_t n = FID2D.al();
+  if (auto why = operationMemoryRefusal("Matrix square", FID2D, 16.0 * n * n, n, n); !why.empty()) return fail(why);
   const TTable a = realTable(FID2D);
   TTable b(a.size());
   matrix::product(a.data(), a.data(), n, b.data());
@@ -487,6 +497,7 @@ std::int32_t TinverseHausholder::Process(TFID_2D& FID2D) {
   errorMessage.clear();
   if (!isSquare(FID2D)) return fail("Hausholder recomposition requires nxn matrix.");
   const std::uint32_t n = FID2D.al();
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 32.0 * n * n, n, n); !why.empty()) return fail(why);
   const TTable r = realTable(FID2D);
   const TTable z = imagTable(FID2D);
   // P = Z^T R and then P Z, both summed in 32-bit floats as the check has

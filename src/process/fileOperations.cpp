@@ -7,6 +7,7 @@
 
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "process/memoryBudget.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -162,6 +163,8 @@ std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   if (static_cast<std::uint64_t>(old) + n > std::numeric_limits<std::uint32_t>::max()) {
     return fail("JoinFID: Too many points.");
   }
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(old) + n); !why.empty())
+    return fail(why);
   FID2D.Setal(old + n);
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
     TFID& f = FID2D.FID(j);

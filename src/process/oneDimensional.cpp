@@ -7,6 +7,7 @@
 
 #include "common/numberText.h"
 #include "data/fft.h"
+#include "process/memoryBudget.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -164,6 +165,9 @@ std::int32_t TFIDZeroFill::Process(TFID& FID) {
 std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FPoints);
+      !why.empty())
+    return fail(why);
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
   settleLength(FID2D);
   return error ? 1 : 0;
@@ -201,6 +205,12 @@ std::int32_t TFIDFFT::Process(TFID& FID) {
 std::int32_t TFIDFFT::Process(TFID_2D& FID2D) {
   warning = false;
   warningMessage.clear();
+  error = false;
+  errorMessage.clear();
+  // FIDs that are not a power of two long are filled up first.
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), powerOfTwoCeil(FID2D.al()));
+      !why.empty())
+    return fail(why);
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
   settleLength(FID2D);
   return 0;
@@ -222,6 +232,12 @@ std::int32_t TFIDInverseFFT::Process(TFID& FID) {
 std::int32_t TFIDInverseFFT::Process(TFID_2D& FID2D) {
   warning = false;
   warningMessage.clear();
+  error = false;
+  errorMessage.clear();
+  // FIDs that are not a power of two long are filled up first.
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), powerOfTwoCeil(FID2D.al()));
+      !why.empty())
+    return fail(why);
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
   settleLength(FID2D);
   return 0;
@@ -447,6 +463,9 @@ std::int32_t TFIDExtrapolate::Process(TFID& FID) {
 std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FAddPoints);
+      !why.empty())
+    return fail(why);
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
     if (Process(FID2D.FID(j)) != 0) return 1;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "common/numberText.h"
@@ -338,6 +339,22 @@ TCommandRequest elementCommand(std::unique_ptr<TProcessElement> element) {
 
 // ------------------------------------------------------ apply and record
 
+namespace {
+
+// The operations check what they will allocate before they start; should
+// an allocation fail all the same (memory taken by others meanwhile), the
+// operation fails with that reason instead of ending the program.
+std::int32_t processGuarded(TProcessElement& element, TFID_2D& procData, std::string& outOfMemory) {
+  try {
+    return element.Process(procData);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = element.caption() + ": not enough memory.";
+    return 1;
+  }
+}
+
+}  // namespace
+
 TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, TCommandRequest request) {
   TApplyResult result;
   if (procData.length_2D() < std::max<std::uint32_t>(request.minimumFIDs, 1)) return result;
@@ -348,9 +365,12 @@ TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, T
   }
   if (!request.element) return result;
   TProcessElement& element = *request.element;
-  if (element.Process(procData) != 0) {
+  std::string outOfMemory;
+  if (processGuarded(element, procData, outOfMemory) != 0) {
     result.outcome = TApplyOutcome::failed;
-    result.message = request.failureMessage.empty() ? element.errorMessage : request.failureMessage;
+    result.message = !outOfMemory.empty()               ? outOfMemory
+                     : request.failureMessage.empty() ? element.errorMessage
+                                                       : request.failureMessage;
     return result;
   }
   const std::uint32_t count = operations.Count();
@@ -391,10 +411,11 @@ TReplayResult reapplyProcessOperations(TProcessOperations& operations, TFID_2D& 
   if (procData.length_2D() == 0) return result;
   for (std::uint32_t i = 0; i < operations.Count(); ++i) {
     TProcessElement& element = operations.Items(i);
-    if (element.Process(procData) == 0) continue;
+    std::string outOfMemory;
+    if (processGuarded(element, procData, outOfMemory) == 0) continue;
     result.ok = false;
     result.failedIndex = i;
-    result.errorLines = {"Data-process error:", element.errorMessage};
+    result.errorLines = {"Data-process error:", outOfMemory.empty() ? element.errorMessage : outOfMemory};
     return result;
   }
   if (procData.currentFID >= procData.length_2D()) procData.currentFID = 0;

@@ -85,6 +85,24 @@ TEST_F(ProcessCommand, AFailingOperationWritesNothing) {
   EXPECT_FALSE(fs::exists(path("out.sm2d")));
 }
 
+// A covariance too large for the memory given is refused before anything
+// is allocated, with the size it would need; nothing is written.
+TEST_F(ProcessCommand, CovarianceTooLargeForMemoryIsRefused) {
+  TRun r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "zerofill:31768", "--op", "covariance",
+                       "--memory-limit", "1000"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_THAT(r.err, HasSubstr("\"covariance\": Covariance needs 34.4 GB of memory, more than the 1 GB available."));
+  EXPECT_FALSE(fs::exists(path("out.sm2p")));
+  // The resized set counts too.
+  r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "zerofill:31768", "--memory-limit", "1"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("Zero fill 31768 point(s) needs 1.52 MB of memory, more than the 1 MB available."));
+  // Within the limit the same operations run.
+  r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "covariance", "--memory-limit", "1000"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(runProcess({path("in.sm2p"), path("out.sm2p"), "--op", "fft", "--memory-limit", "0"}).status, 2);
+}
+
 TEST_F(ProcessCommand, BadRecipeLinesApplyNothing) {
   std::ofstream(path("bad.txt")) << "# a recipe\n\nfft\nphase0:ten\n";
   TRun r = runProcess({path("in.sm2p"), path("out.sm2p"), "--recipe", path("bad.txt")});
