@@ -13,6 +13,7 @@ const char* kUsage =
     "       mirvale talk (ppg|rcvr) LINE... [--device NAME] [--sim-config FILE]\n"
     "       mirvale info FILE\n"
     "       mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list] [--save-recipe FILE]\n"
+    "       mirvale process --help\n"
     "       mirvale run PROGRAM [--device NAME] [--sim-config FILE] [--data DIR] [--set VAR=VALUE]...\n"
     "         [--linear VAR=INITIAL,INCREMENT,LENGTH]... [--random VAR=V1,V2,...]... [--step N]\n"
     "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n"

@@ -17,6 +17,7 @@
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
 #include "process/memoryBudget.h"
+#include "process/operationTable.h"
 #include "process/processCommands.h"
 #include "process/recipe.h"
 
@@ -25,7 +26,16 @@ namespace {
 
 const char* kProcessUsage =
     "usage: mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list] "
-    "[--save-recipe FILE] [--memory-limit MB]\n";
+    "[--save-recipe FILE] [--memory-limit MB]\n"
+    "       mirvale process --help   (lists the operations)\n";
+
+// The usage and every operation with its syntax, from the operations'
+// descriptions.
+void printHelp(std::ostream& out) {
+  out << kProcessUsage << "\nOP is one operation as a recipe line writes it, NAME[:PARAMETER,...]; a recipe file\n"
+      << "holds one a line (\"#\" starts a comment line). The operations:\n";
+  for (const std::string& line : operationHelpLines()) out << line << "\n";
+}
 
 struct TProcessArgs {
   std::vector<std::string> positional;
@@ -101,6 +111,10 @@ std::string absoluteFolder(const std::string& path) {
 }  // namespace
 
 int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
+    printHelp(out);
+    return 0;
+  }
   TProcessArgs a;
   std::string why;
   if (!parseArgs(args, a, why)) {

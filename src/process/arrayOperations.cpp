@@ -366,9 +366,6 @@ std::int32_t TCovariance::Process(TFID_2D& FID2D) {
   return 0;
 }
 
-std::string TCovariance::caption() const {
-  return covarianceMode == TCovarianceMode::cvReal ? "Covariance (t1 real)" : "Covariance (t1 hypercomplex)";
-}
 
 // ---------------------------------------------------------------- correlation
 

@@ -3,11 +3,13 @@
 // complex numbers, or join its points to the end of each FID.
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "process/memoryBudget.h"
+#include "process/operationTable.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -38,7 +40,8 @@ void TFileOperation::setFilePair(const std::string& fn) {
 std::int32_t TFileOperation::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
-  const std::string name = operationName();
+  const TOperationDescription& d = operationDescription(Mode());
+  const std::string& name = d.messageName;
   for (const std::string* fn : {&FParFilename, &FDatFilename}) {
     if (!fileExists(*fn)) return fail(name + ": File " + *fn + " does not exist.");
   }
@@ -60,13 +63,21 @@ std::int32_t TFileOperation::Process(TFID_2D& FID2D) {
     break;
   }
   if (!found) return fail(name + ": Entry \"point\" could not be found in " + FParFilename + ".");
-  if (checksPointCount() && points != FID2D.al()) {
-    return fail(name + ": Cannot " + verb() + " data with different data lengths.");
+  if (d.checksPointCount && points != FID2D.al()) {
+    return fail(name + ": Cannot " + d.verb + " data with different data lengths.");
+  }
+  // The data file holds one FID per 8 bytes a point; a file shorter than
+  // one FID holds none, which is a different number of FIDs, not a file
+  // that cannot be read.
+  std::error_code ec;
+  const std::uintmax_t bytes = std::filesystem::file_size(FDatFilename, ec);
+  if (!ec && bytes / (8u * static_cast<std::uintmax_t>(points)) != FID2D.length_2D()) {
+    return fail(name + ": Cannot " + d.verb + " data with different 2D-data lengths.");
   }
   TFID_2D other(1, static_cast<std::uint32_t>(points));
   if (auto status = other.Readsm2dFile(FDatFilename); !status) return fail(name + ": " + status.message);
   if (other.length_2D() != FID2D.length_2D()) {
-    return fail(name + ": Cannot " + verb() + " data with different 2D-data lengths.");
+    return fail(name + ": Cannot " + d.verb + " data with different 2D-data lengths.");
   }
   return combine(FID2D, other);
 }
@@ -87,9 +98,6 @@ std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   return 0;
 }
 
-std::string TFIDAddFID::caption() const {
-  return "Add by data file " + datFilename() + " with a weighting factor of " + formatNumber(weight());
-}
 
 std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   const double w = weight();
@@ -105,9 +113,6 @@ std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   return 0;
 }
 
-std::string TFIDSubtractFID::caption() const {
-  return "Subtract by data file " + datFilename() + " with a weighting factor of " + formatNumber(weight());
-}
 
 std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
@@ -127,7 +132,6 @@ std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   return 0;
 }
 
-std::string TFIDMultiplyFID::caption() const { return "Multiply with data file " + datFilename(); }
 
 std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   // Every divisor is checked before the first point changes.
@@ -154,7 +158,6 @@ std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   return 0;
 }
 
-std::string TFIDDivideFID::caption() const { return "Divide by data file " + datFilename(); }
 
 std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   const std::uint32_t old = FID2D.al();
@@ -178,8 +181,5 @@ std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   return 0;
 }
 
-std::string TFIDJoinFID::caption() const {
-  return "Join with data file " + datFilename() + " with a weighting factor of " + formatNumber(weight());
-}
 
 }  // namespace mirvale

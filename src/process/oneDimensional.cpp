@@ -8,6 +8,7 @@
 #include "common/numberText.h"
 #include "data/fft.h"
 #include "process/memoryBudget.h"
+#include "process/operationTable.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -52,18 +53,6 @@ std::uint32_t fillToPowerOfTwo(TFID& f, TProcessElement& e) {
   return n;
 }
 
-// Runs the FID form on every FID, going on after a failure; 1 when any
-// failed.
-std::int32_t everyFID(TProcessElement& e, TFID_2D& set) {
-  e.error = false;
-  e.errorMessage.clear();
-  std::int32_t result = 0;
-  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
-    if (e.Process(set.FID(j)) != 0) result = 1;
-  }
-  return result;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- base
@@ -71,8 +60,6 @@ std::int32_t everyFID(TProcessElement& e, TFID_2D& set) {
 std::int32_t TProcessElement::Process(TFID&) {
   return fail(caption() + ": This operation works on a whole data set, not on a single FID.");
 }
-
-bool TProcessElement::absorb(const TProcessElement&) { return false; }
 
 std::int32_t TProcessElement::fail(std::string message) {
   error = true;
@@ -95,56 +82,12 @@ std::int32_t TFIDCutHead::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDCutHead::Process(TFID_2D& FID2D) {
-  error = false;
-  // Checked on the set first, so that an empty set or a set whose al is
-  // too short changes nothing either.
-  if (FPoints > static_cast<std::int64_t>(FID2D.al()) - 1) {
-    return fail("Cut-head: You are trying to cut more points than possible.");
-  }
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    if (Process(FID2D.FID(j)) != 0) error = true;
-  }
-  if (error) return fail("Cut-head: You are trying to cut more points than possible.");
-  FID2D.Setal(FID2D.al() - FPoints);
-  return 0;
-}
-
-std::string TFIDCutHead::caption() const { return "Cut first " + std::to_string(FPoints) + " point(s)"; }
-
-bool TFIDCutHead::absorb(const TProcessElement& next) {
-  if (next.Mode() != Mode()) return false;
-  FPoints += static_cast<const TFIDCutHead&>(next).FPoints;
-  return true;
-}
-
 std::int32_t TFIDCutTail::Process(TFID& FID) {
   if (FPoints > static_cast<std::int64_t>(FID.AL()) - 1) return 1;
   FID.SetAL(FID.AL() - FPoints);
   error = false;
   errorMessage.clear();
   return 0;
-}
-
-std::int32_t TFIDCutTail::Process(TFID_2D& FID2D) {
-  error = false;
-  if (FPoints > static_cast<std::int64_t>(FID2D.al()) - 1) {
-    return fail("Cut-tail: You are trying to cut more points than possible.");
-  }
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    if (Process(FID2D.FID(j)) != 0) error = true;
-  }
-  if (error) return fail("Cut-tail: You are trying to cut more points than possible.");
-  FID2D.Setal(FID2D.al() - FPoints);
-  return 0;
-}
-
-std::string TFIDCutTail::caption() const { return "Cut last " + std::to_string(FPoints) + " point(s)"; }
-
-bool TFIDCutTail::absorb(const TProcessElement& next) {
-  if (next.Mode() != Mode()) return false;
-  FPoints += static_cast<const TFIDCutTail&>(next).FPoints;
-  return true;
 }
 
 // ---------------------------------------------------------------- zero-fill
@@ -173,16 +116,6 @@ std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
   return error ? 1 : 0;
 }
 
-std::string TFIDZeroFill::caption() const { return "Zero fill " + std::to_string(FPoints) + " point(s)"; }
-
-bool TFIDZeroFill::absorb(const TProcessElement& next) {
-  if (next.Mode() != Mode()) return false;
-  const auto& z = static_cast<const TFIDZeroFill&>(next);
-  if (z.zeroFillMode != zeroFillMode) return false;
-  FPoints += z.FPoints;
-  return true;
-}
-
 // ---------------------------------------------------------------- transforms
 
 std::int32_t TFIDFFT::Process(TFID& FID) {
@@ -202,25 +135,6 @@ std::int32_t TFIDFFT::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDFFT::Process(TFID_2D& FID2D) {
-  warning = false;
-  warningMessage.clear();
-  error = false;
-  errorMessage.clear();
-  // FIDs that are not a power of two long are filled up first.
-  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), powerOfTwoCeil(FID2D.al()));
-      !why.empty())
-    return fail(why);
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
-  settleLength(FID2D);
-  return 0;
-}
-
-std::string TFIDFFT::caption() const {
-  if (warning) return "[FFT] " + warningMessage;
-  return "Fast Fourier transformation (FFT)";
-}
-
 std::int32_t TFIDInverseFFT::Process(TFID& FID) {
   const std::uint32_t n = fillToPowerOfTwo(FID, *this);
   fftInverseCentred(FID.real.sig.data(), FID.imag.sig.data(), n);
@@ -229,46 +143,12 @@ std::int32_t TFIDInverseFFT::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDInverseFFT::Process(TFID_2D& FID2D) {
-  warning = false;
-  warningMessage.clear();
-  error = false;
-  errorMessage.clear();
-  // FIDs that are not a power of two long are filled up first.
-  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), powerOfTwoCeil(FID2D.al()));
-      !why.empty())
-    return fail(why);
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
-  settleLength(FID2D);
-  return 0;
-}
-
-std::string TFIDInverseFFT::caption() const {
-  if (warning) return "[Inverse FFT] " + warningMessage;
-  return "Inverse Fast Fourier transformation (IFFT)";
-}
-
 // ---------------------------------------------------------------- phases
 
 std::int32_t TFIDPhase0::Process(TFID& FID) {
   FID.rotate(FAngle);
   error = false;
   return 0;
-}
-
-std::int32_t TFIDPhase0::Process(TFID_2D& FID2D) {
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
-  error = false;
-  errorMessage.clear();
-  return 0;
-}
-
-std::string TFIDPhase0::caption() const { return "0th-order phase rotation: " + formatNumber(FAngle) + " degree"; }
-
-bool TFIDPhase0::absorb(const TProcessElement& next) {
-  if (next.Mode() != Mode()) return false;
-  FAngle += static_cast<const TFIDPhase0&>(next).FAngle;
-  return true;
 }
 
 std::int32_t TFIDPhase1::Process(TFID& FID) {
@@ -291,20 +171,6 @@ std::int32_t TFIDPhase1::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDPhase1::Process(TFID_2D& FID2D) {
-  std::int32_t result = 0;
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) result = Process(FID2D.FID(j));
-  return result;
-}
-
-std::string TFIDPhase1::caption() const { return "1st-order phase rotation: " + formatNumber(FAngle) + " degree"; }
-
-bool TFIDPhase1::absorb(const TProcessElement& next) {
-  if (next.Mode() != Mode()) return false;
-  FAngle += static_cast<const TFIDPhase1&>(next).FAngle;
-  return true;
-}
-
 std::int32_t TPivot::Process(TFID& FID) {
   FID.pivot = FPoint;
   return 0;
@@ -314,14 +180,6 @@ std::int32_t TPivot::Process(TFID_2D& FID2D) {
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
   FID2D.pivot = FPoint;
   return 0;
-}
-
-std::string TPivot::caption() const { return "Set phase pivot at " + std::to_string(FPoint) + "-th point"; }
-
-bool TPivot::absorb(const TProcessElement& next) {
-  if (next.Mode() != Mode()) return false;
-  FPoint = static_cast<const TPivot&>(next).FPoint;
-  return true;
 }
 
 // ---------------------------------------------------------------- corrections
@@ -347,19 +205,13 @@ std::int32_t TFIDdcOffsetCut::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDdcOffsetCut::Process(TFID_2D& FID2D) { return everyFID(*this, FID2D); }
-
-std::string TFIDdcOffsetCut::caption() const {
-  return "DC-offset cut: subtraction by average of the last " + std::to_string(FPoints) + " points";
-}
-
-void TFIDlinearBaselineCorrection::setInitialPoint(std::int32_t x, float yRe, float yIm) {
+void TBaselineParameters::setInitialPoint(std::int32_t x, float yRe, float yIm) {
   Fx1 = x;
   Fy1Re = yRe;
   Fy1Im = yIm;
 }
 
-void TFIDlinearBaselineCorrection::setFinalPoint(std::int32_t x, float yRe, float yIm) {
+void TBaselineParameters::setFinalPoint(std::int32_t x, float yRe, float yIm) {
   Fx2 = x;
   Fy2Re = yRe;
   Fy2Im = yIm;
@@ -383,14 +235,6 @@ std::int32_t TFIDlinearBaselineCorrection::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDlinearBaselineCorrection::Process(TFID_2D& FID2D) { return everyFID(*this, FID2D); }
-
-std::string TFIDlinearBaselineCorrection::caption() const {
-  return "linear baseline correction: (" + std::to_string(Fx1) + "," + formatGeneral(Fy1Re, 5) + "," +
-         formatGeneral(Fy1Im, 5) + ") - (" + std::to_string(Fx2) + "," + formatGeneral(Fy2Re, 5) + "," +
-         formatGeneral(Fy2Im, 5) + ")";
-}
-
 // ---------------------------------------------------------------- Laplace
 
 std::int32_t TFIDLT::Process(TFID& FID) {
@@ -407,14 +251,6 @@ std::int32_t TFIDLT::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDLT::Process(TFID_2D& FID2D) {
-  const std::int32_t result = everyFID(*this, FID2D);
-  settleLength(FID2D);
-  return result;
-}
-
-std::string TFIDLT::caption() const { return "Laplace transform: a=" + formatNumber(FA); }
-
 std::int32_t TFIDILT::Process(TFID& FID) {
   TFIDInverseFFT transform;
   if (transform.Process(FID) != 0) return fail(transform.errorMessage);
@@ -427,14 +263,6 @@ std::int32_t TFIDILT::Process(TFID& FID) {
   }
   return 0;
 }
-
-std::int32_t TFIDILT::Process(TFID_2D& FID2D) {
-  const std::int32_t result = everyFID(*this, FID2D);
-  settleLength(FID2D);
-  return result;
-}
-
-std::string TFIDILT::caption() const { return "Inverse Laplace transform: a=" + formatNumber(FA); }
 
 // ---------------------------------------------------------------- extrapolation
 
@@ -473,11 +301,6 @@ std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D) {
   return 0;
 }
 
-std::string TFIDExtrapolate::caption() const {
-  return "Extrapolate FID with " + std::to_string(FAddPoints) + " points by average of the last " +
-         std::to_string(FAveragePoints) + " points.";
-}
-
 // ---------------------------------------------------------------- apodization
 
 std::int32_t TFIDApodization::Process(TFID& FID) {
@@ -513,15 +336,6 @@ std::int32_t TFIDApodization::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDApodization::Process(TFID_2D& FID2D) { return everyFID(*this, FID2D); }
-
-std::string TFIDApodization::caption() const {
-  const char* name = "Gaussian";
-  if (FApType == TapodizationType::Lorenzian) name = "Lorenzian";
-  if (FApType == TapodizationType::Sinc) name = "Sinc";
-  return std::string(name) + " apodization (" + formatNumber(FWidth) + "Hz)";
-}
-
 // ---------------------------------------------------------------- scaling
 
 std::int32_t TFIDMultiplyScalar::Process(TFID& FID) {
@@ -532,10 +346,6 @@ std::int32_t TFIDMultiplyScalar::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDMultiplyScalar::Process(TFID_2D& FID2D) { return everyFID(*this, FID2D); }
-
-std::string TFIDMultiplyScalar::caption() const { return "Multiplied by " + formatNumber(FScalar); }
-
 std::int32_t TFIDDivideScalar::Process(TFID& FID) {
   if (FScalar == 0) return fail("Cannot divide by 0.");
   const double s = FScalar;
@@ -545,8 +355,61 @@ std::int32_t TFIDDivideScalar::Process(TFID& FID) {
   return 0;
 }
 
-std::int32_t TFIDDivideScalar::Process(TFID_2D& FID2D) { return everyFID(*this, FID2D); }
+// ---------------------------------------------------------------- families
 
-std::string TFIDDivideScalar::caption() const { return "Divide by " + formatNumber(FScalar); }
+template <typename TDerived, TProcessMode TMode>
+std::int32_t TCutElement<TDerived, TMode>::Process(TFID_2D& FID2D) {
+  this->error = false;
+  const std::string message =
+      operationDescription(TMode).messageName + ": You are trying to cut more points than possible.";
+  // Checked on the set first, so that an empty set or a set whose al is
+  // too short changes nothing either.
+  if (FPoints > static_cast<std::int64_t>(FID2D.al()) - 1) return this->fail(message);
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    if (Process(FID2D.FID(j)) != 0) this->error = true;
+  }
+  if (this->error) return this->fail(message);
+  FID2D.Setal(FID2D.al() - FPoints);
+  return 0;
+}
+
+template <typename TDerived, TProcessMode TMode>
+std::int32_t TTransformElement<TDerived, TMode>::Process(TFID_2D& FID2D) {
+  this->warning = false;
+  this->warningMessage.clear();
+  this->error = false;
+  this->errorMessage.clear();
+  // FIDs that are not a power of two long are filled up first.
+  if (auto why = operationMemoryRefusal(this->caption(), FID2D, 0, FID2D.length_2D(), powerOfTwoCeil(FID2D.al()));
+      !why.empty())
+    return this->fail(why);
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
+  settleLength(FID2D);
+  return 0;
+}
+
+template <typename TDerived, TProcessMode TMode>
+std::int32_t TPhaseElement<TDerived, TMode>::Process(TFID_2D& FID2D) {
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
+  this->error = false;
+  this->errorMessage.clear();
+  return 0;
+}
+
+template <typename TDerived, TProcessMode TMode, typename TParameters>
+std::int32_t TSettlingElement<TDerived, TMode, TParameters>::Process(TFID_2D& FID2D) {
+  const std::int32_t result = TEveryFIDElement<TDerived, TMode, TParameters>::Process(FID2D);
+  settleLength(FID2D);
+  return result;
+}
+
+template class TCutElement<TFIDCutHead, TProcessMode::cutHead>;
+template class TCutElement<TFIDCutTail, TProcessMode::cutTail>;
+template class TTransformElement<TFIDFFT, TProcessMode::FFT>;
+template class TTransformElement<TFIDInverseFFT, TProcessMode::IFFT>;
+template class TPhaseElement<TFIDPhase0, TProcessMode::phaseZero>;
+template class TPhaseElement<TFIDPhase1, TProcessMode::phaseFirst>;
+template class TSettlingElement<TFIDLT, TProcessMode::LT, TDampingParameter>;
+template class TSettlingElement<TFIDILT, TProcessMode::ILT, TDampingParameter>;
 
 }  // namespace mirvale

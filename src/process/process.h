@@ -70,16 +70,18 @@ class TProcessElement {
   virtual std::int32_t Process(TFID& FID);
   // Applies the operation to a data set.
   virtual std::int32_t Process(TFID_2D& FID2D) = 0;
-  // The text of the operation's line in the list.
-  virtual std::string caption() const = 0;
 
+  // The text of the operation's line in the list, as its description
+  // (operationTable.h) builds it.
+  std::string caption() const;
   // A new element of the same kind with the same parameters and none of the
   // run state (error, warning): what the list records.
-  virtual std::unique_ptr<TProcessElement> freshCopy() const = 0;
-  // Takes the parameter of `next` into this element when the two may be
-  // recorded as one (consecutive cuts, zero-fills and phase corrections add,
-  // a pivot replaces); false when they stay two elements.
-  virtual bool absorb(const TProcessElement& next);
+  std::unique_ptr<TProcessElement> freshCopy() const;
+  // Takes the parameter of `next` into this element when the description
+  // merges the two into one (consecutive cuts, zero-fills of one direction
+  // and phase corrections add, a pivot replaces); false when they stay two
+  // elements.
+  bool absorb(const TProcessElement& next);
 
   TProcessMode Mode() const { return FMode; }
 
@@ -92,182 +94,68 @@ class TProcessElement {
 
  protected:
   std::int32_t fail(std::string message);
+  virtual std::unique_ptr<TProcessElement> clone() const = 0;
 
  private:
   TProcessMode FMode;
 };
 
-// Helper base that supplies freshCopy for a concrete element class.
-template <typename TDerived>
-class TProcessElementOf : public TProcessElement {
+// The base of a concrete element class: sets the kind and copies the
+// element for the list. TBase is TProcessElement or a family's base.
+template <typename TDerived, TProcessMode TMode, typename TBase = TProcessElement>
+class TElementOf : public TBase {
  public:
-  using TProcessElement::TProcessElement;
-  std::unique_ptr<TProcessElement> freshCopy() const override {
-    auto copy = std::make_unique<TDerived>(static_cast<const TDerived&>(*this));
-    copy->error = false;
-    copy->errorMessage.clear();
-    copy->warning = false;
-    copy->warningMessage.clear();
-    return copy;
+  template <typename... TArgs>
+  explicit TElementOf(TArgs... args) : TBase(TMode, args...) {}
+
+ protected:
+  std::unique_ptr<TProcessElement> clone() const override {
+    return std::make_unique<TDerived>(static_cast<const TDerived&>(*this));
   }
 };
 
-// ------------------------------------------------- one-dimensional operations
-//
-// Time t of point i is i x DW / 1000000 seconds, DW of the FID in
-// microseconds. A FID keeps at least 1 point after a cut and holds at most
-// kMaxPointsPerFID after a zero-fill or an extrapolation.
+// The parameters of the kinds, each with its property and setter (or a
+// public field where the window sets it directly); a kind inherits the set
+// it takes. Their ranges, defaults and recipe words are in the kind's
+// description.
+struct TNoParameters {};
 
-// Removes the first `points` points.
-class TFIDCutHead : public TProcessElementOf<TFIDCutHead> {
+class TPointsParameter {
  public:
-  TFIDCutHead() : TProcessElementOf(TProcessMode::cutHead) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  bool absorb(const TProcessElement& next) override;
   std::uint32_t points() const { return FPoints; }
   void setPoints(std::uint32_t n) { FPoints = n; }
 
- private:
-  std::uint32_t FPoints = 0;
-};
-
-// Removes the last `points` points.
-class TFIDCutTail : public TProcessElementOf<TFIDCutTail> {
- public:
-  TFIDCutTail() : TProcessElementOf(TProcessMode::cutTail) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  bool absorb(const TProcessElement& next) override;
-  std::uint32_t points() const { return FPoints; }
-  void setPoints(std::uint32_t n) { FPoints = n; }
-
- private:
+ protected:
   std::uint32_t FPoints = 0;
 };
 
 enum class TZeroFillMode : std::uint8_t { zfPrepend, zfAppend };
 
-// Adds `points` zeros at the end (zfAppend) or in front (zfPrepend).
-class TFIDZeroFill : public TProcessElementOf<TFIDZeroFill> {
- public:
-  TFIDZeroFill() : TProcessElementOf(TProcessMode::ZeroFill) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  // Only a zero-fill of the same direction is absorbed: a prepend followed
-  // by an append must replay as it was done.
-  bool absorb(const TProcessElement& next) override;
-  std::uint32_t points() const { return FPoints; }
-  void setPoints(std::uint32_t n) { FPoints = n; }
-
+struct TZeroFillParameters : TPointsParameter {
   TZeroFillMode zeroFillMode = TZeroFillMode::zfAppend;
-
- private:
-  std::uint32_t FPoints = 0;
 };
 
-// Forward transform scaled by 1/N: the spectrum of a constant 1 + 0i is 1 at
-// index N/2. A FID that is not a power of two long is zero-filled first, and
-// the warning says so.
-class TFIDFFT : public TProcessElementOf<TFIDFFT> {
+class TAngleParameter {
  public:
-  TFIDFFT() : TProcessElementOf(TProcessMode::FFT) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-};
-
-// Unscaled inverse transform, so that FFT then IFFT returns the time signal.
-class TFIDInverseFFT : public TProcessElementOf<TFIDInverseFFT> {
- public:
-  TFIDInverseFFT() : TProcessElementOf(TProcessMode::IFFT) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-};
-
-// Zero-order phase rotation by `angle` degrees (TFID::rotate).
-class TFIDPhase0 : public TProcessElementOf<TFIDPhase0> {
- public:
-  TFIDPhase0() : TProcessElementOf(TProcessMode::phaseZero) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  bool absorb(const TProcessElement& next) override;
   double angle() const { return FAngle; }
   void setAngle(double deg) { FAngle = deg; }
 
- private:
+ protected:
   double FAngle = 0;
 };
 
-// First-order phase correction: point i turns by angle x (pivot - i) / AL
-// degrees, so `angle` is in degrees per spectral width and the FID's pivot
-// stays where it is.
-class TFIDPhase1 : public TProcessElementOf<TFIDPhase1> {
+class TPivotParameter {
  public:
-  TFIDPhase1() : TProcessElementOf(TProcessMode::phaseFirst) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  bool absorb(const TProcessElement& next) override;
-  double angle() const { return FAngle; }
-  void setAngle(double deg) { FAngle = deg; }
-
- private:
-  double FAngle = 0;
-};
-
-// Sets the pivot point of the first-order phase correction.
-class TPivot : public TProcessElementOf<TPivot> {
- public:
-  TPivot() : TProcessElementOf(TProcessMode::Pivot) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  bool absorb(const TProcessElement& next) override;
   std::uint32_t point() const { return FPoint; }
   void setPoint(std::uint32_t p) { FPoint = p; }
 
- private:
+ protected:
   std::uint32_t FPoint = 0;
 };
 
-// Subtracts the mean of the last `points` points (0 for none).
-class TFIDdcOffsetCut : public TProcessElementOf<TFIDdcOffsetCut> {
+// Two points (x, yRe + i yIm) of a straight line; x is a point index.
+class TBaselineParameters {
  public:
-  TFIDdcOffsetCut() : TProcessElementOf(TProcessMode::DCOffsetCut) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  std::uint32_t points() const { return FPoints; }
-  void setPoints(std::uint32_t n) { FPoints = n; }
-
- private:
-  std::uint32_t FPoints = 0;
-};
-
-// Subtracts the straight line through (x1, y1) and (x2, y2) from the points
-// x1 .. x2; the points outside stay as they are.
-class TFIDlinearBaselineCorrection : public TProcessElementOf<TFIDlinearBaselineCorrection> {
- public:
-  TFIDlinearBaselineCorrection() : TProcessElementOf(TProcessMode::linearBaselineCorrection) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
   void setInitialPoint(std::int32_t x, float yRe, float yIm);
   void setFinalPoint(std::int32_t x, float yRe, float yIm);
   std::int32_t x1() const { return Fx1; }
@@ -277,7 +165,7 @@ class TFIDlinearBaselineCorrection : public TProcessElementOf<TFIDlinearBaseline
   float y2Re() const { return Fy2Re; }
   float y2Im() const { return Fy2Im; }
 
- private:
+ protected:
   std::int32_t Fx1 = 0;
   std::int32_t Fx2 = 0;
   float Fy1Re = 0;
@@ -286,109 +174,271 @@ class TFIDlinearBaselineCorrection : public TProcessElementOf<TFIDlinearBaseline
   float Fy2Im = 0;
 };
 
-// Laplace transform: point i weighted by exp(-a i / AL), then TFIDFFT.
-class TFIDLT : public TProcessElementOf<TFIDLT> {
+// The damping constant a of the Laplace transforms.
+class TDampingParameter {
  public:
-  TFIDLT() : TProcessElementOf(TProcessMode::LT) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
   float a() const { return FA; }
   void setA(float a) { FA = a; }
 
- private:
+ protected:
   float FA = 0;
 };
 
-// Inverse Laplace transform: TFIDInverseFFT, then point i weighted by
-// exp(+a i / AL) with AL after the transform.
-class TFIDILT : public TProcessElementOf<TFIDILT> {
+class TExtrapolateParameters {
  public:
-  TFIDILT() : TProcessElementOf(TProcessMode::ILT) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  float a() const { return FA; }
-  void setA(float a) { FA = a; }
-
- private:
-  float FA = 0;
-};
-
-// Appends `addPoints` points, each the mean of the last `averagePoints`.
-class TFIDExtrapolate : public TProcessElementOf<TFIDExtrapolate> {
- public:
-  TFIDExtrapolate() : TProcessElementOf(TProcessMode::extrapolate) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
   std::uint32_t addPoints() const { return FAddPoints; }
   void setAddPoints(std::uint32_t n) { FAddPoints = n; }
   std::uint32_t averagePoints() const { return FAveragePoints; }
   void setAveragePoints(std::uint32_t n) { FAveragePoints = n; }
 
- private:
+ protected:
   std::uint32_t FAddPoints = 0;
   std::uint32_t FAveragePoints = 0;
 };
 
 enum class TapodizationType : std::uint8_t { Gaussian, Lorenzian, Sinc };
 
-// Window functions; `width` is the full width at half height, in Hz, of the
-// line that the window imposes on the spectrum.
-class TFIDApodization : public TProcessElementOf<TFIDApodization> {
+// `width` is the full width at half height, in Hz, of the line that the
+// window imposes on the spectrum.
+class TApodizationParameters {
  public:
-  TFIDApodization() : TProcessElementOf(TProcessMode::apodization) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
   float width() const { return FWidth; }
   void setWidth(float hz) { FWidth = hz; }
   TapodizationType apType() const { return FApType; }
   void setApType(TapodizationType t) { FApType = t; }
 
- private:
+ protected:
   float FWidth = 0;
   TapodizationType FApType = TapodizationType::Gaussian;
 };
 
-class TFIDMultiplyScalar : public TProcessElementOf<TFIDMultiplyScalar> {
+class TScalarParameter {
  public:
-  TFIDMultiplyScalar() : TProcessElementOf(TProcessMode::multiplyScalar) {}
-  using TProcessElement::Process;
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
   float scalar() const { return FScalar; }
   void setScalar(float s) { FScalar = s; }
 
- private:
+ protected:
   float FScalar = 1;
 };
 
-class TFIDDivideScalar : public TProcessElementOf<TFIDDivideScalar> {
+enum class TCovarianceMode : std::uint8_t { cvReal, cvHyperComplex };
+
+struct TCovarianceParameters {
+  TCovarianceMode covarianceMode = TCovarianceMode::cvReal;
+  // No mean subtracted: the plain inner products.
+  bool innerProductQ = false;
+};
+
+struct TPCWParameters {
+  // The reference phases step through one full turn over the FIDs and the
+  // data are turned back by them first; otherwise they step by
+  // phaseIncrementDeg.
+  bool softwarePhaseIncrement = false;
+  float phaseIncrementDeg = 0;
+};
+
+// ------------------------------------------------------ families of kinds
+//
+// A family gives the data-set form its kinds share; each kind then gives
+// its FID form (one-dimensional kinds) or its data-set form (array kinds).
+
+// Applies the FID form to every FID, going on after a failure, and fails
+// when any FID failed.
+template <typename TDerived, TProcessMode TMode, typename TParameters = TNoParameters>
+class TEveryFIDElement : public TElementOf<TDerived, TMode>, public TParameters {
  public:
-  TFIDDivideScalar() : TProcessElementOf(TProcessMode::divideScalar) {}
   using TProcessElement::Process;
+  std::int32_t Process(TFID_2D& FID2D) override {
+    this->error = false;
+    this->errorMessage.clear();
+    std::int32_t result = 0;
+    for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+      if (Process(FID2D.FID(j)) != 0) result = 1;
+    }
+    return result;
+  }
+};
+
+// As TEveryFIDElement, then the set takes the length of FID 0: the Laplace
+// transforms, which fill every FID to a power of two.
+template <typename TDerived, TProcessMode TMode, typename TParameters>
+class TSettlingElement : public TEveryFIDElement<TDerived, TMode, TParameters> {
+ public:
+  using TProcessElement::Process;
+  std::int32_t Process(TFID_2D& FID2D) override;
+};
+
+// The cuts: checked on the set before any FID changes; a FID form that
+// fails (without a message) fails the set with the kind's message.
+template <typename TDerived, TProcessMode TMode>
+class TCutElement : public TElementOf<TDerived, TMode>, public TPointsParameter {
+ public:
+  using TProcessElement::Process;
+  std::int32_t Process(TFID_2D& FID2D) override;
+};
+
+// The Fourier transforms: every FID, then the set takes the length of FID 0
+// (a fill to a power of two is the warning).
+template <typename TDerived, TProcessMode TMode>
+class TTransformElement : public TElementOf<TDerived, TMode> {
+ public:
+  using TProcessElement::Process;
+  std::int32_t Process(TFID_2D& FID2D) override;
+};
+
+// The phase corrections: every FID; they cannot fail.
+template <typename TDerived, TProcessMode TMode>
+class TPhaseElement : public TElementOf<TDerived, TMode>, public TAngleParameter {
+ public:
+  using TProcessElement::Process;
+  std::int32_t Process(TFID_2D& FID2D) override;
+};
+
+// The kinds that work across the FIDs of a set: no FID form of their own.
+template <typename TDerived, TProcessMode TMode, typename TParameters = TNoParameters>
+class TArrayElement : public TElementOf<TDerived, TMode>, public TParameters {
+ public:
+  using TProcessElement::Process;
+};
+
+// ------------------------------------------------- one-dimensional operations
+//
+// Time t of point i is i x DW / 1000000 seconds, DW of the FID in
+// microseconds. A FID keeps at least 1 point after a cut and holds at most
+// kMaxPointsPerFID after a zero-fill or an extrapolation.
+
+// Removes the first `points` points.
+class TFIDCutHead : public TCutElement<TFIDCutHead, TProcessMode::cutHead> {
+ public:
+  using TCutElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Removes the last `points` points.
+class TFIDCutTail : public TCutElement<TFIDCutTail, TProcessMode::cutTail> {
+ public:
+  using TCutElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Adds `points` zeros at the end (zfAppend) or in front (zfPrepend). Only a
+// zero-fill of the same direction merges with it, so that a prepend
+// followed by an append replays as it was done.
+class TFIDZeroFill : public TElementOf<TFIDZeroFill, TProcessMode::ZeroFill>, public TZeroFillParameters {
+ public:
   std::int32_t Process(TFID& FID) override;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-  float scalar() const { return FScalar; }
-  void setScalar(float s) { FScalar = s; }
+};
 
- private:
-  float FScalar = 1;
+// Forward transform scaled by 1/N: the spectrum of a constant 1 + 0i is 1 at
+// index N/2. A FID that is not a power of two long is zero-filled first, and
+// the warning says so.
+class TFIDFFT : public TTransformElement<TFIDFFT, TProcessMode::FFT> {
+ public:
+  using TTransformElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Unscaled inverse transform, so that FFT then IFFT returns the time signal.
+class TFIDInverseFFT : public TTransformElement<TFIDInverseFFT, TProcessMode::IFFT> {
+ public:
+  using TTransformElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Zero-order phase rotation by `angle` degrees (TFID::rotate).
+class TFIDPhase0 : public TPhaseElement<TFIDPhase0, TProcessMode::phaseZero> {
+ public:
+  using TPhaseElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// First-order phase correction: point i turns by angle x (pivot - i) / AL
+// degrees, so `angle` is in degrees per spectral width and the FID's pivot
+// stays where it is.
+class TFIDPhase1 : public TPhaseElement<TFIDPhase1, TProcessMode::phaseFirst> {
+ public:
+  using TPhaseElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Sets the pivot point of the first-order phase correction, in every FID
+// and in the set.
+class TPivot : public TElementOf<TPivot, TProcessMode::Pivot>, public TPivotParameter {
+ public:
+  std::int32_t Process(TFID& FID) override;
+  std::int32_t Process(TFID_2D& FID2D) override;
+};
+
+// Subtracts the mean of the last `points` points (0 for none).
+class TFIDdcOffsetCut : public TEveryFIDElement<TFIDdcOffsetCut, TProcessMode::DCOffsetCut, TPointsParameter> {
+ public:
+  using TEveryFIDElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Subtracts the straight line through (x1, y1) and (x2, y2) from the points
+// x1 .. x2; the points outside stay as they are.
+class TFIDlinearBaselineCorrection
+    : public TEveryFIDElement<TFIDlinearBaselineCorrection, TProcessMode::linearBaselineCorrection,
+                              TBaselineParameters> {
+ public:
+  using TEveryFIDElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Laplace transform: point i weighted by exp(-a i / AL), then TFIDFFT.
+class TFIDLT : public TSettlingElement<TFIDLT, TProcessMode::LT, TDampingParameter> {
+ public:
+  using TSettlingElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Inverse Laplace transform: TFIDInverseFFT, then point i weighted by
+// exp(+a i / AL) with AL after the transform.
+class TFIDILT : public TSettlingElement<TFIDILT, TProcessMode::ILT, TDampingParameter> {
+ public:
+  using TSettlingElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Appends `addPoints` points, each the mean of the last `averagePoints`;
+// the first FID that fails stops the data-set form.
+class TFIDExtrapolate : public TElementOf<TFIDExtrapolate, TProcessMode::extrapolate>, public TExtrapolateParameters {
+ public:
+  std::int32_t Process(TFID& FID) override;
+  std::int32_t Process(TFID_2D& FID2D) override;
+};
+
+// Window functions (Gaussian, Lorentzian, sinc).
+class TFIDApodization
+    : public TEveryFIDElement<TFIDApodization, TProcessMode::apodization, TApodizationParameters> {
+ public:
+  using TEveryFIDElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+class TFIDMultiplyScalar
+    : public TEveryFIDElement<TFIDMultiplyScalar, TProcessMode::multiplyScalar, TScalarParameter> {
+ public:
+  using TEveryFIDElement::Process;
+  std::int32_t Process(TFID& FID) override;
+};
+
+// Refuses a scalar of 0.
+class TFIDDivideScalar : public TEveryFIDElement<TFIDDivideScalar, TProcessMode::divideScalar, TScalarParameter> {
+ public:
+  using TEveryFIDElement::Process;
+  std::int32_t Process(TFID& FID) override;
 };
 
 // ------------------------------------------------ operations with data files
 //
 // Each combines the set point by point with a stored file pair, which is
 // read again at every Process, so a replay uses the files as they are then.
-// All checks come before the first change of the set.
+// All checks come before the first change of the set. The description of
+// each kind names it at the head of its messages ("AddFID") and gives the
+// verb of its length messages ("add").
 
 class TFileOperation : public TProcessElement {
  public:
@@ -404,11 +454,6 @@ class TFileOperation : public TProcessElement {
 
  protected:
   explicit TFileOperation(TProcessMode mode) : TProcessElement(mode) {}
-  // The name at the head of the messages ("AddFID") and the verb of the
-  // length messages ("add").
-  virtual const char* operationName() const = 0;
-  virtual const char* verb() const = 0;
-  virtual bool checksPointCount() const { return true; }
   // The file's set has passed the checks; combine it into FID2D.
   virtual std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) = 0;
 
@@ -429,80 +474,33 @@ class TWeightedFileOperation : public TFileOperation {
   float FWeight;
 };
 
-template <typename TDerived, typename TBase>
-class TFileOperationOf : public TBase {
- public:
-  using TBase::TBase;
-  std::unique_ptr<TProcessElement> freshCopy() const override {
-    auto copy = std::make_unique<TDerived>(static_cast<const TDerived&>(*this));
-    copy->error = false;
-    copy->errorMessage.clear();
-    copy->warning = false;
-    copy->warningMessage.clear();
-    return copy;
-  }
-};
-
 // re += w re', im += w im'.
-class TFIDAddFID : public TFileOperationOf<TFIDAddFID, TWeightedFileOperation> {
- public:
-  explicit TFIDAddFID(float weight = 1) : TFileOperationOf(TProcessMode::AddFID, weight) {}
-  std::string caption() const override;
-
- protected:
-  const char* operationName() const override { return "AddFID"; }
-  const char* verb() const override { return "add"; }
+class TFIDAddFID : public TElementOf<TFIDAddFID, TProcessMode::AddFID, TWeightedFileOperation> {
+  using TElementOf::TElementOf;
   std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
 };
 
 // re -= w re', im -= w im'.
-class TFIDSubtractFID : public TFileOperationOf<TFIDSubtractFID, TWeightedFileOperation> {
- public:
-  explicit TFIDSubtractFID(float weight = 1) : TFileOperationOf(TProcessMode::subtractFID, weight) {}
-  std::string caption() const override;
-
- protected:
-  const char* operationName() const override { return "SubtractFID"; }
-  const char* verb() const override { return "subtract"; }
+class TFIDSubtractFID : public TElementOf<TFIDSubtractFID, TProcessMode::subtractFID, TWeightedFileOperation> {
+  using TElementOf::TElementOf;
   std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
 };
 
 // Complex product, operands rounded to 32-bit floats first.
-class TFIDMultiplyFID : public TFileOperationOf<TFIDMultiplyFID, TFileOperation> {
- public:
-  TFIDMultiplyFID() : TFileOperationOf(TProcessMode::multiplyFID) {}
-  std::string caption() const override;
-
- protected:
-  const char* operationName() const override { return "MultiplyFID"; }
-  const char* verb() const override { return "multiply"; }
+class TFIDMultiplyFID : public TElementOf<TFIDMultiplyFID, TProcessMode::multiplyFID, TFileOperation> {
   std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
 };
 
 // Complex quotient, operands rounded to 32-bit floats; a point of the file
 // with magnitude 0 refuses the whole operation before anything changes.
-class TFIDDivideFID : public TFileOperationOf<TFIDDivideFID, TFileOperation> {
- public:
-  TFIDDivideFID() : TFileOperationOf(TProcessMode::divideFID) {}
-  std::string caption() const override;
-
- protected:
-  const char* operationName() const override { return "DivideFID"; }
-  const char* verb() const override { return "divide"; }
+class TFIDDivideFID : public TElementOf<TFIDDivideFID, TProcessMode::divideFID, TFileOperation> {
   std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
 };
 
 // Appends the file's points, weighted, to the end of each FID; the file may
 // have any number of points per FID.
-class TFIDJoinFID : public TFileOperationOf<TFIDJoinFID, TWeightedFileOperation> {
- public:
-  explicit TFIDJoinFID(float weight = 1) : TFileOperationOf(TProcessMode::JoinFID, weight) {}
-  std::string caption() const override;
-
- protected:
-  const char* operationName() const override { return "JoinFID"; }
-  const char* verb() const override { return "join"; }
-  bool checksPointCount() const override { return false; }
+class TFIDJoinFID : public TElementOf<TFIDJoinFID, TProcessMode::JoinFID, TWeightedFileOperation> {
+  using TElementOf::TElementOf;
   std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
 };
 
@@ -513,93 +511,55 @@ class TFIDJoinFID : public TFileOperationOf<TFIDJoinFID, TWeightedFileOperation>
 // time, as the readers give it to theirs.
 
 // Every FID reduced to one point, its mean.
-class TFlatten : public TProcessElementOf<TFlatten> {
+class TFlatten : public TArrayElement<TFlatten, TProcessMode::Flatten> {
  public:
-  TFlatten() : TProcessElementOf(TProcessMode::Flatten) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "Flatten"; }
 };
 
 // Rows and columns exchanged: N FIDs of M points.
-class TTranspose : public TProcessElementOf<TTranspose> {
+class TTranspose : public TArrayElement<TTranspose, TProcessMode::Transpose> {
  public:
-  TTranspose() : TProcessElementOf(TProcessMode::Transpose) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "Transpose"; }
 };
 
 // One FID, the complex mean over the FIDs.
-class TaverageOverT1 : public TProcessElementOf<TaverageOverT1> {
+class TaverageOverT1 : public TArrayElement<TaverageOverT1, TProcessMode::averageOverT1> {
  public:
-  TaverageOverT1() : TProcessElementOf(TProcessMode::averageOverT1) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "average over T1"; }
 };
 
 // One real FID, the mean of the magnitudes over the FIDs.
-class TabsAverageOverT1 : public TProcessElementOf<TabsAverageOverT1> {
+class TabsAverageOverT1 : public TArrayElement<TabsAverageOverT1, TProcessMode::absAverageOverT1> {
  public:
-  TabsAverageOverT1() : TProcessElementOf(TProcessMode::absAverageOverT1) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "average of absolute values over T1"; }
 };
 
-enum class TCovarianceMode : std::uint8_t { cvReal, cvHyperComplex };
-
 // The N x N covariance matrix of the points over the FIDs.
-class TCovariance : public TProcessElementOf<TCovariance> {
+class TCovariance : public TArrayElement<TCovariance, TProcessMode::Covariance, TCovarianceParameters> {
  public:
-  TCovariance() : TProcessElementOf(TProcessMode::Covariance) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override;
-
-  TCovarianceMode covarianceMode = TCovarianceMode::cvReal;
-  // No mean subtracted: the plain inner products.
-  bool innerProductQ = false;
 };
 
 // The correlation matrix normalised by its diagonal; needs a square table.
-class TCrossCorrelation : public TProcessElementOf<TCrossCorrelation> {
+class TCrossCorrelation : public TArrayElement<TCrossCorrelation, TProcessMode::CrossCorrelation> {
  public:
-  TCrossCorrelation() : TProcessElementOf(TProcessMode::CrossCorrelation) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "Cross correlation"; }
 };
 
 // Phase-covariance weighting: one FID holding, per point, the correlation
 // coefficient over the FIDs between the point's phase and the reference
 // phase of each FID.
-class TPCW : public TProcessElementOf<TPCW> {
+class TPCW : public TArrayElement<TPCW, TProcessMode::phaseCovarianceWeighting, TPCWParameters> {
  public:
-  TPCW() : TProcessElementOf(TProcessMode::phaseCovarianceWeighting) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "Phase Covariance Weighting (PCW)"; }
-
-  // The reference phases step through one full turn over the FIDs and the
-  // data are turned back by them first; otherwise they step by
-  // phaseIncrementDeg.
-  bool softwarePhaseIncrement = false;
-  float phaseIncrementDeg = 0;
 };
 
 // Householder tridiagonalisation of a square (symmetric) table: the real
 // channel receives the tridiagonal matrix, the imaginary channel the
 // transformation Z with A = Z^T T Z.
-class THausholder : public TProcessElementOf<THausholder> {
+class THausholder : public TArrayElement<THausholder, TProcessMode::Hausholder> {
  public:
-  THausholder() : TProcessElementOf(TProcessMode::Hausholder) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override {
-    return "Hausholder decomposition (Re <- diag. elements, Im <- trans matrix)";
-  }
   // The square root of the matrix into the real channel and the check
   // matrix Z^T Z into the imaginary one; 1 (nothing changed) for a table
   // that is not square. `progress` may be null.
@@ -610,15 +570,13 @@ class THausholder : public TProcessElementOf<THausholder> {
 };
 
 // Recomposes the matrix from THausholder's channels, for testing.
-class TinverseHausholder : public TProcessElementOf<TinverseHausholder> {
+class TinverseHausholder : public TArrayElement<TinverseHausholder, TProcessMode::inverseHausholder> {
  public:
-  TinverseHausholder() : TProcessElementOf(TProcessMode::inverseHausholder) {}
-  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-  std::string caption() const override { return "Hausholder recomposition (for testing purpose)"; }
 };
 
-// A new element of the kind with the default parameters.
+// A new element of the kind with the default parameters (its
+// description's factory).
 std::unique_ptr<TProcessElement> createProcessElement(TProcessMode mode);
 
 // --------------------------------------------------------- the operation list

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/numberText.h"
+#include "process/operationTable.h"
 
 namespace mirvale {
 namespace {
@@ -37,6 +38,14 @@ TCount readCount(std::string_view text) {
 template <typename TElement>
 std::unique_ptr<TElement> make() {
   return std::make_unique<TElement>();
+}
+
+// The refusal of a value outside the limits its parameter has in the
+// kind's description (a 32-bit float that would become infinite), if any.
+std::optional<std::string> outOfLimits(TProcessMode mode, std::string_view parameter, double value,
+                                       std::string_view text) {
+  const TParameter* p = findParameter(mode, parameter);
+  return p ? limitRefusal(*p, value, text) : std::nullopt;
 }
 
 TCommandRequest countCommand(std::string_view text, std::unique_ptr<TProcessElement> (*build)(std::uint32_t)) {
@@ -180,9 +189,13 @@ TCommandRequest baselineCommand(std::string_view x1Text, std::string_view y1ReTe
   if (*x2 > static_cast<std::int64_t>(al) - 1) return TCommandRequest::refuse("Invalid X2.");
   float y[4] = {};
   const std::string_view texts[4] = {y1ReText, y1ImText, y2ReText, y2ImText};
+  const char* names[4] = {"y1Re", "y1Im", "y2Re", "y2Im"};
   for (int k = 0; k < 4; ++k) {
     const auto v = parseNumber(texts[k]);
     if (!v) return TCommandRequest::refuse(std::string(texts[k]) + ": Invalid expression.");
+    if (auto why = outOfLimits(TProcessMode::linearBaselineCorrection, names[k], *v, texts[k])) {
+      return TCommandRequest::refuse(*why);
+    }
     y[k] = static_cast<float>(*v);
   }
   auto e = make<TFIDlinearBaselineCorrection>();
@@ -194,6 +207,9 @@ TCommandRequest baselineCommand(std::string_view x1Text, std::string_view y1ReTe
 TCommandRequest laplaceCommand(std::string_view aText, bool inverse) {
   const auto v = parseNumber(trimBlanks(aText));
   if (!v) return TCommandRequest::refuse("\"a\" must be a number.");
+  if (auto why = outOfLimits(inverse ? TProcessMode::ILT : TProcessMode::LT, "a", *v, aText)) {
+    return TCommandRequest::refuse(*why);
+  }
   if (inverse) {
     auto e = make<TFIDILT>();
     e->setA(static_cast<float>(*v));
@@ -236,6 +252,7 @@ TCommandRequest apodizationCommand(std::string_view widthText, TapodizationType 
     return TCommandRequest::refuse("Invalid expression at position: " +
                                    std::to_string(invalidNumberPosition(widthText)));
   }
+  if (auto why = outOfLimits(TProcessMode::apodization, "width", *v, widthText)) return TCommandRequest::refuse(*why);
   const float width = static_cast<float>(*v);
   if (width == 0) return TCommandRequest::nothing();
   auto e = make<TFIDApodization>();
@@ -248,6 +265,9 @@ TCommandRequest multiplyScalarCommand(std::string_view scalarText) {
   if (trimBlanks(scalarText).empty()) return TCommandRequest::nothing();
   const auto v = parseNumber(scalarText);
   if (!v) return TCommandRequest::refuse("Multiply scalar: Invalid expression.");
+  if (auto why = outOfLimits(TProcessMode::multiplyScalar, "scalar", *v, scalarText)) {
+    return TCommandRequest::refuse(*why);
+  }
   const float s = static_cast<float>(*v);
   if (s == 1.0f) return TCommandRequest::nothing();
   auto e = make<TFIDMultiplyScalar>();
@@ -259,6 +279,7 @@ TCommandRequest divideScalarCommand(std::string_view scalarText) {
   if (trimBlanks(scalarText).empty()) return TCommandRequest::nothing();
   const auto v = parseNumber(scalarText);
   if (!v) return TCommandRequest::refuse("Divide scalar: Invalid expression.");
+  if (auto why = outOfLimits(TProcessMode::divideScalar, "scalar", *v, scalarText)) return TCommandRequest::refuse(*why);
   const float s = static_cast<float>(*v);
   if (s == 1.0f) return TCommandRequest::nothing();
   auto e = make<TFIDDivideScalar>();
@@ -275,6 +296,7 @@ TCommandRequest fileOperationCommand(TProcessMode mode, std::string_view weightT
   if (weighted) {
     const auto v = parseNumber(weightText);
     if (!v) return TCommandRequest::refuse("Invalid expression for the weighting factor");
+    if (auto why = outOfLimits(mode, "weight", *v, weightText)) return TCommandRequest::refuse(*why);
     weight = static_cast<float>(*v);
     // Adding or subtracting nothing is not worth a line; a join with 0
     // appends zeros, which is.
@@ -314,6 +336,9 @@ TCommandRequest phaseCovarianceCommand(bool softwarePhaseIncrement, std::string_
   if (!softwarePhaseIncrement) {
     const auto v = parseNumber(incrementText);
     if (!v) return TCommandRequest::refuse(notANumberMessage(trimBlanks(incrementText)));
+    if (auto why = outOfLimits(TProcessMode::phaseCovarianceWeighting, "phase increment", *v, incrementText)) {
+      return TCommandRequest::refuse(*why);
+    }
     e->phaseIncrementDeg = static_cast<float>(*v);
   }
   TCommandRequest r = TCommandRequest::apply(std::move(e));

@@ -4,6 +4,7 @@
 
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "process/operationTable.h"
 
 namespace mirvale {
 namespace {
@@ -53,15 +54,118 @@ std::string fileIn(const std::string& baseDir, const std::string& file) {
   return baseDir + (baseDir.back() == '/' ? "" : "/") + file;
 }
 
-using TBuild = std::function<TCommandRequest(const TFID_2D&)>;
+bool isWord(const TParameter& p) { return p.type == TParameterType::choice || p.type == TParameterType::flag; }
 
-TBuild fixed(TCommandRequest (*make)()) {
-  return [make](const TFID_2D&) { return make(); };
+bool unused(const TOperationDescription& d, const std::vector<TParameterValue>& values, std::size_t k) {
+  const int by = d.parameters[k].unusedWhenFlag;
+  return by >= 0 && values[static_cast<std::size_t>(by)].number != 0;
 }
 
-template <typename TElement>
-TBuild element() {
-  return [](const TFID_2D&) { return elementCommand(std::make_unique<TElement>()); };
+// How many parameters a line of the kind holds at the least and at the
+// most: a flag that makes another parameter unused stands for it.
+std::pair<std::size_t, std::size_t> parameterCounts(const TOperationDescription& d) {
+  std::size_t least = 0;
+  std::size_t most = d.parameters.size();
+  for (const TParameter& p : d.parameters) {
+    if (!p.optional) ++least;
+    if (p.unusedWhenFlag >= 0) --most;
+  }
+  return {least, most};
+}
+
+std::string countMessage(const TOperationDescription& d) {
+  const auto [least, most] = parameterCounts(d);
+  const std::string name = "\"" + d.name + "\" takes ";
+  if (most == 0) return name + "no parameters";
+  if (least == most) return name + std::to_string(least) + " parameter(s)";
+  return name + std::to_string(least) + " to " + std::to_string(most) + " parameters: " + recipeSyntax(d);
+}
+
+// A file operation's text: the file is all of it but the trailing
+// parameters, which are taken from the end when they read as such, so that
+// a file name with a comma still reads.
+bool readFileFields(const TOperationDescription& d, const std::string& rest, std::vector<TParameterValue>& values,
+                    std::string& message) {
+  std::string file = trimBlanks(rest);
+  for (std::size_t k = d.parameters.size(); k-- > 1;) {
+    const std::size_t comma = file.rfind(',');
+    TParameterValue v;
+    const std::string tail = comma == std::string::npos ? std::string() : file.substr(comma + 1);
+    const bool reads = comma != std::string::npos && parseNumber(tail).has_value();
+    if (!reads) {
+      if (d.parameters[k].optional) continue;
+      message = countMessage(d);
+      return false;
+    }
+    if (auto why = readParameter(d.parameters[k], tail, v)) {
+      message = *why;
+      return false;
+    }
+    values[k] = v;
+    file = trimBlanks(file.substr(0, comma));
+  }
+  if (file.empty()) {
+    message = "\"" + d.name + "\" needs a file name";
+    return false;
+  }
+  values[0].text = file;
+  return true;
+}
+
+// The parameters of a line, in the order the description gives them; an
+// optional choice or flag may stand anywhere, the others in order.
+bool readFields(const TOperationDescription& d, const std::vector<std::string>& tokens,
+                std::vector<TParameterValue>& values, std::string& message) {
+  std::vector<bool> given(d.parameters.size(), false);
+  for (const std::string& token : tokens) {
+    std::optional<std::size_t> target;
+    const std::string key = lower(token);
+    for (std::size_t k = 0; k < d.parameters.size() && !target; ++k) {
+      const TParameter& p = d.parameters[k];
+      if (given[k] || !p.optional || !isWord(p)) continue;
+      TParameterValue v;
+      if (!readParameter(p, key, v)) target = k;
+    }
+    for (std::size_t k = 0; k < d.parameters.size() && !target; ++k) {
+      if (!given[k] && !(d.parameters[k].optional && isWord(d.parameters[k]))) target = k;
+    }
+    if (!target) {
+      // Only optional words are left: the message names all of them.
+      std::vector<std::string> words;
+      for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+        if (given[k]) continue;
+        for (const std::string& w : parameterWords(d.parameters[k])) words.push_back(w);
+      }
+      message = words.empty() ? countMessage(d) : notOneOfMessage(token, words);
+      return false;
+    }
+    if (auto why = readParameter(d.parameters[*target], token, values[*target])) {
+      message = *why;
+      return false;
+    }
+    given[*target] = true;
+  }
+  for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+    const bool wanted = !d.parameters[k].optional && !unused(d, values, k);
+    if (wanted != given[k] && (wanted || unused(d, values, k))) {
+      message = countMessage(d);
+      return false;
+    }
+  }
+  return true;
+}
+
+// The text of a value as the recipe writes it: whole numbers in decimal,
+// numbers as the shortest text that reads back as the stored value.
+std::string valueText(const TParameter& p, const TParameterValue& v) {
+  switch (p.type) {
+    case TParameterType::whole: return std::to_string(static_cast<std::int64_t>(v.number));
+    case TParameterType::number: return p.single ? exactText(static_cast<float>(v.number)) : exactText(v.number);
+    case TParameterType::choice:
+    case TParameterType::flag: return p.words[static_cast<std::size_t>(v.number)][0];
+    case TParameterType::file: return v.text;
+  }
+  return {};
 }
 
 }  // namespace
@@ -71,171 +175,37 @@ bool parseRecipeLine(std::string_view line, const std::string& baseDir, TRecipeS
   step.text = text;
   const std::size_t cut = text.find_first_of(":,");
   const std::string name = lower(trimBlanks(std::string_view(text).substr(0, cut)));
-  const std::string rest = cut == std::string::npos ? std::string() : text.substr(cut + 1);
+  const TOperationDescription* d = findOperation(name);
+  if (!d) {
+    message = name.empty() ? std::string("no operation name") : "unknown operation \"" + name + "\"";
+    return false;
+  }
   const bool hasParams = cut != std::string::npos;
-  const std::vector<std::string> params = hasParams ? splitParams(rest) : std::vector<std::string>{};
+  const std::string rest = hasParams ? text.substr(cut + 1) : std::string();
 
-  const auto wantCount = [&](std::size_t n) {
-    if (params.size() == n) return true;
-    message = "\"" + name + "\" takes " + (n == 0 ? std::string("no parameters") : std::to_string(n) + " parameter(s)");
-    return false;
-  };
-  const auto wantWhole = [&](const std::string& p) {
-    const auto v = parseInteger(p);
-    if (v && *v >= 0) return true;
-    message = "\"" + p + "\" is not a whole number";
-    return false;
-  };
-  const auto wantNumber = [&](const std::string& p) {
-    if (parseNumber(p)) return true;
-    message = "\"" + p + "\" is not a number";
-    return false;
-  };
-
-  if (name == "fft" || name == "ifft" || name == "flatten" || name == "transpose" || name == "average" ||
-      name == "absaverage" || name == "crosscorr" || name == "householder" || name == "ihouseholder") {
-    if (!wantCount(0)) return false;
-    if (name == "fft") step.request = fixed(&fftCommand);
-    if (name == "ifft") step.request = fixed(&inverseFFTCommand);
-    if (name == "flatten") step.request = fixed(&flattenCommand);
-    if (name == "transpose") step.request = fixed(&transposeCommand);
-    if (name == "average") step.request = [](const TFID_2D&) { return averageCommand(false); };
-    if (name == "absaverage") step.request = [](const TFID_2D&) { return averageCommand(true); };
-    if (name == "crosscorr") step.request = fixed(&crossCorrelationCommand);
-    if (name == "householder") step.request = element<THausholder>();
-    if (name == "ihouseholder") step.request = element<TinverseHausholder>();
-    return true;
+  std::vector<TParameterValue> values;
+  for (const TParameter& p : d->parameters) {
+    TParameterValue v{p.defaultValue, {}};
+    // A field left out reads as the form shows it at first.
+    if (p.type == TParameterType::whole || p.type == TParameterType::number) {
+      v.text = p.fieldText.empty() ? formatNumber(p.defaultValue) : p.fieldText;
+    }
+    values.push_back(v);
   }
-  if (name == "cuthead" || name == "cuttail" || name == "dcoffset" || name == "pivot") {
-    if (!wantCount(1) || !wantWhole(params[0])) return false;
-    const std::string p = params[0];
-    if (name == "cuthead") step.request = [p](const TFID_2D&) { return cutHeadCommand(p); };
-    if (name == "cuttail") step.request = [p](const TFID_2D&) { return cutTailCommand(p); };
-    if (name == "dcoffset") step.request = [p](const TFID_2D&) { return dcOffsetCutCommand(p); };
-    if (name == "pivot") step.request = [p](const TFID_2D&) { return pivotCommand(p); };
-    return true;
-  }
-  if (name == "zerofill") {
-    if (params.empty() || params.size() > 2) {
-      message = "\"zerofill\" takes the number of points and optionally \"prepend\" or \"append\"";
+  const bool withFile = !d->parameters.empty() && d->parameters[0].type == TParameterType::file;
+  if (withFile) {
+    if (!readFileFields(*d, hasParams ? rest : std::string(), values, message)) return false;
+    values[0].text = fileIn(baseDir, values[0].text);
+  } else {
+    const std::vector<std::string> tokens = hasParams ? splitParams(rest) : std::vector<std::string>{};
+    if (tokens.size() > parameterCounts(*d).second) {
+      message = countMessage(*d);
       return false;
     }
-    if (!wantWhole(params[0])) return false;
-    TZeroFillMode mode = TZeroFillMode::zfAppend;
-    if (params.size() == 2) {
-      const std::string d = lower(params[1]);
-      if (d == "prepend") {
-        mode = TZeroFillMode::zfPrepend;
-      } else if (d != "append") {
-        message = "\"" + params[1] + "\" is neither \"prepend\" nor \"append\"";
-        return false;
-      }
-    }
-    const std::string p = params[0];
-    step.request = [p, mode](const TFID_2D&) { return zeroFillCommand(p, mode); };
-    return true;
+    if (!readFields(*d, tokens, values, message)) return false;
   }
-  if (name == "phase0" || name == "phase1" || name == "lt" || name == "ilt" || name == "mul" || name == "div") {
-    if (!wantCount(1) || !wantNumber(params[0])) return false;
-    const std::string p = params[0];
-    if (name == "phase0") {
-      const double deg = *parseNumber(p);
-      step.request = [deg](const TFID_2D&) { return phase0Command(deg); };
-    }
-    if (name == "phase1") step.request = [p](const TFID_2D&) { return phase1Command(p); };
-    if (name == "lt") step.request = [p](const TFID_2D&) { return laplaceCommand(p, false); };
-    if (name == "ilt") step.request = [p](const TFID_2D&) { return laplaceCommand(p, true); };
-    if (name == "mul") step.request = [p](const TFID_2D&) { return multiplyScalarCommand(p); };
-    if (name == "div") step.request = [p](const TFID_2D&) { return divideScalarCommand(p); };
-    return true;
-  }
-  if (name == "baseline") {
-    if (!wantCount(6)) return false;
-    if (!wantWhole(params[0]) || !wantNumber(params[1]) || !wantNumber(params[2]) || !wantWhole(params[3]) ||
-        !wantNumber(params[4]) || !wantNumber(params[5])) {
-      return false;
-    }
-    const std::vector<std::string> p = params;
-    step.request = [p](const TFID_2D& set) { return baselineCommand(p[0], p[1], p[2], p[3], p[4], p[5], set.al()); };
-    return true;
-  }
-  if (name == "extrapolate") {
-    if (!wantCount(2) || !wantWhole(params[0]) || !wantWhole(params[1])) return false;
-    const std::string add = params[0];
-    const std::string average = params[1];
-    step.request = [add, average](const TFID_2D&) { return extrapolateCommand(add, average); };
-    return true;
-  }
-  if (name == "apodize") {
-    if (!wantCount(2) || !wantNumber(params[1])) return false;
-    const std::string t = lower(params[0]);
-    TapodizationType type = TapodizationType::Gaussian;
-    if (t == "lorenzian" || t == "lorentzian") {
-      type = TapodizationType::Lorenzian;
-    } else if (t == "sinc") {
-      type = TapodizationType::Sinc;
-    } else if (t != "gaussian") {
-      message = "\"" + params[0] + "\" is not gaussian, lorenzian or sinc";
-      return false;
-    }
-    const std::string w = params[1];
-    step.request = [w, type](const TFID_2D&) { return apodizationCommand(w, type); };
-    return true;
-  }
-  if (name == "add" || name == "sub" || name == "join" || name == "mulfile" || name == "divfile") {
-    const bool weighted = name == "add" || name == "sub" || name == "join";
-    std::string file = trimBlanks(rest);
-    std::string weight = "1";
-    // The weight is the text after the last comma when that is a number, so
-    // that a file name with a comma still reads.
-    const std::size_t comma = file.rfind(',');
-    if (weighted && comma != std::string::npos && parseNumber(file.substr(comma + 1))) {
-      weight = trimBlanks(file.substr(comma + 1));
-      file = trimBlanks(file.substr(0, comma));
-    }
-    if (!hasParams || file.empty()) {
-      message = "\"" + name + "\" needs a file name";
-      return false;
-    }
-    TProcessMode mode = TProcessMode::AddFID;
-    if (name == "sub") mode = TProcessMode::subtractFID;
-    if (name == "join") mode = TProcessMode::JoinFID;
-    if (name == "mulfile") mode = TProcessMode::multiplyFID;
-    if (name == "divfile") mode = TProcessMode::divideFID;
-    const std::string path = fileIn(baseDir, file);
-    step.request = [mode, weight, path](const TFID_2D&) { return fileOperationCommand(mode, weight, path); };
-    return true;
-  }
-  if (name == "covariance") {
-    bool hyper = false;
-    bool inner = false;
-    for (const std::string& p : params) {
-      const std::string o = lower(p);
-      if (o == "hyper") {
-        hyper = true;
-      } else if (o == "inner") {
-        inner = true;
-      } else if (o != "real") {
-        message = "\"" + p + "\" is not hyper, real or inner";
-        return false;
-      }
-    }
-    step.request = [hyper, inner](const TFID_2D&) { return covarianceCommand(hyper, inner); };
-    return true;
-  }
-  if (name == "pcw") {
-    if (!wantCount(1)) return false;
-    if (lower(params[0]) == "soft") {
-      step.request = [](const TFID_2D&) { return phaseCovarianceCommand(true, ""); };
-      return true;
-    }
-    if (!wantNumber(params[0])) return false;
-    const std::string p = params[0];
-    step.request = [p](const TFID_2D&) { return phaseCovarianceCommand(false, p); };
-    return true;
-  }
-  message = name.empty() ? std::string("no operation name") : "unknown operation \"" + name + "\"";
-  return false;
+  step.request = [d, values](const TFID_2D& set) { return fieldCommand(*d, values, set); };
+  return true;
 }
 
 TRecipe parseRecipe(const std::vector<std::string>& lines, const std::string& baseDir) {
@@ -258,73 +228,20 @@ TRecipe parseRecipe(const std::vector<std::string>& lines, const std::string& ba
 }
 
 std::string recipeLine(const TProcessElement& e) {
-  switch (e.Mode()) {
-    case TProcessMode::cutHead: return "cuthead:" + std::to_string(static_cast<const TFIDCutHead&>(e).points());
-    case TProcessMode::cutTail: return "cuttail:" + std::to_string(static_cast<const TFIDCutTail&>(e).points());
-    case TProcessMode::phaseZero: return "phase0:" + exactText(static_cast<const TFIDPhase0&>(e).angle());
-    case TProcessMode::ZeroFill: {
-      const auto& z = static_cast<const TFIDZeroFill&>(e);
-      return "zerofill:" + std::to_string(z.points()) + (z.zeroFillMode == TZeroFillMode::zfPrepend ? ",prepend" : "");
-    }
-    case TProcessMode::FFT: return "fft";
-    case TProcessMode::Pivot: return "pivot:" + std::to_string(static_cast<const TPivot&>(e).point());
-    case TProcessMode::phaseFirst: return "phase1:" + exactText(static_cast<const TFIDPhase1&>(e).angle());
-    case TProcessMode::IFFT: return "ifft";
-    case TProcessMode::DCOffsetCut: return "dcoffset:" + std::to_string(static_cast<const TFIDdcOffsetCut&>(e).points());
-    case TProcessMode::linearBaselineCorrection: {
-      const auto& b = static_cast<const TFIDlinearBaselineCorrection&>(e);
-      return "baseline:" + std::to_string(b.x1()) + "," + exactText(b.y1Re()) + "," + exactText(b.y1Im()) + "," +
-             std::to_string(b.x2()) + "," + exactText(b.y2Re()) + "," + exactText(b.y2Im());
-    }
-    case TProcessMode::LT: return "lt:" + exactText(static_cast<const TFIDLT&>(e).a());
-    case TProcessMode::ILT: return "ilt:" + exactText(static_cast<const TFIDILT&>(e).a());
-    case TProcessMode::AddFID: {
-      const auto& f = static_cast<const TFIDAddFID&>(e);
-      return "add:" + f.datFilename() + "," + exactText(f.weight());
-    }
-    case TProcessMode::subtractFID: {
-      const auto& f = static_cast<const TFIDSubtractFID&>(e);
-      return "sub:" + f.datFilename() + "," + exactText(f.weight());
-    }
-    case TProcessMode::multiplyFID: return "mulfile:" + static_cast<const TFIDMultiplyFID&>(e).datFilename();
-    case TProcessMode::divideFID: return "divfile:" + static_cast<const TFIDDivideFID&>(e).datFilename();
-    case TProcessMode::JoinFID: {
-      const auto& f = static_cast<const TFIDJoinFID&>(e);
-      return "join:" + f.datFilename() + "," + exactText(f.weight());
-    }
-    case TProcessMode::Flatten: return "flatten";
-    case TProcessMode::Transpose: return "transpose";
-    case TProcessMode::averageOverT1: return "average";
-    case TProcessMode::absAverageOverT1: return "absaverage";
-    case TProcessMode::Covariance: {
-      const auto& c = static_cast<const TCovariance&>(e);
-      std::string line = "covariance";
-      if (c.covarianceMode == TCovarianceMode::cvHyperComplex) line += ":hyper";
-      if (c.innerProductQ) line += c.covarianceMode == TCovarianceMode::cvHyperComplex ? ",inner" : ":inner";
-      return line;
-    }
-    case TProcessMode::CrossCorrelation: return "crosscorr";
-    case TProcessMode::phaseCovarianceWeighting: {
-      const auto& p = static_cast<const TPCW&>(e);
-      return p.softwarePhaseIncrement ? std::string("pcw:soft") : "pcw:" + exactText(p.phaseIncrementDeg);
-    }
-    case TProcessMode::extrapolate: {
-      const auto& x = static_cast<const TFIDExtrapolate&>(e);
-      return "extrapolate:" + std::to_string(x.addPoints()) + "," + std::to_string(x.averagePoints());
-    }
-    case TProcessMode::apodization: {
-      const auto& a = static_cast<const TFIDApodization&>(e);
-      const char* type = "gaussian";
-      if (a.apType() == TapodizationType::Lorenzian) type = "lorenzian";
-      if (a.apType() == TapodizationType::Sinc) type = "sinc";
-      return std::string("apodize:") + type + "," + exactText(a.width());
-    }
-    case TProcessMode::multiplyScalar: return "mul:" + exactText(static_cast<const TFIDMultiplyScalar&>(e).scalar());
-    case TProcessMode::divideScalar: return "div:" + exactText(static_cast<const TFIDDivideScalar&>(e).scalar());
-    case TProcessMode::Hausholder: return "householder";
-    case TProcessMode::inverseHausholder: return "ihouseholder";
+  const TOperationDescription& d = operationDescription(e.Mode());
+  std::vector<TParameterValue> values;
+  for (const TParameter& p : d.parameters) values.push_back(p.get(e));
+  std::string line = d.name;
+  bool first = true;
+  for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+    const TParameter& p = d.parameters[k];
+    if (unused(d, values, k)) continue;
+    // An optional choice or flag at its default is left out.
+    if (p.optional && isWord(p) && values[k].number == p.defaultValue) continue;
+    line += (first ? ":" : ",") + valueText(p, values[k]);
+    first = false;
   }
-  return {};
+  return line;
 }
 
 std::vector<std::string> recipeLines(const TProcessOperations& operations) {

@@ -3,13 +3,10 @@
 // saved or loaded by the window.
 //
 // A line is a name, optionally followed by ":" and parameters separated by
-// ",": cuthead:N, cuttail:N, zerofill:N[,prepend], fft, ifft, phase0:DEG,
-// phase1:DEG, pivot:P, dcoffset:N, baseline:X1,Y1RE,Y1IM,X2,Y2RE,Y2IM, lt:A,
-// ilt:A, extrapolate:ADD,AVG, apodize:gaussian|lorenzian|sinc,WIDTH_HZ,
-// mul:S, div:S, add:FILE[,W], sub:FILE[,W], mulfile:FILE, divfile:FILE,
-// join:FILE[,W], flatten, transpose, average, absaverage,
-// covariance[:hyper][,inner], crosscorr, pcw:soft or pcw:DEG, householder,
-// ihouseholder. Blank lines and lines starting with "#" are ignored.
+// ",", as each operation's description gives them (recipeSyntax in
+// operationTable.h: "zerofill:N[,prepend|append]"); values outside a
+// parameter's limits are refused. Blank lines and lines starting with "#"
+// are ignored.
 //
 // Each line is applied as its command on the data-process page applies it,
 // through the same field checks, so that a factor of 1 or 0 points does

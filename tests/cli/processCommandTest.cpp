@@ -156,3 +156,20 @@ TEST_F(ProcessCommand, ReadsEveryFormatAndASpectrumStaysASpectrum) {
   ASSERT_EQ(runProcess({path("spectra.sm2p"), path("back.sm2p"), "--op", "ifft"}).status, 0);
   EXPECT_EQ(readTextLines(path("back.sm2p"))->size(), 3u);
 }
+
+TEST_F(ProcessCommand, HelpListsEveryOperationAndLimitsAreRefused) {
+  TRun help = runProcess({"--help"});
+  ASSERT_EQ(help.status, 0);
+  EXPECT_THAT(help.out, HasSubstr("  zerofill:N[,prepend|append]"));
+  EXPECT_THAT(help.out, HasSubstr("  apodize:gaussian|lorenzian|sinc,WIDTH_HZ"));
+  EXPECT_THAT(help.out, HasSubstr("  ihouseholder"));
+
+  // Values that a 32-bit parameter cannot hold would turn the data to NaN
+  // and the saved recipe to one that does not read back.
+  for (const std::string op : {"mul:1e39", "lt:1e39", "apodize:gaussian,1e39", "add:in.sm2p,1e39", "pcw:-5e40"}) {
+    TRun r = runProcess({path("in.sm2p"), path("out.sm2p"), "--op", op});
+    EXPECT_EQ(r.status, 2) << op;
+    EXPECT_THAT(r.err, HasSubstr("is out of range")) << op;
+  }
+  EXPECT_FALSE(fs::exists(path("out.sm2d")));
+}

@@ -103,3 +103,22 @@ TEST(FileOperations, RefuseBeforeChangingAnything) {
     EXPECT_THAT(realOf(set->FID(2)), ElementsAre(5, 6));
   }
 }
+
+// A data file shorter than one FID holds no FID: the FID-count message, not
+// a read error, and the set stays as it was.
+TEST(FileOperations, AReferenceShorterThanOneFIDHasTheWrongFIDCount) {
+  TTempDir dir("fileshort");
+  std::ofstream(dir.path("short.sm2p")) << "point=2\r\n";
+  std::ofstream(dir.path("short.sm2d")) << "12345678";
+  for (const auto& [mode, message] : std::vector<std::pair<TProcessMode, std::string>>{
+           {TProcessMode::AddFID, "AddFID: Cannot add data with different 2D-data lengths."},
+           {TProcessMode::divideFID, "DivideFID: Cannot divide data with different 2D-data lengths."},
+           {TProcessMode::JoinFID, "JoinFID: Cannot join data with different 2D-data lengths."}}) {
+    auto set = makeSet({{1, 2}});
+    auto op = createProcessElement(mode);
+    static_cast<TFileOperation&>(*op).setFilePair(dir.path("short.sm2p"));
+    EXPECT_EQ(op->Process(*set), 1);
+    EXPECT_EQ(op->errorMessage, message);
+    EXPECT_THAT(realOf(set->FID(0)), ElementsAre(1, 2));
+  }
+}

@@ -1,0 +1,715 @@
+// The descriptions of the processing operations, in the order of
+// TProcessMode, and what the element base class takes from them (caption,
+// merging, copying).
+#include "process/operationTable.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <type_traits>
+
+#include "common/numberText.h"
+
+namespace mirvale {
+namespace {
+
+// The ranges of the elements' fields. A 32-bit float parameter must stay
+// finite once rounded, or the data turn to NaN and the recorded list can no
+// longer be written as a recipe that reads back.
+constexpr double kCountMax = std::numeric_limits<std::uint32_t>::max();
+constexpr double kIndexMax = std::numeric_limits<std::int32_t>::max();
+constexpr double kSingleMax = std::numeric_limits<float>::max();
+constexpr double kDoubleMax = std::numeric_limits<double>::max();
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+template <typename TElement>
+const TElement& as(const TProcessElement& e) {
+  return static_cast<const TElement&>(e);
+}
+
+template <typename TElement>
+TElement& as(TProcessElement& e) {
+  return static_cast<TElement&>(e);
+}
+
+template <typename TValue>
+double toNumber(TValue v) {
+  if constexpr (std::is_enum_v<TValue>) {
+    return static_cast<double>(static_cast<int>(v));
+  } else {
+    return static_cast<double>(v);
+  }
+}
+
+template <typename TValue>
+TValue fromNumber(double x) {
+  if constexpr (std::is_enum_v<TValue>) {
+    return static_cast<TValue>(static_cast<int>(x));
+  } else if constexpr (std::is_same_v<TValue, bool>) {
+    return x != 0;
+  } else if constexpr (std::is_integral_v<TValue>) {
+    // Values come from the limits of the table or from a merge of two of
+    // them; the clamp keeps a conversion defined whatever happens.
+    const double lo = static_cast<double>(std::numeric_limits<TValue>::min());
+    const double hi = static_cast<double>(std::numeric_limits<TValue>::max());
+    return static_cast<TValue>(std::clamp(x, lo, hi));
+  } else {
+    return static_cast<TValue>(x);
+  }
+}
+
+// A parameter bound to a property and its setter of TElement.
+template <typename TElement, typename TOwner, typename TValue>
+TParameter bound(TParameter p, TValue (TOwner::*get)() const, void (TOwner::*set)(TValue)) {
+  p.get = [get](const TProcessElement& e) { return TParameterValue{toNumber((as<TElement>(e).*get)()), {}}; };
+  p.set = [set](TProcessElement& e, const TParameterValue& v) { (as<TElement>(e).*set)(fromNumber<TValue>(v.number)); };
+  return p;
+}
+
+// A parameter bound to a public field of TElement.
+template <typename TElement, typename TOwner, typename TValue>
+TParameter field(TParameter p, TValue TOwner::*member) {
+  p.get = [member](const TProcessElement& e) { return TParameterValue{toNumber(as<TElement>(e).*member), {}}; };
+  p.set = [member](TProcessElement& e, const TParameterValue& v) {
+    as<TElement>(e).*member = fromNumber<TValue>(v.number);
+  };
+  return p;
+}
+
+TParameter count(std::string name, std::string placeholder) {
+  TParameter p;
+  p.name = std::move(name);
+  p.placeholder = std::move(placeholder);
+  p.type = TParameterType::whole;
+  p.maximum = kCountMax;
+  return p;
+}
+
+TParameter pointIndex(std::string name, std::string placeholder) {
+  TParameter p = count(std::move(name), std::move(placeholder));
+  p.maximum = kIndexMax;
+  return p;
+}
+
+TParameter real(std::string name, std::string placeholder, bool single, double defaultValue = 0,
+                std::string unit = {}) {
+  TParameter p;
+  p.name = std::move(name);
+  p.placeholder = std::move(placeholder);
+  p.type = TParameterType::number;
+  p.single = single;
+  p.maximum = single ? kSingleMax : kDoubleMax;
+  p.minimum = -p.maximum;
+  p.defaultValue = defaultValue;
+  p.unit = std::move(unit);
+  return p;
+}
+
+TParameter choice(std::string name, std::vector<std::vector<std::string>> words, double defaultValue) {
+  TParameter p;
+  p.name = std::move(name);
+  p.type = TParameterType::choice;
+  p.maximum = static_cast<double>(words.size()) - 1;
+  p.words = std::move(words);
+  p.defaultValue = defaultValue;
+  return p;
+}
+
+TParameter flag(std::string name, std::vector<std::string> offWords, std::vector<std::string> onWords) {
+  TParameter p;
+  p.name = std::move(name);
+  p.type = TParameterType::flag;
+  p.maximum = 1;
+  p.words = {std::move(offWords), std::move(onWords)};
+  p.optional = true;
+  return p;
+}
+
+TParameter optional(TParameter p) {
+  p.optional = true;
+  return p;
+}
+
+TParameter fileParameter() {
+  TParameter p;
+  p.name = "file";
+  p.placeholder = "FILE";
+  p.type = TParameterType::file;
+  p.get = [](const TProcessElement& e) { return TParameterValue{0, as<TFileOperation>(e).datFilename()}; };
+  p.set = [](TProcessElement& e, const TParameterValue& v) { as<TFileOperation>(e).setFilePair(v.text); };
+  return p;
+}
+
+TParameter weightParameter() {
+  TParameter p = optional(real("weight", "W", true, 1));
+  p.fieldText = "1.0";
+  p.get = [](const TProcessElement& e) { return TParameterValue{as<TWeightedFileOperation>(e).weight(), {}}; };
+  p.set = [](TProcessElement& e, const TParameterValue& v) {
+    as<TWeightedFileOperation>(e).setWeight(static_cast<float>(v.number));
+  };
+  return p;
+}
+
+template <typename TElement>
+std::function<std::unique_ptr<TProcessElement>()> factory() {
+  return [] { return std::make_unique<TElement>(); };
+}
+
+double numberOf(const TParameterValue& v) { return *parseNumber(v.text); }
+
+bool on(const TParameterValue& v) { return v.number != 0; }
+
+std::string baselinePoint(std::int32_t x, float re, float im) {
+  return "(" + std::to_string(x) + "," + formatGeneral(re, 5) + "," + formatGeneral(im, 5) + ")";
+}
+
+TOperationDescription fileKind(TProcessMode mode, std::string name, std::string summary, std::string messageName,
+                               std::string verb, bool weighted) {
+  TOperationDescription d;
+  d.mode = mode;
+  d.name = std::move(name);
+  d.summary = std::move(summary);
+  d.parameters = {fileParameter()};
+  if (weighted) d.parameters.push_back(weightParameter());
+  d.messageName = std::move(messageName);
+  d.verb = std::move(verb);
+  d.command = [mode](const std::vector<TParameterValue>& f, const TFID_2D&) {
+    return fileOperationCommand(mode, f.size() > 1 ? f[1].text : std::string("1"), f[0].text);
+  };
+  return d;
+}
+
+std::vector<TOperationDescription> buildDescriptions() {
+  using M = TProcessMode;
+  std::vector<TOperationDescription> t;
+  const auto add = [&t](TProcessMode mode, std::string name, std::string summary) -> TOperationDescription& {
+    TOperationDescription d;
+    d.mode = mode;
+    d.name = std::move(name);
+    d.summary = std::move(summary);
+    t.push_back(std::move(d));
+    return t.back();
+  };
+  {
+    auto& d = add(M::cutHead, "cuthead", "cut the first N points");
+    d.parameters = {bound<TFIDCutHead>(count("points", "N"), &TFIDCutHead::points, &TFIDCutHead::setPoints)};
+    d.merge = TMerge::add;
+    d.messageName = "Cut-head";
+    d.create = factory<TFIDCutHead>();
+    d.caption = [](const TProcessElement& e) {
+      return "Cut first " + std::to_string(as<TFIDCutHead>(e).points()) + " point(s)";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return cutHeadCommand(f[0].text); };
+  }
+  {
+    auto& d = add(M::cutTail, "cuttail", "cut the last N points");
+    d.parameters = {bound<TFIDCutTail>(count("points", "N"), &TFIDCutTail::points, &TFIDCutTail::setPoints)};
+    d.merge = TMerge::add;
+    d.messageName = "Cut-tail";
+    d.create = factory<TFIDCutTail>();
+    d.caption = [](const TProcessElement& e) {
+      return "Cut last " + std::to_string(as<TFIDCutTail>(e).points()) + " point(s)";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return cutTailCommand(f[0].text); };
+  }
+  {
+    auto& d = add(M::phaseZero, "phase0", "zero-order phase rotation by DEG");
+    d.parameters = {bound<TFIDPhase0>(real("angle", "DEG", false, 0, "degrees"), &TFIDPhase0::angle,
+                                      &TFIDPhase0::setAngle)};
+    d.merge = TMerge::add;
+    d.create = factory<TFIDPhase0>();
+    d.caption = [](const TProcessElement& e) {
+      return "0th-order phase rotation: " + formatNumber(as<TFIDPhase0>(e).angle()) + " degree";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return phase0Command(numberOf(f[0])); };
+  }
+  {
+    auto& d = add(M::ZeroFill, "zerofill", "add N zero points at the end, or in front with prepend");
+    d.parameters = {bound<TFIDZeroFill>(count("points", "N"), &TFIDZeroFill::points, &TFIDZeroFill::setPoints),
+                    field<TFIDZeroFill>(optional(choice("direction", {{"prepend"}, {"append"}}, 1)),
+                                        &TFIDZeroFill::zeroFillMode)};
+    d.merge = TMerge::add;
+    d.create = factory<TFIDZeroFill>();
+    d.caption = [](const TProcessElement& e) {
+      return "Zero fill " + std::to_string(as<TFIDZeroFill>(e).points()) + " point(s)";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+      return zeroFillCommand(f[0].text, fromNumber<TZeroFillMode>(f[1].number));
+    };
+  }
+  {
+    auto& d = add(M::FFT, "fft", "Fourier transform (zero-filled to a power of two first)");
+    d.create = factory<TFIDFFT>();
+    d.caption = [](const TProcessElement& e) {
+      return e.warning ? "[FFT] " + e.warningMessage : std::string("Fast Fourier transformation (FFT)");
+    };
+  }
+  {
+    auto& d = add(M::Pivot, "pivot", "set the pivot of the first-order phase at point P");
+    d.parameters = {bound<TPivot>(count("point", "P"), &TPivot::point, &TPivot::setPoint)};
+    d.merge = TMerge::replace;
+    d.create = factory<TPivot>();
+    d.caption = [](const TProcessElement& e) {
+      return "Set phase pivot at " + std::to_string(as<TPivot>(e).point()) + "-th point";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return pivotCommand(f[0].text); };
+  }
+  {
+    auto& d = add(M::phaseFirst, "phase1", "first-order phase correction by DEG across the spectrum");
+    d.parameters = {bound<TFIDPhase1>(real("angle", "DEG", false, 0, "degrees"), &TFIDPhase1::angle,
+                                      &TFIDPhase1::setAngle)};
+    d.merge = TMerge::add;
+    d.create = factory<TFIDPhase1>();
+    d.caption = [](const TProcessElement& e) {
+      return "1st-order phase rotation: " + formatNumber(as<TFIDPhase1>(e).angle()) + " degree";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return phase1Command(f[0].text); };
+  }
+  {
+    auto& d = add(M::IFFT, "ifft", "inverse Fourier transform");
+    d.create = factory<TFIDInverseFFT>();
+    d.caption = [](const TProcessElement& e) {
+      return e.warning ? "[Inverse FFT] " + e.warningMessage : std::string("Inverse Fast Fourier transformation (IFFT)");
+    };
+  }
+  {
+    auto& d = add(M::DCOffsetCut, "dcoffset", "subtract the mean of the last N points");
+    d.parameters = {
+        bound<TFIDdcOffsetCut>(count("points", "N"), &TFIDdcOffsetCut::points, &TFIDdcOffsetCut::setPoints)};
+    d.create = factory<TFIDdcOffsetCut>();
+    d.caption = [](const TProcessElement& e) {
+      return "DC-offset cut: subtraction by average of the last " + std::to_string(as<TFIDdcOffsetCut>(e).points()) +
+             " points";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return dcOffsetCutCommand(f[0].text); };
+  }
+  {
+    using TLine = TFIDlinearBaselineCorrection;
+    auto& d = add(M::linearBaselineCorrection, "baseline",
+                  "subtract the line through (X1, Y1RE + i Y1IM) and (X2, Y2RE + i Y2IM) from points X1 to X2");
+    TParameter x1 = pointIndex("x1", "X1");
+    x1.get = [](const TProcessElement& e) { return TParameterValue{toNumber(as<TLine>(e).x1()), {}}; };
+    x1.set = [](TProcessElement& e, const TParameterValue& v) {
+      TLine& b = as<TLine>(e);
+      b.setInitialPoint(fromNumber<std::int32_t>(v.number), b.y1Re(), b.y1Im());
+    };
+    TParameter x2 = pointIndex("x2", "X2");
+    x2.get = [](const TProcessElement& e) { return TParameterValue{toNumber(as<TLine>(e).x2()), {}}; };
+    x2.set = [](TProcessElement& e, const TParameterValue& v) {
+      TLine& b = as<TLine>(e);
+      b.setFinalPoint(fromNumber<std::int32_t>(v.number), b.y2Re(), b.y2Im());
+    };
+    // The four y values, each written through the setter of its point.
+    const auto y = [](std::string name, std::string placeholder, int which) {
+      TParameter p = real(std::move(name), std::move(placeholder), true);
+      p.get = [which](const TProcessElement& e) {
+        const TLine& b = as<TLine>(e);
+        const float v[4] = {b.y1Re(), b.y1Im(), b.y2Re(), b.y2Im()};
+        return TParameterValue{v[which], {}};
+      };
+      p.set = [which](TProcessElement& e, const TParameterValue& v) {
+        TLine& b = as<TLine>(e);
+        float y[4] = {b.y1Re(), b.y1Im(), b.y2Re(), b.y2Im()};
+        y[which] = static_cast<float>(v.number);
+        b.setInitialPoint(b.x1(), y[0], y[1]);
+        b.setFinalPoint(b.x2(), y[2], y[3]);
+      };
+      return p;
+    };
+    d.parameters = {x1, y("y1Re", "Y1RE", 0), y("y1Im", "Y1IM", 1), x2, y("y2Re", "Y2RE", 2), y("y2Im", "Y2IM", 3)};
+    d.create = factory<TLine>();
+    d.caption = [](const TProcessElement& e) {
+      const TLine& b = as<TLine>(e);
+      return "linear baseline correction: " + baselinePoint(b.x1(), b.y1Re(), b.y1Im()) + " - " +
+             baselinePoint(b.x2(), b.y2Re(), b.y2Im());
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D& set) {
+      return baselineCommand(f[0].text, f[1].text, f[2].text, f[3].text, f[4].text, f[5].text, set.al());
+    };
+  }
+  {
+    auto& d = add(M::LT, "lt", "Laplace transform with damping constant A");
+    TParameter a = bound<TFIDLT>(real("a", "A", true), &TFIDLT::a, &TFIDLT::setA);
+    a.fieldText = "1";
+    d.parameters = {a};
+    d.create = factory<TFIDLT>();
+    d.caption = [](const TProcessElement& e) { return "Laplace transform: a=" + formatNumber(as<TFIDLT>(e).a()); };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return laplaceCommand(f[0].text, false); };
+  }
+  {
+    auto& d = add(M::ILT, "ilt", "inverse Laplace transform with damping constant A");
+    TParameter a = bound<TFIDILT>(real("a", "A", true), &TFIDILT::a, &TFIDILT::setA);
+    a.fieldText = "1";
+    d.parameters = {a};
+    d.create = factory<TFIDILT>();
+    d.caption = [](const TProcessElement& e) {
+      return "Inverse Laplace transform: a=" + formatNumber(as<TFIDILT>(e).a());
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return laplaceCommand(f[0].text, true); };
+  }
+  const auto weighted = [](const TProcessElement& e) {
+    const auto& f = as<TWeightedFileOperation>(e);
+    return f.datFilename() + " with a weighting factor of " + formatNumber(f.weight());
+  };
+  t.push_back(fileKind(M::AddFID, "add", "add the data file pair FILE times W (1 unless given)", "AddFID", "add", true));
+  t.back().create = factory<TFIDAddFID>();
+  t.back().caption = [weighted](const TProcessElement& e) { return "Add by data file " + weighted(e); };
+  t.push_back(fileKind(M::subtractFID, "sub", "subtract the data file pair FILE times W (1 unless given)",
+                       "SubtractFID", "subtract", true));
+  t.back().create = factory<TFIDSubtractFID>();
+  t.back().caption = [weighted](const TProcessElement& e) { return "Subtract by data file " + weighted(e); };
+  t.push_back(fileKind(M::multiplyFID, "mulfile", "multiply point by point with the data file pair FILE",
+                       "MultiplyFID", "multiply", false));
+  t.back().create = factory<TFIDMultiplyFID>();
+  t.back().caption = [](const TProcessElement& e) {
+    return "Multiply with data file " + as<TFileOperation>(e).datFilename();
+  };
+  t.push_back(fileKind(M::divideFID, "divfile", "divide point by point by the data file pair FILE", "DivideFID",
+                       "divide", false));
+  t.back().create = factory<TFIDDivideFID>();
+  t.back().caption = [](const TProcessElement& e) { return "Divide by data file " + as<TFileOperation>(e).datFilename(); };
+  t.push_back(fileKind(M::JoinFID, "join", "append the points of the data file pair FILE times W to each FID",
+                       "JoinFID", "join", true));
+  t.back().create = factory<TFIDJoinFID>();
+  t.back().checksPointCount = false;
+  t.back().caption = [weighted](const TProcessElement& e) { return "Join with data file " + weighted(e); };
+  {
+    auto& d = add(M::Flatten, "flatten", "reduce every FID to its mean");
+    d.create = factory<TFlatten>();
+    d.caption = [](const TProcessElement&) { return std::string("Flatten"); };
+    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return flattenCommand(); };
+  }
+  {
+    auto& d = add(M::Transpose, "transpose", "exchange FIDs and points");
+    d.create = factory<TTranspose>();
+    d.caption = [](const TProcessElement&) { return std::string("Transpose"); };
+    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return transposeCommand(); };
+  }
+  {
+    auto& d = add(M::averageOverT1, "average", "one FID, the mean over the FIDs (two or more)");
+    d.create = factory<TaverageOverT1>();
+    d.caption = [](const TProcessElement&) { return std::string("average over T1"); };
+    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return averageCommand(false); };
+  }
+  {
+    auto& d = add(M::absAverageOverT1, "absaverage", "one FID, the mean of the magnitudes over the FIDs");
+    d.create = factory<TabsAverageOverT1>();
+    d.caption = [](const TProcessElement&) { return std::string("average of absolute values over T1"); };
+    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return averageCommand(true); };
+  }
+  {
+    auto& d = add(M::Covariance, "covariance", "covariance matrix over the FIDs; hyper pairs the FIDs as t1 "
+                                                "hypercomplex, inner leaves the means in");
+    TParameter hyper = flag("hypercomplex", {"real"}, {"hyper"});
+    hyper.get = [](const TProcessElement& e) {
+      return TParameterValue{as<TCovariance>(e).covarianceMode == TCovarianceMode::cvHyperComplex ? 1.0 : 0.0, {}};
+    };
+    hyper.set = [](TProcessElement& e, const TParameterValue& v) {
+      as<TCovariance>(e).covarianceMode = on(v) ? TCovarianceMode::cvHyperComplex : TCovarianceMode::cvReal;
+    };
+    d.parameters = {hyper, field<TCovariance>(flag("inner product", {}, {"inner"}), &TCovariance::innerProductQ)};
+    d.create = factory<TCovariance>();
+    d.caption = [](const TProcessElement& e) {
+      return as<TCovariance>(e).covarianceMode == TCovarianceMode::cvReal ? std::string("Covariance (t1 real)")
+                                                                          : std::string("Covariance (t1 hypercomplex)");
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+      return covarianceCommand(on(f[0]), on(f[1]));
+    };
+  }
+  {
+    auto& d = add(M::CrossCorrelation, "crosscorr", "correlation matrix of a square table");
+    d.create = factory<TCrossCorrelation>();
+    d.caption = [](const TProcessElement&) { return std::string("Cross correlation"); };
+    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return crossCorrelationCommand(); };
+  }
+  {
+    auto& d = add(M::phaseCovarianceWeighting, "pcw",
+                  "phase covariance weighting; soft steps the reference phase through one turn, DEG by DEG "
+                  "per FID otherwise");
+    TParameter increment = field<TPCW>(real("phase increment", "DEG", true, 0, "degrees"), &TPCW::phaseIncrementDeg);
+    increment.fieldText = "0.0";
+    increment.unusedWhenFlag = 0;
+    d.parameters = {field<TPCW>(flag("software phase increment", {}, {"soft"}), &TPCW::softwarePhaseIncrement), increment};
+    d.create = factory<TPCW>();
+    d.caption = [](const TProcessElement&) { return std::string("Phase Covariance Weighting (PCW)"); };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+      return phaseCovarianceCommand(on(f[0]), on(f[0]) ? std::string() : f[1].text);
+    };
+  }
+  {
+    auto& d = add(M::extrapolate, "extrapolate", "append ADD points, each the mean of the last AVG points");
+    d.parameters = {
+        bound<TFIDExtrapolate>(count("add points", "ADD"), &TFIDExtrapolate::addPoints, &TFIDExtrapolate::setAddPoints),
+        bound<TFIDExtrapolate>(count("average points", "AVG"), &TFIDExtrapolate::averagePoints,
+                               &TFIDExtrapolate::setAveragePoints)};
+    d.create = factory<TFIDExtrapolate>();
+    d.caption = [](const TProcessElement& e) {
+      const auto& x = as<TFIDExtrapolate>(e);
+      return "Extrapolate FID with " + std::to_string(x.addPoints()) + " points by average of the last " +
+             std::to_string(x.averagePoints()) + " points.";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+      return extrapolateCommand(f[0].text, f[1].text);
+    };
+  }
+  {
+    auto& d = add(M::apodization, "apodize", "window function imposing a line of full width WIDTH_HZ at half height");
+    d.parameters = {
+        bound<TFIDApodization>(choice("type", {{"gaussian"}, {"lorenzian", "lorentzian"}, {"sinc"}}, 0),
+                               &TFIDApodization::apType, &TFIDApodization::setApType),
+        bound<TFIDApodization>(real("width", "WIDTH_HZ", true, 0, "Hz"), &TFIDApodization::width,
+                               &TFIDApodization::setWidth)};
+    d.create = factory<TFIDApodization>();
+    d.caption = [](const TProcessElement& e) {
+      const auto& a = as<TFIDApodization>(e);
+      const char* name = "Gaussian";
+      if (a.apType() == TapodizationType::Lorenzian) name = "Lorenzian";
+      if (a.apType() == TapodizationType::Sinc) name = "Sinc";
+      return std::string(name) + " apodization (" + formatNumber(a.width()) + "Hz)";
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+      return apodizationCommand(f[1].text, fromNumber<TapodizationType>(f[0].number));
+    };
+  }
+  {
+    auto& d = add(M::multiplyScalar, "mul", "multiply by S");
+    TParameter s = bound<TFIDMultiplyScalar>(real("scalar", "S", true, 1), &TFIDMultiplyScalar::scalar,
+                                             &TFIDMultiplyScalar::setScalar);
+    s.fieldText = "1.0";
+    d.parameters = {s};
+    d.create = factory<TFIDMultiplyScalar>();
+    d.caption = [](const TProcessElement& e) {
+      return "Multiplied by " + formatNumber(as<TFIDMultiplyScalar>(e).scalar());
+    };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return multiplyScalarCommand(f[0].text); };
+  }
+  {
+    auto& d = add(M::divideScalar, "div", "divide by S");
+    TParameter s = bound<TFIDDivideScalar>(real("scalar", "S", true, 1), &TFIDDivideScalar::scalar,
+                                           &TFIDDivideScalar::setScalar);
+    s.fieldText = "1.0";
+    d.parameters = {s};
+    d.create = factory<TFIDDivideScalar>();
+    d.caption = [](const TProcessElement& e) { return "Divide by " + formatNumber(as<TFIDDivideScalar>(e).scalar()); };
+    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return divideScalarCommand(f[0].text); };
+  }
+  {
+    auto& d = add(M::Hausholder, "householder",
+                  "Householder tridiagonalisation of a square table (real: the matrix, imaginary: the transformation)");
+    d.create = factory<THausholder>();
+    d.caption = [](const TProcessElement&) {
+      return std::string("Hausholder decomposition (Re <- diag. elements, Im <- trans matrix)");
+    };
+  }
+  {
+    auto& d = add(M::inverseHausholder, "ihouseholder", "recompose the matrix of householder (a check)");
+    d.create = factory<TinverseHausholder>();
+    d.caption = [](const TProcessElement&) { return std::string("Hausholder recomposition (for testing purpose)"); };
+  }
+  return t;
+}
+
+bool sameValue(const TParameterValue& a, const TParameterValue& b) { return a.number == b.number && a.text == b.text; }
+
+}  // namespace
+
+const std::vector<TOperationDescription>& operationDescriptions() {
+  static const std::vector<TOperationDescription> table = buildDescriptions();
+  return table;
+}
+
+const TOperationDescription& operationDescription(TProcessMode mode) {
+  return operationDescriptions()[static_cast<std::size_t>(mode)];
+}
+
+const TOperationDescription* findOperation(std::string_view name) {
+  const std::string key = lower(name);
+  for (const TOperationDescription& d : operationDescriptions()) {
+    if (d.name == key) return &d;
+  }
+  return nullptr;
+}
+
+const TParameter* findParameter(TProcessMode mode, std::string_view name) {
+  for (const TParameter& p : operationDescription(mode).parameters) {
+    if (p.name == name) return &p;
+  }
+  return nullptr;
+}
+
+namespace {
+
+std::string tokenText(const TParameter& p) {
+  if (p.type != TParameterType::choice && p.type != TParameterType::flag) return p.placeholder;
+  std::string out;
+  for (const std::string& w : parameterWords(p)) out += (out.empty() ? "" : "|") + w;
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> parameterWords(const TParameter& p) {
+  std::vector<std::string> out;
+  const auto append = [&out](const std::vector<std::string>& w) {
+    if (!w.empty()) out.push_back(w[0]);
+  };
+  if (p.type == TParameterType::flag) {
+    append(p.words[1]);
+    append(p.words[0]);
+    return out;
+  }
+  for (const auto& w : p.words) append(w);
+  return out;
+}
+
+std::string notOneOfMessage(std::string_view text, const std::vector<std::string>& words) {
+  const std::string t = "\"" + trimBlanks(text) + "\"";
+  if (words.size() == 2) return t + " is neither \"" + words[0] + "\" nor \"" + words[1] + "\"";
+  std::string list;
+  for (std::size_t k = 0; k < words.size(); ++k) {
+    if (k > 0) list += k + 1 == words.size() ? " or " : ", ";
+    list += words[k];
+  }
+  return t + " is not " + list;
+}
+
+std::string recipeSyntax(const TOperationDescription& d) {
+  std::string out = d.name;
+  bool first = true;
+  for (std::size_t i = 0; i < d.parameters.size(); ++i) {
+    const TParameter& p = d.parameters[i];
+    // A flag that makes a later parameter unused is written with it, as the
+    // one or the other.
+    const bool givesWayToLater = std::any_of(d.parameters.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                             d.parameters.end(), [i](const TParameter& q) {
+                                               return q.unusedWhenFlag == static_cast<int>(i);
+                                             });
+    if (givesWayToLater) continue;
+    std::string token = tokenText(p);
+    bool optionalToken = p.optional;
+    if (p.unusedWhenFlag >= 0) {
+      token = tokenText(d.parameters[static_cast<std::size_t>(p.unusedWhenFlag)]) + "|" + token;
+    }
+    const std::string separator = first ? ":" : ",";
+    out += optionalToken ? "[" + separator + token + "]" : separator + token;
+    first = false;
+  }
+  return out;
+}
+
+std::optional<std::string> limitRefusal(const TParameter& p, double value, std::string_view text) {
+  const double stored = p.single ? static_cast<double>(static_cast<float>(value)) : value;
+  if (std::isfinite(stored) && stored >= p.minimum && stored <= p.maximum) return std::nullopt;
+  const int digits = p.single ? 9 : 17;
+  return "\"" + trimBlanks(text) + "\" is out of range: the " + p.name + " lies between " +
+         formatGeneral(p.minimum, digits) + " and " + formatGeneral(p.maximum, digits);
+}
+
+std::optional<std::string> readParameter(const TParameter& p, std::string_view text, TParameterValue& value) {
+  const std::string t = trimBlanks(text);
+  value = TParameterValue{p.defaultValue, t};
+  switch (p.type) {
+    case TParameterType::whole: {
+      const auto n = parseInteger(t);
+      if (!n || (*n < 0 && p.minimum >= 0)) return "\"" + t + "\" is not a whole number";
+      value.number = static_cast<double>(*n);
+      return limitRefusal(p, value.number, t);
+    }
+    case TParameterType::number: {
+      const auto x = parseNumber(t);
+      if (!x) return "\"" + t + "\" is not a number";
+      value.number = *x;
+      return limitRefusal(p, value.number, t);
+    }
+    case TParameterType::choice:
+    case TParameterType::flag: {
+      const std::string key = lower(t);
+      for (std::size_t k = 0; k < p.words.size(); ++k) {
+        for (const std::string& w : p.words[k]) {
+          if (w == key) {
+            value.number = static_cast<double>(k);
+            return std::nullopt;
+          }
+        }
+      }
+      return notOneOfMessage(t, parameterWords(p));
+    }
+    case TParameterType::file:
+      if (t.empty()) return "no file name";
+      return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+TCommandRequest fieldCommand(const TOperationDescription& d, const std::vector<TParameterValue>& fields,
+                             const TFID_2D& set) {
+  if (d.command) return d.command(fields, set);
+  std::unique_ptr<TProcessElement> element = d.create();
+  for (std::size_t k = 0; k < d.parameters.size() && k < fields.size(); ++k) {
+    const TParameter& p = d.parameters[k];
+    TParameterValue v = fields[k];
+    if (p.type == TParameterType::whole || p.type == TParameterType::number || p.type == TParameterType::file) {
+      if (auto why = readParameter(p, fields[k].text, v)) return TCommandRequest::refuse(*why);
+    }
+    p.set(*element, v);
+  }
+  return TCommandRequest::apply(std::move(element));
+}
+
+std::vector<std::string> operationHelpLines() {
+  std::vector<std::string> lines;
+  std::size_t width = 0;
+  for (const TOperationDescription& d : operationDescriptions()) width = std::max(width, recipeSyntax(d).size());
+  for (const TOperationDescription& d : operationDescriptions()) {
+    std::string line = "  " + recipeSyntax(d);
+    line.append(width + 2 - recipeSyntax(d).size(), ' ');
+    line += d.summary;
+    for (const TParameter& p : d.parameters) {
+      if (!p.unit.empty()) line += " (" + p.placeholder + " in " + p.unit + ")";
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// ------------------------------------------------- what elements take from it
+
+std::string TProcessElement::caption() const { return operationDescription(FMode).caption(*this); }
+
+std::unique_ptr<TProcessElement> TProcessElement::freshCopy() const {
+  std::unique_ptr<TProcessElement> copy = clone();
+  copy->error = false;
+  copy->errorMessage.clear();
+  copy->warning = false;
+  copy->warningMessage.clear();
+  return copy;
+}
+
+bool TProcessElement::absorb(const TProcessElement& next) {
+  if (next.Mode() != FMode) return false;
+  const TOperationDescription& d = operationDescription(FMode);
+  if (d.merge == TMerge::none) return false;
+  for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+    if (k != d.merged && !sameValue(d.parameters[k].get(*this), d.parameters[k].get(next))) return false;
+  }
+  const TParameter& p = d.parameters[d.merged];
+  TParameterValue v = p.get(next);
+  if (d.merge == TMerge::add) v.number += p.get(*this).number;
+  p.set(*this, v);
+  return true;
+}
+
+std::unique_ptr<TProcessElement> createProcessElement(TProcessMode mode) {
+  if (static_cast<std::size_t>(mode) >= operationDescriptions().size()) return nullptr;
+  return operationDescription(mode).create();
+}
+
+}  // namespace mirvale
