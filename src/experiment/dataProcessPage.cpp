@@ -1,0 +1,263 @@
+#include "experiment/dataProcessPage.h"
+
+#include <filesystem>
+#include <limits>
+
+#include "common/numberText.h"
+#include "common/textFile.h"
+#include "data/dataFiles.h"
+#include "data/dataPageCommands.h"
+#include "process/recipe.h"
+
+namespace mirvale {
+namespace {
+
+std::string absoluteFolder(const std::string& path) {
+  std::error_code ec;
+  const auto abs = std::filesystem::absolute(path.empty() ? std::string(".") : path, ec);
+  return ec ? path : abs.lexically_normal().string();
+}
+
+}  // namespace
+
+TDataProcessController::TDataProcessController(TDataProcessView& view, std::string programDir)
+    : FView(view), FProgramDir(std::move(programDir)), FProcData(std::make_unique<TFID_2D>(1, 1)) {
+  edit(TProcessControlId::FIDCounterLabel).caption = "/0";
+  edit(TProcessControlId::autoScaleCheckBox).checked = true;
+}
+
+void TDataProcessController::changed(TProcessControlId id) { FView.processControlChanged(id, control(id)); }
+
+void TDataProcessController::setChecked(TProcessControlId id, bool checked) {
+  edit(id).checked = checked;
+  changed(id);
+}
+
+// ---------------------------------------------------------------- display
+
+void TDataProcessController::showListLines() {
+  edit(TProcessControlId::operationsListBox).items = FListLines;
+  changed(TProcessControlId::operationsListBox);
+}
+
+void TDataProcessController::showCurrentFID() {
+  TControl& number = edit(TProcessControlId::FIDNumberEdit);
+  number.text = hasData() ? std::to_string(FProcData->currentFID + 1) : std::string();
+  changed(TProcessControlId::FIDNumberEdit);
+  edit(TProcessControlId::FIDCounterLabel).caption = "/" + std::to_string(FProcData->length_2D());
+  changed(TProcessControlId::FIDCounterLabel);
+}
+
+void TDataProcessController::redraw() {
+  if (!hasData()) return;
+  if (FProcData->currentFID >= FProcData->length_2D()) FProcData->currentFID = 0;
+  FView.redrawProcess(FProcData->currentFID);
+}
+
+void TDataProcessController::discardOperations() {
+  FOperations.Delete();
+  FListLines.clear();
+  showListLines();
+}
+
+void TDataProcessController::afterNewData() {
+  FProcData->currentFID = 0;
+  if (!control(TProcessControlId::applyProcessCheckBox).checked) {
+    discardOperations();
+  } else {
+    const TReplayResult replay = reapplyProcessOperations(FOperations, *FProcData);
+    if (!replay.ok) {
+      // The data keep the operations before the failing one; the plot is
+      // not refreshed, as after a replay that stops.
+      showCurrentFID();
+      FView.showProcessError(replay.errorLines);
+      return;
+    }
+  }
+  showCurrentFID();
+  redraw();
+}
+
+// ---------------------------------------------------------------- file commands
+
+void TDataProcessController::readFIDFromFile() {
+  const std::string fn = FView.chooseFile(TProcessDialog::readFID);
+  if (fn.empty()) return;
+  const TFileStatus status =
+      readDataSetFile(*FProcData, fn, control(TProcessControlId::autoScaleCheckBox).checked);
+  if (!status) {
+    FView.showMessage(status.message);
+    return;
+  }
+  edit(TProcessControlId::fileNameLabel).caption = fn;
+  changed(TProcessControlId::fileNameLabel);
+  if (!status.warning.empty()) FView.showMessage(status.warning);
+  afterNewData();
+}
+
+void TDataProcessController::appendFID() {
+  if (!hasData()) return;
+  const std::string fn = FView.chooseFile(TProcessDialog::appendFID);
+  if (fn.empty()) return;
+  const TFileStatus status = mirvale::appendFID(*FProcData, fn);
+  if (!status) {
+    FView.showMessage(status.message);
+    return;
+  }
+  showCurrentFID();
+  redraw();
+}
+
+void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
+  if (acqData.length_2D() == 0) return;
+  const TFileStatus status = mirvale::getCurrentFID(acqData, FProcData, FProgramDir,
+                                                    control(TProcessControlId::autoScaleCheckBox).checked);
+  if (!status) {
+    FView.showMessage(status.message);
+    return;
+  }
+  edit(TProcessControlId::fileNameLabel).caption = "This is the latest acquired data.";
+  changed(TProcessControlId::fileNameLabel);
+  afterNewData();
+}
+
+void TDataProcessController::saveProcessedData() {
+  if (!hasData()) return;
+  const std::string fn = FView.chooseFile(TProcessDialog::saveProcessed);
+  if (fn.empty()) return;
+  const TFileStatus status = mirvale::saveProcessedData(*FProcData, fn,
+                                                        control(TProcessControlId::textDataCheckBox).checked,
+                                                        control(TProcessControlId::separateReImCheckBox).checked);
+  if (!status) FView.showMessage(status.message);
+}
+
+void TDataProcessController::saveRecipe() {
+  if (FOperations.Count() == 0) {
+    FView.showMessage("No operations are recorded.");
+    return;
+  }
+  const std::string fn = FView.chooseFile(TProcessDialog::saveRecipe);
+  if (fn.empty()) return;
+  // Written as `mirvale process --save-recipe` writes it, so that either
+  // reads the other's files.
+  std::string error;
+  if (!writeTextLines(fn, recipeLines(FOperations), &error, "\n")) FView.showMessage(error);
+}
+
+void TDataProcessController::loadRecipe() {
+  if (!hasData()) {
+    FView.showMessage("Read a data set first: a recipe is applied to the data shown.");
+    return;
+  }
+  const std::string fn = FView.chooseFile(TProcessDialog::loadRecipe);
+  if (fn.empty()) return;
+  const auto lines = readTextLines(fn);
+  if (!lines) {
+    FView.showMessage("Cannot read the recipe " + fn + ".");
+    return;
+  }
+  // As `mirvale process --recipe`: names in it are taken beside it, and a
+  // bad line refuses the whole recipe before anything is applied.
+  const TRecipe recipe = parseRecipe(*lines, absoluteFolder(directoryOf(fn)));
+  if (!recipe.ok) {
+    FView.showMessage(fn + ": " + recipe.message);
+    return;
+  }
+  for (const TRecipeStep& step : recipe.steps) {
+    const TApplyResult r = applyAndRecord(*FProcData, FOperations, step.request(*FProcData));
+    if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
+      showListLines();
+      showCurrentFID();
+      redraw();
+      FView.showMessage("\"" + step.text + "\": " + r.message);
+      return;
+    }
+    updateListLines(FListLines, r);
+  }
+  showListLines();
+  showCurrentFID();
+  redraw();
+}
+
+// ---------------------------------------------------------------- operations
+
+TApplyResult TDataProcessController::applyRequest(TCommandRequest request) {
+  TApplyResult r = applyAndRecord(*FProcData, FOperations, std::move(request));
+  if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
+    FView.showMessage(r.message);
+    return r;
+  }
+  if (!r.applied()) return r;
+  updateListLines(FListLines, r);
+  showListLines();
+  showCurrentFID();
+  redraw();
+  return r;
+}
+
+TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std::vector<TParameterValue>& fields) {
+  const TOperationDescription& d = operationDescription(mode);
+  if (!hasData()) return {};
+  std::vector<TParameterValue> values = fields;
+  values.resize(d.parameters.size());
+  const bool withFile = !d.parameters.empty() && d.parameters[0].type == TParameterType::file;
+  if (withFile && values[0].text.empty()) {
+    // The fields are checked before the open dialog comes up: a bad weight
+    // asks for no file, and a weight that does nothing neither.
+    values[0].text = "?";
+    const TCommandRequest check = fieldCommand(d, values, *FProcData);
+    if (!check.element) return applyRequest(fieldCommand(d, values, *FProcData));
+    values[0].text = FView.chooseFile(TProcessDialog::otherDataFile);
+    if (values[0].text.empty()) return {};
+  }
+  return applyRequest(fieldCommand(d, values, *FProcData));
+}
+
+void TDataProcessController::operationLineClicked(std::size_t line) {
+  if (line >= FListLines.size()) return;
+  edit(TProcessControlId::operationsListBox).text = FListLines[line];
+  edit(TProcessControlId::operationsListBox).itemIndex = static_cast<int>(line);
+  changed(TProcessControlId::operationsListBox);
+}
+
+// ---------------------------------------------------------------- navigation
+
+void TDataProcessController::next() {
+  if (!hasData()) return;
+  FProcData->currentFID = FProcData->currentFID + 1 >= FProcData->length_2D() ? 0 : FProcData->currentFID + 1;
+  redraw();
+  showCurrentFID();
+}
+
+void TDataProcessController::prev() {
+  if (!hasData()) return;
+  FProcData->currentFID = FProcData->currentFID == 0 ? FProcData->length_2D() - 1 : FProcData->currentFID - 1;
+  redraw();
+  showCurrentFID();
+}
+
+void TDataProcessController::fidNumberEntered(std::string_view text) {
+  if (!hasData()) {
+    edit(TProcessControlId::FIDNumberEdit).text.clear();
+    changed(TProcessControlId::FIDNumberEdit);
+    return;
+  }
+  // The field takes digits only; a number beyond the set selects its last
+  // FID, 0 its first.
+  const std::string digits = trimBlanks(text);
+  std::uint64_t n = FProcData->currentFID + 1;
+  if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
+    n = 0;
+    for (char c : digits) {
+      n = n * 10 + static_cast<std::uint64_t>(c - '0');
+      if (n > FProcData->length_2D()) break;
+    }
+  }
+  if (n < 1) n = 1;
+  if (n > FProcData->length_2D()) n = FProcData->length_2D();
+  FProcData->currentFID = static_cast<std::uint32_t>(n - 1);
+  redraw();
+  showCurrentFID();
+}
+
+}  // namespace mirvale

@@ -1,0 +1,125 @@
+// The "Data Process" page without its window: the processing data set
+// procData, the recorded operations and their list box, the page's file
+// commands, one operation applied and recorded from its form, "Apply
+// process", the FID navigation and the recipe files of `mirvale process`.
+// Like the other pages it keeps the state of its controls as plain data and
+// tells the view of every change; the forms of the operations are built
+// from the operations' descriptions (process/operationTable.h), whose
+// field values come back here in the same order.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "data/FIDUnit.h"
+#include "experiment/controls.h"
+#include "process/operationTable.h"
+#include "process/process.h"
+#include "process/processCommands.h"
+
+namespace mirvale {
+
+enum class TProcessControlId : int {
+  fileNameLabel,         // the file name above the plot
+  applyProcessCheckBox,  // "Apply process"
+  operationsListBox,     // "Data-process operations": items, one line per operation; text: the hint
+  FIDNumberEdit,         // the FID number of "Arrayed data", counted from 1
+  FIDCounterLabel,       // "/" and the number of FIDs
+  autoScaleCheckBox,     // "Auto Scale"
+  textDataCheckBox,      // "text data"
+  separateReImCheckBox,  // "separate real and imag data"
+  count
+};
+constexpr std::size_t kProcessControlCount = static_cast<std::size_t>(TProcessControlId::count);
+
+// The file dialogs of the page.
+enum class TProcessDialog {
+  readFID,        // "FID File|*.sm2p; *.sm2d;" (and the other readable data sets)
+  appendFID,      // the same filter
+  otherDataFile,  // "FID File|*.sm2p; *.sm2d;" for "+", "-", "x", "/", "Join"
+  saveProcessed,  // "mirvale NMR paramater file|*.sm2p"
+  saveRecipe,
+  loadRecipe,
+};
+
+class TDataProcessView {
+ public:
+  virtual ~TDataProcessView() = default;
+  virtual void showMessage(const std::string& text) = 0;
+  // The chosen file's full name, empty when the dialog was cancelled.
+  virtual std::string chooseFile(TProcessDialog dialog) = 0;
+  virtual void processControlChanged(TProcessControlId id, const TControl& state) = 0;
+  // Draw FID `fid` of procData with its cursor.
+  virtual void redrawProcess(std::uint32_t fid) = 0;
+  // A replay of the recorded operations failed: the Information tab comes
+  // to the front and the pulse-program editor's error pane shows these
+  // lines in red ("Data-process error:" and the message).
+  virtual void showProcessError(const std::vector<std::string>& lines) = 0;
+};
+
+class TDataProcessController {
+ public:
+  // `programDir` is where "Get current FID" writes its temporary file.
+  TDataProcessController(TDataProcessView& view, std::string programDir);
+
+  TFID_2D& procData() { return *FProcData; }
+  const TFID_2D& procData() const { return *FProcData; }
+  TProcessOperations& operations() { return FOperations; }
+  const TControl& control(TProcessControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
+  // A check box clicked by the user.
+  void setChecked(TProcessControlId id, bool checked);
+
+  // ------------------------------------------------------- file commands
+  void readFIDFromFile();
+  void appendFID();
+  void getCurrentFID(const TFID_2D& acqData);
+  void saveProcessedData();
+  // The recorded operations as a recipe file of `mirvale process`, and a
+  // recipe file applied to procData and recorded, line by line.
+  void saveRecipe();
+  void loadRecipe();
+
+  // ------------------------------------------------------- operations
+  // The operation of `mode` from its form: one field value per parameter
+  // of its description, texts for numbers and whole numbers, the index of
+  // a choice, 0 or 1 for a flag. A file operation asks for its file when
+  // its file field is empty.
+  TApplyResult applyOperation(TProcessMode mode, const std::vector<TParameterValue>& fields);
+  // A command the page builds itself (the phase buttons, "Zero-fill up to").
+  TApplyResult applyRequest(TCommandRequest request);
+  // A click on line `line` (0-based) of the list box: its hint shows the
+  // whole line.
+  void operationLineClicked(std::size_t line);
+
+  // ------------------------------------------------------- navigation
+  void next();
+  void prev();
+  // Enter in the FID number field.
+  void fidNumberEntered(std::string_view text);
+
+ private:
+  TControl& edit(TProcessControlId id) { return FControls[static_cast<std::size_t>(id)]; }
+  void changed(TProcessControlId id);
+  // "Apply process" after new data: the recorded operations again, or the
+  // list discarded.
+  void afterNewData();
+  void discardOperations();
+  void showListLines();
+  void showCurrentFID();
+  void redraw();
+  bool hasData() const { return FProcData->length_2D() > 0; }
+
+  TDataProcessView& FView;
+  std::string FProgramDir;
+  std::unique_ptr<TFID_2D> FProcData;
+  TProcessOperations FOperations;
+  std::vector<std::string> FListLines;
+  std::array<TControl, kProcessControlCount> FControls;
+};
+
+}  // namespace mirvale
