@@ -207,7 +207,9 @@ void TnmrPPG::dwPatch(TVariable& v, double x, TUnitOfTime u) {
   // A program may also wait for DW itself (delay(DW)): those lines take the
   // new dwell time like any other duration, so they are checked first.
   const double N = roundHalfEven(h * CLK);
-  if (!durationFits(v, N)) return;
+  bool usedAsDuration = false;
+  for (int c = 1; c <= FNOfChannels; ++c) usedAsDuration = usedAsDuration || v.Count(c - 1) > 0;
+  if (usedAsDuration && !durationFits(v, N)) return;
   v.Value = h;
   v.Numeric = h / factor;
   v.unitOfTime = u;

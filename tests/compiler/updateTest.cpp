@@ -236,6 +236,16 @@ TEST(Update, ShapedPulseUpdateCountFollows) {
 // Every line a variable reaches follows its update: DW's own delays, AL as
 // an integer gate's value, next to the ACQTIME lines both recompute. A loop
 // unit taken from a variable is no value the update may overwrite.
+// Without uses of its own, DW takes any dwell time the receiver takes,
+// whatever the clock.
+TEST(Update, DwellTimeWithoutUsesIgnoresTheClock) {
+  auto r = compileBody("pulse(1u)\n", "clk = 100;\n");
+  ASSERT_TRUE(r->compiled) << r.messages();
+  r->updateVariable("DW", 0.025);
+  EXPECT_FALSE(r->erra) << r.messages();
+  EXPECT_DOUBLE_EQ(r->auxParams.DW(), 0.025);
+}
+
 TEST(Update, EveryUseFollows) {
   auto r = compileBody("delay(DW)\npulse(1u; IV(AL))\ndelay(ACQTIME)\nloop(N1; 5)\nendlp(1)\n",
                        "aux DW = 10u;\naux AL = 1024;\nloop N1 = 1;\n");
