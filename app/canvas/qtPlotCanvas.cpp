@@ -111,14 +111,45 @@ void TQtPlotCanvas::polyline(const std::vector<TCanvasPoint>& points, const TCan
   }
   const int w = std::max(1, pen.widthPx);
   const QColor colour = qtColour(pen.colour);
+  if (!jumps.isEmpty()) FPainter.drawLines(jumps);
+  if (QImage* image = plainImage()) {
+    // On an image the spans are written straight into its pixels: a dense
+    // trace fills a band of many narrow rows, where the paint engine's cost
+    // per row would outweigh the pixels themselves.
+    const QRgb pixel = colour.rgb() | 0xFF000000u;
+    uchar* bits = image->bits();
+    const qsizetype stride = image->bytesPerLine();
+    for (const TSpan& s : spans) {
+      const int x0 = std::max(0, s.x - w / 2), x1 = std::min(image->width(), s.x - w / 2 + w);
+      const int y0 = std::max(0, s.lo - w / 2), y1 = std::min(image->height(), s.hi - w / 2 + w);
+      for (int y = y0; y < y1; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(bits + y * stride);
+        for (int x = x0; x < x1; ++x) row[x] = pixel;
+      }
+    }
+    return;
+  }
   QVector<QRect> rects;
   rects.reserve(static_cast<int>(spans.size()));
   for (const TSpan& s : spans) rects.append(QRect(s.x - w / 2, s.lo - w / 2, w, s.hi - s.lo + w));
-  if (!jumps.isEmpty()) FPainter.drawLines(jumps);
   FPainter.setPen(Qt::NoPen);
   FPainter.setBrush(colour);
   FPainter.drawRects(rects);
   FPainter.setBrush(Qt::NoBrush);
+}
+
+QImage* TQtPlotCanvas::plainImage() const {
+  QPaintDevice* device = FPainter.device();
+  if (!device || device->devType() != QInternal::Image) return nullptr;
+  auto* image = static_cast<QImage*>(device);
+  const QImage::Format f = image->format();
+  if (f != QImage::Format_RGB32 && f != QImage::Format_ARGB32 && f != QImage::Format_ARGB32_Premultiplied) return nullptr;
+  // Anything that would change where or how a pixel lands goes through
+  // the paint engine.
+  if (FPainter.hasClipping() || !FPainter.worldTransform().isIdentity() ||
+      FPainter.compositionMode() != QPainter::CompositionMode_SourceOver || image->devicePixelRatio() != 1.0)
+    return nullptr;
+  return image;
 }
 
 void TQtPlotCanvas::rectangle(int left, int top, int right, int bottom, const TCanvasPen& pen) {

@@ -35,6 +35,9 @@ class TQtPlotCanvas : public TPlotCanvas {
 
  private:
   void usePen(const TCanvasPen& pen);
+  // The image painted on when pixels may be written to it directly (an
+  // RGB image without clip, transform or blending), else null.
+  QImage* plainImage() const;
 
   QPainter& FPainter;
   int FWidthPx;
