@@ -1,6 +1,7 @@
 #include "window/controlMirror.h"
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -98,6 +99,9 @@ void mirrorControl(QWidget* widget, const TControl& s) {
   } else if (auto* bar = qobject_cast<QProgressBar*>(widget)) {
     bar->setRange(s.minValue, std::max(s.minValue, s.maxValue));
     bar->setValue(s.position);
+  } else if (auto* slider = qobject_cast<QAbstractSlider*>(widget)) {
+    slider->setRange(s.minValue, std::max(s.minValue, s.maxValue));
+    slider->setValue(s.position);
   } else if (auto* spin = qobject_cast<QSpinBox*>(widget)) {
     spin->setRange(s.minValue, s.maxValue);
     spin->setValue(s.position);
