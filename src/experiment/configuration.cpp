@@ -3,6 +3,7 @@
 #include <pwd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <limits>
@@ -222,6 +223,13 @@ TConfiguration readConfiguration(const TIniFile& ini, const std::string& default
   config.procStyle = readStyle(ini, "STYLE_PROC", defaultProcStyle(), warnings);
   config.link = readLinkSettings(ini);
   config.gpib = readGPIBSettings(ini);
+  // An unknown GPIB backend fails only when the instrument is opened; the
+  // warning says at once which key holds what.
+  if (auto text = ini.value("GPIB", "device"); text && warnings) {
+    const auto& names = gpibDriverNames();
+    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, config.gpib.device); }))
+      warnings->push_back("nmr.ini: [GPIB] device=" + *text + " is not a GPIB device (choose library or sim)");
+  }
   return config;
 }
 

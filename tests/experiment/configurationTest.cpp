@@ -231,12 +231,14 @@ TEST(ConfigurationValues, MissingOrUnparsableValuesGiveTheDefaults) {
 // files: the warning and the device error say which key holds what.
 TEST(ConfigurationValues, ACommentAfterAValueIsNamedWithItsKey) {
   TIniFile ini;
-  ini.loadFromText("[MISC]\nuseGPIB=1 ; a supply is used\n[USB]\ndevice=sim ; the virtual one\n");
+  ini.loadFromText(
+      "[MISC]\nuseGPIB=1 ; a supply is used\n[USB]\ndevice=sim ; the virtual one\n[GPIB]\ndevice=sim ; virtual\n");
   std::vector<std::string> warnings;
   TConfiguration c = readConfiguration(ini, kHome, &warnings);
   EXPECT_EQ(c.useGPIB, 0);
-  EXPECT_EQ(warnings, std::vector<std::string>{
-                          "nmr.ini: [MISC] useGPIB=1 ; a supply is used is not valid; the default is used"});
+  EXPECT_EQ(warnings, (std::vector<std::string>{
+                          "nmr.ini: [MISC] useGPIB=1 ; a supply is used is not valid; the default is used",
+                          "nmr.ini: [GPIB] device=sim ; virtual is not a GPIB device (choose library or sim)"}));
   std::string error;
   EXPECT_EQ(createUSBDriver(c.link, error), nullptr);
   EXPECT_EQ(error, "unknown device \"sim ; the virtual one\" ([USB] device in nmr.ini; choose ftdi, d2xx or sim)");
