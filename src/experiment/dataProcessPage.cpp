@@ -198,7 +198,14 @@ TApplyResult TDataProcessController::applyRequest(TCommandRequest request) {
 TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std::vector<TParameterValue>& fields) {
   const TOperationDescription& d = operationDescription(mode);
   if (!hasData()) return {};
+  // Fields not given hold what a fresh form shows.
   std::vector<TParameterValue> values = fields;
+  for (std::size_t k = values.size(); k < d.parameters.size(); ++k) {
+    const TParameter& p = d.parameters[k];
+    values.push_back({p.defaultValue, p.fieldText.empty() && p.type != TParameterType::file
+                                          ? formatNumber(p.defaultValue)
+                                          : p.fieldText});
+  }
   values.resize(d.parameters.size());
   const bool withFile = !d.parameters.empty() && d.parameters[0].type == TParameterType::file;
   if (withFile && values[0].text.empty()) {

@@ -142,7 +142,7 @@ TEST_F(DataProcessPage, FileOperationsAskForTheirFileAfterTheFieldChecks) {
 TEST_F(DataProcessPage, ApplyProcessReplaysOnNewDataLikeTheSavedRecipe) {
   TDataProcessController page(view, dir.string());
   read(page, path("a.sm2p"));
-  page.applyOperation(TProcessMode::ZeroFill, {text("24"), index(1)});
+  page.applyOperation(TProcessMode::ZeroFill, {text("24")});  // the direction as the form starts: append
   page.applyOperation(TProcessMode::FFT, {});
   page.applyOperation(TProcessMode::phaseFirst, {text("12.5")});
   page.applyOperation(TProcessMode::Covariance, {index(0), index(1)});
