@@ -19,7 +19,8 @@ const char* kUsage =
     "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n"
     "       mirvale run EXPERIMENT.exp [EXPERIMENT.exp ...] [--device NAME] [--sim-config FILE] [--interval SECONDS]\n"
     "         [--speed X]\n"
-    "       mirvale plot FILE --png OUT [--fid K] [--size WxH] [--polar] [--parts real,imag,abs]\n"
+    "       mirvale plot FILE --png OUT [--op OP ... | --recipe FILE] [--fid K] [--size WxH] [--polar]\n"
+    "         [--parts real,imag,abs]\n"
     "       mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n"
     "       mirvale --version\n";
 

@@ -196,7 +196,16 @@ bool TGates::readFromFile(const std::string& fn) {
     messages.push_back("Gate definition file \"" + fn + "\" is not found.");
     return false;
   }
-  TIniFile ini(fn);
+  return readFromIni(TIniFile(fn), fn);
+}
+
+bool TGates::readFromText(const std::string& text, const std::string& fn) {
+  TIniFile ini;
+  ini.loadFromText(text);
+  return readFromIni(ini, fn);
+}
+
+bool TGates::readFromIni(const TIniFile& ini, const std::string& fn) {
   bool result = true;
   // A section without a valid bit length goes on with the previous one's.
   int bitLength = 1;

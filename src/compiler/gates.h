@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/iniFile.h"
+
 namespace mirvale {
 
 // One of the 64 output lines of an rf channel. Line numbers outside 0..63
@@ -152,6 +154,9 @@ class TGates {
   bool add(const std::string& s, const std::string& kind, double f);
 
   bool readFromFile(const std::string& fn);
+  // The same on the text of a gate definition file already in memory; `fn`
+  // is the file that messages name.
+  bool readFromText(const std::string& text, const std::string& fn);
 
   std::vector<std::unique_ptr<TGateControlWord>> gate;
   bool error = false;
@@ -161,6 +166,7 @@ class TGates {
 
  private:
   bool refuseDuplicate(const std::string& s);
+  bool readFromIni(const TIniFile& ini, const std::string& fn);
 };
 
 }  // namespace mirvale

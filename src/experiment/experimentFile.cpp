@@ -192,6 +192,16 @@ TFileStatus readExperimentFile(const std::string& path, TExperimentRecord& recor
   if (!fileExists(path)) return TFileStatus::failure("File does not exist.");
   TIniFile ini;
   if (!ini.loadFromFile(path)) return TFileStatus::failure("Cannot read the experiment file \"" + path + "\".");
+  return readExperimentIni(ini, path, record);
+}
+
+TFileStatus readExperimentText(const std::string& text, const std::string& path, TExperimentRecord& record) {
+  TIniFile ini;
+  ini.loadFromText(text);
+  return readExperimentIni(ini, path, record);
+}
+
+TFileStatus readExperimentIni(const TIniFile& ini, const std::string& path, TExperimentRecord& record) {
   TReader in(ini, path);
   TExperimentRecord r;
   const TExperimentRecord defaults;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/iniFile.h"
 #include "compiler/variables.h"
 #include "data/dataFileStatus.h"
 
@@ -63,6 +64,10 @@ TFileStatus experimentFileText(const TExperimentRecord& record, std::string& tex
 // array fails the whole file with a message naming the file and the key.
 // "File does not exist." when it is missing.
 TFileStatus readExperimentFile(const std::string& path, TExperimentRecord& record);
+// The same on the text of an experiment file already in memory; `path` is
+// the file that messages name.
+TFileStatus readExperimentText(const std::string& text, const std::string& path, TExperimentRecord& record);
+TFileStatus readExperimentIni(const TIniFile& ini, const std::string& path, TExperimentRecord& record);
 
 // The value text of a declaration as the compiler reads it back: "5u",
 // "1024", "12.5". Empty for ACQTIME, which is derived.

@@ -116,6 +116,10 @@ TEST(Gates, FileProblemsAreAllCollected) {
     auto got = r.gates.messages;
     if (got.size() > expected.size()) got.resize(expected.size());
     EXPECT_EQ(got, expected);
+    // The text in memory reads as the file does.
+    TGates fromText;
+    EXPECT_FALSE(fromText.readFromText(c.text, r.fn));
+    EXPECT_EQ(fromText.messages, r.gates.messages);
   }
 }
 

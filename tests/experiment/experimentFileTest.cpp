@@ -400,3 +400,28 @@ TEST(ExperimentNumbers, PointOnEveryLocaleAndShortestForm) {
 }
 
 }  // namespace
+
+TEST(ExperimentFileText, ReadsFromMemoryAsFromTheFile) {
+  TExperimentRecord record;
+  record.fileName = "sample";
+  record.carrierFrequencyMHz = 270.13;
+  record.arrayEnabled = true;
+  record.arrayLength = 2;
+  TExperimentArray a;
+  a.name = "P1";
+  a.linear = false;
+  a.values = {1.5, 2.5};
+  record.arrays.push_back(a);
+  std::string text;
+  ASSERT_TRUE(experimentFileText(record, text));
+  TExperimentRecord read;
+  const TFileStatus s = readExperimentText(text, "mem.exp", read);
+  ASSERT_TRUE(s.ok) << s.message;
+  std::string again;
+  ASSERT_TRUE(experimentFileText(read, again));
+  EXPECT_EQ(again, text);
+
+  const TFileStatus bad = readExperimentText("[File]\nFilename=../x\n", "mem.exp", read);
+  EXPECT_FALSE(bad.ok);
+  EXPECT_THAT(bad.message, HasSubstr("mem.exp"));
+}
