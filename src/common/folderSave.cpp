@@ -104,6 +104,13 @@ bool TFolderSave::recover(const std::string& folder, std::string* error) {
   return true;
 }
 
+bool TFolderSave::holdsOnlyAnUnfinishedSave(const std::string& folder) {
+  std::error_code ec;
+  const std::vector<fs::path> entries = entriesOf(folder, ec);
+  return !ec && entries.size() == 1 && entries[0].filename() == kStagingName &&
+         !fs::exists(entries[0] / kCompleteMark, ec);
+}
+
 bool TFolderSave::begin(std::string* error) {
   std::error_code ec;
   fs::create_directories(FFolder, ec);

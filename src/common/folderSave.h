@@ -25,6 +25,10 @@ class TFolderSave {
   // with the reason when the folder cannot be put in order.
   static bool recover(const std::string& folder, std::string* error = nullptr);
 
+  // True when `folder` holds nothing but an incomplete staged set: a save
+  // into a new folder that was cut short before its set was complete.
+  static bool holdsOnlyAnUnfinishedSave(const std::string& folder);
+
   // Creates the folder when missing, recovers it, and opens an empty
   // staging folder.
   bool begin(std::string* error = nullptr);

@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 
+#include "common/folderSave.h"
 #include "common/iniFile.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -318,6 +319,9 @@ std::string nextFreeSubdirectory(const std::string& dir) {
   for (unsigned n = 1;; ++n) {
     std::string candidate = dir + "/" + std::to_string(n);
     if (!std::filesystem::exists(candidate, ec)) return candidate;
+    // A folder that holds nothing but a save cut short before it was
+    // complete was never written: it is taken again (the save clears it).
+    if (TFolderSave::holdsOnlyAnUnfinishedSave(candidate)) return candidate;
   }
 }
 

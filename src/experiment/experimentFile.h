@@ -81,7 +81,8 @@ std::string declaredValueText(const TVariable& v);
 std::string updatedSourceText(const std::string& original, const std::vector<std::string>& compiled,
                               const TVariables& variables);
 
-// The smallest n >= 1 for which dir + "/" + n names nothing yet.
+// The smallest n >= 1 for which dir + "/" + n names nothing yet (or only
+// the remains of a save into it that never completed).
 std::string nextFreeSubdirectory(const std::string& dir);
 
 }  // namespace mirvale

@@ -206,6 +206,28 @@ TEST_F(ExperimentFileTest, SubdirectoryTakesTheNextFreeNumber) {
   EXPECT_TRUE(fileExists(dir + "/exp/4/test.exp"));
 }
 
+// What a save cut short left behind is cleared by the next save: the
+// temporary file of an interrupted write, and a numbered folder that holds
+// only an unfinished set (taken again rather than skipped).
+TEST_F(ExperimentFileTest, RemainsOfAnInterruptedSaveAreClearedByTheNextSave) {
+  fs::create_directories(dir + "/exp/1/.mirvale-saving");
+  std::ofstream(dir + "/exp/1/.mirvale-saving/test.exp") << "[File]\n";
+  fs::create_directories(dir + "/exp/2/.mirvale-saving");
+  std::ofstream(dir + "/exp/2/.mirvale-saving/.complete");
+  controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
+  controller->dataSaveButtonClick();
+  EXPECT_EQ(files(dir + "/exp/1"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
+  // A complete set waiting to be put in place is data: that folder stays.
+  EXPECT_TRUE(fs::exists(dir + "/exp/2/.mirvale-saving/.complete"));
+
+  controller->setChecked(TControlId::createSubdirectoryCheckBox, false);
+  setDataLocation(dir + "/plain");
+  fs::create_directories(dir + "/plain");
+  std::ofstream(dir + "/plain/plain.sm2p.mirvale-tmp42") << "half";
+  controller->dataSaveButtonClick();
+  EXPECT_EQ(files(dir + "/plain"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
+}
+
 TEST_F(ExperimentFileTest, SaveCommandAsksBeforeOverwritingAnExistingFolder) {
   controller->dataSaveButtonClick();  // no folder yet: no question
   EXPECT_THAT(view.questions, IsEmpty());
