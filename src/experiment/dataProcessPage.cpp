@@ -200,12 +200,8 @@ TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std
   if (!hasData()) return {};
   // Fields not given hold what a fresh form shows.
   std::vector<TParameterValue> values = fields;
-  for (std::size_t k = values.size(); k < d.parameters.size(); ++k) {
-    const TParameter& p = d.parameters[k];
-    values.push_back({p.defaultValue, p.fieldText.empty() && p.type != TParameterType::file
-                                          ? formatNumber(p.defaultValue)
-                                          : p.fieldText});
-  }
+  const std::vector<TParameterValue> fresh = freshFields(d);
+  for (std::size_t k = values.size(); k < fresh.size(); ++k) values.push_back(fresh[k]);
   values.resize(d.parameters.size());
   const bool withFile = !d.parameters.empty() && d.parameters[0].type == TParameterType::file;
   if (withFile && values[0].text.empty()) {

@@ -649,6 +649,18 @@ std::optional<std::string> readParameter(const TParameter& p, std::string_view t
   return std::nullopt;
 }
 
+std::vector<TParameterValue> freshFields(const TOperationDescription& d) {
+  std::vector<TParameterValue> values;
+  for (const TParameter& p : d.parameters) {
+    TParameterValue v{p.defaultValue, {}};
+    if (p.type == TParameterType::whole || p.type == TParameterType::number) {
+      v.text = p.fieldText.empty() ? formatNumber(p.defaultValue) : p.fieldText;
+    }
+    values.push_back(v);
+  }
+  return values;
+}
+
 TCommandRequest fieldCommand(const TOperationDescription& d, const std::vector<TParameterValue>& fields,
                              const TFID_2D& set) {
   if (d.command) return d.command(fields, set);

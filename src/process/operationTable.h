@@ -133,6 +133,10 @@ std::optional<std::string> readParameter(const TParameter& p, std::string_view t
 // it lies inside (a number is first rounded as the element stores it).
 std::optional<std::string> limitRefusal(const TParameter& p, double value, std::string_view text);
 
+// The fields of a fresh form of the operation: each parameter's default,
+// with the text its field shows for whole numbers and numbers.
+std::vector<TParameterValue> freshFields(const TOperationDescription& d);
+
 // The command of the operation for field values: its own command, or the
 // generic one that reads the fields through the table.
 TCommandRequest fieldCommand(const TOperationDescription& d, const std::vector<TParameterValue>& fields,

@@ -183,15 +183,8 @@ bool parseRecipeLine(std::string_view line, const std::string& baseDir, TRecipeS
   const bool hasParams = cut != std::string::npos;
   const std::string rest = hasParams ? text.substr(cut + 1) : std::string();
 
-  std::vector<TParameterValue> values;
-  for (const TParameter& p : d->parameters) {
-    TParameterValue v{p.defaultValue, {}};
-    // A field left out reads as the form shows it at first.
-    if (p.type == TParameterType::whole || p.type == TParameterType::number) {
-      v.text = p.fieldText.empty() ? formatNumber(p.defaultValue) : p.fieldText;
-    }
-    values.push_back(v);
-  }
+  // A parameter left out reads as the form shows it at first.
+  std::vector<TParameterValue> values = freshFields(*d);
   const bool withFile = !d->parameters.empty() && d->parameters[0].type == TParameterType::file;
   if (withFile) {
     if (!readFileFields(*d, hasParams ? rest : std::string(), values, message)) return false;
