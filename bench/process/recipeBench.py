@@ -134,6 +134,29 @@ def run_peak_kb(cmd):
     return wall, usage.ru_maxrss
 
 
+def in_memory_rounds(bench, inp, ops, numpy_ms):
+    """Alternating rounds of process_bench's kernel server and of numpy_ms;
+    the medians of ours, numpy's and the rounds' ratios."""
+    server = subprocess.Popen([bench, "--kernel-server", inp + ".sm2p"] + ops, stdin=subprocess.PIPE,
+                              stdout=subprocess.PIPE, text=True)
+    ours, theirs, ratio = [], [], []
+    for _ in range(ROUNDS):
+        server.stdin.write("run\n")
+        server.stdin.flush()
+        line = server.stdout.readline()
+        if not line:
+            sys.exit("the kernel server stopped")
+        ours.append(float(line))
+        if numpy_ms:
+            theirs.append(numpy_ms())
+            ratio.append(ours[-1] / theirs[-1])
+    server.stdin.close()
+    server.wait()
+    if not numpy_ms:
+        return statistics.median(ours), None, None
+    return statistics.median(ours), statistics.median(theirs), statistics.median(ratio)
+
+
 def op_args(ops):
     args = []
     for op in ops:
@@ -160,34 +183,33 @@ def main():
         inp = os.path.join(work, "in256")
         subprocess.run([bench, "--write-input", inp, "256", "16384"], check=True)
 
-        # ---- the recipe in memory
-        server = subprocess.Popen([bench, "--kernel-server", inp + ".sm2p"] + RECIPE, stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, text=True)
+        # ---- the recipe, and a transpose, in memory
         x = dw = None
         if have_numpy:
             import numpy as np
             x, _, dw, _ = read_pair(inp)
-        ours_kernel, numpy_kernel, kernel_ratio = [], [], []
-        for _ in range(ROUNDS):
-            server.stdin.write("run\n")
-            server.stdin.flush()
-            line = server.stdout.readline()
-            if not line:
-                sys.exit("the kernel server stopped")
-            ours_kernel.append(float(line))
-            if have_numpy:
-                data = x.copy()
-                t0 = time.perf_counter()
-                numpy_recipe(data, dw)
-                numpy_kernel.append((time.perf_counter() - t0) * 1000)
-                kernel_ratio.append(ours_kernel[-1] / numpy_kernel[-1])
-        server.stdin.close()
-        server.wait()
-        print("recipe %s on 256 x 16384, in memory: ours %.1f ms" % (", ".join(RECIPE), statistics.median(ours_kernel)),
-              end="")
-        print(", numpy complex64 %.1f ms" % statistics.median(numpy_kernel) if have_numpy else "")
-        figures.append(("processing kernel on 256 x 16384 / numpy complex64",
-                        statistics.median(kernel_ratio) if have_numpy else None, "<= 0.5"))
+            x128 = x.astype(np.complex128)
+
+        def numpy_kernel_ms():
+            data = x.copy()
+            t0 = time.perf_counter()
+            numpy_recipe(data, dw)
+            return (time.perf_counter() - t0) * 1000
+
+        def numpy_transpose_ms():
+            t0 = time.perf_counter()
+            np.ascontiguousarray(x128.T)
+            return (time.perf_counter() - t0) * 1000
+
+        for label, ops, numpy_ms, numpy_name, name, goal in (
+                ("recipe " + ", ".join(RECIPE), RECIPE, numpy_kernel_ms, "numpy complex64",
+                 "processing kernel on 256 x 16384 / numpy complex64", "<= 0.5"),
+                ("transpose", ["transpose"], numpy_transpose_ms, "numpy transposed copy (complex128)",
+                 "transpose 256 x 16384 / numpy transposed copy", "<= 1.5")):
+            ours, theirs, ratio = in_memory_rounds(bench, inp, ops, numpy_ms if have_numpy else None)
+            print("%s on 256 x 16384, in memory: ours %.1f ms" % (label, ours), end="")
+            print(", %s %.1f ms" % (numpy_name, theirs) if have_numpy else "")
+            figures.append((name, ratio, goal))
 
         # ---- the whole command line against a numpy script
         ours_out = os.path.join(work, "ours")

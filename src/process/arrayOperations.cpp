@@ -13,6 +13,7 @@
 
 #include "process/matrixKernel.h"
 #include "process/memoryBudget.h"
+#include "process/processKernel.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -193,25 +194,34 @@ std::int32_t TTranspose::Process(TFID_2D& FID2D) {
   if (m == 0 || n == 0) return 0;
   error = false;
   errorMessage.clear();
-  if (auto why = operationMemoryRefusal("Transpose", FID2D, 3.0 * 8 * m * n, n, m); !why.empty()) return fail(why);
-  // t[i][j] = X_j[i], one table per channel.
-  TTable t[3];
-  for (int c = 0; c < 3; ++c) t[c].resize(static_cast<std::size_t>(n) * m);
-  for (std::uint32_t j = 0; j < m; ++j) {
-    const TFID& f = FID2D.FID(j);
-    const THalfFID* ch[3] = {&f.real, &f.imag, &f.abs};
-    for (int c = 0; c < 3; ++c) {
-      for (std::uint32_t i = 0; i < n; ++i) t[c][at(i, j, m)] = ch[c]->sig[i];
+  // One channel at a time: the transposed channel is built beside the set
+  // and the old one freed at once, so that the set never stands in memory
+  // much more than once and a third.
+  if (auto why = operationMemoryRefusal("Transpose", FID2D, 8.0 * m * n, n, m); !why.empty()) return fail(why);
+  std::vector<std::vector<double>> moved[3];
+  THalfFID TFID::*const channels[3] = {&TFID::real, &TFID::imag, &TFID::abs};
+  std::vector<const double*> from(m);
+  std::vector<double*> to(n);
+  for (int c = 0; c < 3; ++c) {
+    moved[c].resize(n);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      moved[c][i].resize(m);
+      to[i] = moved[c][i].data();
     }
+    for (std::uint32_t j = 0; j < m; ++j) from[j] = (FID2D.FID(j).*channels[c]).sig.data();
+    pointkernel::transposeRows(from.data(), m, n, to.data());
+    for (std::uint32_t j = 0; j < m; ++j) std::vector<double>().swap((FID2D.FID(j).*channels[c]).sig);
   }
+  // FID 0 stays (with its DW, domain and phase bookkeeping); the others are
+  // new FIDs, added empty and given their transposed points.
   keepFirstFIDOnly(FID2D);
-  FID2D.Setal(m);
+  FID2D.Setal(0);
   resizeSet(FID2D, n);
   for (std::uint32_t j = 0; j < n; ++j) {
     TFID& f = FID2D.FID(j);
-    THalfFID* ch[3] = {&f.real, &f.imag, &f.abs};
-    for (int c = 0; c < 3; ++c) std::copy_n(t[c].begin() + at(j, 0, m), m, ch[c]->sig.begin());
+    for (int c = 0; c < 3; ++c) (f.*channels[c]).sig.swap(moved[c][j]);
   }
+  FID2D.Setal(m);
   return 0;
 }
 

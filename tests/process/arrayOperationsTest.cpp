@@ -71,6 +71,36 @@ TEST(Transpose, ExchangesRowsAndColumns) {
   EXPECT_DOUBLE_EQ(set->FID(3).abs.sig[2], std::hypot(23, 1));
 }
 
+TEST(Transpose, MovesEveryChannelOfASetLargerThanOneTile) {
+  // 37 x 70 crosses the tile edges and leaves rows and columns that fill no
+  // whole register block. The magnitude is moved as it is, not recomputed.
+  const std::uint32_t m = 37, n = 70;
+  auto set = makeRealSet(m, n, [](std::uint32_t j, std::uint32_t i) { return 1000.0 * j + i; });
+  for (std::uint32_t j = 0; j < m; ++j) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      set->FID(j).imag.sig[i] = -(1000.0 * j + i);
+      set->FID(j).abs.sig[i] = 0.5 * j + 7 * i;
+    }
+  }
+  set->FID(0).domain = TDomain::dmFrequency;
+  TTranspose transpose;
+  ASSERT_EQ(transpose.Process(*set), 0);
+  ASSERT_EQ(set->length_2D(), n);
+  ASSERT_EQ(set->al(), m);
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const TFID& f = set->FID(j);
+    ASSERT_EQ(f.AL(), m);
+    for (std::uint32_t k = 0; k < m; ++k) {
+      ASSERT_EQ(f.real.sig[k], 1000.0 * k + j) << j << " " << k;
+      ASSERT_EQ(f.imag.sig[k], -(1000.0 * k + j)) << j << " " << k;
+      ASSERT_EQ(f.abs.sig[k], 0.5 * k + 7 * j) << j << " " << k;
+    }
+  }
+  // FID 0 is the old FID 0; the others are new.
+  EXPECT_EQ(set->FID(0).domain, TDomain::dmFrequency);
+  EXPECT_EQ(set->FID(1).domain, TDomain::dmTime);
+}
+
 TEST(Covariance, RealModeGivesTheSampleCovarianceMatrix) {
   // Three FIDs of two points: columns (1, 2, 3) and (2, 4, 9).
   auto set = makeSet({{1, 2}, {2, 4}, {3, 9}});

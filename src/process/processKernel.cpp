@@ -1,0 +1,60 @@
+// Chooses the point kernels for this processor once, at the first call.
+#include "process/processKernel.h"
+
+namespace mirvale::pointkernel {
+
+namespace generic {
+void weight(const double* w, double* re, double* im, double* abs, std::uint32_t n);
+void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
+void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
+void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+}  // namespace generic
+
+#if defined(MIRVALE_POINT_HAVE_AVX2)
+namespace avx2 {
+void weight(const double* w, double* re, double* im, double* abs, std::uint32_t n);
+void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
+void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
+void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+}  // namespace avx2
+#endif
+
+namespace {
+
+bool useAvx2() {
+#if defined(MIRVALE_POINT_HAVE_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
+}  // namespace
+
+#if defined(MIRVALE_POINT_HAVE_AVX2)
+#define MIRVALE_POINT_DISPATCH(call) (useAvx2() ? avx2::call : generic::call)
+#else
+#define MIRVALE_POINT_DISPATCH(call) generic::call
+#endif
+
+void weight(const double* w, double* re, double* im, double* abs, std::uint32_t n) {
+  MIRVALE_POINT_DISPATCH(weight(w, re, im, abs, n));
+}
+
+void scale(double s, double* re, double* im, double* abs, std::uint32_t n) {
+  MIRVALE_POINT_DISPATCH(scale(s, re, im, abs, n));
+}
+
+void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n) {
+  MIRVALE_POINT_DISPATCH(rotate(c, s, re, im, n));
+}
+
+void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst) {
+  MIRVALE_POINT_DISPATCH(transposeRows(src, m, n, dst));
+}
+
+}  // namespace mirvale::pointkernel

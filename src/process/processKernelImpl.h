@@ -1,0 +1,149 @@
+// The kernels of processKernel.h, written once for a vector of
+// MIRVALE_POINT_LANES doubles and included by one file per instruction set.
+// Everything has internal linkage (see processKernel.h) and uses compiler
+// built-ins only.
+#pragma once
+
+#ifndef MIRVALE_POINT_LANES
+#error "MIRVALE_POINT_LANES must be defined before including this file"
+#endif
+
+#include <cstddef>
+#include <cstdint>
+
+namespace mirvale::pointkernel {
+namespace {
+
+constexpr int kLanes = MIRVALE_POINT_LANES;
+typedef double TVec __attribute__((vector_size(kLanes * sizeof(double))));
+typedef long long TMask __attribute__((vector_size(kLanes * sizeof(long long))));
+
+inline TVec loadVec(const double* p) {
+  TVec v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void storeVec(double* p, TVec v) { __builtin_memcpy(p, &v, sizeof v); }
+
+inline TVec sqrtVec(TVec v) {
+  TVec r;
+  for (int k = 0; k < kLanes; ++k) r[k] = __builtin_sqrt(v[k]);
+  return r;
+}
+
+inline void weightImpl(const double* __restrict w, double* __restrict re, double* __restrict im,
+                       double* __restrict abs, std::uint32_t n) {
+  std::uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const TVec wv = loadVec(w + i);
+    const TVec r = loadVec(re + i) * wv;
+    const TVec m = loadVec(im + i) * wv;
+    storeVec(re + i, r);
+    storeVec(im + i, m);
+    storeVec(abs + i, sqrtVec(r * r + m * m));
+  }
+  for (; i < n; ++i) {
+    const double r = re[i] * w[i];
+    const double m = im[i] * w[i];
+    re[i] = r;
+    im[i] = m;
+    abs[i] = __builtin_sqrt(r * r + m * m);
+  }
+}
+
+inline void scaleImpl(double s, double* __restrict re, double* __restrict im, double* __restrict abs,
+                      std::uint32_t n) {
+  std::uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const TVec r = loadVec(re + i) * s;
+    const TVec m = loadVec(im + i) * s;
+    storeVec(re + i, r);
+    storeVec(im + i, m);
+    storeVec(abs + i, sqrtVec(r * r + m * m));
+  }
+  for (; i < n; ++i) {
+    const double r = re[i] * s;
+    const double m = im[i] * s;
+    re[i] = r;
+    im[i] = m;
+    abs[i] = __builtin_sqrt(r * r + m * m);
+  }
+}
+
+inline void rotateImpl(const double* __restrict c, const double* __restrict s, double* __restrict re,
+                       double* __restrict im, std::uint32_t n) {
+  std::uint32_t i = 0;
+  for (; i + kLanes <= n; i += kLanes) {
+    const TVec cv = loadVec(c + i);
+    const TVec sv = loadVec(s + i);
+    const TVec r = loadVec(re + i);
+    const TVec m = loadVec(im + i);
+    storeVec(re + i, cv * r - sv * m);
+    storeVec(im + i, cv * m + sv * r);
+  }
+  for (; i < n; ++i) {
+    const double r = re[i];
+    const double m = im[i];
+    re[i] = c[i] * r - s[i] * m;
+    im[i] = c[i] * m + s[i] * r;
+  }
+}
+
+#if defined(__clang__)
+#define MIRVALE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define MIRVALE_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, TMask{__VA_ARGS__})
+#endif
+
+// One kLanes x kLanes block: rows src[j0 .. j0 + kLanes - 1] at column i0
+// become rows dst[i0 ..] at column j0.
+inline void transposeBlock(const double* const* src, std::uint32_t j0, std::uint32_t i0, double* const* dst) {
+#if MIRVALE_POINT_LANES == 4
+  const TVec r0 = loadVec(src[j0] + i0), r1 = loadVec(src[j0 + 1] + i0);
+  const TVec r2 = loadVec(src[j0 + 2] + i0), r3 = loadVec(src[j0 + 3] + i0);
+  const TVec t0 = MIRVALE_SHUFFLE(r0, r1, 0, 4, 2, 6);
+  const TVec t1 = MIRVALE_SHUFFLE(r0, r1, 1, 5, 3, 7);
+  const TVec t2 = MIRVALE_SHUFFLE(r2, r3, 0, 4, 2, 6);
+  const TVec t3 = MIRVALE_SHUFFLE(r2, r3, 1, 5, 3, 7);
+  storeVec(dst[i0] + j0, MIRVALE_SHUFFLE(t0, t2, 0, 1, 4, 5));
+  storeVec(dst[i0 + 1] + j0, MIRVALE_SHUFFLE(t1, t3, 0, 1, 4, 5));
+  storeVec(dst[i0 + 2] + j0, MIRVALE_SHUFFLE(t0, t2, 2, 3, 6, 7));
+  storeVec(dst[i0 + 3] + j0, MIRVALE_SHUFFLE(t1, t3, 2, 3, 6, 7));
+#elif MIRVALE_POINT_LANES == 2
+  const TVec r0 = loadVec(src[j0] + i0), r1 = loadVec(src[j0 + 1] + i0);
+  storeVec(dst[i0] + j0, MIRVALE_SHUFFLE(r0, r1, 0, 2));
+  storeVec(dst[i0 + 1] + j0, MIRVALE_SHUFFLE(r0, r1, 1, 3));
+#else
+  for (int a = 0; a < kLanes; ++a) {
+    for (int b = 0; b < kLanes; ++b) dst[i0 + b][j0 + a] = src[j0 + a][i0 + b];
+  }
+#endif
+}
+
+inline void transposeImpl(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst) {
+  // Tiles of 32 x 32 values (8 KiB read, 8 KiB written) stay in the
+  // first-level cache, so both sides move along whole cache lines; inside
+  // a tile the values move in register blocks of kLanes x kLanes.
+  constexpr std::uint32_t kTile = 32;
+  const std::uint32_t mBlocks = m - m % kLanes;
+  const std::uint32_t nBlocks = n - n % kLanes;
+  for (std::uint32_t j0 = 0; j0 < m; j0 += kTile) {
+    const std::uint32_t j1 = j0 + kTile < m ? j0 + kTile : m;
+    const std::uint32_t jb = j1 < mBlocks ? j1 : mBlocks;
+    for (std::uint32_t i0 = 0; i0 < n; i0 += kTile) {
+      const std::uint32_t i1 = i0 + kTile < n ? i0 + kTile : n;
+      const std::uint32_t ib = i1 < nBlocks ? i1 : nBlocks;
+      for (std::uint32_t j = j0; j < jb; j += kLanes) {
+        for (std::uint32_t i = i0; i < ib; i += kLanes) transposeBlock(src, j, i, dst);
+      }
+      // The edges that do not fill a register block.
+      for (std::uint32_t i = i0; i < i1; ++i) {
+        for (std::uint32_t j = (i < ib ? jb : j0); j < j1; ++j) dst[i][j] = src[j][i];
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace mirvale::pointkernel
