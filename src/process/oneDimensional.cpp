@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <vector>
 
 #include "common/numberText.h"
 #include "data/fft.h"
 #include "process/memoryBudget.h"
 #include "process/operationTable.h"
 #include "process/process.h"
+#include "process/processKernel.h"
 
 namespace mirvale {
 namespace {
@@ -52,6 +54,91 @@ std::uint32_t fillToPowerOfTwo(TFID& f, TProcessElement& e) {
   }
   return n;
 }
+
+// The first-order phase correction's rotation of every point: the angle
+// starts at angle x pivot / AL and steps by -angle / AL (degrees), summed
+// point by point in 64 bits as the correction has always been computed.
+// The table of the last angle, length and pivot is kept, so that the FIDs
+// of a set share one.
+class TPhaseRamp {
+ public:
+  void applyTo(TFID& f, double angle) {
+    const std::uint32_t n = f.AL();
+    if (FCos.empty() || n != FN || f.pivot != FPivot || angle != FAngle) build(n, f.pivot, angle);
+    pointkernel::rotate(FCos.data(), FSin.data(), f.real.sig.data(), f.imag.sig.data(), n);
+  }
+
+ private:
+  void build(std::uint32_t n, std::uint32_t pivot, double angle) {
+    FN = n;
+    FPivot = pivot;
+    FAngle = angle;
+    FCos.resize(n);
+    FSin.resize(n);
+    double theta = angle * kPhasePi * (static_cast<double>(pivot) / n) / 180;
+    const double delta = -angle * kPhasePi * (1.0 / n) / 180;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      FCos[i] = std::cos(theta);
+      FSin[i] = std::sin(theta);
+      theta += delta;
+    }
+  }
+
+  std::uint32_t FN = 0;
+  std::uint32_t FPivot = 0;
+  double FAngle = 0;
+  std::vector<double> FCos;
+  std::vector<double> FSin;
+};
+
+// The apodization window of point i, t = i x DW: Gaussian exp(-3.55971 (W
+// t)^2), Lorentzian exp(-3.141592 W t), sinc sin(x) / x with x = 3.141592 W
+// t. The window of the last type, width, length and dwell time is kept.
+class TWindow {
+ public:
+  void applyTo(TFID& f, TapodizationType type, double width) {
+    const std::uint32_t n = f.AL();
+    if (FWeight.empty() || n != FN || f.DW() != FDW || type != FType || width != FWidth) build(n, f.DW(), type, width);
+    pointkernel::weight(FWeight.data(), f.real.sig.data(), f.imag.sig.data(), f.abs.sig.data(), n);
+  }
+
+ private:
+  void build(std::uint32_t n, float dw, TapodizationType type, double width) {
+    FN = n;
+    FDW = dw;
+    FType = type;
+    FWidth = width;
+    FWeight.resize(n);
+    const double dt = static_cast<double>(dw) / 1000000;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      const double di = i;
+      double w = 1;
+      switch (type) {
+        case TapodizationType::Gaussian:
+          // i^2 in floating point: it passes 2^32 for the longest FIDs.
+          w = std::exp(-(di * di) * dt * dt * width * width * kGaussianWidthFactor);
+          break;
+        case TapodizationType::Lorenzian:
+          w = std::exp(-di * dt * kWindowPi * width);
+          break;
+        case TapodizationType::Sinc: {
+          const double x = di * dt * kWindowPi * width;
+          // x is 0 at i = 0 and for a zero width or dwell time, where the
+          // window is its limit 1.
+          w = (x == 0) ? 1 : std::sin(x) / x;
+          break;
+        }
+      }
+      FWeight[i] = w;
+    }
+  }
+
+  std::uint32_t FN = 0;
+  float FDW = 0;
+  TapodizationType FType = TapodizationType::Gaussian;
+  double FWidth = 0;
+  std::vector<double> FWeight;
+};
 
 }  // namespace
 
@@ -124,13 +211,9 @@ std::int32_t TFIDFFT::Process(TFID& FID) {
   double* im = FID.imag.sig.data();
   fftForwardCentred(re, im, n);
   // Scaled so that a spectrum's height does not depend on the length; 1/N
-  // is a power of two, so the product is the exact quotient.
-  const double scale = 1.0 / n;
-  for (std::uint32_t k = 0; k < n; ++k) {
-    re[k] *= scale;
-    im[k] *= scale;
-  }
-  FID.updateAbs();
+  // is a power of two, so the product is the exact quotient. The magnitude
+  // comes in the same pass.
+  pointkernel::scale(1.0 / n, re, im, FID.abs.sig.data(), n);
   toggle(FID.domain);
   return 0;
 }
@@ -152,22 +235,10 @@ std::int32_t TFIDPhase0::Process(TFID& FID) {
 }
 
 std::int32_t TFIDPhase1::Process(TFID& FID) {
-  const std::uint32_t n = FID.AL();
-  // Start and step in 64 bits; the angle accumulates point by point, as the
-  // correction has always been computed.
-  double theta = FAngle * kPhasePi * (static_cast<double>(FID.pivot) / n) / 180;
-  const double delta = -FAngle * kPhasePi * (1.0 / n) / 180;
-  double* re = FID.real.sig.data();
-  double* im = FID.imag.sig.data();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const double c = std::cos(theta);
-    const double s = std::sin(theta);
-    const double r = re[i];
-    const double m = im[i];
-    re[i] = c * r - s * m;
-    im[i] = c * m + s * r;
-    theta += delta;
-  }
+  // The rotations depend only on the angle, the length and the pivot, the
+  // same for every FID of an ordinary set: computed once for all of them.
+  thread_local TPhaseRamp ramp;
+  ramp.applyTo(FID, FAngle);
   return 0;
 }
 
@@ -305,44 +376,16 @@ std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D) {
 
 std::int32_t TFIDApodization::Process(TFID& FID) {
   if (FWidth < 0) return fail("Apodization: width must be positive");
-  const double dt = static_cast<double>(FID.DW()) / 1000000;
-  const double width = FWidth;
-  const std::uint32_t n = FID.AL();
-  double* re = FID.real.sig.data();
-  double* im = FID.imag.sig.data();
-  for (std::uint32_t i = 0; i < n; ++i) {
-    const double di = i;
-    double w = 1;
-    switch (FApType) {
-      case TapodizationType::Gaussian:
-        // i^2 in floating point: it passes 2^32 for the longest FIDs.
-        w = std::exp(-(di * di) * dt * dt * width * width * kGaussianWidthFactor);
-        break;
-      case TapodizationType::Lorenzian:
-        w = std::exp(-di * dt * kWindowPi * width);
-        break;
-      case TapodizationType::Sinc: {
-        const double x = di * dt * kWindowPi * width;
-        // x is 0 at i = 0 and for a zero width or dwell time, where the
-        // window is its limit 1.
-        w = (x == 0) ? 1 : std::sin(x) / x;
-        break;
-      }
-    }
-    re[i] *= w;
-    im[i] *= w;
-  }
-  FID.updateAbs();
+  // One window for all FIDs of one length and dwell time.
+  thread_local TWindow window;
+  window.applyTo(FID, FApType, FWidth);
   return 0;
 }
 
 // ---------------------------------------------------------------- scaling
 
 std::int32_t TFIDMultiplyScalar::Process(TFID& FID) {
-  const double s = FScalar;
-  for (double& x : FID.real.sig) x *= s;
-  for (double& x : FID.imag.sig) x *= s;
-  FID.updateAbs();
+  pointkernel::scale(FScalar, FID.real.sig.data(), FID.imag.sig.data(), FID.abs.sig.data(), FID.AL());
   return 0;
 }
 
