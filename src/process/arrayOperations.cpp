@@ -56,49 +56,81 @@ TTable imagTable(const TFID_2D& set) {
 
 bool isSquare(const TFID_2D& set) { return set.length_2D() == set.al() && set.al() > 0; }
 
+// The reflector of one step from the y values col[k], k < y, above the
+// diagonal in column y: u (y values), the new off-diagonal element e, and h
+// = |u|^2 / 2.
+void reflector(const double* col, std::uint32_t y, double* u, double& e, double& h) {
+  double sigma = 0;
+  for (std::uint32_t k = 0; k < y; ++k) sigma += col[k] * col[k];
+  sigma = std::sqrt(sigma);
+  for (std::uint32_t k = 0; k + 1 < y; ++k) u[k] = col[k];
+  const double above = col[y - 1];
+  if (above >= 0) {
+    u[y - 1] = above + sigma;
+    e = -sigma;
+  } else {
+    u[y - 1] = above - sigma;
+    e = sigma;
+  }
+  h = 0;
+  for (std::uint32_t k = 0; k < y; ++k) h += u[k] * u[k];
+  h /= 2;
+}
+
 // Householder reduction of the symmetric table a (n x n) to tridiagonal
 // form, accumulating the transformation in z so that a_in = z^T a_out z.
 // The reflector of step y acts on indices below y; `progress` shows the
 // steps done.
+//
+// Each step reads the rows of a twice, for p = a u and for the rank-two
+// update. The next step's reflector depends only on one column of the
+// update, so it is worked out first, and the next step's products of the
+// updated rows with it are taken while those rows are still in the cache.
 void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) {
+  // Rows updated together before their products with the next reflector.
+  constexpr std::uint32_t kRowGroup = 4;
   std::fill(z.begin(), z.end(), 0.0);
   for (std::uint32_t i = 0; i < n; ++i) z[at(i, i, n)] = 1;
-  std::vector<double> u(n), p(n), v(n);
+  std::vector<double> u(n), p(n), col(n), uNext(n), pNext(n);
+  std::vector<std::vector<double>> reflections;
+  std::vector<double> scales;
+  bool productsReady = false;
   if (progress) progress->setMaximum(n);
   for (std::uint32_t y = n - 1; y >= 1; --y) {
     if (progress) progress->setPosition(n - 1 - y);
-    double sigma = 0;
-    for (std::uint32_t k = 0; k < y; ++k) sigma += a[at(k, y, n)] * a[at(k, y, n)];
-    sigma = std::sqrt(sigma);
-    for (std::uint32_t k = 0; k + 1 < y; ++k) u[k] = a[at(k, y, n)];
+    for (std::uint32_t k = 0; k < y; ++k) col[k] = a[at(k, y, n)];
     double e = 0;
-    const double above = a[at(y - 1, y, n)];
-    if (above >= 0) {
-      u[y - 1] = above + sigma;
-      e = -sigma;
-    } else {
-      u[y - 1] = above - sigma;
-      e = sigma;
-    }
     double h = 0;
-    for (std::uint32_t k = 0; k < y; ++k) h += u[k] * u[k];
-    h /= 2;
-    if (h == 0) continue;
-    for (std::uint32_t i = 0; i <= y; ++i) {
-      const double* row = &a[at(i, 0, n)];
-      double s = 0;
-      for (std::uint32_t j = 0; j < y; ++j) s += row[j] * u[j];
-      p[i] = s / h;
+    reflector(col.data(), y, u.data(), e, h);
+    if (h == 0) {
+      productsReady = false;
+      continue;
     }
+    if (productsReady) {
+      std::copy_n(pNext.begin(), y + 1, p.begin());
+    } else {
+      pointkernel::matrixVector(a.data(), n, y + 1, u.data(), y, p.data());
+    }
+    for (std::uint32_t i = 0; i <= y; ++i) p[i] /= h;
     double kk = 0;
     for (std::uint32_t i = 0; i < y; ++i) kk += u[i] * p[i];
     kk /= h;
-    for (std::uint32_t i = 0; i < y; ++i) {
-      double* row = &a[at(i, 0, n)];
-      const double pi = p[i];
-      const double ui = u[i];
-      const double uik = ui * kk;
-      for (std::uint32_t j = 0; j < y; ++j) row[j] = row[j] - pi * u[j] - ui * p[j] + u[j] * uik;
+    // Column y - 1 as the update below leaves it, and the next reflector.
+    productsReady = false;
+    if (y >= 2) {
+      const std::uint32_t c = y - 1;
+      for (std::uint32_t k = 0; k < c; ++k) col[k] = a[at(k, c, n)] - p[k] * u[c] - u[k] * p[c] + u[c] * (u[k] * kk);
+      double eNext = 0;
+      double hNext = 0;
+      reflector(col.data(), c, uNext.data(), eNext, hNext);
+      productsReady = hNext != 0;
+    }
+    for (std::uint32_t i0 = 0; i0 < y; i0 += kRowGroup) {
+      const std::uint32_t rows = std::min(kRowGroup, y - i0);
+      for (std::uint32_t i = i0; i < i0 + rows; ++i) {
+        pointkernel::rankTwoRow(&a[at(i, 0, n)], p[i], u[i], u[i] * kk, u.data(), p.data(), y);
+      }
+      if (productsReady) pointkernel::matrixVector(&a[at(i0, 0, n)], n, rows, uNext.data(), y - 1, &pNext[i0]);
     }
     for (std::uint32_t i = 0; i + 1 < y; ++i) {
       a[at(i, y, n)] = 0;
@@ -106,20 +138,19 @@ void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) 
     }
     a[at(y - 1, y, n)] = e;
     a[at(y, y - 1, n)] = e;
-    // z = (I - u u^T / h) z on the rows below y: v = u^T z, then a rank-one
-    // update, both row by row through contiguous memory.
-    std::fill(v.begin(), v.end(), 0.0);
-    for (std::uint32_t k = 0; k < y; ++k) {
-      const double uk = u[k];
-      const double* row = &z[at(k, 0, n)];
-      for (std::uint32_t j = 0; j < n; ++j) v[j] += uk * row[j];
-    }
-    for (std::uint32_t i = 0; i < y; ++i) {
-      const double f = u[i] / h;
-      double* row = &z[at(i, 0, n)];
-      for (std::uint32_t j = 0; j < n; ++j) row[j] -= f * v[j];
-    }
+    // z = (I - u u^T / h) z on the rows below y. The reflections do not
+    // depend on z, so they are kept and applied together at the end.
+    reflections.emplace_back(u.begin(), u.begin() + y);
+    scales.push_back(h);
   }
+  std::vector<const double*> vectors(reflections.size());
+  std::vector<std::uint32_t> lengths(reflections.size());
+  for (std::size_t r = 0; r < reflections.size(); ++r) {
+    vectors[r] = reflections[r].data();
+    lengths[r] = static_cast<std::uint32_t>(reflections[r].size());
+  }
+  pointkernel::applyReflections(z.data(), n, vectors.data(), lengths.data(), scales.data(),
+                                static_cast<std::uint32_t>(reflections.size()));
 }
 
 }  // namespace
@@ -511,20 +542,12 @@ std::int32_t TinverseHausholder::Process(TFID_2D& FID2D) {
   // always been made; Z^T Z in 64 bits.
   std::vector<float> p(static_cast<std::size_t>(n) * n, 0.0f);
   for (std::uint32_t k = 0; k < n; ++k) {
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const double zki = z[at(k, i, n)];
-      float* row = &p[at(i, 0, n)];
-      const double* rk = &r[at(k, 0, n)];
-      for (std::uint32_t j = 0; j < n; ++j) row[j] = static_cast<float>(row[j] + zki * rk[j]);
-    }
+    for (std::uint32_t i = 0; i < n; ++i) pointkernel::addScaledToFloat(&p[at(i, 0, n)], z[at(k, i, n)], &r[at(k, 0, n)], n);
   }
   std::vector<float> recomposed(p.size(), 0.0f);
   for (std::uint32_t i = 0; i < n; ++i) {
-    float* row = &recomposed[at(i, 0, n)];
     for (std::uint32_t k = 0; k < n; ++k) {
-      const double pik = p[at(i, k, n)];
-      const double* zk = &z[at(k, 0, n)];
-      for (std::uint32_t j = 0; j < n; ++j) row[j] = static_cast<float>(row[j] + pik * zk[j]);
+      pointkernel::addScaledToFloat(&recomposed[at(i, 0, n)], p[at(i, k, n)], &z[at(k, 0, n)], n);
     }
   }
   TTable identity(z.size());

@@ -3,14 +3,15 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "process/processKernel.h"
+
 namespace mirvale::matrix {
 namespace {
 
 // The register block of the product: kRows columns of p against kCols
-// columns of q. 4 x 8 accumulators keep to the sixteen vector registers of
-// the baseline x86-64 processor with room for the operands.
-constexpr std::uint32_t kRows = 4;
-constexpr std::uint32_t kCols = 8;
+// columns of q, computed by the instruction-set kernel.
+constexpr std::uint32_t kRows = pointkernel::kPanelRows;
+constexpr std::uint32_t kCols = pointkernel::kPanelCols;
 
 // Copies columns first .. first + width - 1 of every row into one
 // contiguous panel of `width` values per row, zeros past the last column,
@@ -28,18 +29,7 @@ void packPanel(const double* src, std::uint32_t m, std::uint32_t n, std::uint32_
 
 // acc[r][c] = sum over j of a[j][r] b[j][c], j in order.
 void microKernel(const double* a, const double* b, std::uint32_t m, double acc[kRows][kCols]) {
-  double s[kRows][kCols] = {};
-  for (std::uint32_t j = 0; j < m; ++j) {
-    const double* aj = a + static_cast<std::size_t>(j) * kRows;
-    const double* bj = b + static_cast<std::size_t>(j) * kCols;
-    for (std::uint32_t r = 0; r < kRows; ++r) {
-      const double x = aj[r];
-      for (std::uint32_t c = 0; c < kCols; ++c) s[r][c] += x * bj[c];
-    }
-  }
-  for (std::uint32_t r = 0; r < kRows; ++r) {
-    for (std::uint32_t c = 0; c < kCols; ++c) acc[r][c] = s[r][c];
-  }
+  pointkernel::productPanel(a, b, m, &acc[0][0]);
 }
 
 std::uint32_t panels(std::uint32_t n, std::uint32_t width) { return (n + width - 1) / width; }

@@ -8,6 +8,13 @@ void weight(const double* w, double* re, double* im, double* abs, std::uint32_t 
 void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
 void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
+void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                  double* out);
+void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n);
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
+                      std::uint32_t count);
+void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n);
 }  // namespace generic
 
 #if defined(MIRVALE_POINT_HAVE_AVX2)
@@ -16,6 +23,13 @@ void weight(const double* w, double* re, double* im, double* abs, std::uint32_t 
 void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
 void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
+void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                  double* out);
+void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n);
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
+                      std::uint32_t count);
+void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n);
 }  // namespace avx2
 #endif
 
@@ -55,6 +69,28 @@ void rotate(const double* c, const double* s, double* re, double* im, std::uint3
 
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst) {
   MIRVALE_POINT_DISPATCH(transposeRows(src, m, n, dst));
+}
+
+void productPanel(const double* a, const double* b, std::uint32_t m, double* acc) {
+  MIRVALE_POINT_DISPATCH(productPanel(a, b, m, acc));
+}
+
+void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                  double* out) {
+  MIRVALE_POINT_DISPATCH(matrixVector(a, stride, rows, u, len, out));
+}
+
+void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n) {
+  MIRVALE_POINT_DISPATCH(rankTwoRow(row, pi, ui, uk, u, p, n));
+}
+
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
+                      std::uint32_t count) {
+  MIRVALE_POINT_DISPATCH(applyReflections(z, n, u, len, h, count));
+}
+
+void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n) {
+  MIRVALE_POINT_DISPATCH(addScaledToFloat(row, f, x, n));
 }
 
 }  // namespace mirvale::pointkernel

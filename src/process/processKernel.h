@@ -1,5 +1,6 @@
-// The point-by-point loops of the processing operations and the moves of
-// the array operations, compiled once per instruction set
+// The inner loops of the processing operations: the point-by-point loops of
+// the one-dimensional operations and the moves and dense products of the
+// array operations, compiled once per instruction set
 // (processKernelGeneric.cpp for the baseline, processKernelAvx2.cpp for
 // AVX2) and chosen at run time by processKernel.cpp.
 //
@@ -26,5 +27,34 @@ void rotate(const double* c, const double* s, double* re, double* im, std::uint3
 
 // dst[i][j] = src[j][i] for m source rows of n values (dst: n rows of m).
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+
+// The register block of the dense products: acc (kPanelRows x kPanelCols,
+// row-major) = sum over j < m of a[j][r] b[j][c], j in order from 0, for a
+// packed as m rows of kPanelRows values and b as m rows of kPanelCols.
+constexpr std::uint32_t kPanelRows = 4;
+constexpr std::uint32_t kPanelCols = 8;
+void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
+
+// out[i] = sum over j < len of a[i * stride + j] u[j] for i < rows, each sum
+// taken in the order of j from 0.
+void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                  double* out);
+
+// row[j] = row[j] - pi u[j] - ui p[j] + u[j] uk for j < n: the symmetric
+// rank-two update of one row of the Householder reduction.
+void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n);
+
+// Applies the reflections z = (I - u_r u_r^T / h_r) z to the table z (n x
+// n, row-major), r = 0 .. count - 1 in order; reflection r acts on the
+// first len[r] rows and u[r] holds len[r] values. Per column as the plain
+// loops: v = u^T z summed over the rows in order, then z[i] -= (u[i] / h)
+// v, column strip by column strip so that a strip of every row stays in
+// the cache through all the reflections.
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
+                      std::uint32_t count);
+
+// row[j] = (float)(row[j] + f x[j]) for j < n, the sum taken in 64 bits:
+// the 32-bit accumulation of the Householder recomposition.
+void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n);
 
 }  // namespace mirvale::pointkernel

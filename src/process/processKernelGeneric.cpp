@@ -12,4 +12,18 @@ void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, d
   transposeImpl(src, m, n, dst);
 }
 
+void productPanel(const double* a, const double* b, std::uint32_t m, double* acc) { productPanelImpl(a, b, m, acc); }
+void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                  double* out) {
+  matrixVectorImpl(a, stride, rows, u, len, out);
+}
+void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n) {
+  rankTwoRowImpl(row, pi, ui, uk, u, p, n);
+}
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
+                      std::uint32_t count) {
+  applyReflectionsImpl(z, n, u, len, h, count);
+}
+void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n) { addScaledToFloatImpl(row, f, x, n); }
+
 }  // namespace mirvale::pointkernel::generic

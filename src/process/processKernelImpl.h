@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "process/processKernel.h"
+
 namespace mirvale::pointkernel {
 namespace {
 
@@ -143,6 +145,124 @@ inline void transposeImpl(const double* const* src, std::uint32_t m, std::uint32
       }
     }
   }
+}
+
+inline void productPanelImpl(const double* __restrict a, const double* __restrict b, std::uint32_t m,
+                             double* __restrict acc) {
+  constexpr std::uint32_t kVecs = kPanelCols / kLanes;
+  TVec s[kPanelRows][kVecs] = {};
+  for (std::uint32_t j = 0; j < m; ++j) {
+    const double* aj = a + static_cast<std::size_t>(j) * kPanelRows;
+    const double* bj = b + static_cast<std::size_t>(j) * kPanelCols;
+    TVec bv[kVecs];
+    for (std::uint32_t q = 0; q < kVecs; ++q) bv[q] = loadVec(bj + q * kLanes);
+    for (std::uint32_t r = 0; r < kPanelRows; ++r) {
+      const double x = aj[r];
+      for (std::uint32_t q = 0; q < kVecs; ++q) s[r][q] += x * bv[q];
+    }
+  }
+  for (std::uint32_t r = 0; r < kPanelRows; ++r) {
+    for (std::uint32_t q = 0; q < kVecs; ++q) storeVec(acc + r * kPanelCols + q * kLanes, s[r][q]);
+  }
+}
+
+inline void matrixVectorImpl(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u,
+                             std::uint32_t len, double* out) {
+  std::uint32_t i = 0;
+#if MIRVALE_POINT_LANES == 4
+  // Four rows at once, each in its own lane: a 4 x 4 block is turned in the
+  // registers so that lane r sums row i + r in the order of j.
+  const std::uint32_t lenBlocks = len - len % 4;
+  for (; i + 4 <= rows; i += 4) {
+    const double* r0 = a + static_cast<std::size_t>(i) * stride;
+    const double* r1 = r0 + stride;
+    const double* r2 = r1 + stride;
+    const double* r3 = r2 + stride;
+    TVec acc = {};
+    std::uint32_t j = 0;
+    for (; j < lenBlocks; j += 4) {
+      const TVec x0 = loadVec(r0 + j), x1 = loadVec(r1 + j), x2 = loadVec(r2 + j), x3 = loadVec(r3 + j);
+      const TVec t0 = MIRVALE_SHUFFLE(x0, x1, 0, 4, 2, 6);
+      const TVec t1 = MIRVALE_SHUFFLE(x0, x1, 1, 5, 3, 7);
+      const TVec t2 = MIRVALE_SHUFFLE(x2, x3, 0, 4, 2, 6);
+      const TVec t3 = MIRVALE_SHUFFLE(x2, x3, 1, 5, 3, 7);
+      acc += MIRVALE_SHUFFLE(t0, t2, 0, 1, 4, 5) * u[j];
+      acc += MIRVALE_SHUFFLE(t1, t3, 0, 1, 4, 5) * u[j + 1];
+      acc += MIRVALE_SHUFFLE(t0, t2, 2, 3, 6, 7) * u[j + 2];
+      acc += MIRVALE_SHUFFLE(t1, t3, 2, 3, 6, 7) * u[j + 3];
+    }
+    for (; j < len; ++j) acc += TVec{r0[j], r1[j], r2[j], r3[j]} * u[j];
+    storeVec(out + i, acc);
+  }
+#endif
+  for (; i < rows; ++i) {
+    const double* row = a + static_cast<std::size_t>(i) * stride;
+    double s = 0;
+    for (std::uint32_t j = 0; j < len; ++j) s += row[j] * u[j];
+    out[i] = s;
+  }
+}
+
+inline void rankTwoRowImpl(double* __restrict row, double pi, double ui, double uk, const double* __restrict u,
+                           const double* __restrict p, std::uint32_t n) {
+  for (std::uint32_t j = 0; j < n; ++j) row[j] = row[j] - pi * u[j] - ui * p[j] + u[j] * uk;
+}
+
+// One strip of kStripVecs vectors of columns; v stays in the registers.
+constexpr std::uint32_t kStripVecs = 8;
+constexpr std::uint32_t kStrip = kStripVecs * kLanes;
+
+inline void reflectStrip(double* __restrict z, std::uint32_t n, std::uint32_t j0, const double* const* u,
+                         const std::uint32_t* len, const double* h, std::uint32_t count) {
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const std::uint32_t y = len[r];
+    const double* __restrict ur = u[r];
+    TVec v[kStripVecs] = {};
+    for (std::uint32_t k = 0; k < y; ++k) {
+      const double uk = ur[k];
+      const double* row = z + static_cast<std::size_t>(k) * n + j0;
+      for (std::uint32_t q = 0; q < kStripVecs; ++q) v[q] += uk * loadVec(row + q * kLanes);
+    }
+    for (std::uint32_t i = 0; i < y; ++i) {
+      const double f = ur[i] / h[r];
+      double* row = z + static_cast<std::size_t>(i) * n + j0;
+      for (std::uint32_t q = 0; q < kStripVecs; ++q) storeVec(row + q * kLanes, loadVec(row + q * kLanes) - f * v[q]);
+    }
+  }
+}
+
+// The last columns, fewer than a strip.
+inline void reflectColumns(double* __restrict z, std::uint32_t n, std::uint32_t j0, std::uint32_t width,
+                           const double* const* u, const std::uint32_t* len, const double* h, std::uint32_t count) {
+  double v[kStrip];
+  for (std::uint32_t r = 0; r < count; ++r) {
+    const std::uint32_t y = len[r];
+    const double* __restrict ur = u[r];
+    for (std::uint32_t c = 0; c < width; ++c) v[c] = 0;
+    for (std::uint32_t k = 0; k < y; ++k) {
+      const double uk = ur[k];
+      const double* row = z + static_cast<std::size_t>(k) * n + j0;
+      for (std::uint32_t c = 0; c < width; ++c) v[c] += uk * row[c];
+    }
+    for (std::uint32_t i = 0; i < y; ++i) {
+      const double f = ur[i] / h[r];
+      double* row = z + static_cast<std::size_t>(i) * n + j0;
+      for (std::uint32_t c = 0; c < width; ++c) row[c] -= f * v[c];
+    }
+  }
+}
+
+inline void applyReflectionsImpl(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len,
+                                 const double* h, std::uint32_t count) {
+  // A strip of every row (32 columns of 512 rows: 128 KiB) stays in the
+  // second-level cache through all the reflections.
+  std::uint32_t j0 = 0;
+  for (; j0 + kStrip <= n; j0 += kStrip) reflectStrip(z, n, j0, u, len, h, count);
+  if (j0 < n) reflectColumns(z, n, j0, n - j0, u, len, h, count);
+}
+
+inline void addScaledToFloatImpl(float* __restrict row, double f, const double* __restrict x, std::uint32_t n) {
+  for (std::uint32_t j = 0; j < n; ++j) row[j] = static_cast<float>(row[j] + f * x[j]);
 }
 
 }  // namespace

@@ -237,6 +237,71 @@ TEST(Householder, DecomposesAndRecomposesASymmetricTable) {
   EXPECT_EQ(inverse.errorMessage, "Hausholder recomposition requires nxn matrix.");
 }
 
+// The reduction step by step as the decomposition is defined, row by row
+// in the plainest loops: the blocked and vectorised reduction must give
+// exactly these bits.
+static void plainHouseholder(std::vector<double>& a, std::vector<double>& z, std::uint32_t n) {
+  auto A = [&](std::uint32_t i, std::uint32_t j) -> double& { return a[i * n + j]; };
+  auto Z = [&](std::uint32_t i, std::uint32_t j) -> double& { return z[i * n + j]; };
+  z.assign(n * n, 0.0);
+  for (std::uint32_t i = 0; i < n; ++i) Z(i, i) = 1;
+  std::vector<double> u(n), p(n), v(n);
+  for (std::uint32_t y = n - 1; y >= 1; --y) {
+    double sigma = 0;
+    for (std::uint32_t k = 0; k < y; ++k) sigma += A(k, y) * A(k, y);
+    sigma = std::sqrt(sigma);
+    for (std::uint32_t k = 0; k + 1 < y; ++k) u[k] = A(k, y);
+    const double above = A(y - 1, y);
+    const double e = above >= 0 ? -sigma : sigma;
+    u[y - 1] = above >= 0 ? above + sigma : above - sigma;
+    double h = 0;
+    for (std::uint32_t k = 0; k < y; ++k) h += u[k] * u[k];
+    h /= 2;
+    if (h == 0) continue;
+    for (std::uint32_t i = 0; i <= y; ++i) {
+      double s = 0;
+      for (std::uint32_t j = 0; j < y; ++j) s += A(i, j) * u[j];
+      p[i] = s / h;
+    }
+    double kk = 0;
+    for (std::uint32_t i = 0; i < y; ++i) kk += u[i] * p[i];
+    kk /= h;
+    for (std::uint32_t i = 0; i < y; ++i) {
+      for (std::uint32_t j = 0; j < y; ++j) A(i, j) = A(i, j) - p[i] * u[j] - u[i] * p[j] + u[j] * (u[i] * kk);
+    }
+    for (std::uint32_t i = 0; i + 1 < y; ++i) A(i, y) = A(y, i) = 0;
+    A(y - 1, y) = A(y, y - 1) = e;
+    std::fill(v.begin(), v.end(), 0.0);
+    for (std::uint32_t k = 0; k < y; ++k) {
+      for (std::uint32_t j = 0; j < n; ++j) v[j] += u[k] * Z(k, j);
+    }
+    for (std::uint32_t i = 0; i < y; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) Z(i, j) -= u[i] / h * v[j];
+    }
+  }
+}
+
+TEST(Householder, BlockedReductionGivesThePlainLoopsBits) {
+  // 45 crosses the column strips and the row groups and leaves edges that
+  // fill no whole block; 3 has no blocks at all.
+  for (std::uint32_t n : {3u, 45u}) {
+    auto set = symmetricSet(n);
+    std::vector<double> a(n * n), z;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) a[i * n + j] = set->FID(i).real.sig[j];
+    }
+    plainHouseholder(a, z, n);
+    THausholder h;
+    ASSERT_EQ(h.Process(*set), 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        ASSERT_EQ(set->FID(i).real.sig[j], a[i * n + j]) << n << ": " << i << "," << j;
+        ASSERT_EQ(set->FID(i).imag.sig[j], z[i * n + j]) << n << ": " << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST(Householder, RootMatrixAndSquare) {
   auto identity = makeSet({{1, 0}, {0, 1}});
   THausholder h;
