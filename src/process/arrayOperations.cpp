@@ -149,8 +149,9 @@ void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) 
     vectors[r] = reflections[r].data();
     lengths[r] = static_cast<std::uint32_t>(reflections[r].size());
   }
+  std::vector<double> strip(static_cast<std::size_t>(pointkernel::kReflectionStrip) * n);
   pointkernel::applyReflections(z.data(), n, vectors.data(), lengths.data(), scales.data(),
-                                static_cast<std::uint32_t>(reflections.size()));
+                                static_cast<std::uint32_t>(reflections.size()), strip.data());
 }
 
 }  // namespace

@@ -229,7 +229,10 @@ std::int32_t TFIDInverseFFT::Process(TFID& FID) {
 // ---------------------------------------------------------------- phases
 
 std::int32_t TFIDPhase0::Process(TFID& FID) {
-  FID.rotate(FAngle);
+  // FID.rotate's turn, angle and bookkeeping, in the vectorised kernel.
+  const double theta = FAngle * kPhasePi / 180;
+  pointkernel::rotateAll(std::cos(theta), std::sin(theta), FID.real.sig.data(), FID.imag.sig.data(), FID.AL());
+  FID.phase0 += FAngle;
   error = false;
   return 0;
 }

@@ -8,12 +8,13 @@ void weight(const double* w, double* re, double* im, double* abs, std::uint32_t 
 void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
 void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+void rotateAll(double c, double s, double* re, double* im, std::uint32_t n);
 void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
 void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
                   double* out);
 void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n);
 void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count);
+                      std::uint32_t count, double* scratch);
 void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n);
 }  // namespace generic
 
@@ -23,12 +24,13 @@ void weight(const double* w, double* re, double* im, double* abs, std::uint32_t 
 void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
 void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
+void rotateAll(double c, double s, double* re, double* im, std::uint32_t n);
 void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
 void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
                   double* out);
 void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n);
 void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count);
+                      std::uint32_t count, double* scratch);
 void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n);
 }  // namespace avx2
 #endif
@@ -67,6 +69,10 @@ void rotate(const double* c, const double* s, double* re, double* im, std::uint3
   MIRVALE_POINT_DISPATCH(rotate(c, s, re, im, n));
 }
 
+void rotateAll(double c, double s, double* re, double* im, std::uint32_t n) {
+  MIRVALE_POINT_DISPATCH(rotateAll(c, s, re, im, n));
+}
+
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst) {
   MIRVALE_POINT_DISPATCH(transposeRows(src, m, n, dst));
 }
@@ -85,8 +91,8 @@ void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, c
 }
 
 void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count) {
-  MIRVALE_POINT_DISPATCH(applyReflections(z, n, u, len, h, count));
+                      std::uint32_t count, double* scratch) {
+  MIRVALE_POINT_DISPATCH(applyReflections(z, n, u, len, h, count, scratch));
 }
 
 void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n) {

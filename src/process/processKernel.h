@@ -25,6 +25,9 @@ void scale(double s, double* re, double* im, double* abs, std::uint32_t n);
 // re' = c re - s im, im' = c im + s re. The magnitude is not touched.
 void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n);
 
+// The same turn of every point: re' = c re - s im, im' = c im + s re.
+void rotateAll(double c, double s, double* re, double* im, std::uint32_t n);
+
 // dst[i][j] = src[j][i] for m source rows of n values (dst: n rows of m).
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
 
@@ -49,9 +52,11 @@ void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, c
 // first len[r] rows and u[r] holds len[r] values. Per column as the plain
 // loops: v = u^T z summed over the rows in order, then z[i] -= (u[i] / h)
 // v, column strip by column strip so that a strip of every row stays in
-// the cache through all the reflections.
+// the cache through all the reflections. `scratch` holds kReflectionStrip
+// x n values.
+constexpr std::uint32_t kReflectionStrip = 32;
 void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count);
+                      std::uint32_t count, double* scratch);
 
 // row[j] = (float)(row[j] + f x[j]) for j < n, the sum taken in 64 bits:
 // the 32-bit accumulation of the Householder recomposition.

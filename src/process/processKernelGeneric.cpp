@@ -8,6 +8,7 @@ namespace mirvale::pointkernel::generic {
 void weight(const double* w, double* re, double* im, double* abs, std::uint32_t n) { weightImpl(w, re, im, abs, n); }
 void scale(double s, double* re, double* im, double* abs, std::uint32_t n) { scaleImpl(s, re, im, abs, n); }
 void rotate(const double* c, const double* s, double* re, double* im, std::uint32_t n) { rotateImpl(c, s, re, im, n); }
+void rotateAll(double c, double s, double* re, double* im, std::uint32_t n) { rotateAllImpl(c, s, re, im, n); }
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst) {
   transposeImpl(src, m, n, dst);
 }
@@ -21,8 +22,8 @@ void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, c
   rankTwoRowImpl(row, pi, ui, uk, u, p, n);
 }
 void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count) {
-  applyReflectionsImpl(z, n, u, len, h, count);
+                      std::uint32_t count, double* scratch) {
+  applyReflectionsImpl(z, n, u, len, h, count, scratch);
 }
 void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n) { addScaledToFloatImpl(row, f, x, n); }
 

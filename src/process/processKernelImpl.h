@@ -92,6 +92,15 @@ inline void rotateImpl(const double* __restrict c, const double* __restrict s, d
   }
 }
 
+inline void rotateAllImpl(double c, double s, double* __restrict re, double* __restrict im, std::uint32_t n) {
+  for (std::uint32_t i = 0; i < n; ++i) {
+    const double r = re[i];
+    const double m = im[i];
+    re[i] = c * r - s * m;
+    im[i] = c * m + s * r;
+  }
+}
+
 #if defined(__clang__)
 #define MIRVALE_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
 #else
@@ -211,22 +220,38 @@ inline void rankTwoRowImpl(double* __restrict row, double pi, double ui, double 
 // One strip of kStripVecs vectors of columns; v stays in the registers.
 constexpr std::uint32_t kStripVecs = 8;
 constexpr std::uint32_t kStrip = kStripVecs * kLanes;
+static_assert(kStrip <= kReflectionStrip, "the caller's scratch holds kReflectionStrip columns");
 
 inline void reflectStrip(double* __restrict z, std::uint32_t n, std::uint32_t j0, const double* const* u,
-                         const std::uint32_t* len, const double* h, std::uint32_t count) {
+                         const std::uint32_t* len, const double* h, std::uint32_t count, double* __restrict strip) {
+  // The strip is moved into contiguous memory first: rows of a table whose
+  // length is a power of two lie a multiple of 4 KiB apart and would all
+  // compete for the same few cache sets.
+  std::uint32_t rows = 0;
+  for (std::uint32_t r = 0; r < count; ++r) rows = len[r] > rows ? len[r] : rows;
+  for (std::uint32_t k = 0; k < rows; ++k) {
+    for (std::uint32_t q = 0; q < kStripVecs; ++q) {
+      storeVec(strip + k * kStrip + q * kLanes, loadVec(z + static_cast<std::size_t>(k) * n + j0 + q * kLanes));
+    }
+  }
   for (std::uint32_t r = 0; r < count; ++r) {
     const std::uint32_t y = len[r];
     const double* __restrict ur = u[r];
     TVec v[kStripVecs] = {};
     for (std::uint32_t k = 0; k < y; ++k) {
       const double uk = ur[k];
-      const double* row = z + static_cast<std::size_t>(k) * n + j0;
+      const double* row = strip + k * kStrip;
       for (std::uint32_t q = 0; q < kStripVecs; ++q) v[q] += uk * loadVec(row + q * kLanes);
     }
     for (std::uint32_t i = 0; i < y; ++i) {
       const double f = ur[i] / h[r];
-      double* row = z + static_cast<std::size_t>(i) * n + j0;
+      double* row = strip + i * kStrip;
       for (std::uint32_t q = 0; q < kStripVecs; ++q) storeVec(row + q * kLanes, loadVec(row + q * kLanes) - f * v[q]);
+    }
+  }
+  for (std::uint32_t k = 0; k < rows; ++k) {
+    for (std::uint32_t q = 0; q < kStripVecs; ++q) {
+      storeVec(z + static_cast<std::size_t>(k) * n + j0 + q * kLanes, loadVec(strip + k * kStrip + q * kLanes));
     }
   }
 }
@@ -253,11 +278,11 @@ inline void reflectColumns(double* __restrict z, std::uint32_t n, std::uint32_t 
 }
 
 inline void applyReflectionsImpl(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len,
-                                 const double* h, std::uint32_t count) {
+                                 const double* h, std::uint32_t count, double* scratch) {
   // A strip of every row (32 columns of 512 rows: 128 KiB) stays in the
   // second-level cache through all the reflections.
   std::uint32_t j0 = 0;
-  for (; j0 + kStrip <= n; j0 += kStrip) reflectStrip(z, n, j0, u, len, h, count);
+  for (; j0 + kStrip <= n; j0 += kStrip) reflectStrip(z, n, j0, u, len, h, count, scratch);
   if (j0 < n) reflectColumns(z, n, j0, n - j0, u, len, h, count);
 }
 
