@@ -14,6 +14,7 @@
 #include "experiment/mainController.h"
 #include "experiment/ppgWorkspace.h"
 #include "link/modifiedD2XXUnit.h"
+#include "process/memoryBudget.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
 #include "window/mainWindow.h"
@@ -129,6 +130,8 @@ bool TProgramSession::start(std::string& error) {
   if (FIniFileName.empty()) FIniFileName = nmrIniFileName();
   std::vector<std::string> warnings;
   FConfig = loadConfiguration(FIniFileName, FNmrIni, defaultDataFolder(), &warnings);
+  // Data-process operations refuse what would exceed this, naming the size.
+  setMemoryLimitBytes(FConfig.memoryLimitMB * 1000000);
   if (!FOptions.device.empty()) FConfig.link.device = FOptions.device;
   if (!FOptions.simConfig.empty()) FConfig.link.simConfigFile = FOptions.simConfig;
   // The demonstration's sample unless another is named.

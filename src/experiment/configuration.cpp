@@ -211,6 +211,7 @@ TConfiguration defaultConfiguration(const std::string& defaultFolder) {
 TConfiguration readConfiguration(const TIniFile& ini, const std::string& defaultFolder, TWarnings warnings) {
   TConfiguration config = defaultConfiguration(defaultFolder);
   config.useGPIB = static_cast<std::uint16_t>(readBounded(ini, "MISC", "useGPIB", 0, 0, 0xFFFF, warnings));
+  config.memoryLimitMB = static_cast<std::uint64_t>(readBounded(ini, "MISC", "memoryLimitMB", 0, 0, 1LL << 40, warnings));
   config.ppgFolder = readFolder(ini, "FILE", "ppgFilePath", defaultFolder);
   config.dataFilePath = readFolder(ini, "FILE", "DataFilePath", defaultFolder);
   TWindowPlacement& w = config.window;
@@ -235,6 +236,7 @@ TConfiguration readConfiguration(const TIniFile& ini, const std::string& default
 
 void writeConfiguration(TIniFile& ini, const TConfiguration& config) {
   ini.writeInteger("MISC", "useGPIB", config.useGPIB);
+  if (config.memoryLimitMB > 0) ini.writeInteger("MISC", "memoryLimitMB", static_cast<long long>(config.memoryLimitMB));
   // A value with a line break would end its key and begin other ones, so
   // it is not written (the commands that take names refuse such names;
   // this keeps nmr.ini loadable whatever reached the state).

@@ -42,6 +42,9 @@ TPlotStyle defaultProcStyle();
 
 struct TConfiguration {
   std::uint16_t useGPIB = 0;  // 1: the GPIB instrument is used
+  // [MISC] memoryLimitMB: the memory a data-process operation may take,
+  // in MB; 0 (the default, not written) for the memory the machine has.
+  std::uint64_t memoryLimitMB = 0;
   std::string dataFilePath;   // data directory
   std::string ppgFolder;      // folder of the pulse-program dialogs
   TWindowPlacement window;

@@ -156,6 +156,21 @@ TEST_F(Configuration, NamesWithLineBreaksAreNotWritten) {
   EXPECT_FALSE(reread.valueExists("FILE", "DataFilePath"));
 }
 
+// The memory the data-process operations may take: the machine's unless
+// nmr.ini gives a limit, which is then kept.
+TEST(ConfigurationMemoryLimit, ReadAndKeptOnlyWhenGiven) {
+  TIniFile ini;
+  ini.loadFromText("[MISC]\nmemoryLimitMB=500\n");
+  TConfiguration c = readConfiguration(ini, kHome);
+  EXPECT_EQ(c.memoryLimitMB, 500u);
+  TIniFile written;
+  writeConfiguration(written, c);
+  EXPECT_EQ(written.readInteger("MISC", "memoryLimitMB", 0), 500);
+  TIniFile none;
+  writeConfiguration(none, defaultConfiguration(kHome));
+  EXPECT_FALSE(none.valueExists("MISC", "memoryLimitMB"));
+}
+
 TEST_F(Configuration, HistoryKeepsTheTwentyMostRecentAndSurvivesADamagedCount) {
   std::string text = "[HISTORY]\ncount=1000000000\n";
   std::vector<std::string> files;
