@@ -205,6 +205,8 @@ bool TRun::applySettings() {
   TMainController& c = *FController;
   TAppState& s = c.state();
   if (FO.nst > 1) c.NSTComboBoxChange(FO.nst - 1);
+  if (FO.nst > 1 && FO.step > 1)
+    FErr << "mirvale run: with --nst above 1 every scan is transferred; --step " << FO.step << " is not used\n";
   if (FO.step > 1) {
     c.setStepComboText(std::to_string(FO.step));
     c.stepRadioButton2Click();
@@ -303,7 +305,7 @@ int TRun::execute() {
   }
 
   FView = std::make_unique<TTerminalView>(FOut, ::isatty(STDOUT_FILENO) == 1 && &FOut == &std::cout);
-  FDispatcher = std::make_unique<TQueueDispatcher>();
+  FDispatcher = std::make_unique<TQueueDispatcher>(*FClock);
   FLink = std::make_unique<TUSBLink>(*FDriver, *FView);
   FController = std::make_unique<TMainController>(*FView, *FLink, *FDispatcher, *FClock);
   TMainController& c = *FController;
@@ -343,11 +345,12 @@ int TRun::execute() {
     return 1;
   }
   bool interrupted = false;
-  while (c.runActive()) {
+  // The controller's steps (line transfers, the instruments' settling
+  // times) run in this loop; the run has ended when none is left.
+  while (c.runActive() || c.busy()) {
     if (gInterrupted && !interrupted) {
       interrupted = true;
       c.stopRun();
-      break;
     }
     FDispatcher->waitAndProcess(10);
   }
@@ -431,7 +434,7 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
   if (!clock) clock = std::make_unique<TSystemClock>();
 
   TTerminalView view(out, ::isatty(STDOUT_FILENO) == 1 && &out == &std::cout);
-  TQueueDispatcher dispatcher;
+  TQueueDispatcher dispatcher(*clock);
   TUSBLink link(*driver, view);
   if (!link.openUSBDevices()) return 1;
   int status = 0;
@@ -453,7 +456,7 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
     auto previous = std::signal(SIGINT, onInterrupt);
     queue.runJobButtonClick();
     bool interrupted = false;
-    while (queue.running()) {
+    while (queue.running() || controller.busy()) {
       if (gInterrupted && !interrupted) {
         interrupted = true;
         controller.stopRun();

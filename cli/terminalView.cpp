@@ -16,9 +16,9 @@ void TTerminalView::showError(const std::string& text) {
   ++messages;
 }
 
-bool TTerminalView::askYesNo(const std::string& text) {
+void TTerminalView::ask(const std::string& text, std::function<void(bool)> answered) {
   showMessage(text + " (answered No)");
-  return false;
+  answered(false);
 }
 
 void TTerminalView::paneLineAdded(TPaneId id, const std::string& line) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -22,7 +23,8 @@ class TTerminalView : public TMainView {
 
   void showMessage(const std::string& text) override;
   void showError(const std::string& text) override;
-  bool askYesNo(const std::string& text) override;
+  // Nobody answers on the command line: every question is answered No.
+  void ask(const std::string& text, std::function<void(bool)> answered) override;
   void paneLineAdded(TPaneId id, const std::string& line) override;
   void paneLastLineSet(TPaneId, const std::string&) override {}
   void paneFirstLineDeleted(TPaneId) override {}

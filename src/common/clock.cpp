@@ -47,6 +47,12 @@ void TScaledClock::sleepMs(std::int64_t ms) {
   }
 }
 
+std::int64_t TScaledClock::realMsFor(std::int64_t ms) {
+  if (FSpeed <= 0 || ms <= 0) return 0;
+  // Below one real millisecond the wait is simply slept through.
+  return static_cast<std::int64_t>(static_cast<double>(ms) / FSpeed);
+}
+
 std::int64_t TManualClock::nowMs() {
   std::lock_guard<std::mutex> lock(FMutex);
   return FNowMs;

@@ -17,6 +17,12 @@ class TClock {
   virtual std::int64_t nowMs() = 0;
   // Waits ms milliseconds (0: yields once).
   virtual void sleepMs(std::int64_t ms) = 0;
+  // How many real milliseconds this clock takes to move on by ms by itself,
+  // so an event loop knows how long to wait for a timed step: ms for the
+  // real clock, less for a faster one, 0 when sleepMs(ms) is over at once
+  // (time jumps over waits), -1 when the clock moves only when a test
+  // advances it.
+  virtual std::int64_t realMsFor(std::int64_t ms) { return ms; }
 };
 
 // The real steady clock.
@@ -34,6 +40,7 @@ class TScaledClock : public TClock {
   explicit TScaledClock(double speed);
   std::int64_t nowMs() override;
   void sleepMs(std::int64_t ms) override;
+  std::int64_t realMsFor(std::int64_t ms) override;
   double speed() const { return FSpeed; }
 
  private:
@@ -51,6 +58,7 @@ class TManualClock : public TClock {
   explicit TManualClock(bool autoAdvance = false) : FAutoAdvance(autoAdvance) {}
   std::int64_t nowMs() override;
   void sleepMs(std::int64_t ms) override;
+  std::int64_t realMsFor(std::int64_t ms) override { return FAutoAdvance ? 0 : (ms > 0 ? -1 : 0); }
   void advance(std::int64_t ms);
   // Threads blocked in sleepMs, so a test can advance once they wait.
   int sleepers();

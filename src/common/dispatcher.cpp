@@ -1,10 +1,11 @@
 #include "common/dispatcher.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace mirvale {
 
-TQueueDispatcher::TQueueDispatcher() : FMainThread(std::this_thread::get_id()) {}
+TQueueDispatcher::TQueueDispatcher(TClock& clock) : FClock(clock), FMainThread(std::this_thread::get_id()) {}
 
 TQueueDispatcher::~TQueueDispatcher() { shutdown(); }
 
@@ -13,6 +14,20 @@ void TQueueDispatcher::post(std::function<void()> fn) {
   if (FShutdown) return;
   FTasks.push_back({std::move(fn), nullptr});
   FQueued.notify_all();
+}
+
+void TQueueDispatcher::postAfter(std::int64_t ms, std::function<void()> fn) {
+  const std::int64_t due = FClock.nowMs() + (ms > 0 ? ms : 0);
+  std::lock_guard<std::mutex> lock(FMutex);
+  if (FShutdown) return;
+  FTimers.emplace(std::make_pair(due, FTimerSerial++), std::move(fn));
+  // A loop waiting for a later step must wait less now.
+  FQueued.notify_all();
+}
+
+std::size_t TQueueDispatcher::pendingSteps() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  return FTimers.size();
 }
 
 bool TQueueDispatcher::invoke(std::function<void()> fn) {
@@ -32,14 +47,28 @@ bool TQueueDispatcher::invoke(std::function<void()> fn) {
 
 int TQueueDispatcher::processPending() {
   int count = 0;
+  std::uint64_t serialLimit = 0;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    serialLimit = FTimerSerial;
+  }
   while (true) {
     TTask task;
     {
       std::lock_guard<std::mutex> lock(FMutex);
-      if (FTasks.empty()) return count;
-      task = std::move(FTasks.front());
-      FTasks.pop_front();
-      if (task.state) *task.state = TState::running;
+      if (FTasks.empty()) {
+        // The queue is empty: the first timed step that is due, if any.
+        const std::int64_t now = FClock.nowMs();
+        auto due = FTimers.begin();
+        while (due != FTimers.end() && due->first.second >= serialLimit) ++due;
+        if (due == FTimers.end() || due->first.first > now) return count;
+        task.fn = std::move(due->second);
+        FTimers.erase(due);
+      } else {
+        task = std::move(FTasks.front());
+        FTasks.pop_front();
+        if (task.state) *task.state = TState::running;
+      }
     }
     task.fn();
     ++count;
@@ -52,10 +81,26 @@ int TQueueDispatcher::processPending() {
 }
 
 int TQueueDispatcher::waitAndProcess(int timeoutMs) {
+  std::int64_t jumpMs = 0;
   {
     std::unique_lock<std::mutex> lock(FMutex);
-    FQueued.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return !FTasks.empty() || FShutdown; });
+    if (FTasks.empty() && !FShutdown) {
+      std::int64_t waitMs = timeoutMs;
+      if (!FTimers.empty()) {
+        const std::int64_t left = FTimers.begin()->first.first - FClock.nowMs();
+        const std::int64_t real = left > 0 ? FClock.realMsFor(left) : 0;
+        if (left <= 0)
+          waitMs = 0;
+        else if (real == 0)
+          jumpMs = left;
+        else if (real > 0)
+          waitMs = std::min<std::int64_t>(waitMs, real);
+      }
+      if (jumpMs == 0 && waitMs > 0)
+        FQueued.wait_for(lock, std::chrono::milliseconds(waitMs), [&] { return !FTasks.empty() || FShutdown; });
+    }
   }
+  if (jumpMs > 0) FClock.sleepMs(jumpMs);
   return processPending();
 }
 
@@ -63,6 +108,7 @@ void TQueueDispatcher::shutdown() {
   std::lock_guard<std::mutex> lock(FMutex);
   FShutdown = true;
   FTasks.clear();
+  FTimers.clear();
   FFinished.notify_all();
   FQueued.notify_all();
 }

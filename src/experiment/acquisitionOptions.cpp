@@ -25,6 +25,9 @@ void TMainController::stepRadioButton1Click() {
 }
 
 void TMainController::stepRadioButton2Click() {
+  // Several FIDs per scan set need every scan transferred: the choice is
+  // locked while NST > 1.
+  if (FState.NST > 1) return stepRadioButton1Click();
   setChecked(TControlId::stepRadioButton2, true);
   setChecked(TControlId::stepRadioButton1, false);
   setEnabled(TControlId::stepComboBox, true);
@@ -103,6 +106,7 @@ void TMainController::NSTComboBoxChange(int itemIndex) {
   setItemIndex(TControlId::NSTComboBox, itemIndex);
   FState.NST = static_cast<std::uint16_t>(itemIndex + 1);
   if (FState.NST > 1) stepRadioButton1Click();
+  setEnabled(TControlId::stepRadioButton2, FState.NST == 1);
   sendNALoopCount();
 }
 
@@ -154,7 +158,7 @@ void TMainController::AcqPhaseEditKeyPress(char key) {
   acq.SetacqPhase(static_cast<float>(*value));
   if (d != 0)
     for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
-  FView.redrawAcquisition(acq.length_2D() - 1);
+  requestAcquisitionRedraw(acq.length_2D() - 1);
 }
 
 void TMainController::AcqPhaseUpDownClick(bool up) {
@@ -168,7 +172,7 @@ void TMainController::AcqPhaseUpDownClick(bool up) {
   acq.SetacqPhase(static_cast<float>(value));
   if (d != 0)
     for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
-  FView.redrawAcquisition(acq.length_2D() - 1);
+  requestAcquisitionRedraw(acq.length_2D() - 1);
 }
 
 }  // namespace mirvale

@@ -86,7 +86,9 @@ struct TAppState {
   bool manualCutoff = false;
   bool jobRunning = false;
 
-  std::unique_ptr<TFID_2D> acqData = std::make_unique<TFID_2D>(1.0f, 1);
+  // Shared with the view while it paints; replaced only through the
+  // controller, which tells the view (acquisitionDataReplaced).
+  std::shared_ptr<TFID_2D> acqData = std::make_shared<TFID_2D>(1.0f, 1);
   TDigitalFilter digitalFilter;
   TPlotStyle acqStyle;
   // The moment of the last run start, run end or save.

@@ -1,12 +1,17 @@
-// The state of the main window's controls as plain data. The controller
+// The controls and panes of the acquisition page group (pulse programmer,
+// receiver, run, options, variables and arrays) as plain data, kept in the
+// main controller's TPageControls (common/pageControls.h). The controller
 // reads and changes them; the desktop program mirrors them into its widgets
 // when the view is told that one changed; tests look at them directly.
+// Other page groups name their controls in enums of their own.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <string>
 #include <vector>
+
+#include "common/pageControls.h"
 
 namespace mirvale {
 
@@ -67,6 +72,18 @@ enum class TControlId : int {
   NSTComboBox,            // "Normal acquisition", "Hypercomplex acquisition", "3" … "16"
   receiverScaleCheckBox,  // "Receiver scale"
   dataScaleCheckBox,      // "Data scale"
+  // The acquisition plot on the "NMR" page.
+  manualScaleCheckBox,   // "Manual scale"
+  realCheckBox,          // "Real"
+  imagCheckBox,          // "Imag"
+  absCheckBox,           // "Abs"
+  polarPlotCheckBox,     // "Polar Plot"
+  plusButton,            // "+", enabled with "Manual scale" only
+  minusButton,           // "-"
+  vOffsetScrollBar,      // 0 … 1000, centre 500
+  iniTrackBar,           // first point shown, 0 … AL - 2
+  finTrackBar,           // last point shown, 0 … AL - 1
+  fixPlotRangeCheckBox,  // "Fix plot range"
   count
 };
 
@@ -74,26 +91,10 @@ constexpr std::size_t kControlCount = static_cast<std::size_t>(TControlId::count
 // The control's name as the window calls it.
 const char* controlName(TControlId id);
 
-struct TControl {
-  bool enabled = true;
-  bool visible = true;
-  bool checked = false;
-  bool readOnly = false;
-  std::string text;
-  std::string caption;
-  std::vector<std::string> items;
-  int itemIndex = -1;
-  // Progress bars and up-down controls.
-  int minValue = 0;
-  int maxValue = 0;
-  int position = 0;
-};
-
-// The text panes that keep at most 199 lines: when a change leaves exactly
-// 200 lines the first is deleted.
+// The text panes of the group; each keeps at most 199 lines (when a change
+// leaves exactly 200 lines the first is deleted).
 enum class TPaneId : int { TerminalMemo, RCVRTerminalMemo, infoMemo2, VariableInfoMemo, count };
 constexpr std::size_t kPaneCount = static_cast<std::size_t>(TPaneId::count);
-constexpr std::size_t kPaneLineLimit = 200;
 
 // Pages and tabs the controller brings to the front.
 enum class TPageId : int { NMRPage, informationPage, variablesTab, pulseProgrammerTerminalPage, compiledPPGPage };

@@ -133,7 +133,9 @@ void TMainController::dataSaveButtonClick() {
     (void)saveExperimentFolder();
     return;
   }
-  if (FView.askYesNo(FState.dataFilePath + " already exists. Overwrite?")) (void)saveExperimentFolder();
+  FView.ask(FState.dataFilePath + " already exists. Overwrite?", guarded([this](bool yes) {
+              if (yes) (void)saveExperimentFolder();
+            }));
 }
 
 namespace {
@@ -263,8 +265,8 @@ bool TMainController::compileAndTransfer() {
     return false;
   }
   installCompiledProgram(std::move(ppg));
+  // The lines go out in steps; what the caller does next is sent after them.
   transferButtonClick();
-  while (FState.lineTransferBusy) FClock.sleepMs(1);
   return true;
 }
 

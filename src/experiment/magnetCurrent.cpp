@@ -29,7 +29,7 @@ void TMainController::setMagnetCurrent(TVariable& v, double x) {
   setEnabled(TControlId::applyButton, false);
   // As at start-up, the pulse programmer gets "i" after the field changed.
   sendLinesToPPG(0, {"i"});
-  FClock.sleepMs(100);
+  pause(kVariableSettleMs);
 }
 
 }  // namespace mirvale

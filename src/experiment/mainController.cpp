@@ -1,5 +1,7 @@
 #include "experiment/mainController.h"
 
+#include <algorithm>
+
 #include "common/numberText.h"
 
 namespace mirvale {
@@ -55,7 +57,18 @@ const char* const kControlNames[] = {"compileButton",
                                      "nacqComboBox",
                                      "NSTComboBox",
                                      "receiverScaleCheckBox",
-                                     "dataScaleCheckBox"};
+                                     "dataScaleCheckBox",
+                                     "manualScaleCheckBox",
+                                     "realCheckBox",
+                                     "imagCheckBox",
+                                     "absCheckBox",
+                                     "polarPlotCheckBox",
+                                     "plusButton",
+                                     "minusButton",
+                                     "vOffsetScrollBar",
+                                     "iniTrackBar",
+                                     "finTrackBar",
+                                     "fixPlotRangeCheckBox"};
 static_assert(sizeof kControlNames / sizeof kControlNames[0] == kControlCount);
 
 }  // namespace
@@ -93,6 +106,7 @@ void applyStyle(const TPlotStyle& s, TFID_2D& set) {
 TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock)
     : FView(view), FLink(link), FDispatcher(dispatcher), FClock(clock) {
   initialiseControls();
+  FPage.setView(&FView);
   FLink.onOpened = [this] { linkOpened(); };
   FLink.onClosing = [this] { linkClosing(); };
   if (FLink.usbOpen()) linkOpened();
@@ -116,8 +130,7 @@ TMainController::~TMainController() {
 }
 
 void TMainController::initialiseControls() {
-  auto& c = FControls;
-  auto at = [&](TControlId id) -> TControl& { return c[static_cast<std::size_t>(id)]; };
+  auto at = [&](TControlId id) -> TControl& { return FPage.edit(id); };
   const std::vector<std::string> units = {"n", "u", "m", "s"};
   at(TControlId::runStopButton).caption = "Run";
   at(TControlId::runStopButton).enabled = false;
@@ -156,8 +169,8 @@ void TMainController::initialiseControls() {
   for (int k = 3; k <= 16; ++k) at(TControlId::NSTComboBox).items.push_back(std::to_string(k));
   at(TControlId::NSTComboBox).itemIndex = 0;
   at(TControlId::receiverScaleCheckBox).checked = true;
-  FPanes[static_cast<std::size_t>(TPaneId::RCVRTerminalMemo)] = {"[RCVR]>"};
-  FPanes[static_cast<std::size_t>(TPaneId::TerminalMemo)] = {""};
+  FPage.editPane(TPaneId::RCVRTerminalMemo) = {"[RCVR]>"};
+  FPage.editPane(TPaneId::TerminalMemo) = {""};
   FState.acqData->receiverScale = true;
   FState.acqData->autoscale = false;
   applyStyle(FState.acqStyle, *FState.acqData);
@@ -165,89 +178,50 @@ void TMainController::initialiseControls() {
 
 // ------------------------------------------------------------ controls
 
-void TMainController::changed(TControlId id) { FView.controlChanged(id, control(id)); }
-
-void TMainController::setEnabled(TControlId id, bool enabled) {
-  if (ctl(id).enabled == enabled) return;
-  ctl(id).enabled = enabled;
-  changed(id);
-}
-
-void TMainController::setVisible(TControlId id, bool visible) {
-  if (ctl(id).visible == visible) return;
-  ctl(id).visible = visible;
-  changed(id);
-}
-
-void TMainController::setText(TControlId id, const std::string& text) {
-  if (ctl(id).text == text) return;
-  ctl(id).text = text;
-  changed(id);
-}
-
-void TMainController::setCaption(TControlId id, const std::string& caption) {
-  if (ctl(id).caption == caption) return;
-  ctl(id).caption = caption;
-  changed(id);
-}
-
-void TMainController::setReadOnly(TControlId id, bool readOnly) {
-  if (ctl(id).readOnly == readOnly) return;
-  ctl(id).readOnly = readOnly;
-  changed(id);
-}
-
+void TMainController::changed(TControlId id) { FPage.changed(id); }
+void TMainController::setEnabled(TControlId id, bool enabled) { FPage.setEnabled(id, enabled); }
+void TMainController::setVisible(TControlId id, bool visible) { FPage.setVisible(id, visible); }
+void TMainController::setText(TControlId id, const std::string& text) { FPage.setText(id, text); }
+void TMainController::setCaption(TControlId id, const std::string& caption) { FPage.setCaption(id, caption); }
+void TMainController::setReadOnly(TControlId id, bool readOnly) { FPage.setReadOnly(id, readOnly); }
 void TMainController::setItems(TControlId id, std::vector<std::string> items, int itemIndex) {
-  ctl(id).items = std::move(items);
-  ctl(id).itemIndex = itemIndex;
-  changed(id);
+  FPage.setItems(id, std::move(items), itemIndex);
 }
-
-void TMainController::setItemIndex(TControlId id, int itemIndex) {
-  if (ctl(id).itemIndex == itemIndex) return;
-  ctl(id).itemIndex = itemIndex;
-  changed(id);
-}
-
-void TMainController::setChecked(TControlId id, bool checked) {
-  if (ctl(id).checked == checked) return;
-  ctl(id).checked = checked;
-  changed(id);
-}
+void TMainController::setItemIndex(TControlId id, int itemIndex) { FPage.setItemIndex(id, itemIndex); }
+void TMainController::setChecked(TControlId id, bool checked) { FPage.setChecked(id, checked); }
 
 // --------------------------------------------------------------- panes
 
-void TMainController::keepPaneLimit(TPaneId id) {
-  auto& lines = paneLines(id);
-  if (lines.size() != kPaneLineLimit) return;
-  lines.erase(lines.begin());
-  FView.paneFirstLineDeleted(id);
+void TMainController::addLine(TPaneId id, const std::string& line) { FPage.addLine(id, line); }
+void TMainController::setLastLine(TPaneId id, const std::string& line) { FPage.setLastLine(id, line); }
+void TMainController::clearPane(TPaneId id) { FPage.clearPane(id); }
+std::string TMainController::lastLine(TPaneId id) const { return FPage.lastLine(id); }
+
+// ---------------------------------------------------------------- plot
+
+namespace {
+// About 30 pictures a second: what the eye follows, whatever the transfer rate.
+constexpr std::int64_t kRedrawIntervalMs = 33;
+}  // namespace
+
+void TMainController::replaceAcquisitionData(std::shared_ptr<TFID_2D> next) {
+  FState.acqData = std::move(next);
+  FPlotRecord = 0;
+  FView.acquisitionDataReplaced();
 }
 
-void TMainController::addLine(TPaneId id, const std::string& line) {
-  paneLines(id).push_back(line);
-  FView.paneLineAdded(id, line);
-  keepPaneLimit(id);
-}
-
-void TMainController::setLastLine(TPaneId id, const std::string& line) {
-  auto& lines = paneLines(id);
-  if (lines.empty()) {
-    addLine(id, line);
-    return;
-  }
-  lines.back() = line;
-  FView.paneLastLineSet(id, line);
-}
-
-void TMainController::clearPane(TPaneId id) {
-  paneLines(id).clear();
-  FView.paneCleared(id);
-}
-
-std::string TMainController::lastLine(TPaneId id) const {
-  const auto& lines = pane(id);
-  return lines.empty() ? std::string() : lines.back();
+void TMainController::requestAcquisitionRedraw(std::uint32_t fid) {
+  FPlotRecord = fid;
+  if (FRedrawPending) return;
+  FRedrawPending = true;
+  const std::int64_t now = FClock.nowMs();
+  const std::int64_t wait = FRedrawnOnce ? std::max<std::int64_t>(0, FLastRedrawMs + kRedrawIntervalMs - now) : 0;
+  FDispatcher.postAfter(wait, guarded([this] {
+                          FRedrawPending = false;
+                          FRedrawnOnce = true;
+                          FLastRedrawMs = FClock.nowMs();
+                          FView.redrawAcquisition(FPlotRecord);
+                        }));
 }
 
 void TMainController::noteTime() { FState.timeStamp = now ? now() : currentDateTime(); }
@@ -257,6 +231,12 @@ void TMainController::noteTime() { FState.timeStamp = now ? now() : currentDateT
 std::function<void()> TMainController::guarded(std::function<void()> fn) {
   return [alive = FAlive, fn = std::move(fn)] {
     if (*alive) fn();
+  };
+}
+
+std::function<void(bool)> TMainController::guarded(std::function<void(bool)> fn) {
+  return [alive = FAlive, fn = std::move(fn)](bool yes) {
+    if (*alive) fn(yes);
   };
 }
 
@@ -338,6 +318,7 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   FState.ppgCompiled = FState.ppg->compiled && !FState.ppg->erra;
   FState.NST = 1;
   setItemIndex(TControlId::NSTComboBox, 0);
+  setEnabled(TControlId::stepRadioButton2, true);
   if (!FState.ppgCompiled) return;
   // The magnet supply's current is edited like a variable of the program;
   // it goes to the GPIB instrument, not into the compiled tables.

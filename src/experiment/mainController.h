@@ -17,6 +17,7 @@
 
 #include "common/clock.h"
 #include "common/dispatcher.h"
+#include "common/stepQueue.h"
 #include "experiment/appState.h"
 #include "experiment/controls.h"
 #include "experiment/experimentFile.h"
@@ -34,6 +35,10 @@ class TIniFile;
 // Keys as the terminal and edit handlers take them.
 constexpr char kEnterKey = '\r';
 constexpr char kBackspaceKey = '\b';
+// The pulse programmer's settling time after a changed value was sent, and
+// after the first value of a new array.
+constexpr std::int64_t kVariableSettleMs = 100;
+constexpr std::int64_t kArraySettleMs = 200;
 // The variable a compile adds when a GPIB instrument is in use.
 constexpr const char* kMagnetCurrentName = "Magnet Current";
 
@@ -51,8 +56,12 @@ class TMainController {
   TMainController& operator=(const TMainController&) = delete;
 
   TAppState& state() { return FState; }
-  const TControl& control(TControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
-  const std::vector<std::string>& pane(TPaneId id) const { return FPanes[static_cast<std::size_t>(id)]; }
+  // What the acquisition plot draws when it paints: the data set (kept
+  // alive while the view holds it) and the record to show.
+  std::shared_ptr<TFID_2D> acquisitionData() const { return FState.acqData; }
+  std::uint32_t acquisitionPlotRecord() const { return FPlotRecord; }
+  const TControl& control(TControlId id) const { return FPage.control(id); }
+  const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
   // The time the log lines show; the local time unless a test sets it.
   std::function<TDateTime()> now = currentDateTime;
@@ -90,7 +99,8 @@ class TMainController {
   // --- run
   void runStopButtonClick();
   // False when the run was refused (no program, link closed, the overwrite
-  // question answered No).
+  // question answered No at once); true when it has begun or waits for the
+  // answer to the overwrite question (No then starts nothing).
   bool startRun();
   void startAcquisition();
   void endOfSequence();
@@ -101,6 +111,11 @@ class TMainController {
   // True from the start of a run until it has finished or been stopped,
   // over all positions of an arrayed run.
   bool runActive() const { return FRunActive; }
+  // True while commands still have steps to run (lines to send, a
+  // receiver's answer or an instrument's settling time to wait for). A
+  // command given meanwhile runs after them; the command line and the
+  // tests pump the dispatcher until this is false.
+  bool busy() const { return FSteps.busy(); }
 
   // --- acquisition options
   void stepRadioButton1Click();
@@ -154,8 +169,10 @@ class TMainController {
   enum class TShutdown { cancelled, exitedDuringRun, exited };
   // The shutdown. A run under way is stopped only when the operator agrees
   // (else cancelled, nothing changes), and then nmr.ini is not written; a
-  // normal exit writes the state back into config and saves nmrIni.
-  TShutdown shutDown(TConfiguration& config, TIniFile& nmrIni);
+  // normal exit writes the state back into config and saves nmrIni. done
+  // is told the outcome once the question (if any) has been answered;
+  // config and nmrIni must live until then.
+  void shutDown(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
 
   // --- the GPIB instrument
   // The link the magnet current is set through when useGPIB is 1; it must
@@ -201,9 +218,13 @@ class TMainController {
   std::string runSettingsProblem() const;
   // The run start's checks: the settings, then, when the run will be
   // saved, the overwrite question (a queued run takes a fresh name
-  // instead) and the data location; false, with the reason shown, when the
-  // run must not start.
-  bool readyForRun();
+  // instead) and the data location. go() is called at once, or from the
+  // answer Yes to the question, when the run may start; false, with the
+  // reason shown, when it was refused at once (a question still open
+  // counts as not refused).
+  bool readyForRun(std::function<void()> go);
+  // The data location takes the save; else why not is shown.
+  bool dataTargetReady();
   // For a queued run whose data set exists already: the next free
   // numbered base name, said in the information log.
   void takeFreshDataFileName();
@@ -218,7 +239,7 @@ class TMainController {
 
  private:
   // Controls and panes, each change told to the view.
-  TControl& ctl(TControlId id) { return FControls[static_cast<std::size_t>(id)]; }
+  TControl& ctl(TControlId id) { return FPage.edit(id); }
   void changed(TControlId id);
   void setEnabled(TControlId id, bool enabled);
   void setVisible(TControlId id, bool visible);
@@ -227,19 +248,20 @@ class TMainController {
   void setReadOnly(TControlId id, bool readOnly);
   void setItems(TControlId id, std::vector<std::string> items, int itemIndex = -1);
   void setItemIndex(TControlId id, int itemIndex);
-  std::vector<std::string>& paneLines(TPaneId id) { return FPanes[static_cast<std::size_t>(id)]; }
   void addLine(TPaneId id, const std::string& line);
   void setLastLine(TPaneId id, const std::string& line);
   void clearPane(TPaneId id);
-  void keepPaneLimit(TPaneId id);
   std::string lastLine(TPaneId id) const;
   void logInfo(const std::string& line) { addLine(TPaneId::infoMemo2, line); }
   void noteTime();
+  void then(std::function<void()> step) { FSteps.then(std::move(step)); }
+  void pause(std::int64_t ms) { FSteps.pause(ms); }
 
   void initialiseControls();
   void linkOpened();
   void linkClosing();
   void showReceivedText(const std::string& text);
+  void receiverTerminalKey(char key);
   // The channel of `handle` stopped answering. A report about a channel of
   // an earlier opening of the link is stale and ignored.
   void deviceLost(TFTHandle handle);
@@ -248,9 +270,24 @@ class TMainController {
   void recomputeAutomaticCutoff();
   // Runs fn on the main thread later unless the controller is gone by then.
   std::function<void()> guarded(std::function<void()> fn);
+  // The same for an answer to a question.
+  std::function<void(bool)> guarded(std::function<void(bool)> fn);
   // The receive thread's main-thread step for one transfer.
   void takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t);
   void enableAfterRun();
+  // startRun after its checks and question: the run itself, its first
+  // acquisition once the receiver has settled, and the start of every
+  // acquisition after the receiver's buffer was cleaned.
+  void beginRun();
+  void startFirstAcquisition();
+  void sendStart();
+  // Waits in steps, not in a join, for a stopped receive thread to end.
+  void joinReceiveThreadSteps();
+  // acqData replaced, the view told.
+  void replaceAcquisitionData(std::shared_ptr<TFID_2D> next);
+  // The acquisition plot is repainted showing record fid; requests in quick
+  // succession are merged into one repaint at most every 33 ms.
+  void requestAcquisitionRedraw(std::uint32_t fid);
   void applyFirstArrayValues();
   std::string arrayNames() const;
   TVariable* variableAt(int index);
@@ -264,9 +301,10 @@ class TMainController {
   TGPIBLink* FGPIB = nullptr;
   TDispatcher& FDispatcher;
   TClock& FClock;
+  // The main thread's timed steps: every wait the instruments need.
+  TStepQueue FSteps{FDispatcher};
   TAppState FState;
-  std::array<TControl, kControlCount> FControls;
-  std::array<std::vector<std::string>, kPaneCount> FPanes;
+  TPageControls<TControlId, TPaneId> FPage;
   // Cleared when the controller goes; work queued by the threads checks it
   // on the main thread before it touches anything.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
@@ -289,7 +327,18 @@ class TMainController {
   bool FRepeatScan = false, FSpinNoise = false;
   bool FFFTRepeatScan = false;
   bool FRunActive = false;
+  // Changes with every start and stop of a run, so the steps of a run that
+  // has been stopped meanwhile do nothing.
+  std::uint64_t FRunSerial = 0;
+  bool FStopping = false;
+  // Line transfers queued and not yet finished.
+  int FTransfersPending = 0;
   int FSelectedRow = -1;
+  // The record the acquisition plot shows, and the merging of repaints.
+  std::uint32_t FPlotRecord = 0;
+  bool FRedrawPending = false;
+  std::int64_t FLastRedrawMs = 0;
+  bool FRedrawnOnce = false;
   int FArrayVariable = -1;           // table index chosen in variableComboBox
   std::vector<int> FComboVariables;  // table index of each combo item
 };

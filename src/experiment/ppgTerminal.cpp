@@ -7,30 +7,47 @@ namespace mirvale {
 
 void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& lines) {
   if (!FLink.usbOpen()) return;
-  setEnabled(TControlId::transferButton, false);
-  setEnabled(TControlId::runStopButton, false);
-  setEnabled(TControlId::clearButton, false);
-  setEnabled(TControlId::VariableEdit, false);
-  setEnabled(TControlId::VariableListView, false);
-  setEnabled(TControlId::enableArrayCheckBox, false);
-  ctl(TControlId::USBTxProgressBar).maxValue = static_cast<int>(lines.size());
-  ctl(TControlId::USBTxProgressBar).position = 0;
-  setVisible(TControlId::USBTxProgressBar, true);
-  if (FRxThread) FRxThread->Mode = mode;
+  // Busy from now on, so a worker that waits for the transfer sees it even
+  // while earlier steps still run.
+  ++FTransfersPending;
   FState.lineTransferBusy = true;
-  writePPGLines(FLink.driver(), FLink.ppgHandle(), FClock, lines,
-                [this](std::size_t k) {
-                  ctl(TControlId::USBTxProgressBar).position = static_cast<int>(k);
-                  changed(TControlId::USBTxProgressBar);
-                });
-  setEnabled(TControlId::runStopButton, true);
-  setEnabled(TControlId::clearButton, true);
-  setEnabled(TControlId::VariableEdit, true);
-  setEnabled(TControlId::VariableListView, true);
-  setEnabled(TControlId::enableArrayCheckBox, true);
-  setVisible(TControlId::USBTxProgressBar, false);
-  if (FRxThread) FRxThread->Mode = 1;
-  FState.lineTransferBusy = false;
+  then([this, mode, count = lines.size()] {
+    setEnabled(TControlId::transferButton, false);
+    setEnabled(TControlId::runStopButton, false);
+    setEnabled(TControlId::clearButton, false);
+    setEnabled(TControlId::VariableEdit, false);
+    setEnabled(TControlId::VariableListView, false);
+    setEnabled(TControlId::enableArrayCheckBox, false);
+    ctl(TControlId::USBTxProgressBar).maxValue = static_cast<int>(count);
+    ctl(TControlId::USBTxProgressBar).position = 0;
+    setVisible(TControlId::USBTxProgressBar, true);
+    if (FRxThread) FRxThread->Mode = mode;
+  });
+  // One line per step: the programmer's input buffer holds a single line,
+  // so each line is given 1 ms before the next; the event loop runs (and
+  // the progress bar repaints) in between.
+  auto shared = std::make_shared<const std::vector<std::string>>(lines);
+  FSteps.repeat([this, shared](int pass) {
+    const auto k = static_cast<std::size_t>(pass);
+    if (k > 0) {
+      ctl(TControlId::USBTxProgressBar).position = pass - 1;
+      changed(TControlId::USBTxProgressBar);
+    }
+    if (k >= shared->size()) return false;
+    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), ppgLineBytes((*shared)[k]));
+    pause(kPPGLinePauseMs);
+    return true;
+  });
+  then([this] {
+    setEnabled(TControlId::runStopButton, true);
+    setEnabled(TControlId::clearButton, true);
+    setEnabled(TControlId::VariableEdit, true);
+    setEnabled(TControlId::VariableListView, true);
+    setEnabled(TControlId::enableArrayCheckBox, true);
+    setVisible(TControlId::USBTxProgressBar, false);
+    if (FRxThread) FRxThread->Mode = 1;
+    if (--FTransfersPending == 0) FState.lineTransferBusy = false;
+  });
 }
 
 void TMainController::transferButtonClick() {
@@ -66,8 +83,9 @@ void TMainController::transferButtonClick() {
   setEnabled(TControlId::runStopButton, true);
   sendLinesToPPG(0, lines);
 
-  FState.acqData = std::make_unique<TFID_2D>(FState.dwellTime, FState.acqLength);
-  applyStyle(FState.acqStyle, *FState.acqData);
+  auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
+  applyStyle(FState.acqStyle, *empty);
+  replaceAcquisitionData(std::move(empty));
   setEnabled(TControlId::dataSaveButton, true);
 }
 
@@ -80,9 +98,12 @@ void TMainController::TerminalMemoKeyPress(char key) {
       FView.showMessage("Please click the RUN button to start PPG.");
       return;
     }
-    if (!FLink.usbOpen()) return;
-    for (std::size_t k = 1; k < last.size(); ++k) writeBytes(FLink.driver(), FLink.ppgHandle(), last.substr(k, 1));
-    writeBytes(FLink.driver(), FLink.ppgHandle(), "\r");
+    // Typed lines wait for a line transfer under way, never cut into it.
+    then([this, last] {
+      if (!FLink.usbOpen()) return;
+      for (std::size_t k = 1; k < last.size(); ++k) writeBytes(FLink.driver(), FLink.ppgHandle(), last.substr(k, 1));
+      writeBytes(FLink.driver(), FLink.ppgHandle(), "\r");
+    });
     return;
   }
   if (key == kBackspaceKey) {
@@ -95,19 +116,25 @@ void TMainController::TerminalMemoKeyPress(char key) {
 void TMainController::clearButtonClick() {
   clearPane(TPaneId::TerminalMemo);
   addLine(TPaneId::TerminalMemo, "");
-  if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "\r");
+  then([this] {
+    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "\r");
+  });
 }
 
 void TMainController::getBuildNumberButtonClick() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
-  writeBytes(FLink.driver(), FLink.ppgHandle(), "V\r");
+  then([this] {
+    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "V\r");
+  });
 }
 
 void TMainController::getCLKFreqButtonClick() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
-  writeBytes(FLink.driver(), FLink.ppgHandle(), "C\r");
+  then([this] {
+    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "C\r");
+  });
 }
 
 }  // namespace mirvale

@@ -12,11 +12,18 @@ const std::string kReceiverPrompt = "[RCVR]>";
 }  // namespace
 
 void TMainController::sendReceiverCommand(const std::string& text) {
-  setLastLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt + text);
-  std::string answer;
-  if (FLink.usbOpen()) answer = exchangeReceiverCommand(FLink.driver(), FLink.rcvrHandle(), FClock, text);
-  if (!answer.empty()) addLine(TPaneId::RCVRTerminalMemo, answer);
-  addLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt);
+  then([this, text] {
+    setLastLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt + text);
+    if (FLink.usbOpen()) writeReceiverCommand(FLink.driver(), FLink.rcvrHandle(), text);
+  });
+  // The answer is what has come when the receiver's time is up.
+  if (FLink.usbOpen()) pause(kReceiverAnswerWaitMs);
+  then([this] {
+    std::string answer;
+    if (FLink.usbOpen()) answer = readReceiverAnswer(FLink.driver(), FLink.rcvrHandle());
+    if (!answer.empty()) addLine(TPaneId::RCVRTerminalMemo, answer);
+    addLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt);
+  });
 }
 
 int TMainController::comboNumber(TControlId id, int fallback) const {
@@ -47,7 +54,10 @@ void TMainController::setReceiverDW() {
 }
 
 void TMainController::setReceiverST() {
-  FState.scansPerTransfer = control(TControlId::stepComboBox).enabled
+  // With more than one FID per scan set every scan is transferred, in
+  // whatever order the settings were made: the receive thread takes each
+  // transfer as the next FID of the set.
+  FState.scansPerTransfer = control(TControlId::stepComboBox).enabled && FState.NST == 1
                                 ? static_cast<std::uint32_t>(comboNumber(TControlId::stepComboBox, 1))
                                 : 1;
   sendReceiverCommand(setSTCommand(FState.scansPerTransfer));
@@ -69,6 +79,12 @@ void TMainController::configureReceiver() {
 }
 
 void TMainController::RCVRTerminalMemoKeyPress(char key) {
+  // A key typed while a command waits for its answer goes to the line
+  // after that answer, as typed.
+  then([this, key] { receiverTerminalKey(key); });
+}
+
+void TMainController::receiverTerminalKey(char key) {
   if (FState.running) return;
   const std::string last = lastLine(TPaneId::RCVRTerminalMemo);
   if (key == kEnterKey) {

@@ -115,24 +115,40 @@ std::string TMainController::runSettingsProblem() const {
   return "";
 }
 
-bool TMainController::readyForRun() {
+bool TMainController::dataTargetReady() {
+  const std::string problem = dataTargetProblem();
+  if (problem.empty()) return true;
+  FView.showMessage("The run cannot be saved, so it does not start: " + problem);
+  return false;
+}
+
+bool TMainController::readyForRun(std::function<void()> go) {
   if (const std::string problem = runSettingsProblem(); !problem.empty()) {
     FView.showMessage("The run does not start: " + problem);
     return false;
   }
   FState.freshDataFileName.clear();
-  if (!control(TControlId::automaticDataSaveCheckBox).checked && !runsAreSaved) return true;
+  if (!control(TControlId::automaticDataSaveCheckBox).checked && !runsAreSaved) {
+    go();
+    return true;
+  }
   if (dataSetExists()) {
     // Nobody can answer for a queue: its run keeps the earlier data.
-    if (FState.jobRunning)
+    if (FState.jobRunning) {
       takeFreshDataFileName();
-    else if (!FView.askYesNo(FState.dataFilePath + " already exists. Overwrite?"))
-      return false;
+    } else {
+      // Nothing has changed yet; the run goes on in the answer, if Yes.
+      auto decided = std::make_shared<int>(-1);
+      FView.ask(FState.dataFilePath + " already exists. Overwrite?", guarded([this, decided, go](bool yes) {
+                  *decided = yes && dataTargetReady() ? 1 : 0;
+                  if (*decided == 1) go();
+                }));
+      return *decided != 0;
+    }
   }
-  const std::string problem = dataTargetProblem();
-  if (problem.empty()) return true;
-  FView.showMessage("The run cannot be saved, so it does not start: " + problem);
-  return false;
+  if (!dataTargetReady()) return false;
+  go();
+  return true;
 }
 
 }  // namespace mirvale

@@ -18,6 +18,13 @@ namespace {
 // out again, so data with and without the filter compare.
 constexpr double kFilterScaleCorrection = 0.003125;
 constexpr double kPiAsWritten = 3.14159265358979;
+// The instruments' settling times: after the receiver was configured and
+// before the start, after a stop, and after the array values were sent.
+constexpr std::int64_t kRunStartSettleMs = 100;
+constexpr std::int64_t kStopSettleMs = 100;
+constexpr std::int64_t kArrayStepSettleMs = 200;
+// How often a stopped receive thread is looked at until it has ended.
+constexpr std::int64_t kThreadEndPollMs = 5;
 
 }  // namespace
 
@@ -60,15 +67,45 @@ void TMainController::joinReceiveThread() {
 }
 
 void TMainController::runStopButtonClick() {
-  if (!FState.ppgCompiled) return;
+  if (!FState.ppgCompiled || FStopping) return;
   if (FState.running || FRunActive) return stopRun();
   startRun();
 }
 
 void TMainController::discardReceiverGarbage() {
   if (!FLink.usbOpen()) return;
-  cleanReceiverBuffer(FLink.driver(), FLink.rcvrHandle(), FClock, [this](std::uint32_t waiting, std::uint32_t read) {
-    logInfo("Garbage data in the buffer discarded (" + std::to_string(waiting) + "/" + std::to_string(read) + ").");
+  // Each read is followed by 200 ms for what is still on its way; the
+  // clean-up ends with a CR, which also ends a transfer the receiver may
+  // wait to have acknowledged.
+  FSteps.repeat([this](int pass) {
+    if (!FLink.usbOpen()) return false;
+    auto logged = [this](std::uint32_t waiting, std::uint32_t read) {
+      logInfo("Garbage data in the buffer discarded (" + std::to_string(waiting) + "/" + std::to_string(read) + ").");
+    };
+    if (pass < kGarbageMaxPasses && discardReceiverBytes(FLink.driver(), FLink.rcvrHandle(), logged)) {
+      pause(kGarbageWaitMs);
+      return true;
+    }
+    writeBytes(FLink.driver(), FLink.rcvrHandle(), "\r");
+    return false;
+  });
+}
+
+void TMainController::joinReceiveThreadSteps() {
+  // A stopped thread still cleans the receiver's buffer before it ends;
+  // the main thread looks again later instead of waiting in a join.
+  FSteps.repeat([this](int) {
+    std::shared_ptr<TReceiveFIDThread> receive;
+    {
+      std::lock_guard<std::mutex> lock(FReceiveMutex);
+      receive = FReceiveThread;
+    }
+    if (receive && !receive->finished()) {
+      pause(kThreadEndPollMs);
+      return true;
+    }
+    joinReceiveThread();
+    return false;
   });
 }
 
@@ -83,7 +120,17 @@ bool TMainController::startRun() {
     FView.showMessage("Cannot run, because the USB communication with the spectrometer is not open.");
     return false;
   }
-  if (!readyForRun()) return false;
+  // The run begins at once, or in the answer to the overwrite question.
+  return readyForRun([this] {
+    if (!FRunActive && !FState.running) beginRun();
+  });
+}
+
+void TMainController::beginRun() {
+  const std::uint64_t run = ++FRunSerial;
+  // From here the run can be stopped, also while it is still starting.
+  FRunActive = true;
+  FState.stopRequested = false;
   // The log of this run begins here, so that the clean-up's report of what
   // the receiver had left over stays in it.
   clearPane(TPaneId::infoMemo2);
@@ -103,7 +150,7 @@ bool TMainController::startRun() {
     setVisible(TControlId::arrayCountEdit, false);
   }
 
-  auto next = std::make_unique<TFID_2D>(FState.dwellTime, FState.acqLength);
+  auto next = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
   next->plotScale = FState.acqData->plotScale;
   next->vOffset = FState.acqData->vOffset;
   applyStyle(FState.acqStyle, *next);
@@ -115,11 +162,16 @@ bool TMainController::startRun() {
   next->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
   next->autoscale = control(TControlId::dataScaleCheckBox).checked;
   next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
-  FState.acqData = std::move(next);
+  replaceAcquisitionData(std::move(next));
   FState.dataAcquired = true;
 
-  FClock.sleepMs(100);
+  pause(kRunStartSettleMs);
+  then([this, run] {
+    if (run == FRunSerial) startFirstAcquisition();
+  });
+}
 
+void TMainController::startFirstAcquisition() {
   FState.running = true;
   FState.stopRequested = false;
   FRunActive = true;
@@ -136,7 +188,6 @@ bool TMainController::startRun() {
     setEnabled(TControlId::AcqPhaseUpDown, false);
   }
   startAcquisition();
-  return true;
 }
 
 void TMainController::startAcquisition() {
@@ -148,6 +199,14 @@ void TMainController::startAcquisition() {
     setEnabled(TControlId::VariableListView, false);
     joinReceiveThread();
     discardReceiverGarbage();
+  }
+  then([this, run = FRunSerial] {
+    if (run == FRunSerial) sendStart();
+  });
+}
+
+void TMainController::sendStart() {
+  if (FLink.usbOpen()) {
     // What the programmer said before the start is of no interest; a
     // channel that keeps talking is not waited for.
     for (int pass = 0; pass < 16 && !readWaiting(FLink.driver(), FLink.ppgHandle()).empty(); ++pass) {
@@ -272,7 +331,7 @@ void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTra
   // than were asked for.
   target.actualNA = static_cast<std::int32_t>(scans);
   setText(TControlId::acqCountEdit, FRepeatScan ? "Repeat scan" : scanCounterText(scans, t.cst));
-  FView.redrawAcquisition(index);
+  requestAcquisitionRedraw(index);
   // The points that did not come keep their old values: the user must know
   // that these data are short.
   if (t.neverStarted)
@@ -290,8 +349,8 @@ void TMainController::applyFirstArrayValues() {
     TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
     if (!v.ArrayedValues.empty()) setVariableValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[0]);
   }
-  FClock.sleepMs(200);
   FState.arrayStep = 1;
+  pause(kArrayStepSettleMs);
 }
 
 void TMainController::enableAfterRun() {
@@ -305,27 +364,37 @@ void TMainController::enableAfterRun() {
 
 void TMainController::endOfSequence() {
   // A mark that arrives after the run was stopped has nothing to end.
-  if (!FRunActive) return;
+  if (!FRunActive || FStopping) return;
   joinReceiveThread();
   setEnabled(TControlId::runStopButton, false);
+  const std::uint64_t run = FRunSerial;
   TVariables& vars = FState.ppg->Variables;
   const int length = vars.arrayLength();
   if (FState.arrayEnabled && FState.arrayStep < length && !FState.stopRequested) {
     ++FState.arrayStep;
+    // The values go out one variable after the other; the next position
+    // starts when all lines are sent and the programmer has settled.
     for (int idx : vars.arrayedVariableIndex) {
       TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
       setVariableValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[static_cast<std::size_t>(FState.arrayStep - 1)]);
-      while (FState.lineTransferBusy) FClock.sleepMs(1);
     }
-    FClock.sleepMs(200);
-    const std::string position = std::to_string(FState.arrayStep) + "/" + std::to_string(length);
-    setText(TControlId::arrayCountEdit, "Array(" + arrayNames() + ") " + position);
-    noteTime();
-    FView.showPage(TPageId::informationPage);
-    logInfo("Array (" + position + ") started at " + logTimeText(FState.timeStamp) + ".");
-    startAcquisition();
-  } else {
-    if (FState.arrayEnabled) applyFirstArrayValues();
+    pause(kArrayStepSettleMs);
+    then([this, run, length] {
+      // A stop meanwhile ends the run itself.
+      if (run != FRunSerial) return;
+      const std::string position = std::to_string(FState.arrayStep) + "/" + std::to_string(length);
+      setText(TControlId::arrayCountEdit, "Array(" + arrayNames() + ") " + position);
+      noteTime();
+      FView.showPage(TPageId::informationPage);
+      logInfo("Array (" + position + ") started at " + logTimeText(FState.timeStamp) + ".");
+      startAcquisition();
+      setEnabled(TControlId::runStopButton, true);
+    });
+    return;
+  }
+  if (FState.arrayEnabled) applyFirstArrayValues();
+  then([this, run] {
+    if (run != FRunSerial) return;
     enableAfterRun();
     noteTime();
     FView.showPage(TPageId::informationPage);
@@ -336,11 +405,15 @@ void TMainController::endOfSequence() {
     FRunActive = false;
     setCaption(TControlId::runStopButton, "Run");
     if (FState.jobRunning && jobFinished) jobFinished();
-  }
-  setEnabled(TControlId::runStopButton, true);
+    setEnabled(TControlId::runStopButton, true);
+  });
 }
 
 void TMainController::stopRun() {
+  // A second Stop while the first one settles changes nothing.
+  if (FStopping) return;
+  FStopping = true;
+  ++FRunSerial;
   if (FLink.usbOpen()) {
     setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + "I");
     writeBytes(FLink.driver(), FLink.ppgHandle(), "I\r");
@@ -356,16 +429,22 @@ void TMainController::stopRun() {
     std::lock_guard<std::mutex> lock(FReceiveMutex);
     if (FReceiveThread) FReceiveThread->requestStop();
   }
-  FClock.sleepMs(100);
-  joinReceiveThread();
-  if (FState.arrayEnabled && FLink.usbOpen()) applyFirstArrayValues();
-  FState.arrayStep = 1;
-  enableAfterRun();
-  FRunActive = false;
-  noteTime();
-  FView.showPage(TPageId::informationPage);
-  logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
-          ".");
+  pause(kStopSettleMs);
+  joinReceiveThreadSteps();
+  then([this] {
+    if (FState.arrayEnabled && FLink.usbOpen()) applyFirstArrayValues();
+    FState.arrayStep = 1;
+  });
+  then([this] {
+    enableAfterRun();
+    FRunActive = false;
+    FStopping = false;
+    setEnabled(TControlId::runStopButton, true);
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
+            ".");
+  });
 }
 
 }  // namespace mirvale

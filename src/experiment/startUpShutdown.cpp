@@ -34,20 +34,22 @@ void TMainController::startUp(const TConfiguration& config) {
   setVisible(TControlId::timeUnitBox, false);
   FState.manualCutoff = false;
 
-  FState.acqData = std::make_unique<TFID_2D>(1.0f, 1);
+  auto empty = std::make_shared<TFID_2D>(1.0f, 1);
   FState.dataAcquired = false;
-  applyStyle(FState.acqStyle, *FState.acqData);
-  FState.acqData->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
-  FState.acqData->autoscale = control(TControlId::dataScaleCheckBox).checked;
+  applyStyle(FState.acqStyle, *empty);
+  empty->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
+  empty->autoscale = control(TControlId::dataScaleCheckBox).checked;
+  replaceAcquisitionData(std::move(empty));
   FState.NST = 1;
   setItemIndex(TControlId::NSTComboBox, 0);
+  setEnabled(TControlId::stepRadioButton2, true);
   FState.scansPerSequence = 1;
 
   clearPane(TPaneId::RCVRTerminalMemo);
   addLine(TPaneId::RCVRTerminalMemo, "[RCVR]>");
   if (FLink.usbOpen()) sendLinesToPPG(0, {"i", "v"});
-  // The line transfer enables Run again; nothing is compiled yet.
-  setEnabled(TControlId::runStopButton, false);
+  // The line transfer enables Run again at its end; nothing is compiled yet.
+  then([this] { setEnabled(TControlId::runStopButton, false); });
 
   if (FState.useGPIB == 1 && FGPIB) {
     FState.gpibBusy = false;
@@ -55,12 +57,18 @@ void TMainController::startUp(const TConfiguration& config) {
   }
 }
 
-TMainController::TShutdown TMainController::shutDown(TConfiguration& config, TIniFile& nmrIni) {
+void TMainController::shutDown(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done) {
   if (FState.running || FRunActive) {
-    if (!FView.askYesNo("The pulse program is still running. Exit anyway?")) return TShutdown::cancelled;
-    stopRun();
-    FLink.closeUSBDevices();
-    return TShutdown::exitedDuringRun;
+    FView.ask("The pulse program is still running. Exit anyway?", guarded([this, done](bool yes) {
+                if (!yes) {
+                  if (done) done(TShutdown::cancelled);
+                  return;
+                }
+                stopRun();
+                FLink.closeUSBDevices();
+                if (done) done(TShutdown::exitedDuringRun);
+              }));
+    return;
   }
   FLink.closeUSBDevices();
   config.useGPIB = FState.useGPIB;
@@ -68,7 +76,7 @@ TMainController::TShutdown TMainController::shutDown(TConfiguration& config, TIn
   config.acqStyle = FState.acqStyle;
   std::string error;
   if (!saveConfiguration(config, nmrIni, &error)) FView.showError(error);
-  return TShutdown::exited;
+  if (done) done(TShutdown::exited);
 }
 
 }  // namespace mirvale

@@ -92,8 +92,8 @@ void TMainController::setVariableValue(int index, TUnitOfTime unit, double x) {
   refreshVariableList();
   setEnabled(TControlId::applyButton, false);
   sendLinesToPPG(0, ppg.updateCommand);
-  FClock.sleepMs(100);
   for (const auto& line : ppg.Messages) addLine(TPaneId::VariableInfoMemo, line);
+  pause(kVariableSettleMs);
 }
 
 void TMainController::VariableListViewSelectItem(int row) {
@@ -330,7 +330,7 @@ void TMainController::arrayApplyButtonClick() {
   FState.arrayDefined = true;
   for (int k = 1; k <= length; ++k) v->ArrayedValues[static_cast<std::size_t>(k - 1)] = initial + (k - 1) * increment;
   setVariableValue(FArrayVariable, TUnitOfTime::microSeconds, v->ArrayedValues[0]);
-  FClock.sleepMs(200);
+  pause(kArraySettleMs);
 
   std::vector<std::string> list = control(TControlId::ArrayVariableListBox).items;
   list.push_back(v->Name + ": " + formatNumber(initial) + "+(n-1)*" + formatNumber(increment) + " (n=1.." +
@@ -384,7 +384,7 @@ void TMainController::randomArrayApplyButtonClick() {
     v->ArrayedValues[k] = values[k];
   }
   setVariableValue(FArrayVariable, TUnitOfTime::microSeconds, values[0]);
-  FClock.sleepMs(200);
+  pause(kArraySettleMs);
   std::string joined;
   for (const std::string& line : lines) joined += (joined.empty() ? "" : ",") + line;
   std::vector<std::string> list = control(TControlId::ArrayVariableListBox).items;

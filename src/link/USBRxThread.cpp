@@ -12,7 +12,7 @@ void writePPGLines(TUSBDriver& driver, TFTHandle handle, TClock& clock, const st
                    const std::function<void(std::size_t)>& afterLine) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
     writeBytes(driver, handle, ppgLineBytes(lines[k]));
-    clock.sleepMs(1);
+    clock.sleepMs(kPPGLinePauseMs);
     if (afterLine) afterLine(k);
   }
 }

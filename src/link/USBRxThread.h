@@ -21,6 +21,10 @@ namespace mirvale {
 // as one byte per character (the low byte) and the CR, in one write.
 std::string ppgLineBytes(const std::string& line);
 
+// The pause after every line written to the pulse programmer: its input
+// buffer is a single line.
+constexpr std::int64_t kPPGLinePauseMs = 1;
+
 // Writes the lines in order, one write per line, with a 1 ms pause after
 // each (the programmer's input buffer is a single line). afterLine(k) is
 // called after line k has been written (the progress bar).

@@ -18,10 +18,12 @@ std::uint32_t dwellCountOf(float dwellTimeUs) {
   return ticks > 0 ? static_cast<std::uint32_t>(ticks) : 0;
 }
 
-std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text) {
+void writeReceiverCommand(TUSBDriver& driver, TFTHandle handle, const std::string& text) {
   for (char c : toUpperAscii(text)) writeBytes(driver, handle, std::string_view(&c, 1));
   writeBytes(driver, handle, "\r");
-  clock.sleepMs(50);
+}
+
+std::string readReceiverAnswer(TUSBDriver& driver, TFTHandle handle) {
   std::string answer;
   while (waitingBytes(driver, handle) > 0) {
     std::uint8_t b = 0;
@@ -33,14 +35,26 @@ std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock
   return answer;
 }
 
+std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text) {
+  writeReceiverCommand(driver, handle, text);
+  clock.sleepMs(kReceiverAnswerWaitMs);
+  return readReceiverAnswer(driver, handle);
+}
+
+bool discardReceiverBytes(TUSBDriver& driver, TFTHandle handle,
+                          const std::function<void(std::uint32_t, std::uint32_t)>& logged) {
+  std::uint32_t waiting = waitingBytes(driver, handle);
+  if (waiting == 0) return false;
+  std::vector<std::uint8_t> got = readWaiting(driver, handle, 65536);
+  if (logged) logged(waiting, static_cast<std::uint32_t>(got.size()));
+  return true;
+}
+
 void cleanReceiverBuffer(TUSBDriver& driver, TFTHandle handle, TClock& clock,
                          const std::function<void(std::uint32_t, std::uint32_t)>& logged, int maxPasses) {
   for (int pass = 0; pass < maxPasses; ++pass) {
-    std::uint32_t waiting = waitingBytes(driver, handle);
-    if (waiting == 0) break;
-    std::vector<std::uint8_t> got = readWaiting(driver, handle, 65536);
-    if (logged) logged(waiting, static_cast<std::uint32_t>(got.size()));
-    clock.sleepMs(200);
+    if (!discardReceiverBytes(driver, handle, logged)) break;
+    clock.sleepMs(kGarbageWaitMs);
   }
   writeBytes(driver, handle, "\r");
 }

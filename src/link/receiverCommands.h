@@ -34,9 +34,24 @@ std::string setCOCommand(const std::string& coefficientWords);
 // single precision as the receiver's settings are.
 std::uint32_t dwellCountOf(float dwellTimeUs);
 
-// Writes the command as one byte per write (a-z upper-cased), then CR,
-// waits 50 ms and returns whatever the receiver answered meanwhile.
+// The receiver is given this long to answer a command.
+constexpr std::int64_t kReceiverAnswerWaitMs = 50;
+// The clean-up waits this long after each read before it looks again.
+constexpr std::int64_t kGarbageWaitMs = 200;
+// A channel that keeps sending is given up on after so many reads.
+constexpr int kGarbageMaxPasses = 50;
+
+// Writes the command as one byte per write (a-z upper-cased), then CR.
+void writeReceiverCommand(TUSBDriver& driver, TFTHandle handle, const std::string& text);
+// Whatever the receiver has sent, read one byte at a time.
+std::string readReceiverAnswer(TUSBDriver& driver, TFTHandle handle);
+// The two with the 50 ms wait between them, on a worker's clock.
 std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text);
+// One pass of the clean-up: reads and drops what is queued (at most 65536
+// bytes), tells logged(waiting, read) and returns true; false when nothing
+// was waiting.
+bool discardReceiverBytes(TUSBDriver& driver, TFTHandle handle,
+                          const std::function<void(std::uint32_t waiting, std::uint32_t read)>& logged);
 
 // Reads and drops whatever the receiver has queued, at most 65536 bytes a
 // read, telling logged(waiting, read) each time and waiting 200 ms before it
@@ -45,6 +60,6 @@ std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock
 // on after maxPasses reads, so a run can always be started or ended.
 void cleanReceiverBuffer(TUSBDriver& driver, TFTHandle handle, TClock& clock,
                          const std::function<void(std::uint32_t waiting, std::uint32_t read)>& logged,
-                         int maxPasses = 50);
+                         int maxPasses = kGarbageMaxPasses);
 
 }  // namespace mirvale

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <string>
 #include <thread>
 
 #include "common/clock.h"
@@ -72,4 +74,57 @@ TEST(Dispatcher, ShutdownReleasesWaitingWorkers) {
   // Later invokes are refused at once.
   std::thread late([&] { EXPECT_FALSE(dispatcher.invoke([] {})); });
   late.join();
+}
+
+TEST(Dispatcher, TimedStepsRunWhenTheirTimeHasComeInPostingOrder) {
+  TManualClock clock;
+  TQueueDispatcher dispatcher(clock);
+  std::string order;
+  dispatcher.postAfter(100, [&] { order += "a"; });
+  dispatcher.postAfter(50, [&] { order += "b"; });
+  dispatcher.postAfter(50, [&] { order += "c"; });
+  dispatcher.post([&] { order += "q"; });
+  EXPECT_EQ(dispatcher.processPending(), 1);
+  clock.advance(49);
+  EXPECT_EQ(dispatcher.processPending(), 0);
+  clock.advance(1);
+  EXPECT_EQ(dispatcher.processPending(), 2);
+  clock.advance(50);
+  dispatcher.processPending();
+  EXPECT_EQ(order, "qbca");
+
+  // A step that schedules itself again at once runs once per turn of the loop.
+  int turns = 0;
+  std::function<void()> again = [&] {
+    ++turns;
+    dispatcher.postAfter(0, again);
+  };
+  dispatcher.postAfter(0, again);
+  dispatcher.processPending();
+  dispatcher.processPending();
+  EXPECT_EQ(turns, 2);
+  dispatcher.shutdown();
+  EXPECT_EQ(dispatcher.pendingSteps(), 0u);
+}
+
+TEST(Dispatcher, WaitingJumpsToTheNextStepOnAClockThatSkipsWaits) {
+  TScaledClock clock(0);
+  TQueueDispatcher dispatcher(clock);
+  bool ran = false;
+  const std::int64_t before = clock.nowMs();
+  dispatcher.postAfter(60000, [&] { ran = true; });
+  dispatcher.waitAndProcess(1);
+  EXPECT_TRUE(ran);
+  EXPECT_GE(clock.nowMs() - before, 60000);
+
+  // A manual clock never moves by itself: the loop only waits for tasks.
+  TManualClock manual;
+  TQueueDispatcher still(manual);
+  bool late = false;
+  still.postAfter(10, [&] { late = true; });
+  still.waitAndProcess(1);
+  EXPECT_FALSE(late);
+  manual.advance(10);
+  still.waitAndProcess(1);
+  EXPECT_TRUE(late);
 }

@@ -105,7 +105,7 @@ bool ControllerTest::compile(const std::string& source) {
 bool ControllerTest::load(const std::string& source) {
   if (!compile(source)) return false;
   controller->transferButtonClick();
-  pumpUntil([] { return false; }, 5);
+  pumpIdle();
   driver->takeLines();
   return true;
 }
@@ -121,7 +121,7 @@ bool ControllerTest::pumpUntil(const std::function<bool()>& pred, int realLimitM
 
 bool ControllerTest::runToEnd() {
   if (!controller->startRun()) return false;
-  return pumpUntil([&] { return !controller->runActive(); });
+  return pumpUntil([&] { return !controller->runActive() && !controller->busy(); });
 }
 
 int ControllerTest::row(const std::string& name) { return controller->state().ppg->Variables.index(name); }

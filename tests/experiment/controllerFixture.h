@@ -33,9 +33,15 @@ class TRecordingView : public TMainView {
  public:
   void showMessage(const std::string& text) override { messages.push_back(text); }
   void showError(const std::string& text) override { messages.push_back("[error] " + text); }
-  bool askYesNo(const std::string& text) override {
+  // Answers at once with `answer`, unless holdAnswers keeps the question
+  // open in `pending` for the test to answer.
+  void ask(const std::string& text, std::function<void(bool)> answered) override {
     questions.push_back(text);
-    return answer;
+    if (holdAnswers) {
+      pending = std::move(answered);
+      return;
+    }
+    answered(answer);
   }
   void paneLineAdded(TPaneId id, const std::string& line) override {
     if (id == TPaneId::infoMemo2) info.push_back(line);
@@ -48,11 +54,15 @@ class TRecordingView : public TMainView {
   }
   void showPage(TPageId) override {}
   void redrawAcquisition(std::uint32_t fid) override { redrawn.push_back(fid); }
+  void acquisitionDataReplaced() override { ++replaced; }
 
   std::vector<std::string> messages, questions, info, counter;
   std::vector<std::uint32_t> redrawn;
   std::map<TPaneId, int> firstLinesDeleted;
+  int replaced = 0;
   bool answer = true;
+  bool holdAnswers = false;
+  std::function<void(bool)> pending;
 };
 
 // Forwards to the virtual spectrometer and keeps every byte the host
@@ -107,6 +117,9 @@ class ControllerTest : public ::testing::Test {
   bool load(const std::string& source);
   // Pumps the main thread until pred holds (false after realLimitMs).
   bool pumpUntil(const std::function<bool()>& pred, int realLimitMs = 20000);
+  // Pumps until the controller has no steps left (lines sent, answers and
+  // settling times waited for).
+  bool pumpIdle() { return pumpUntil([&] { return !controller->busy(); }); }
   // startRun and pump until the run is over.
   bool runToEnd();
   // Linear array of a variable through the Array page.
@@ -118,7 +131,7 @@ class ControllerTest : public ::testing::Test {
   void TearDown() override;
 
   TScaledClock clock{1000};
-  TQueueDispatcher dispatcher;
+  TQueueDispatcher dispatcher{clock};
   TRecordingView view;
   std::unique_ptr<TRecordingDriver> driver;
   std::unique_ptr<TUSBLink> link;

@@ -26,6 +26,7 @@ class MagnetCurrentTest : public ControllerTest {
     controller->VariableListViewSelectItem(row(kMagnetCurrentName));
     controller->VariableEditChange(text);
     controller->applyButtonClick();
+    pumpIdle();
   }
   std::unique_ptr<TVirtualMagnetSupply> supply = createVirtualMagnetSupply();
   TQuietTerminal terminal;

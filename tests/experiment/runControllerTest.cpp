@@ -91,6 +91,7 @@ TEST_F(ControllerTest, ScansPerSequenceMultiplyTheReceiverCount) {
   controller->setNacqComboText("3");
   controller->nacqRadioButton2Click();
   controller->configureReceiver();
+  pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ::testing::Contains("SET NA 0000000C"));
 }
 
@@ -159,6 +160,9 @@ TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(pumpUntil([&] { return controller->state().arrayStep == 2; }));
   controller->stopRun();
+  // Stop is heard at once; the abort is logged once the instruments settled.
+  EXPECT_FALSE(controller->state().running);
+  pumpIdle();
   const std::string aborted = view.info.back();
   EXPECT_THAT(aborted, HasSubstr("Sequence aborted ("));
   EXPECT_THAT(aborted, HasSubstr(std::string(") at ") + kTime + "."));
@@ -412,6 +416,7 @@ TEST_F(ControllerTest, ClosingTheLinkDuringARunNeitherHangsNorCrashes) {
   link->closeUSBDevices();
   EXPECT_FALSE(controller->acquisitionActive());
   controller->stopRun();
+  pumpIdle();
   EXPECT_FALSE(controller->runActive());
   // Destroying the controller with work still queued is safe as well.
   controller.reset();

@@ -22,6 +22,18 @@ class StartUpShutdownTest : public ControllerTest {
     config = loadConfiguration(iniFile, nmrIni, dir + "/");
     driver->takeLines();
   }
+  // The outcome once the shutdown has run through its question.
+  TMainController::TShutdown shutDown() {
+    auto outcome = TMainController::TShutdown::cancelled;
+    bool told = false;
+    controller->shutDown(config, nmrIni, [&](TMainController::TShutdown o) {
+      outcome = o;
+      told = true;
+    });
+    pumpUntil([&] { return told && !controller->busy(); });
+    EXPECT_TRUE(told);
+    return outcome;
+  }
   std::string iniFile;
   TIniFile nmrIni;
   TConfiguration config;
@@ -36,6 +48,7 @@ TEST_F(StartUpShutdownTest, StartUpTakesTheSettingsAndGreetsTheInstruments) {
   controller->setGPIBLink(&gpib);
   controller->state().arrayEnabled = true;
   controller->startUp(config);
+  pumpIdle();
   EXPECT_EQ(controller->state().dataFileName, "run7");
   EXPECT_FALSE(controller->state().arrayEnabled);
   EXPECT_FALSE(controller->state().ppgCompiled);
@@ -52,7 +65,7 @@ TEST_F(StartUpShutdownTest, StartUpTakesTheSettingsAndGreetsTheInstruments) {
 TEST_F(StartUpShutdownTest, NormalExitWritesTheConfiguration) {
   controller->startUp(config);
   controller->state().dataFilePath = dir + "/nmr/run8";
-  EXPECT_EQ(controller->shutDown(config, nmrIni), TMainController::TShutdown::exited);
+  EXPECT_EQ(shutDown(), TMainController::TShutdown::exited);
   EXPECT_FALSE(link->usbOpen());
   TIniFile written(iniFile);
   EXPECT_EQ(written.readString("FILE", "DataFilePath", ""), dir + "/nmr/run8");
@@ -63,12 +76,12 @@ TEST_F(StartUpShutdownTest, ExitDuringARunAsksAndThenWritesNothing) {
   ASSERT_TRUE(load(onePulseSource(100000)));
   ASSERT_TRUE(controller->startRun());
   view.answer = false;
-  EXPECT_EQ(controller->shutDown(config, nmrIni), TMainController::TShutdown::cancelled);
+  EXPECT_EQ(shutDown(), TMainController::TShutdown::cancelled);
   EXPECT_THAT(view.questions, ElementsAre("The pulse program is still running. Exit anyway?"));
   EXPECT_TRUE(link->usbOpen());
   EXPECT_TRUE(controller->runActive());
   view.answer = true;
-  EXPECT_EQ(controller->shutDown(config, nmrIni), TMainController::TShutdown::exitedDuringRun);
+  EXPECT_EQ(shutDown(), TMainController::TShutdown::exitedDuringRun);
   EXPECT_FALSE(link->usbOpen());
   EXPECT_FALSE(controller->runActive());
   EXPECT_FALSE(fileExists(iniFile));

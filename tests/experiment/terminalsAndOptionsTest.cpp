@@ -16,6 +16,13 @@ void type(TMainController& c, const std::string& text, void (TMainController::*k
   for (char ch : text) (c.*key)(ch);
 }
 
+// Types and waits until the controller has sent it and heard the answer.
+#define TYPE(text, key)                                          \
+  do {                                                           \
+    type(*controller, text, &TMainController::key);              \
+    pumpIdle();                                                  \
+  } while (false)
+
 TEST_F(ControllerTest, PulseProgrammerTerminal) {
   start();
   pumpUntil([] { return false; }, 20);
@@ -51,21 +58,23 @@ TEST_F(ControllerTest, PulseProgrammerTerminal) {
 TEST_F(ControllerTest, ReceiverTerminal) {
   start();
   driver->takeLines(true);
-  type(*controller, "set st 5\r", &TMainController::RCVRTerminalMemoKeyPress);
+  TYPE("set st 5\r", RCVRTerminalMemoKeyPress);
   EXPECT_THAT(driver->takeLines(true), ElementsAre("SET ST 5"));
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
-  type(*controller, "g\r", &TMainController::RCVRTerminalMemoKeyPress);
+  TYPE("g\r", RCVRTerminalMemoKeyPress);
   EXPECT_THAT(driver->takeLines(true), IsEmpty());
   EXPECT_THAT(view.messages, ElementsAre("Please click the RUN button to start acquisition."));
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
   // Backspace never eats the prompt.
-  type(*controller, "\b\b", &TMainController::RCVRTerminalMemoKeyPress);
+  TYPE("\b\b", RCVRTerminalMemoKeyPress);
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
 }
 
 TEST_F(ControllerTest, PanesKeepBelowTwoHundredLines) {
   start();
+  // Typed faster than the receiver answers: the lines still come in order.
   for (int k = 0; k < 250; ++k) type(*controller, std::to_string(k) + "\r", &TMainController::RCVRTerminalMemoKeyPress);
+  pumpIdle();
   const auto& lines = controller->pane(TPaneId::RCVRTerminalMemo);
   EXPECT_EQ(lines.size(), 199u);
   EXPECT_EQ(lines.back(), "[RCVR]>");
@@ -78,11 +87,13 @@ TEST_F(ControllerTest, ReceiverConfiguration) {
   controller->state().digitalFilter.setTaps(0);
   driver->takeLines(true);
   controller->configureReceiver();
+  pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ElementsAre("SET AL 000003FF", "SET NA 00000008", "SET DW 00000190",
                                                    "SET ST 00000001", "SET AF 00000000"));
   controller->state().digitalFilter.setTaps(135);
   controller->setReceiverAF();
   controller->setReceiverCO();
+  pumpIdle();
   auto lines = driver->takeLines(true);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "SET AF 00000004");
@@ -94,7 +105,7 @@ TEST_F(ControllerTest, TransferSendsEveryChannelQuietly) {
   ASSERT_TRUE(compile(onePulseSource()));
   driver->takeLines();
   controller->transferButtonClick();
-  pumpUntil([] { return false; }, 20);
+  pumpIdle();
   std::vector<std::string> expected;
   for (int c = 1; c <= 3; ++c) {
     expected.push_back("CH" + std::to_string(c));
@@ -129,6 +140,7 @@ TEST_F(ControllerTest, HypercomplexAcquisitionResendsTheLoopCount) {
   ASSERT_GE(naLine, 0);
   const std::string address = hexField(static_cast<std::uint32_t>(naLine), 3);
   auto fieldSent = [&] {
+    pumpIdle();
     for (const auto& l : driver->takeLines())
       if (l.rfind(address + " = ", 0) == 0) return l.substr(9, 10);
     return std::string("none");

@@ -22,6 +22,7 @@ class VariablesTest : public ControllerTest {
     controller->VariableEditChange(text);
     if (unit >= 0) controller->timeUnitBoxChange(unit);
     controller->applyButtonClick();
+    pumpIdle();
   }
   void randomArray(const std::string& name, const std::vector<std::string>& lines) {
     if (!controller->state().arrayEnabled) controller->enableArrayCheckBoxClick(true);
