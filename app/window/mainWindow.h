@@ -56,7 +56,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void showMessage(const std::string& text) override;
   void showError(const std::string& text) override;
   bool askYesNo(const std::string& text) override;
-  // The workspace's questions: a window-modal box whose answer comes
+  // The controller's and the workspace's questions: a window-modal box whose answer comes
   // later, so no event loop runs inside a command.
   void ask(const std::string& text, std::function<void(bool)> answered) override;
   void paneLineAdded(TPaneId id, const std::string& line) override;

@@ -152,7 +152,7 @@ bool TProgramSession::start(std::string& error) {
   if (!FClock) FClock = std::make_unique<TSystemClock>();
 
   FWindow = std::make_unique<TMainWindow>();
-  FDispatcher = std::make_unique<TQtDispatcher>();
+  FDispatcher = std::make_unique<TQtDispatcher>(*FClock);
   FLink = std::make_unique<TUSBLink>(*FDriver, *FWindow);
   FController = std::make_unique<TMainController>(*FWindow, *FLink, *FDispatcher, *FClock);
   FWorkspace = std::make_unique<TWorkspaceController>(*FWindow, *FController);
@@ -180,7 +180,8 @@ bool TProgramSession::loadDemonstration() {
   FWorkspace->compileAndTransferButtonClick();
   if (!FController->state().ppgCompiled) return false;
   FWindow->showPageNamed("NMR");
-  return FController->control(TControlId::runStopButton).enabled;
+  // The transfer goes out in steps of the event loop; Run follows it.
+  return FController->busy() || FController->control(TControlId::runStopButton).enabled;
 }
 
 bool TProgramSession::shutDown() {
@@ -189,10 +190,17 @@ bool TProgramSession::shutDown() {
   const QRect outer = FWindow->frameGeometry();
   FConfig.window = {outer.left(), outer.top(), FWindow->width(), FWindow->height()};
   FWorkspace->shutDown(FConfig);
-  const auto result = FController->shutDown(FConfig, FNmrIni);
-  if (result == TMainController::TShutdown::cancelled) return false;
-  FShutDown = true;
-  return true;
+  // The question (a run under way) is answered later: the window stays
+  // open now and closes from the answer when the operator agreed.
+  auto deciding = std::make_shared<bool>(true);
+  FController->shutDown(FConfig, FNmrIni, [this, deciding](TMainController::TShutdown result) {
+    if (result == TMainController::TShutdown::cancelled || FShutDown) return;
+    FShutDown = true;
+    // Answered later: the window closes now.
+    if (!*deciding) QTimer::singleShot(0, FWindow.get(), [this] { FWindow->close(); });
+  });
+  *deciding = false;
+  return FShutDown;
 }
 
 namespace {
@@ -230,7 +238,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     error = "the demonstration did not compile and transfer";
     return -1;
   }
-  if (!FController->startRun() || !waitFor([this] { return !FController->runActive(); }, 120000)) {
+  if (!FController->startRun() || !waitFor([this] { return !FController->runActive() && !FController->busy(); }, 120000)) {
     error = "the demonstration did not run to its end";
     return -1;
   }

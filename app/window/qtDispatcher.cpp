@@ -1,10 +1,13 @@
 #include "window/qtDispatcher.h"
 
 #include <QMetaObject>
+#include <QTimer>
+#include <chrono>
 
 namespace mirvale {
 
-TQtDispatcher::TQtDispatcher() : FMainThread(std::this_thread::get_id()), FReceiver(std::make_unique<QObject>()) {}
+TQtDispatcher::TQtDispatcher(TClock& clock)
+    : FClock(clock), FMainThread(std::this_thread::get_id()), FReceiver(std::make_unique<QObject>()) {}
 
 TQtDispatcher::~TQtDispatcher() {
   shutdown();
@@ -30,6 +33,30 @@ void TQtDispatcher::post(std::function<void()> fn) {
     if (FShutdown) return;
   }
   queue(std::move(fn));
+}
+
+void TQtDispatcher::postAfter(std::int64_t ms, std::function<void()> fn) {
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    if (FShutdown) return;
+  }
+  std::int64_t realMs = FClock.realMsFor(ms);
+  if (realMs < 0) realMs = ms;
+  auto start = [this, realMs, fn = std::move(fn)] {
+    QTimer::singleShot(std::chrono::milliseconds(realMs > 0 ? realMs : 0), Qt::PreciseTimer, FReceiver.get(),
+                       [this, fn] {
+                         {
+                           std::lock_guard<std::mutex> lock(FMutex);
+                           if (FShutdown) return;
+                         }
+                         fn();
+                       });
+  };
+  // A timer belongs to the thread that starts it: the event loop's.
+  if (isMainThread())
+    start();
+  else
+    queue(std::move(start));
 }
 
 bool TQtDispatcher::invoke(std::function<void()> fn) {

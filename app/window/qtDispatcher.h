@@ -16,12 +16,16 @@ class TQtDispatcher : public TDispatcher {
  public:
   // The thread that creates the dispatcher (the one running the event
   // loop) is its main thread.
-  TQtDispatcher();
+  // Timed steps fall due on clock (the real clock unless the virtual
+  // spectrometer runs faster).
+  explicit TQtDispatcher(TClock& clock = systemClock());
   ~TQtDispatcher() override;
   TQtDispatcher(const TQtDispatcher&) = delete;
   TQtDispatcher& operator=(const TQtDispatcher&) = delete;
 
   void post(std::function<void()> fn) override;
+  // A single-shot timer of the event loop.
+  void postAfter(std::int64_t ms, std::function<void()> fn) override;
   bool invoke(std::function<void()> fn) override;
   bool isMainThread() const override { return std::this_thread::get_id() == FMainThread; }
 
@@ -34,6 +38,7 @@ class TQtDispatcher : public TDispatcher {
   // Runs fn on the event loop unless the dispatcher has been shut down.
   void queue(std::function<void()> fn);
 
+  TClock& FClock;
   std::thread::id FMainThread;
   // Receives the queued calls; deleting it drops those not yet run.
   std::unique_ptr<QObject> FReceiver;
