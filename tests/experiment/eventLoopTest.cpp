@@ -76,6 +76,7 @@ TEST_F(ControllerTest, OverwriteQuestionChangesNothingUntilItIsAnswered) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
   controller->state().dataFilePath = dir + "/run7";
+  controller->state().dataFileName = "run7";
   std::filesystem::create_directories(dir + "/run7");
   std::ofstream(dir + "/run7/run7.sm2d") << "x";
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
@@ -91,6 +92,7 @@ TEST_F(ControllerTest, OverwriteQuestionChangesNothingUntilItIsAnswered) {
 
   auto yes = std::move(view.pending);
   yes(true);
+  EXPECT_THAT(view.messages, IsEmpty());
   EXPECT_TRUE(controller->runActive());
   ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
   EXPECT_THAT(view.info.back(), HasSubstr("Sequence FINISHED at "));
