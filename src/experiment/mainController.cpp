@@ -169,6 +169,12 @@ void TMainController::initialiseControls() {
   for (int k = 3; k <= 16; ++k) at(TControlId::NSTComboBox).items.push_back(std::to_string(k));
   at(TControlId::NSTComboBox).itemIndex = 0;
   at(TControlId::receiverScaleCheckBox).checked = true;
+  for (TControlId part : {TControlId::realCheckBox, TControlId::imagCheckBox, TControlId::absCheckBox})
+    at(part).checked = true;
+  at(TControlId::plusButton).enabled = false;
+  at(TControlId::minusButton).enabled = false;
+  at(TControlId::vOffsetScrollBar).maxValue = 1000;
+  at(TControlId::vOffsetScrollBar).position = 500;
   FPage.editPane(TPaneId::RCVRTerminalMemo) = {"[RCVR]>"};
   FPage.editPane(TPaneId::TerminalMemo) = {""};
   FState.acqData->receiverScale = true;

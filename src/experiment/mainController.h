@@ -161,6 +161,26 @@ class TMainController {
   void randomArrayApplyButtonClick();
   void arrayPageExit();
 
+  // --- the acquisition plot ("NMR" page). The view paints what
+  // acquisitionData() holds; these handlers change what it shows.
+  // Left button at pixel column xPx of a plot widthPx wide: places the
+  // cursor (a click on the column where it stands switches it off); only
+  // after a run has started.
+  void FIDPaintBoxMouseDown(int xPx, int widthPx);
+  // "Real", "Imag", "Abs" and "Polar Plot" with their new state.
+  void plotPartCheckBoxClick(TControlId id, bool checked);
+  void polarPlotCheckBoxClick(bool checked);
+  // "Receiver scale", "Data scale" or "Manual scale" chosen.
+  void scaleModeClick(TControlId id);
+  void plusButtonClick();
+  void minusButtonClick();
+  // The vertical scroll bar, 0 … 1000 with the zero line centred at 500.
+  void vOffsetScrollBarChange(int position);
+  // The range bars moved to a point index, and "Fix plot range".
+  void iniTrackBarChange(int position);
+  void finTrackBarChange(int position);
+  void fixPlotRangeCheckBoxClick(bool checked);
+
   // --- start-up and shutdown of the main window
   // The start-up after nmr.ini was read: its settings taken over, the link
   // opened, the program, filter, data set and flags reset, the first lines
@@ -288,6 +308,9 @@ class TMainController {
   // The acquisition plot is repainted showing record fid; requests in quick
   // succession are merged into one repaint at most every 33 ms.
   void requestAcquisitionRedraw(std::uint32_t fid);
+  void redrawLastRecord();
+  // The range bars' limits and positions from the data set's length and range.
+  void resetRangeBars();
   void applyFirstArrayValues();
   std::string arrayNames() const;
   TVariable* variableAt(int index);
@@ -339,6 +362,9 @@ class TMainController {
   bool FRedrawPending = false;
   std::int64_t FLastRedrawMs = 0;
   bool FRedrawnOnce = false;
+  // The point of the last click on the acquisition plot: the read-out's
+  // distance is measured from it.
+  std::uint32_t FLastClickPoint = 0;
   int FArrayVariable = -1;           // table index chosen in variableComboBox
   std::vector<int> FComboVariables;  // table index of each combo item
 };

@@ -162,7 +162,14 @@ void TMainController::beginRun() {
   next->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
   next->autoscale = control(TControlId::dataScaleCheckBox).checked;
   next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
+  TPlotFIDOption parts{0};
+  if (control(TControlId::realCheckBox).checked) parts.include(TFIDPart::FIDReal);
+  if (control(TControlId::imagCheckBox).checked) parts.include(TFIDPart::FIDImag);
+  if (control(TControlId::absCheckBox).checked) parts.include(TFIDPart::FIDAbs);
+  next->plotOption = parts;
+  next->plotMode = control(TControlId::polarPlotCheckBox).checked ? TplotMode::pmPolar : TplotMode::pmNormal;
   replaceAcquisitionData(std::move(next));
+  resetRangeBars();
   FState.dataAcquired = true;
 
   pause(kRunStartSettleMs);

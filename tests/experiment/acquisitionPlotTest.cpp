@@ -1,0 +1,118 @@
+// The acquisition plot's commands: the cursor placed with the mouse, the
+// range bars with and without "Fix plot range", the scale buttons and the
+// vertical offset change the data set the view paints.
+#include <gmock/gmock.h>
+
+#include "controllerFixture.h"
+#include "data/FIDPlot.h"
+
+using namespace mirvale;
+using namespace mirvale::test;
+
+namespace {
+
+constexpr int kWidthPx = 1040;
+
+class AcquisitionPlotTest : public ControllerTest {
+ protected:
+  void SetUp() override {
+    start();
+    ASSERT_TRUE(load(onePulseSource(2, 64)));
+  }
+  int columnOf(std::uint32_t point) { return cursorColumn(acq(), kWidthPx, point); }
+};
+
+TEST_F(AcquisitionPlotTest, CursorComesWithTheFirstRunAndASecondClickTakesItAway) {
+  controller->FIDPaintBoxMouseDown(columnOf(10), kWidthPx);
+  EXPECT_FALSE(acq().cursorOn);
+  ASSERT_TRUE(runToEnd());
+  controller->FIDPaintBoxMouseDown(columnOf(10), kWidthPx);
+  EXPECT_TRUE(acq().cursorOn);
+  EXPECT_EQ(acq().xPointLeft, 10u);
+  controller->FIDPaintBoxMouseDown(columnOf(30), kWidthPx);
+  EXPECT_EQ(acq().xPointLeft, 30u);
+  // The read-out's distance is measured from the click before.
+  EXPECT_EQ(acq().latestClickedXPosition, 10u);
+  controller->FIDPaintBoxMouseDown(columnOf(30), kWidthPx);
+  EXPECT_FALSE(acq().cursorOn);
+  // Left of the frame is the first point shown.
+  controller->FIDPaintBoxMouseDown(0, kWidthPx);
+  EXPECT_TRUE(acq().cursorOn);
+  EXPECT_EQ(acq().xPointLeft, acq().xini);
+  view.redrawn.clear();
+  pumpUntil([&] { return !view.redrawn.empty(); });
+  EXPECT_EQ(view.redrawn.back(), acq().length_2D() - 1);
+}
+
+TEST_F(AcquisitionPlotTest, RangeBarsKeepTheirOrderAndFixedRangesTheirWidth) {
+  ASSERT_TRUE(runToEnd());
+  EXPECT_EQ(controller->control(TControlId::iniTrackBar).maxValue, 62);
+  EXPECT_EQ(controller->control(TControlId::finTrackBar).maxValue, 63);
+  struct TCase {
+    bool fixed;
+    bool startBar;
+    int fromIni, fromFin, moveTo;
+    std::uint32_t xini, xfin;
+  };
+  const TCase cases[] = {
+      {false, true, 0, 20, 10, 10, 20},   // plain move of the start
+      {false, true, 0, 20, 40, 19, 20},   // the start never passes the end
+      {false, false, 0, 20, 50, 0, 50},   // plain move of the end
+      {true, true, 0, 20, 10, 10, 30},    // the fixed width goes along
+      {true, true, 30, 50, 45, 43, 63},   // ... and stops at the last point
+      {true, true, 0, 20, 30, 19, 39},    // a jump past the end stops before it
+      {true, false, 0, 20, 5, 0, 20},     // the end cannot make the range narrower
+      {true, false, 0, 20, 40, 20, 40},
+  };
+  for (const TCase& k : cases) {
+    controller->fixPlotRangeCheckBoxClick(false);
+    controller->iniTrackBarChange(0);
+    controller->finTrackBarChange(k.fromFin);
+    controller->iniTrackBarChange(k.fromIni);
+    controller->fixPlotRangeCheckBoxClick(k.fixed);
+    if (k.startBar)
+      controller->iniTrackBarChange(k.moveTo);
+    else
+      controller->finTrackBarChange(k.moveTo);
+    EXPECT_EQ(acq().xini, k.xini) << k.fixed << k.startBar << k.moveTo;
+    EXPECT_EQ(acq().xfin, k.xfin) << k.fixed << k.startBar << k.moveTo;
+    EXPECT_EQ(controller->control(TControlId::iniTrackBar).position, static_cast<int>(k.xini));
+    EXPECT_EQ(controller->control(TControlId::finTrackBar).position, static_cast<int>(k.xfin));
+  }
+}
+
+TEST_F(AcquisitionPlotTest, ScaleButtonsWorkInManualScaleOnlyAndTheOffsetIsLimited) {
+  ASSERT_TRUE(runToEnd());
+  const float before = acq().plotScale;
+  controller->plusButtonClick();
+  EXPECT_EQ(acq().plotScale, before);
+  controller->scaleModeClick(TControlId::manualScaleCheckBox);
+  EXPECT_FALSE(acq().receiverScale);
+  EXPECT_FALSE(acq().autoscale);
+  EXPECT_TRUE(controller->control(TControlId::plusButton).enabled);
+  controller->plusButtonClick();
+  EXPECT_FLOAT_EQ(acq().plotScale, before * 1.2f);
+  controller->minusButtonClick();
+  EXPECT_FLOAT_EQ(acq().plotScale, before);
+  controller->scaleModeClick(TControlId::dataScaleCheckBox);
+  EXPECT_TRUE(acq().autoscale);
+  EXPECT_FALSE(controller->control(TControlId::manualScaleCheckBox).checked);
+  EXPECT_FALSE(controller->control(TControlId::minusButton).enabled);
+
+  controller->vOffsetScrollBarChange(750);
+  EXPECT_FLOAT_EQ(acq().vOffset, 0.25f);
+  controller->vOffsetScrollBarChange(5000);
+  EXPECT_FLOAT_EQ(acq().vOffset, 0.5f);
+  controller->plotPartCheckBoxClick(TControlId::imagCheckBox, false);
+  EXPECT_FALSE(acq().plotOption.contains(TFIDPart::FIDImag));
+  EXPECT_TRUE(acq().plotOption.contains(TFIDPart::FIDReal));
+  controller->polarPlotCheckBoxClick(true);
+  EXPECT_EQ(acq().plotMode, TplotMode::pmPolar);
+  // The next run takes the display controls over.
+  ASSERT_TRUE(runToEnd());
+  EXPECT_FALSE(acq().plotOption.contains(TFIDPart::FIDImag));
+  EXPECT_EQ(acq().plotMode, TplotMode::pmPolar);
+  EXPECT_TRUE(acq().autoscale);
+}
+
+}  // namespace
