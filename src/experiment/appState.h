@@ -91,6 +91,9 @@ struct TAppState {
   std::shared_ptr<TFID_2D> acqData = std::make_shared<TFID_2D>(1.0f, 1);
   TDigitalFilter digitalFilter;
   TPlotStyle acqStyle;
+  // The data-process plot's style, edited with the acquisition style in
+  // the style settings and written back to nmr.ini at exit.
+  TPlotStyle procStyle;
   // The moment of the last run start, run end or save.
   TDateTime timeStamp;
 };

@@ -344,6 +344,7 @@ std::string TMainController::loadExperiment(const std::string& file) {
     else
       FState.digitalFilter.setCutOff(settleCutoff(static_cast<float>(r.normalizedCutoff)).cutOff);
   }
+  if (filterChanged) filterChanged();
 
   if (r.transferEveryScan) {
     stepRadioButton1Click();

@@ -299,6 +299,8 @@ void TMainController::deviceLost(TFTHandle handle) {
     FState.running = false;
     FState.stopRequested = true;
     FRunActive = false;
+    // The run's steps still queued have nothing to act on.
+    ++FRunSerial;
   }
   // Every call on a vanished device fails until both channels are closed;
   // closing them lets the user open the link again.
@@ -344,6 +346,12 @@ void TMainController::recomputeAutomaticCutoff() {
   const TVariable* dw = FState.ppg->Variables.find("DW");
   if (!dw) return;
   if (auto setting = automaticCutoffSetting(dw->Value)) FState.digitalFilter.setCutOff(setting->cutOff);
+  if (filterChanged) filterChanged();
+}
+
+void TMainController::applyAcqStyle() {
+  applyStyle(FState.acqStyle, *FState.acqData);
+  redrawLastRecord();
 }
 
 }  // namespace mirvale

@@ -67,6 +67,9 @@ class TMainController {
   std::function<TDateTime()> now = currentDateTime;
   // The automatic save of the experiment folder at the end of a run.
   std::function<void()> saveExperiment;
+  // The filter page: told whenever the controller changed the filter
+  // itself (the automatic cutoff, an experiment file).
+  std::function<void()> filterChanged;
   // The experiment queue: told that the run finished, or to stop.
   std::function<void()> jobFinished;
   std::function<void()> stopJob;
@@ -160,6 +163,13 @@ class TMainController {
   void arrayApplyButtonClick();
   void randomArrayApplyButtonClick();
   void arrayPageExit();
+
+  // --- the filter and the style of the acquisition plot
+  // The automatic cutoff from the compiled DW; nothing in manual mode or
+  // without a compiled program.
+  void applyAutoCutoff() { recomputeAutomaticCutoff(); }
+  // The acquisition style copied into acqData and the plot repainted.
+  void applyAcqStyle();
 
   // --- the acquisition plot ("NMR" page). The view paints what
   // acquisitionData() holds; these handlers change what it shows.

@@ -80,7 +80,9 @@ void TMainController::transferButtonClick() {
     lines.insert(lines.end(), table.begin(), table.end());
   }
   lines.push_back("CH1");
-  setEnabled(TControlId::runStopButton, true);
+  // Run comes with the transfer itself (which holds it until the last
+  // line), not before other steps still queued.
+  then([this] { setEnabled(TControlId::runStopButton, true); });
   sendLinesToPPG(0, lines);
 
   auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);

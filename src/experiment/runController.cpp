@@ -131,6 +131,7 @@ void TMainController::beginRun() {
   // From here the run can be stopped, also while it is still starting.
   FRunActive = true;
   FState.stopRequested = false;
+  setCaption(TControlId::runStopButton, "Stop");
   // The log of this run begins here, so that the clean-up's report of what
   // the receiver had left over stays in it.
   clearPane(TPaneId::infoMemo2);

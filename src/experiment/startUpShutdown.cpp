@@ -10,6 +10,7 @@ void TMainController::startUp(const TConfiguration& config) {
   FState.dataFilePath = config.dataFilePath;
   FState.dataFileName = dataFileName(config.dataFilePath);
   FState.acqStyle = config.acqStyle;
+  FState.procStyle = config.procStyle;
   FState.editorFileName.clear();
 
   if (!FLink.usbOpen()) FLink.openUSBDevices();
@@ -74,6 +75,7 @@ void TMainController::shutDown(TConfiguration& config, TIniFile& nmrIni, std::fu
   config.useGPIB = FState.useGPIB;
   config.dataFilePath = FState.dataFilePath;
   config.acqStyle = FState.acqStyle;
+  config.procStyle = FState.procStyle;
   std::string error;
   if (!saveConfiguration(config, nmrIni, &error)) FView.showError(error);
   if (done) done(TShutdown::exited);

@@ -154,9 +154,15 @@ class WindowTest : public QObject {
   }
   // Open (through the dialog), compile and transfer with the buttons.
   void openCompileTransfer(const std::string& file);
-  void clickRun() { click("runStopButton"); }
+  // As a user would: Run is pressed once the lines of the last change are
+  // out and the button is enabled again.
+  void clickRun() {
+    QVERIFY(QTest::qWaitFor([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
+    click("runStopButton");
+  }
   bool waitForRunEnd(int ms = 30000) {
-    return QTest::qWaitFor([this] { return !FSession->controller().runActive(); }, ms);
+    return QTest::qWaitFor(
+        [this] { return !FSession->controller().runActive() && !FSession->controller().busy(); }, ms);
   }
   void selectVariable(const std::string& name);
   TMainController& main() { return FSession->controller(); }
@@ -207,6 +213,8 @@ void WindowTest::init() {
   };
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
+  // The start-up's greeting lines go out as steps of the event loop.
+  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 5000));
   FDriver->takeLines();
 }
 
@@ -380,6 +388,8 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QCOMPARE(rcvr->document()->lastBlock().text(), QString("[RCVR]>set st 5"));
   QTest::keyClick(rcvr, Qt::Key_Return);
   QCOMPARE(FDriver->takeLines(1), std::vector<std::string>{"SET ST 5"});
+  // The receiver is given 50 ms to answer; then the prompt is back.
+  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 5000));
   // "Hide interface" folds the terminals away and brings them back.
   QTest::mouseClick(find<QPushButton>("ShowHideInterfaceButton"), Qt::LeftButton);
   QCOMPARE(find<QPushButton>("ShowHideInterfaceButton")->text(), QString("Show interface"));
