@@ -311,6 +311,9 @@ class TMainController {
   void beginRun();
   void startFirstAcquisition();
   void sendStart();
+  // The end of a sequence once the receive thread has ended: the next
+  // array position or the end of the run.
+  void afterSequence();
   // Waits in steps, not in a join, for a stopped receive thread to end.
   void joinReceiveThreadSteps();
   // acqData replaced, the view told.

@@ -373,8 +373,21 @@ void TMainController::enableAfterRun() {
 void TMainController::endOfSequence() {
   // A mark that arrives after the run was stopped has nothing to end.
   if (!FRunActive || FStopping) return;
-  joinReceiveThread();
   setEnabled(TControlId::runStopButton, false);
+  const std::uint64_t run = FRunSerial;
+  {
+    // The reader has waited for the receive thread to finish; one still at
+    // work is stopped, and its end is waited for in steps, not in a join.
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    if (FReceiveThread && !FReceiveThread->finished()) FReceiveThread->requestStop();
+  }
+  joinReceiveThreadSteps();
+  then([this, run] {
+    if (run == FRunSerial) afterSequence();
+  });
+}
+
+void TMainController::afterSequence() {
   const std::uint64_t run = FRunSerial;
   TVariables& vars = FState.ppg->Variables;
   const int length = vars.arrayLength();
