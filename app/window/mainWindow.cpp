@@ -143,12 +143,6 @@ void TMainWindow::showError(const std::string& text) {
   QMessageBox::critical(this, kTitle, qs(text));
 }
 
-bool TMainWindow::askYesNo(const std::string& text) {
-  if (questionHook) return questionHook(text);
-  return QMessageBox::question(this, kTitle, qs(text), QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
-         QMessageBox::Yes;
-}
-
 void TMainWindow::ask(const std::string& text, std::function<void(bool)> answered) {
   if (questionHook) return answered(questionHook(text));
   auto* box = new QMessageBox(QMessageBox::Question, kTitle, qs(text), QMessageBox::Yes | QMessageBox::No, this);

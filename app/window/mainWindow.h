@@ -55,7 +55,6 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   // TMainView and TWorkspaceView.
   void showMessage(const std::string& text) override;
   void showError(const std::string& text) override;
-  bool askYesNo(const std::string& text) override;
   // The controller's and the workspace's questions: a window-modal box whose answer comes
   // later, so no event loop runs inside a command.
   void ask(const std::string& text, std::function<void(bool)> answered) override;
