@@ -52,7 +52,22 @@ bool parseHexValue(const std::string& text, std::uint32_t& value) {
 
 }  // namespace
 
-TSimReceiver::TSimReceiver(const TSimConfig& config) : FConfig(config), FRandom(config.seed) {}
+TSimReceiver::TSimReceiver(const TSimConfig& config) : FConfig(config), FRandom(config.seed) {
+  if (config.model != TSimModel::bloch || config.noise <= 0) return;
+  std::normal_distribution<double> normal(0, config.noise);
+  FNoiseTable.resize(kNoiseTableSize);
+  for (double& v : FNoiseTable) v = normal(FRandom);
+  FNoiseState = config.seed;
+}
+
+double TSimReceiver::tableNoise() {
+  // splitmix64; the top 16 bits pick the table entry.
+  std::uint64_t z = (FNoiseState += 0x9E3779B97F4A7C15ULL);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+  z ^= z >> 31;
+  return FNoiseTable[static_cast<std::size_t>(z >> 48)];
+}
 
 void TSimReceiver::disarm() {
   FArmed = false;
@@ -184,9 +199,9 @@ void TSimReceiver::digitiseScan() {
   const double errorRad = FConfig.imbalancePhaseDeg * kPi / 180;
   const double qGain = 1 + FConfig.imbalanceGain;
   const double qCos = qGain * std::cos(errorRad), qSin = qGain * std::sin(errorRad);
-  std::normal_distribution<double> noise(0, FConfig.noise > 0 ? FConfig.noise : 1);
   FScanReal.assign(FAL, 0);
   FScanImag.assign(FAL, 0);
+  const bool noisy = !FNoiseTable.empty();
   for (std::uint32_t k = 0; k < FAL; ++k) {
     const std::complex<double> v = k < FAnalog.size() ? FAnalog[k] : 0.0;
     double re = v.real();
@@ -198,9 +213,9 @@ void TSimReceiver::digitiseScan() {
       case 3: r = -im; i = re; break;
       default: break;
     }
-    if (FConfig.noise > 0) {
-      r += noise(FRandom);
-      i += noise(FRandom);
+    if (noisy) {
+      r += tableNoise();
+      i += tableNoise();
     }
     FScanReal[k] = toSample(r * gain);
     FScanImag[k] = toSample(i * gain);

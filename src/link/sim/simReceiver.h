@@ -33,6 +33,7 @@ class TSimReceiver {
   // The FIR filter runs at 4 MHz, before the decimation to the dwell time.
   static constexpr double kFilterTapUs = 0.25;
   static constexpr std::size_t kFilterTaps = 135;
+  static constexpr std::size_t kNoiseTableSize = 1 << 16;
 
   explicit TSimReceiver(const TSimConfig& config);
 
@@ -77,6 +78,7 @@ class TSimReceiver {
   std::string setCommand(const std::string& name, const std::string& value);
   void acquireScan(double txUs);
   void digitiseScan();
+  double tableNoise();
 
   const TSimConfig& FConfig;
   std::mt19937_64 FRandom;
@@ -108,6 +110,11 @@ class TSimReceiver {
   double FScanStartUs = 0;
   std::size_t FNextSample = 0;
   int FPhaseCode = 0;
+  // Spin model: Gaussian noise drawn from a table of normal values by a
+  // fast generator; drawing each value afresh would cost more than the
+  // spins of a long scan.
+  std::vector<double> FNoiseTable;
+  std::uint64_t FNoiseState = 0;
 };
 
 }  // namespace mirvale

@@ -200,10 +200,10 @@ void TSpinSystem::sampleFree(double frameHz, const TSpinSamples& s) {
   for (std::size_t j = n; j < FZr.size(); ++j) FZr[j] = FZi[j] = FEr[j] = FEi[j] = 0;
 
   const std::size_t padded = FZr.size();
-  double* zr = FZr.data();
-  double* zi = FZi.data();
-  const double* er = FEr.data();
-  const double* ei = FEi.data();
+  double* __restrict zr = FZr.data();
+  double* __restrict zi = FZi.data();
+  const double* __restrict er = FEr.data();
+  const double* __restrict ei = FEi.data();
   for (std::size_t k = 0; k < s.count; ++k) {
     double sr[kBlock] = {}, si[kBlock] = {};
     for (std::size_t j = 0; j < padded; j += kBlock) {

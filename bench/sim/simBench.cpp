@@ -1,0 +1,69 @@
+// One scan of the virtual spectrometer's spin model at AL = 32768 with 64
+// isochromats (one line with a Gaussian spread): a 90-degree pulse, the
+// dead time, the acquisition sampled by the receiver, and the receiver's
+// digitising of the scan (receiver phase, noise, integers). Once with the
+// FIR filter off and once with it on (135 received coefficients).
+//
+// Goal: under 5 ms per scan, less than the USB transfer of the 256 KiB
+// the scan sends (6.6 ms at the bridge's 40 MB/s).
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+#include "common/numberText.h"
+#include "link/sim/simReceiver.h"
+#include "link/sim/spinSystem.h"
+
+using namespace mirvale;
+
+namespace {
+
+constexpr int kScans = 50;
+
+double bestMsPerScan(TSimReceiver& receiver, TSpinSystem& spins) {
+  double best = 1e30;
+  for (int round = 0; round < 5; ++round) {
+    receiver.command("G");
+    auto t0 = std::chrono::steady_clock::now();
+    for (int scan = 0; scan < kScans; ++scan) {
+      spins.startScan();
+      spins.pulse(5, 50000, 0, 0);
+      spins.precess(10, 0);
+      receiver.trigger(0, 0, scan & 3);
+      TSpinSamples samples;
+      const double acquisitionUs = receiver.acquisitionEndUs();
+      if (receiver.samplingWindow(0, acquisitionUs, samples)) spins.precess(acquisitionUs, 0, &samples);
+      auto bytes = receiver.finishAcquisition();
+      receiver.command("");
+      if (bytes.size() != 8u * receiver.AL()) std::printf("short transfer\n");
+    }
+    auto t1 = std::chrono::steady_clock::now();
+    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count() / kScans);
+  }
+  return best;
+}
+
+}  // namespace
+
+int main() {
+  TSimConfig config;
+  config.model = TSimModel::bloch;
+  config.lines = {{1000, 20000, 50, 0, 0}};
+  config.inhomogeneityHz = 200;
+  config.spread = TSimSpread::gaussian;
+  config.isochromats = 64;
+  config.noise = 10;
+  TSpinSystem spins(config);
+  TSimReceiver receiver(config);
+  receiver.command("SET AL 00007FFF");
+  receiver.command("SET DW 00000190");
+  receiver.command("SET NA " + hexField(1000000, 8));
+  receiver.command("SET ST 00000001");
+  std::printf("one scan of AL = %u, %zu isochromats\n", receiver.AL(), spins.isochromats());
+  std::printf("filter off: %.2f ms per scan\n", bestMsPerScan(receiver, spins));
+  receiver.command("SET AF 00000004");
+  receiver.command("SET CO " + std::string(134 * 3, '0') + "1FF");
+  std::printf("filter on:  %.2f ms per scan\n", bestMsPerScan(receiver, spins));
+  return 0;
+}
