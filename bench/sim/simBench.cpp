@@ -60,10 +60,13 @@ int main() {
   receiver.command("SET DW 00000190");
   receiver.command("SET NA " + hexField(1000000, 8));
   receiver.command("SET ST 00000001");
-  std::printf("one scan of AL = %u, %zu isochromats\n", receiver.AL(), spins.isochromats());
-  std::printf("filter off: %.2f ms per scan\n", bestMsPerScan(receiver, spins));
+  std::printf("one scan of AL = %u, %zu isochromats (goal: under 5 ms)\n", receiver.AL(), spins.isochromats());
+  const double off = bestMsPerScan(receiver, spins);
+  std::printf("filter off: %.2f ms per scan\n", off);
   receiver.command("SET AF 00000004");
   receiver.command("SET CO " + std::string(134 * 3, '0') + "1FF");
-  std::printf("filter on:  %.2f ms per scan\n", bestMsPerScan(receiver, spins));
+  const double on = bestMsPerScan(receiver, spins);
+  std::printf("filter on:  %.2f ms per scan\n", on);
+  std::printf("%s\n", std::max(off, on) < 5 ? "goal met" : "goal missed");
   return 0;
 }
