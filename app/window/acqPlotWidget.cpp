@@ -16,8 +16,13 @@ constexpr int kFrameMs = 33;
 
 }  // namespace
 
-TAcqPlotWidget::TAcqPlotWidget(std::function<TFID_2D*()> data, std::function<bool()> acquired, QWidget* parent)
-    : QWidget(parent), FData(std::move(data)), FAcquired(std::move(acquired)), FProgress(new QProgressBar(this)) {
+TAcqPlotWidget::TAcqPlotWidget(std::function<std::shared_ptr<TFID_2D>()> data, std::function<std::uint32_t()> record,
+                               std::function<bool()> acquired, QWidget* parent)
+    : QWidget(parent),
+      FData(std::move(data)),
+      FRecord(std::move(record)),
+      FAcquired(std::move(acquired)),
+      FProgress(new QProgressBar(this)) {
   setObjectName("FIDPaintBox");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(320, 200);
@@ -29,18 +34,7 @@ TAcqPlotWidget::TAcqPlotWidget(std::function<TFID_2D*()> data, std::function<boo
   FSinceLast.start();
 }
 
-void TAcqPlotWidget::requestRedraw(std::uint32_t k) {
-  FRecord = k;
-  FHasRecord = true;
-  schedule();
-}
-
-void TAcqPlotWidget::refresh() {
-  TFID_2D* data = FData();
-  FHasRecord = data && data->length_2D() > 0;
-  if (FHasRecord) FRecord = data->length_2D() - 1;
-  schedule();
-}
+void TAcqPlotWidget::requestRedraw() { schedule(); }
 
 void TAcqPlotWidget::schedule() {
   if (FTimer.isActive()) return;
@@ -59,7 +53,8 @@ void TAcqPlotWidget::render() {
   if (FImage.size() != size()) FImage = QImage(size().expandedTo({1, 1}), QImage::Format_RGB32);
   QPainter painter(&FImage);
   TQtPlotCanvas canvas(painter, FImage.width(), FImage.height());
-  TFID_2D* data = FData();
+  // Held while it is drawn, so a set replaced meanwhile stays whole.
+  const std::shared_ptr<TFID_2D> data = FData();
   const bool drawable = data && FAcquired() && data->length_2D() > 0;
   if (!drawable) {
     // Nothing acquired yet: the plot shows the program's name.
@@ -72,21 +67,10 @@ void TAcqPlotWidget::render() {
     painter.setPen(qtColour(data ? data->canvasFontColor : 0xFFFF00));
     painter.drawText(FImage.rect(), Qt::AlignCenter, "MIRVALE NMR");
   } else {
-    const std::uint32_t k = FHasRecord && FRecord < data->length_2D() ? FRecord : data->length_2D() - 1;
+    const std::uint32_t k = std::min(FRecord(), data->length_2D() - 1);
     draw(*data, canvas, k);
     drawCursor(*data, canvas);
   }
-  painter.end();
-  update();
-}
-
-void TAcqPlotWidget::placeCursorAt(int x) {
-  TFID_2D* data = FData();
-  if (!data || !FAcquired() || data->length_2D() == 0) return;
-  if (FImage.size() != size()) render();
-  QPainter painter(&FImage);
-  TQtPlotCanvas canvas(painter, FImage.width(), FImage.height());
-  placeCursor(*data, canvas, x);
   painter.end();
   update();
 }
@@ -104,11 +88,7 @@ void TAcqPlotWidget::resizeEvent(QResizeEvent*) {
 
 void TAcqPlotWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  const int x = static_cast<int>(event->position().x());
-  if (onLeftClick)
-    onLeftClick(x);
-  else
-    placeCursorAt(x);
+  if (onLeftClick) onLeftClick(static_cast<int>(event->position().x()), width());
 }
 
 void TAcqPlotWidget::placeProgressBar() {

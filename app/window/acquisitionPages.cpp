@@ -58,14 +58,13 @@ QPlainTextEdit* terminal(const char* name, QWidget* parent, std::function<void(c
 
 // ------------------------------------------------------- plot controls
 
-TPlotControls::TPlotControls(TMainController& main, TAcqPlotWidget& plot, TBindings& bindings, QWidget* parent)
-    : QWidget(parent), FMain(main), FPlot(plot) {
+TPlotControls::TPlotControls(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent) {
   auto* layout = new QGridLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setVerticalSpacing(2);
   FIni = named(new QSlider(Qt::Horizontal, this), "iniTrackBar");
   FFin = named(new QSlider(Qt::Horizontal, this), "finTrackBar");
-  FFixRange = named(new QCheckBox("Fix plot range", this), "fixRangeCheckBox");
+  FFixRange = named(new QCheckBox("Fix plot range", this), "fixPlotRangeCheckBox");
   auto* range = new QHBoxLayout;
   range->addWidget(FIni, 1);
   range->addWidget(FFin, 1);
@@ -78,12 +77,8 @@ TPlotControls::TPlotControls(TMainController& main, TAcqPlotWidget& plot, TBindi
   FReal = named(new QCheckBox("Real", display), "realCheckBox");
   FImag = named(new QCheckBox("Imag", display), "imagCheckBox");
   FAbs = named(new QCheckBox("Abs", display), "absCheckBox");
-  FPolar = named(new QCheckBox("Polar Plot", display), "polarCheckBox");
-  for (QCheckBox* b : {FReal, FImag, FAbs}) {
-    b->setChecked(true);
-    d->addWidget(b);
-  }
-  d->addWidget(FPolar);
+  FPolar = named(new QCheckBox("Polar Plot", display), "polarPlotCheckBox");
+  for (QCheckBox* b : {FReal, FImag, FAbs, FPolar}) d->addWidget(b);
   layout->addWidget(display, 1, 0);
 
   auto* scale = new QGroupBox("Scale", this);
@@ -100,117 +95,49 @@ TPlotControls::TPlotControls(TMainController& main, TAcqPlotWidget& plot, TBindi
   layout->addWidget(scale, 1, 1);
 
   FOffset = named(new QScrollBar(Qt::Vertical), "vOffsetScrollBar");
-  FOffset->setRange(0, 1000);
-  FOffset->setValue(500);
 
-  auto showScale = [this](const TControl&) {
-    const bool receiver = FMain.control(TControlId::receiverScaleCheckBox).checked;
-    const bool data = FMain.control(TControlId::dataScaleCheckBox).checked;
-    QRadioButton* chosen = receiver ? FReceiverScale : data ? FDataScale : FManualScale;
-    const QSignalBlocker b1(FReceiverScale), b2(FDataScale), b3(FManualScale);
-    chosen->setChecked(true);
-    FPlus->setEnabled(!receiver && !data);
-    FMinus->setEnabled(!receiver && !data);
-  };
-  bindings.bind(TControlId::receiverScaleCheckBox, showScale);
-  bindings.bind(TControlId::dataScaleCheckBox, showScale);
-  showScale({});
+  const std::pair<QWidget*, TControlId> widgets[] = {
+      {FIni, TControlId::iniTrackBar},           {FFin, TControlId::finTrackBar},
+      {FFixRange, TControlId::fixPlotRangeCheckBox}, {FReal, TControlId::realCheckBox},
+      {FImag, TControlId::imagCheckBox},         {FAbs, TControlId::absCheckBox},
+      {FPolar, TControlId::polarPlotCheckBox},   {FReceiverScale, TControlId::receiverScaleCheckBox},
+      {FDataScale, TControlId::dataScaleCheckBox}, {FManualScale, TControlId::manualScaleCheckBox},
+      {FPlus, TControlId::plusButton},           {FMinus, TControlId::minusButton},
+      {FOffset, TControlId::vOffsetScrollBar}};
+  for (const auto& [w, id] : widgets) bindings.bind(id, w);
 
-  for (QCheckBox* b : {FReal, FImag, FAbs, FPolar}) connect(b, &QCheckBox::clicked, this, [this] { partsChanged(); });
-  for (QRadioButton* b : {FReceiverScale, FDataScale, FManualScale})
-    connect(b, &QRadioButton::clicked, this, [this] { scaleChosen(); });
-  auto zoom = [this](double factor) {
-    TFID_2D& acq = *FMain.state().acqData;
-    if (acq.length_2D() == 0) return;
-    acq.plotScale = static_cast<float>(acq.plotScale * factor);
-    redrawLast();
-  };
-  connect(FPlus, &QPushButton::clicked, this, [zoom] { zoom(1.2); });
-  connect(FMinus, &QPushButton::clicked, this, [zoom] { zoom(1 / 1.2); });
-  connect(FOffset, &QScrollBar::valueChanged, this, [this](int p) {
-    TFID_2D& acq = *FMain.state().acqData;
-    // The bar runs downwards; the zero line follows it.
-    acq.setVoffset(static_cast<float>(p - 500) / 1000.0f);
-    if (acq.length_2D() > 0) redrawLast();
+  auto resync = [&main, &bindings](TControlId id) { bindings.show(id, main.control(id)); };
+  for (auto [box, id] : {std::pair{FReal, TControlId::realCheckBox}, std::pair{FImag, TControlId::imagCheckBox},
+                         std::pair{FAbs, TControlId::absCheckBox}})
+    connect(box, &QCheckBox::clicked, this, [&main, resync, id](bool on) {
+      main.plotPartCheckBoxClick(id, on);
+      resync(id);
+    });
+  connect(FPolar, &QCheckBox::clicked, this, [&main, resync](bool on) {
+    main.polarPlotCheckBoxClick(on);
+    resync(TControlId::polarPlotCheckBox);
   });
-  connect(FIni, &QSlider::valueChanged, this, [this](int p) { iniMoved(p); });
-  connect(FFin, &QSlider::valueChanged, this, [this](int p) { finMoved(p); });
-  adoptDataSet();
-}
-
-void TPlotControls::adoptDataSet() {
-  TFID_2D& acq = *FMain.state().acqData;
-  if (FAdopted == &acq) return;
-  FAdopted = &acq;
-  partsChanged();
-  const std::uint32_t al = acq.al();
-  const QSignalBlocker b1(FIni), b2(FFin);
-  FIni->setRange(0, al < 3 ? 0 : static_cast<int>(al - 2));
-  FFin->setRange(0, al > 0 ? static_cast<int>(al - 1) : 0);
-  FIni->setValue(static_cast<int>(acq.xini));
-  FFin->setValue(static_cast<int>(acq.xfin));
-  acq.setVoffset(static_cast<float>(FOffset->value() - 500) / 1000.0f);
-}
-
-void TPlotControls::redrawLast() { FPlot.refresh(); }
-
-void TPlotControls::partsChanged() {
-  TFID_2D& acq = *FMain.state().acqData;
-  TPlotFIDOption parts;
-  if (FReal->isChecked()) parts.include(TFIDPart::FIDReal);
-  if (FImag->isChecked()) parts.include(TFIDPart::FIDImag);
-  if (FAbs->isChecked()) parts.include(TFIDPart::FIDAbs);
-  acq.plotOption = parts;
-  acq.plotMode = FPolar->isChecked() ? TplotMode::pmPolar : TplotMode::pmNormal;
-  if (acq.length_2D() > 0) redrawLast();
-}
-
-void TPlotControls::scaleChosen() {
-  const bool receiver = FReceiverScale->isChecked(), data = FDataScale->isChecked();
-  FMain.setChecked(TControlId::receiverScaleCheckBox, receiver);
-  FMain.setChecked(TControlId::dataScaleCheckBox, data);
-  TFID_2D& acq = *FMain.state().acqData;
-  acq.receiverScale = receiver;
-  acq.autoscale = data;
-  if (acq.length_2D() == 0) return;
-  const std::uint32_t step = static_cast<std::uint32_t>(std::max(1, FMain.state().arrayStep));
-  FPlot.requestRedraw(std::min(step - 1, acq.length_2D() - 1));
-}
-
-void TPlotControls::iniMoved(int p) {
-  TFID_2D& acq = *FMain.state().acqData;
-  if (acq.length_2D() == 0) return;
-  const int range = static_cast<int>(acq.xfin - acq.xini);
-  const int al = static_cast<int>(acq.al());
-  // Setting a bar runs this again; the nested call does the work.
-  if (p >= FFin->value()) return FIni->setValue(FFin->value() - 1);
-  if (FFixRange->isChecked() && p + range > al - 1) return FIni->setValue(al - range - 1);
-  acq.setXini(static_cast<std::uint32_t>(std::max(0, FIni->value())));
-  if (FFixRange->isChecked()) {
-    acq.setXfin(acq.xini + static_cast<std::uint32_t>(range));
-    const QSignalBlocker block(FFin);
-    FFin->setValue(static_cast<int>(acq.xfin));
-  } else {
-    acq.setXfin(static_cast<std::uint32_t>(FFin->value()));
-  }
-  redrawLast();
-}
-
-void TPlotControls::finMoved(int p) {
-  TFID_2D& acq = *FMain.state().acqData;
-  if (acq.length_2D() == 0) return;
-  const int range = static_cast<int>(acq.xfin - acq.xini);
-  if (FIni->value() >= p) return FFin->setValue(FIni->value() + 1);
-  if (FFixRange->isChecked() && p < range) return FFin->setValue(range);
-  acq.setXfin(static_cast<std::uint32_t>(FFin->value()));
-  if (FFixRange->isChecked()) {
-    acq.setXini(acq.xfin - static_cast<std::uint32_t>(range));
-    const QSignalBlocker block(FIni);
-    FIni->setValue(static_cast<int>(acq.xini));
-  } else {
-    acq.setXini(static_cast<std::uint32_t>(FIni->value()));
-  }
-  redrawLast();
+  connect(FFixRange, &QCheckBox::clicked, this, [&main, resync](bool on) {
+    main.fixPlotRangeCheckBoxClick(on);
+    resync(TControlId::fixPlotRangeCheckBox);
+  });
+  for (auto [radio, id] : {std::pair{FReceiverScale, TControlId::receiverScaleCheckBox},
+                           std::pair{FDataScale, TControlId::dataScaleCheckBox},
+                           std::pair{FManualScale, TControlId::manualScaleCheckBox}})
+    connect(radio, &QRadioButton::clicked, this, [&main, id] { main.scaleModeClick(id); });
+  connect(FPlus, &QPushButton::clicked, this, [&main] { main.plusButtonClick(); });
+  connect(FMinus, &QPushButton::clicked, this, [&main] { main.minusButtonClick(); });
+  connect(FOffset, &QScrollBar::valueChanged, this, [&main](int p) { main.vOffsetScrollBarChange(p); });
+  // The controller may hold a bar back (a range of at least one point); the
+  // bar then shows where it stopped.
+  connect(FIni, &QSlider::valueChanged, this, [&main, resync](int p) {
+    main.iniTrackBarChange(p);
+    resync(TControlId::iniTrackBar);
+  });
+  connect(FFin, &QSlider::valueChanged, this, [&main, resync](int p) {
+    main.finTrackBarChange(p);
+    resync(TControlId::finTrackBar);
+  });
 }
 
 // --------------------------------------------------- interface panel
@@ -527,9 +454,9 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   auto* current = named(new QLabel(this), "currentPPGLabel");
   left->addWidget(current);
 
-  FPlot = new TAcqPlotWidget([&main] { return main.state().acqData.get(); },
+  FPlot = new TAcqPlotWidget([&main] { return main.acquisitionData(); }, [&main] { return main.acquisitionPlotRecord(); },
                              [&main] { return main.state().dataAcquired; }, this);
-  FPlotControls = new TPlotControls(main, *FPlot, bindings, this);
+  FPlotControls = new TPlotControls(main, bindings, this);
   auto* plotRow = new QHBoxLayout;
   plotRow->setSpacing(0);
   plotRow->addWidget(FPlot, 1);
@@ -587,9 +514,7 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
     FSideTabs->setProperty("last", FSideTabs->currentIndex());
   });
   FSideTabs->setProperty("last", 0);
-  FPlot->onLeftClick = [this, &main](int x) {
-    if (main.state().dataAcquired) FPlot->placeCursorAt(x);
-  };
+  FPlot->onLeftClick = [&main](int x, int widthPx) { main.FIDPaintBoxMouseDown(x, widthPx); };
 }
 
 void TNMRPage::ShowHideInterfaceButtonClick() {

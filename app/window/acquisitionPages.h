@@ -28,27 +28,15 @@ class TAcqPlotWidget;
 class TPlotControls : public QWidget {
   Q_OBJECT
  public:
-  TPlotControls(TMainController& main, TAcqPlotWidget& plot, TBindings& bindings, QWidget* parent = nullptr);
-  // A new acquisition data set takes the choices of these controls and
-  // the range bars follow its length.
-  void adoptDataSet();
+  TPlotControls(TMainController& main, TBindings& bindings, QWidget* parent = nullptr);
   QScrollBar* offsetBar() const { return FOffset; }
 
  private:
-  void partsChanged();
-  void scaleChosen();
-  void iniMoved(int p);
-  void finMoved(int p);
-  void redrawLast();
-
-  TMainController& FMain;
-  TAcqPlotWidget& FPlot;
   QCheckBox *FReal, *FImag, *FAbs, *FPolar, *FFixRange;
   QRadioButton *FReceiverScale, *FDataScale, *FManualScale;
   QPushButton *FPlus, *FMinus;
   QScrollBar* FOffset;
   QSlider *FIni, *FFin;
-  const void* FAdopted = nullptr;
 };
 
 // The terminal and information panel below the plot (InterfacePanel).

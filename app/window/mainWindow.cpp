@@ -81,22 +81,6 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
     FLinkStatus->setText("virtual spectrometer");
   }
   showAll();
-  // Every event of a widget may change what the plot shows (a transfer
-  // replaces the data set); the plot looks again once the event is done.
-  qApp->installEventFilter(this);
-  connect(FPages, &QTabWidget::currentChanged, this, [this] { afterEvent(); });
-}
-
-bool TMainWindow::eventFilter(QObject*, QEvent* event) {
-  if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease)
-    QMetaObject::invokeMethod(this, [this] { afterEvent(); }, Qt::QueuedConnection);
-  return false;
-}
-
-void TMainWindow::afterEvent() {
-  if (!FNMR) return;
-  FNMR->plotControls()->adoptDataSet();
-  FNMR->plot()->refresh();
 }
 
 void TMainWindow::removeGPIBPage() {
@@ -238,10 +222,13 @@ void TMainWindow::showWorkspacePage(TWorkspacePage page) {
   }
 }
 
-void TMainWindow::redrawAcquisition(std::uint32_t fid) {
-  if (!FNMR) return;
-  FNMR->plotControls()->adoptDataSet();
-  FNMR->plot()->requestRedraw(fid);
+void TMainWindow::redrawAcquisition(std::uint32_t) {
+  // The plot fetches the record to show when it draws.
+  if (FNMR) FNMR->plot()->requestRedraw();
+}
+
+void TMainWindow::acquisitionDataReplaced() {
+  if (FNMR) FNMR->plot()->requestRedraw();
 }
 
 void TMainWindow::closeEvent(QCloseEvent* event) {

@@ -65,6 +65,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void controlChanged(TControlId id, const TControl& state) override;
   void showPage(TPageId page) override;
   void redrawAcquisition(std::uint32_t fid) override;
+  void acquisitionDataReplaced() override;
   std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) override;
   void workspaceControlChanged(TWorkspaceControlId id, const TControl& state) override;
   void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) override;
@@ -72,10 +73,8 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
 
  protected:
   void closeEvent(QCloseEvent* event) override;
-  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  void afterEvent();
 
   TMainController* FMain = nullptr;
   TWorkspaceController* FWorkspace = nullptr;

@@ -252,8 +252,9 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   FWindow->showAll();
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
+  FController->FIDPaintBoxMouseDown(nmr->plot()->width() / 5, nmr->plot()->width());
+  waitFor([] { return false; }, 100);
   nmr->plot()->renderNow();
-  nmr->plot()->placeCursorAt(nmr->plot()->width() / 5);
   int written = 0;
   QTabWidget* pages = FWindow->pages();
   auto shoot = [&](const QString& name) {

@@ -3,6 +3,7 @@
 // typed keys, as an operator does it. Message boxes, questions and file
 // dialogs are answered by the test through the window's hooks.
 #include <QCheckBox>
+#include <QEventLoop>
 #include <QLabel>
 #include <QTextBlock>
 #include <QComboBox>
@@ -11,6 +12,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -102,6 +104,24 @@ std::string onePulse(int na) {
          "pulse(ACQTIME; ADC)\nrelax\n";
 }
 
+// Runs the event loop until done() holds, checking after every event
+// batch; false when limitMs pass first. (QTest::qWaitFor sleeps between its
+// checks, which holds back work that the loop runs in many small steps.)
+bool waitUntil(const std::function<bool()>& done, int limitMs) {
+  if (done()) return true;
+  QEventLoop loop;
+  QTimer check, limit;
+  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+    if (done()) loop.quit();
+  });
+  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+  check.start(1);
+  limit.setSingleShot(true);
+  limit.start(limitMs);
+  loop.exec();
+  return done();
+}
+
 bool contains(const std::vector<std::string>& lines, const std::string& start) {
   for (const std::string& l : lines)
     if (l.rfind(start, 0) == 0) return true;
@@ -127,6 +147,7 @@ class WindowTest : public QObject {
   void cursorReadOutFollowsAClick();
   void compileErrorGoesToTheMessagePaneAndNothingIsSent();
   void editorShortcutsAndQuitThroughTheShutdown();
+  void eventLoopTurnsDuringAFullSizeTransfer();
   void tourWritesAPictureOfEveryPage();
 
  private:
@@ -157,11 +178,11 @@ class WindowTest : public QObject {
   // As a user would: Run is pressed once the lines of the last change are
   // out and the button is enabled again.
   void clickRun() {
-    QVERIFY(QTest::qWaitFor([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
+    QVERIFY(waitUntil([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
     click("runStopButton");
   }
   bool waitForRunEnd(int ms = 30000) {
-    return QTest::qWaitFor(
+    return waitUntil(
         [this] { return !FSession->controller().runActive() && !FSession->controller().busy(); }, ms);
   }
   void selectVariable(const std::string& name);
@@ -214,7 +235,7 @@ void WindowTest::init() {
   w.show();
   QVERIFY(QTest::qWaitForWindowExposed(&w));
   // The start-up's greeting lines go out as steps of the event loop.
-  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 5000));
+  QVERIFY(waitUntil([this] { return !main().busy(); }, 5000));
   FDriver->takeLines();
 }
 
@@ -235,7 +256,7 @@ void WindowTest::openCompileTransfer(const std::string& file) {
   QVERIFY(main().state().ppgCompiled);
   QVERIFY(find<QPushButton>("transferButton")->isEnabled());
   click("transferButton");
-  QVERIFY(QTest::qWaitFor([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
+  QVERIFY(waitUntil([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
 }
 
 void WindowTest::selectVariable(const std::string& name) {
@@ -263,7 +284,7 @@ void WindowTest::openCompileTransferAndRunUntilTheLastScan() {
   QCOMPARE(find<QLineEdit>("acqCountEdit")->text(), QString("4/4 scans"));
   QCOMPARE(find<QPushButton>("runStopButton")->text(), QString("Run"));
   QCOMPARE(main().state().acqData->length_2D(), 1u);
-  QVERIFY(QTest::qWaitFor([&] { return plot->picture() != before; }, 2000));
+  QVERIFY(waitUntil([&] { return plot->picture() != before; }, 2000));
   QVERIFY(contains(info(), "Sequence FINISHED at "));
   QVERIFY(contains(FDriver->takeLines(1), "SET NA 00000004"));
 }
@@ -271,8 +292,8 @@ void WindowTest::openCompileTransferAndRunUntilTheLastScan() {
 void WindowTest::stopDuringARun() {
   openCompileTransfer(write("long.ppg", onePulse(100000)));
   clickRun();
-  QVERIFY(QTest::qWaitFor([this] { return find<QLineEdit>("acqCountEdit")->text().startsWith("1/"); }, 10000) ||
-          QTest::qWaitFor([this] { return find<QLineEdit>("acqCountEdit")->text() != "0 scans"; }, 10000));
+  QVERIFY(waitUntil([this] { return find<QLineEdit>("acqCountEdit")->text().startsWith("1/"); }, 10000) ||
+          waitUntil([this] { return find<QLineEdit>("acqCountEdit")->text() != "0 scans"; }, 10000));
   clickRun();
   QCOMPARE(find<QPushButton>("runStopButton")->text(), QString("Run"));
   QVERIFY(waitForRunEnd(5000));
@@ -293,7 +314,7 @@ void WindowTest::appliedVariableSendsItsChangedLines() {
   QTest::keyClicks(edit, "7");
   QVERIFY(find<QPushButton>("applyButton")->isEnabled());
   QTest::keyClick(edit, Qt::Key_Return);
-  QVERIFY(QTest::qWaitFor([this] { return !main().state().lineTransferBusy; }, 5000));
+  QVERIFY(waitUntil([this] { return !main().state().lineTransferBusy; }, 5000));
   const auto sent = FDriver->takeLines();
   QCOMPARE(sent, main().state().ppg->updateCommand);
   QVERIFY(!sent.empty());
@@ -371,7 +392,7 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QCOMPARE(FDriver->takeLines(), std::vector<std::string>{"V"});
   ppg->setFocus();
   // Typing starts after the programmer's prompt.
-  QVERIFY(QTest::qWaitFor([&] { return !ppg->document()->lastBlock().text().isEmpty(); }, 5000));
+  QVERIFY(waitUntil([&] { return !ppg->document()->lastBlock().text().isEmpty(); }, 5000));
   QTest::keyClicks(ppg, "VX");
   QTest::keyClick(ppg, Qt::Key_Backspace);
   QTest::keyClick(ppg, Qt::Key_Return);
@@ -379,7 +400,7 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QVERIFY(!sent.empty());
   QCOMPARE(sent.back(), std::string("V"));
   // The answer arrives in the terminal.
-  QVERIFY(QTest::qWaitFor([&] { return ppg->document()->blockCount() > 1; }, 5000));
+  QVERIFY(waitUntil([&] { return ppg->document()->blockCount() > 1; }, 5000));
 
   auto* rcvr = find<QPlainTextEdit>("RCVRTerminalMemo");
   FSession->window().nmrPage()->interfacePanel()->tabs()->setCurrentIndex(1);
@@ -389,7 +410,7 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QTest::keyClick(rcvr, Qt::Key_Return);
   QCOMPARE(FDriver->takeLines(1), std::vector<std::string>{"SET ST 5"});
   // The receiver is given 50 ms to answer; then the prompt is back.
-  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 5000));
+  QVERIFY(waitUntil([this] { return !main().busy(); }, 5000));
   // "Hide interface" folds the terminals away and brings them back.
   QTest::mouseClick(find<QPushButton>("ShowHideInterfaceButton"), Qt::LeftButton);
   QCOMPARE(find<QPushButton>("ShowHideInterfaceButton")->text(), QString("Show interface"));
@@ -463,12 +484,24 @@ void WindowTest::cursorReadOutFollowsAClick() {
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, plot->height() / 2));
   QVERIFY(acq.cursorOn);
   QCOMPARE(acq.xPointLeft, 32u);
-  // The read-out is written above the plot frame.
-  const QImage after = plot->picture();
-  bool readOut = false;
-  for (int y = 0; y < acq.tMargin && !readOut; ++y)
-    for (int px = 20; px < 300 && !readOut; ++px) readOut = after.pixel(px, y) != before.pixel(px, y);
-  QVERIFY(readOut);
+  // The read-out is written above the plot frame at the next repaint.
+  auto readOutShown = [&] {
+    const QImage& after = plot->picture();
+    for (int y = 0; y < acq.tMargin; ++y)
+      for (int px = 20; px < 300; ++px)
+        if (after.pixel(px, y) != before.pixel(px, y)) return true;
+    return false;
+  };
+  QVERIFY(waitUntil(readOutShown, 2000));
+  // The scale modes: "+" and "-" work in manual scale only.
+  QTest::mouseClick(find<QRadioButton>("dataScaleCheckBox"), Qt::LeftButton);
+  QVERIFY(acq.autoscale);
+  QVERIFY(!find<QPushButton>("plusButton")->isEnabled());
+  QTest::mouseClick(find<QRadioButton>("manualScaleCheckBox"), Qt::LeftButton);
+  QVERIFY(!acq.autoscale && !acq.receiverScale);
+  const float scale = acq.plotScale;
+  click("plusButton");
+  QCOMPARE(acq.plotScale, scale * 1.2f);
   // A second click on the same column takes the cursor away.
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, plot->height() / 2));
   QVERIFY(!acq.cursorOn);
@@ -521,6 +554,43 @@ void WindowTest::editorShortcutsAndQuitThroughTheShutdown() {
   QVERIFY(ini.loadFromFile(FSession->iniFileName()));
   QCOMPARE(ini.readString("HISTORY", "filename_0", ""), a);
   QCOMPARE(ini.readInteger("WINDOW", "width", 0), FSession->window().width());
+}
+
+void WindowTest::eventLoopTurnsDuringAFullSizeTransfer() {
+  // Nearly every line of channel 1's memory: the transfer is as long as
+  // one gets.
+  std::string program = "uses = gates.ini;\nclk = 160;\naux PD = 10m;\naux NA = 1;\naux AL = 64;\naux DW = 10u;\n"
+                        "acqphase = X;\nstart\ninit\n";
+  for (int k = 0; k < 1900; ++k) program += "pulse(" + std::to_string(1 + k % 2) + "u; TX)\n";
+  program += "pulse(ACQTIME; ADC)\nrelax\n";
+  FFiles = {write("long.ppg", program)};
+  click("openButton");
+  click("compileButton");
+  QVERIFY(main().state().ppgCompiled);
+  const int lines = main().state().ppg->table(1).size();
+  QVERIFY2(lines > 1900, std::to_string(lines).c_str());
+
+  // A timer counts the turns of the event loop while the lines go out.
+  int ticks = 0;
+  QTimer timer;
+  timer.setInterval(1);
+  connect(&timer, &QTimer::timeout, this, [&] { ++ticks; });
+  timer.start();
+  int progressShown = 0;
+  click("transferButton");
+  QVERIFY(main().busy());
+  QVERIFY(waitUntil(
+      [&] {
+        if (FSession->window().nmrPage()->plot()->progressBar()->isVisible()) ++progressShown;
+        return !main().busy();
+      },
+      60000));
+  timer.stop();
+  QVERIFY2(ticks > 10, std::to_string(ticks).c_str());
+  QVERIFY(progressShown > 0);
+  const auto sent = FDriver->takeLines();
+  QVERIFY(sent.size() > static_cast<std::size_t>(lines));
+  QCOMPARE(sent.back(), std::string("CH1"));
 }
 
 void WindowTest::tourWritesAPictureOfEveryPage() {
