@@ -164,7 +164,7 @@ std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& 
 
 void TMainWindow::controlChanged(TControlId id, const TControl& state) { FBindings.show(id, state); }
 
-void TMainWindow::workspaceControlChanged(TWorkspaceControlId id, const TControl& state) {
+void TMainWindow::controlChanged(TWorkspaceControlId id, const TControl& state) {
   FBindings.show(id, state);
 }
 

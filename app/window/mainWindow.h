@@ -67,7 +67,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void redrawAcquisition(std::uint32_t fid) override;
   void acquisitionDataReplaced() override;
   std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) override;
-  void workspaceControlChanged(TWorkspaceControlId id, const TControl& state) override;
+  void controlChanged(TWorkspaceControlId id, const TControl& state) override;
   void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) override;
   void showWorkspacePage(TWorkspacePage page) override;
 

@@ -53,7 +53,8 @@ std::string trimmedRow(const std::string& row) {
 
 }  // namespace
 
-TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController& main) : FView(view), FMain(main) {
+TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController& main)
+    : FView(view), FMain(main), FPage(&view) {
   ctl(TWorkspaceControlId::ppgSaveBtn).enabled = false;
   ctl(TWorkspaceControlId::editorStatusBar).text = "1 : 1";
   ctl(TWorkspaceControlId::CHListHint).text =
@@ -76,26 +77,6 @@ void TWorkspaceController::shutDown(TConfiguration& config) const {
 }
 
 // ------------------------------------------------------------ controls
-
-void TWorkspaceController::changed(TWorkspaceControlId id) { FView.workspaceControlChanged(id, control(id)); }
-
-void TWorkspaceController::setEnabled(TWorkspaceControlId id, bool enabled) {
-  if (ctl(id).enabled == enabled) return;
-  ctl(id).enabled = enabled;
-  changed(id);
-}
-
-void TWorkspaceController::setCaption(TWorkspaceControlId id, const std::string& caption) {
-  if (ctl(id).caption == caption) return;
-  ctl(id).caption = caption;
-  changed(id);
-}
-
-void TWorkspaceController::setText(TWorkspaceControlId id, const std::string& text) {
-  if (ctl(id).text == text) return;
-  ctl(id).text = text;
-  changed(id);
-}
 
 void TWorkspaceController::setPane(TWorkspacePaneId id, std::vector<std::string> lines, TTextColour colour) {
   TWorkspacePane& p = FPanes[static_cast<std::size_t>(id)];

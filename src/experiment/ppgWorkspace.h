@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/controls.h"
+#include "common/pageControls.h"
 
 namespace mirvale {
 
@@ -63,17 +63,13 @@ enum class TWorkspacePage { editorPage, compiledPPGPage, errorsTab };
 // filled in.
 enum class TWorkspaceDialog { openPPG, savePPGAs, exportCompiled, openModParams, saveModSeq };
 
-class TWorkspaceView {
+// What the workspace shows: its dialogs, its controls (TPageView), its
+// panes replaced as a whole, its file dialogs and the pages it brings to
+// the front.
+class TWorkspaceView : public TDialogs, public TPageView<TWorkspaceControlId> {
  public:
-  virtual ~TWorkspaceView() = default;
-  virtual void showMessage(const std::string& text) = 0;
-  // A Yes/No question whose answer comes later through the callback
-  // (answered(true) for Yes), on the main thread; no command changes
-  // anything before it is answered.
-  virtual void ask(const std::string& text, std::function<void(bool yes)> answered) = 0;
   // The chosen file's full name, empty when the dialog was cancelled.
   virtual std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) = 0;
-  virtual void workspaceControlChanged(TWorkspaceControlId id, const TControl& state) = 0;
   // A pane was replaced as a whole; edits the user types are not echoed.
   virtual void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) = 0;
   virtual void showWorkspacePage(TWorkspacePage page) = 0;
@@ -88,7 +84,7 @@ class TWorkspaceController {
   TWorkspaceController(const TWorkspaceController&) = delete;
   TWorkspaceController& operator=(const TWorkspaceController&) = delete;
 
-  const TControl& control(TWorkspaceControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
+  const TControl& control(TWorkspaceControlId id) const { return FPage.control(id); }
   const TWorkspacePane& pane(TWorkspacePaneId id) const { return FPanes[static_cast<std::size_t>(id)]; }
   const std::vector<std::string>& history() const { return FHistory; }
   const std::string& ppgFolder() const { return FPPGFolder; }
@@ -139,11 +135,11 @@ class TWorkspaceController {
   void modSeqSaveClick();
 
  private:
-  TControl& ctl(TWorkspaceControlId id) { return FControls[static_cast<std::size_t>(id)]; }
-  void changed(TWorkspaceControlId id);
-  void setEnabled(TWorkspaceControlId id, bool enabled);
-  void setCaption(TWorkspaceControlId id, const std::string& caption);
-  void setText(TWorkspaceControlId id, const std::string& text);
+  TControl& ctl(TWorkspaceControlId id) { return FPage.edit(id); }
+  void changed(TWorkspaceControlId id) { FPage.changed(id); }
+  void setEnabled(TWorkspaceControlId id, bool enabled) { FPage.setEnabled(id, enabled); }
+  void setCaption(TWorkspaceControlId id, const std::string& caption) { FPage.setCaption(id, caption); }
+  void setText(TWorkspaceControlId id, const std::string& text) { FPage.setText(id, text); }
   void setPane(TWorkspacePaneId id, std::vector<std::string> lines, TTextColour colour = TTextColour::black);
   void setCompileEnabled(bool enabled);
 
@@ -171,7 +167,7 @@ class TWorkspaceController {
 
   TWorkspaceView& FView;
   TMainController& FMain;
-  std::array<TControl, kWorkspaceControlCount> FControls;
+  TPageControls<TWorkspaceControlId> FPage;
   std::array<TWorkspacePane, kWorkspacePaneCount> FPanes;
   std::vector<std::string> FHistory;
   std::string FPPGFolder;

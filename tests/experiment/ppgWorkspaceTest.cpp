@@ -28,7 +28,7 @@ class TRecordingWorkspaceView : public TWorkspaceView {
     chosen.pop_front();
     return f;
   }
-  void workspaceControlChanged(TWorkspaceControlId, const TControl&) override {}
+  void controlChanged(TWorkspaceControlId, const TControl&) override {}
   void workspacePaneChanged(TWorkspacePaneId, const TWorkspacePane&) override {}
   void showWorkspacePage(TWorkspacePage page) override { pages.push_back(page); }
 
