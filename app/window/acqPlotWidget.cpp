@@ -61,11 +61,13 @@ void TAcqPlotWidget::render() {
     const std::uint32_t background = data ? data->backgroundColor : 0;
     canvas.fillRect(0, 0, FImage.width(), FImage.height(), background);
     QFont f = font();
-    f.setPixelSize(std::max(12, FImage.height() / 10));
+    // A long name is made smaller so that it fits the width.
+    const int fitWidth = FImage.width() * 3 / (2 * std::max<int>(1, static_cast<int>(FPlaceholder.size())));
+    f.setPixelSize(std::max(12, std::min(FImage.height() / 10, fitWidth)));
     f.setBold(true);
     painter.setFont(f);
     painter.setPen(qtColour(data ? data->canvasFontColor : 0xFFFF00));
-    painter.drawText(FImage.rect(), Qt::AlignCenter, "MIRVALE NMR");
+    painter.drawText(FImage.rect(), Qt::AlignCenter, FPlaceholder);
   } else {
     const std::uint32_t k = std::min(FRecord(), data->length_2D() - 1);
     draw(*data, canvas, k);

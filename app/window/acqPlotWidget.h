@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QImage>
+#include <QString>
 #include <QTimer>
 #include <QWidget>
 #include <cstdint>
@@ -41,6 +42,8 @@ class TAcqPlotWidget : public QWidget {
   int redrawCount() const { return FRedraws; }
   // A left click at column x of a plot of that width.
   std::function<void(int x, int widthPx)> onLeftClick;
+  // What the plot shows before there is anything to draw.
+  void setPlaceholder(const QString& text) { FPlaceholder = text; }
 
   QSize sizeHint() const override { return {640, 420}; }
 
@@ -62,6 +65,7 @@ class TAcqPlotWidget : public QWidget {
   QElapsedTimer FSinceLast;
   int FRedraws = 0;
   QProgressBar* FProgress;
+  QString FPlaceholder = "MIRVALE NMR";
 };
 
 }  // namespace mirvale

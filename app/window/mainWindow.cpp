@@ -13,6 +13,7 @@
 #include "experiment/mainController.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
+#include "window/dataProcessPage.h"
 #include "window/workspacePages.h"
 
 namespace mirvale {
@@ -72,8 +73,10 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
   FPages->addTab(new TModulationPage(workspace, FBindings, FPages), "Modulation");
   FPages->addTab(FNMR, "NMR");
   // Pages still to come take their places here.
-  FPages->addTab(placeholder("DataProcessPage", "Processing of acquired and stored data sets.", FPages),
-                 "Data Process");
+  FProcess = new TDataProcessPage([&main]() -> const TFID_2D* { return main.state().acqData.get(); },
+                                  ss(QCoreApplication::applicationDirPath()), FPages);
+  FProcess->messageHook = [this](const std::string& text) { showMessage(text); };
+  FPages->addTab(FProcess, "Data Process");
   FPages->addTab(placeholder("ExperimentsPage", "Experiment files, data saving and the job queue.", FPages),
                  "Experiments");
   if (simulated) {

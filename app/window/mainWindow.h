@@ -21,6 +21,7 @@ class TMainController;
 class TEditorPage;
 class TRecentFilesPage;
 class TNMRPage;
+class TDataProcessPage;
 
 class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView {
   Q_OBJECT
@@ -38,6 +39,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   TEditorPage* editorPage() const { return FEditor; }
   TRecentFilesPage* recentFilesPage() const { return FRecent; }
   TNMRPage* nmrPage() const { return FNMR; }
+  TDataProcessPage* dataProcessPage() const { return FProcess; }
   QLabel* linkStatus() const { return FLinkStatus; }
   // Shows the page with this caption; false when there is none.
   bool showPageNamed(const QString& caption);
@@ -84,6 +86,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   TRecentFilesPage* FRecent = nullptr;
   QWidget* FCompiled = nullptr;
   TNMRPage* FNMR = nullptr;
+  TDataProcessPage* FProcess = nullptr;
   QLabel* FLinkStatus;
 };
 

@@ -1,0 +1,413 @@
+#include "window/dataProcessPage.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "window/acqPlotWidget.h"
+#include "window/controlMirror.h"
+
+namespace mirvale {
+
+namespace {
+
+const char* kTitle = "MIRVALE NMR";
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+  auto* b = new QPushButton(caption, parent);
+  b->setObjectName(name);
+  return b;
+}
+
+// The operations that work across the FIDs of a set.
+bool isArrayOperation(TProcessMode m) {
+  switch (m) {
+    case TProcessMode::Flatten:
+    case TProcessMode::Transpose:
+    case TProcessMode::averageOverT1:
+    case TProcessMode::absAverageOverT1:
+    case TProcessMode::Covariance:
+    case TProcessMode::CrossCorrelation:
+    case TProcessMode::phaseCovarianceWeighting:
+    case TProcessMode::Hausholder:
+    case TProcessMode::inverseHausholder: return true;
+    default: return false;
+  }
+}
+
+bool takesFile(const TOperationDescription& d) {
+  return !d.parameters.empty() && d.parameters[0].type == TParameterType::file;
+}
+
+enum class TGroupKind { oneDimensional, otherFile, array };
+
+std::vector<TProcessMode> modesOf(TGroupKind kind) {
+  std::vector<TProcessMode> modes;
+  for (const TOperationDescription& d : operationDescriptions()) {
+    const TGroupKind k = takesFile(d)               ? TGroupKind::otherFile
+                         : isArrayOperation(d.mode) ? TGroupKind::array
+                                                    : TGroupKind::oneDimensional;
+    if (k == kind) modes.push_back(d.mode);
+  }
+  return modes;
+}
+
+QString fieldLabel(const TParameter& p) {
+  QString label = qs(p.name);
+  if (!p.unit.empty()) label += " (" + qs(p.unit) + ")";
+  return label;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ operation group
+
+TOperationGroup::TOperationGroup(const QString& name, std::vector<TProcessMode> modes,
+                                 std::function<void(TProcessMode, const std::vector<TParameterValue>&)> apply,
+                                 QWidget* parent)
+    : QWidget(parent), FModes(std::move(modes)) {
+  setObjectName(name);
+  auto* layout = new QVBoxLayout(this);
+  auto* top = new QHBoxLayout;
+  FChoice = new QComboBox(this);
+  FChoice->setObjectName(name + "Operation");
+  FApply = button(name + "Apply", "Apply", this);
+  top->addWidget(new QLabel("Operation", this));
+  top->addWidget(FChoice, 1);
+  top->addWidget(FApply);
+  layout->addLayout(top);
+  FSummary = new QLabel(this);
+  FSummary->setWordWrap(true);
+  layout->addWidget(FSummary);
+  FStack = new QStackedWidget(this);
+  layout->addWidget(FStack, 1);
+  FForms.resize(FModes.size());
+  for (std::size_t k = 0; k < FModes.size(); ++k) {
+    const TOperationDescription& d = operationDescription(FModes[k]);
+    FChoice->addItem(qs(d.name));
+    FStack->addWidget(buildForm(d, FForms[k]));
+  }
+  connect(FChoice, &QComboBox::currentIndexChanged, this, [this](int k) {
+    if (k < 0) return;
+    FCurrent = k;
+    FStack->setCurrentIndex(k);
+    FSummary->setText(qs(operationDescription(mode()).summary));
+  });
+  if (!FModes.empty()) FSummary->setText(qs(operationDescription(FModes[0]).summary));
+  connect(FApply, &QPushButton::clicked, this, [this, apply] {
+    if (!FModes.empty()) apply(mode(), values());
+  });
+}
+
+QWidget* TOperationGroup::buildForm(const TOperationDescription& d, TForm& form) {
+  auto* page = new QWidget(FStack);
+  auto* layout = new QFormLayout(page);
+  layout->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
+  const std::vector<TParameterValue> fresh = freshFields(d);
+  for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+    const TParameter& p = d.parameters[k];
+    QWidget* field = nullptr;
+    switch (p.type) {
+      case TParameterType::whole:
+      case TParameterType::number: {
+        auto* edit = new QLineEdit(qs(fresh[k].text), page);
+        edit->setMinimumWidth(120);
+        field = edit;
+        break;
+      }
+      case TParameterType::file: {
+        auto* edit = new QLineEdit(page);
+        edit->setPlaceholderText("asked for when applied");
+        edit->setMinimumWidth(260);
+        field = edit;
+        break;
+      }
+      case TParameterType::choice: {
+        auto* box = new QComboBox(page);
+        for (const auto& w : p.words) box->addItem(qs(w.empty() ? std::string() : w.front()));
+        box->setCurrentIndex(static_cast<int>(fresh[k].number));
+        field = box;
+        break;
+      }
+      case TParameterType::flag: {
+        const std::string on = p.words.size() > 1 && !p.words[1].empty() ? p.words[1].front() : p.name;
+        auto* box = new QCheckBox(qs(on), page);
+        box->setChecked(fresh[k].number != 0);
+        field = box;
+        break;
+      }
+    }
+    field->setObjectName(qs(d.name + "_" + p.name));
+    form.fields.push_back(field);
+    layout->addRow(fieldLabel(p), field);
+  }
+  // A field that a flag makes unused is disabled while the flag is on.
+  for (std::size_t k = 0; k < d.parameters.size(); ++k) {
+    const int flag = d.parameters[k].unusedWhenFlag;
+    if (flag < 0 || static_cast<std::size_t>(flag) >= form.fields.size()) continue;
+    auto* box = qobject_cast<QCheckBox*>(form.fields[static_cast<std::size_t>(flag)]);
+    if (!box) continue;
+    QWidget* field = form.fields[k];
+    field->setEnabled(!box->isChecked());
+    connect(box, &QCheckBox::toggled, field, [field](bool on) { field->setEnabled(!on); });
+  }
+  if (d.parameters.empty()) layout->addRow(new QLabel("No parameters.", page));
+  return page;
+}
+
+bool TOperationGroup::select(TProcessMode m) {
+  for (std::size_t k = 0; k < FModes.size(); ++k) {
+    if (FModes[k] != m) continue;
+    FChoice->setCurrentIndex(static_cast<int>(k));
+    return true;
+  }
+  return false;
+}
+
+QWidget* TOperationGroup::field(const std::string& name) const {
+  if (FModes.empty()) return nullptr;
+  const TOperationDescription& d = operationDescription(mode());
+  const TForm& form = FForms[static_cast<std::size_t>(FCurrent)];
+  for (std::size_t k = 0; k < d.parameters.size(); ++k)
+    if (d.parameters[k].name == name) return form.fields[k];
+  return nullptr;
+}
+
+std::vector<TParameterValue> TOperationGroup::values() const {
+  std::vector<TParameterValue> values;
+  if (FModes.empty()) return values;
+  for (QWidget* w : FForms[static_cast<std::size_t>(FCurrent)].fields) {
+    TParameterValue v;
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) v.text = ss(edit->text());
+    if (auto* box = qobject_cast<QComboBox*>(w)) v.number = box->currentIndex();
+    if (auto* check = qobject_cast<QCheckBox*>(w)) v.number = check->isChecked() ? 1 : 0;
+    values.push_back(v);
+  }
+  return values;
+}
+
+// ------------------------------------------------------------ file group
+
+TProcessFileGroup::TProcessFileGroup(TDataProcessController& page, std::function<const TFID_2D*()> acqData,
+                                     QWidget* parent)
+    : QWidget(parent) {
+  setObjectName("processFileGroup");
+  auto* layout = new QVBoxLayout(this);
+  auto* read = new QHBoxLayout;
+  QPushButton* readButton = button("readFIDButton", "Read FID from file", this);
+  QPushButton* append = button("appendFIDButton", "Append FID", this);
+  QPushButton* current = button("getCurrentFIDButton", "Get current FID", this);
+  read->addWidget(readButton);
+  read->addWidget(append);
+  read->addWidget(current);
+  read->addStretch(1);
+  layout->addLayout(read);
+  auto* save = new QHBoxLayout;
+  QPushButton* saveButton = button("saveProcessedButton", "Save processed data", this);
+  FTextData = new QCheckBox("text data", this);
+  FTextData->setObjectName("textDataCheckBox");
+  FSeparate = new QCheckBox("separate real and imag data", this);
+  FSeparate->setObjectName("separateReImCheckBox");
+  save->addWidget(saveButton);
+  save->addWidget(FTextData);
+  save->addWidget(FSeparate);
+  save->addStretch(1);
+  layout->addLayout(save);
+  layout->addStretch(1);
+  connect(readButton, &QPushButton::clicked, this, [&page] { page.readFIDFromFile(); });
+  connect(append, &QPushButton::clicked, this, [&page] { page.appendFID(); });
+  connect(current, &QPushButton::clicked, this, [&page, acqData] {
+    if (const TFID_2D* set = acqData ? acqData() : nullptr) page.getCurrentFID(*set);
+  });
+  connect(saveButton, &QPushButton::clicked, this, [&page] { page.saveProcessedData(); });
+  connect(FTextData, &QCheckBox::clicked, this,
+          [&page](bool on) { page.setChecked(TProcessControlId::textDataCheckBox, on); });
+  connect(FSeparate, &QCheckBox::clicked, this,
+          [&page](bool on) { page.setChecked(TProcessControlId::separateReImCheckBox, on); });
+}
+
+// ------------------------------------------------------------ navigation group
+
+TProcessNavigationGroup::TProcessNavigationGroup(TDataProcessController& page, QWidget* parent) : QWidget(parent) {
+  setObjectName("processNavigationGroup");
+  auto* layout = new QVBoxLayout(this);
+  auto* box = new QGroupBox("Arrayed data", this);
+  auto* row = new QHBoxLayout(box);
+  QPushButton* prev = button("prevButton", "prev", box);
+  QPushButton* next = button("nextButton", "next", box);
+  FNumber = new QLineEdit(box);
+  FNumber->setObjectName("FIDNumberEdit");
+  FNumber->setMaximumWidth(80);
+  FCounter = new QLabel("/0", box);
+  FCounter->setObjectName("FIDCounterLabel");
+  row->addWidget(prev);
+  row->addWidget(FNumber);
+  row->addWidget(FCounter);
+  row->addWidget(next);
+  row->addStretch(1);
+  layout->addWidget(box);
+  layout->addStretch(1);
+  connect(prev, &QPushButton::clicked, this, [&page] { page.prev(); });
+  connect(next, &QPushButton::clicked, this, [&page] { page.next(); });
+  connect(FNumber, &QLineEdit::returnPressed, this, [this, &page] { page.fidNumberEntered(ss(FNumber->text())); });
+}
+
+// ------------------------------------------------------------ the page
+
+TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& programDir,
+                                   QWidget* parent)
+    : QWidget(parent), FController(std::make_unique<TDataProcessController>(*this, programDir)) {
+  setObjectName("DataProcessPage");
+  TDataProcessController& page = *FController;
+  auto* layout = new QVBoxLayout(this);
+  auto* fileName = new QLabel(this);
+  fileName->setObjectName("processFileNameLabel");
+  fileName->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  bind(TProcessControlId::fileNameLabel, fileName);
+  layout->addWidget(fileName);
+
+  auto* split = new QSplitter(Qt::Vertical, this);
+  layout->addWidget(split, 1);
+  auto* plotBox = new QWidget(split);
+  auto* plotLayout = new QVBoxLayout(plotBox);
+  plotLayout->setContentsMargins(0, 0, 0, 0);
+  // The page owns procData; the plot borrows it without sharing ownership.
+  FPlot = new TAcqPlotWidget([&page] { return std::shared_ptr<TFID_2D>(std::shared_ptr<TFID_2D>(), &page.procData()); },
+                             [&page] { return page.procData().currentFID; },
+                             [&page] { return page.procData().length_2D() > 0; }, plotBox);
+  FPlot->setObjectName("ProcessPaintBox");
+  FPlot->setPlaceholder("MIRVALE NMR DATA PROCESSOR");
+  FPlot->setMinimumHeight(260);
+  plotLayout->addWidget(FPlot, 1);
+  auto* plotRow = new QHBoxLayout;
+  auto* autoScale = new QCheckBox("Auto Scale", plotBox);
+  autoScale->setObjectName("processAutoScaleCheckBox");
+  bind(TProcessControlId::autoScaleCheckBox, autoScale);
+  connect(autoScale, &QCheckBox::clicked, this,
+          [&page](bool on) { page.setChecked(TProcessControlId::autoScaleCheckBox, on); });
+  plotRow->addWidget(autoScale);
+  plotRow->addStretch(1);
+  plotLayout->addLayout(plotRow);
+  split->addWidget(plotBox);
+
+  auto* lower = new QWidget(split);
+  auto* lowerLayout = new QHBoxLayout(lower);
+  lowerLayout->setContentsMargins(0, 0, 0, 0);
+  auto* listBox = new QGroupBox("Data-process operations", lower);
+  auto* listLayout = new QVBoxLayout(listBox);
+  FList = new QListWidget(listBox);
+  FList->setObjectName("operationsListBox");
+  listLayout->addWidget(FList, 1);
+  auto* hint = new QLabel(listBox);
+  hint->setObjectName("operationsHint");
+  hint->setWordWrap(true);
+  listLayout->addWidget(hint);
+  auto* listRow = new QHBoxLayout;
+  auto* applyProcess = new QCheckBox("Apply process", listBox);
+  applyProcess->setObjectName("applyProcessCheckBox");
+  QPushButton* saveRecipe = button("saveRecipeButton", "Save recipe", listBox);
+  QPushButton* loadRecipe = button("loadRecipeButton", "Load recipe", listBox);
+  listRow->addWidget(applyProcess);
+  listRow->addStretch(1);
+  listRow->addWidget(saveRecipe);
+  listRow->addWidget(loadRecipe);
+  listLayout->addLayout(listRow);
+  lowerLayout->addWidget(listBox, 2);
+  bind(TProcessControlId::applyProcessCheckBox, applyProcess);
+  bind(TProcessControlId::operationsListBox, FList);
+  connect(applyProcess, &QCheckBox::clicked, this,
+          [&page](bool on) { page.setChecked(TProcessControlId::applyProcessCheckBox, on); });
+  connect(saveRecipe, &QPushButton::clicked, this, [&page] { page.saveRecipe(); });
+  connect(loadRecipe, &QPushButton::clicked, this, [&page] { page.loadRecipe(); });
+  connect(FList, &QListWidget::itemClicked, this,
+          [this, &page](QListWidgetItem* item) { page.operationLineClicked(static_cast<std::size_t>(FList->row(item))); });
+  // The hint of the list shows the whole line clicked.
+  FBound[TProcessControlId::operationsListBox].push_back(hint);
+
+  FGroups = new QTabWidget(lower);
+  FGroups->setObjectName("processGroups");
+  auto apply = [&page](TProcessMode m, const std::vector<TParameterValue>& fields) { page.applyOperation(m, fields); };
+  auto* fileGroup = new TProcessFileGroup(page, std::move(acqData), FGroups);
+  bind(TProcessControlId::textDataCheckBox, fileGroup->textData());
+  bind(TProcessControlId::separateReImCheckBox, fileGroup->separateReIm());
+  FOneDim = new TOperationGroup("oneDimensional", modesOf(TGroupKind::oneDimensional), apply, FGroups);
+  FOtherFile = new TOperationGroup("otherFile", modesOf(TGroupKind::otherFile), apply, FGroups);
+  FArray = new TOperationGroup("array", modesOf(TGroupKind::array), apply, FGroups);
+  FNavigation = new TProcessNavigationGroup(page, FGroups);
+  bind(TProcessControlId::FIDNumberEdit, FNavigation->number());
+  bind(TProcessControlId::FIDCounterLabel, FNavigation->counter());
+  FGroups->addTab(fileGroup, "File");
+  FGroups->addTab(FOneDim, "One-dimensional");
+  FGroups->addTab(FOtherFile, "Other file");
+  FGroups->addTab(FArray, "Array");
+  FGroups->addTab(FNavigation, "Navigation");
+  lowerLayout->addWidget(FGroups, 3);
+  split->addWidget(lower);
+  split->setStretchFactor(0, 3);
+  split->setStretchFactor(1, 2);
+
+  for (int k = 0; k < static_cast<int>(kProcessControlCount); ++k) {
+    const auto id = static_cast<TProcessControlId>(k);
+    processControlChanged(id, page.control(id));
+  }
+}
+
+TDataProcessPage::~TDataProcessPage() = default;
+
+void TDataProcessPage::showMessage(const std::string& text) {
+  if (messageHook) return messageHook(text);
+  QMessageBox::information(this, kTitle, qs(text));
+}
+
+std::string TDataProcessPage::chooseFile(TProcessDialog dialog) {
+  if (fileHook) return fileHook(dialog);
+  const QString data = "FID File (*.sm2p *.sm2d);;All files (*)";
+  const QString recipes = "Recipes (*.txt *.recipe);;All files (*)";
+  switch (dialog) {
+    case TProcessDialog::readFID: return ss(QFileDialog::getOpenFileName(this, "Read FID from file", {}, data));
+    case TProcessDialog::appendFID: return ss(QFileDialog::getOpenFileName(this, "Append FID", {}, data));
+    case TProcessDialog::otherDataFile: return ss(QFileDialog::getOpenFileName(this, "Open", {}, data));
+    case TProcessDialog::saveProcessed:
+      return ss(QFileDialog::getSaveFileName(this, "Save processed data", {}, "mirvale NMR paramater file (*.sm2p)"));
+    case TProcessDialog::saveRecipe: return ss(QFileDialog::getSaveFileName(this, "Save recipe", {}, recipes));
+    case TProcessDialog::loadRecipe: return ss(QFileDialog::getOpenFileName(this, "Load recipe", {}, recipes));
+  }
+  return "";
+}
+
+void TDataProcessPage::processControlChanged(TProcessControlId id, const TControl& state) {
+  auto it = FBound.find(id);
+  if (it == FBound.end()) return;
+  for (QWidget* w : it->second) {
+    if (id == TProcessControlId::operationsListBox) {
+      if (auto* label = qobject_cast<QLabel*>(w)) {
+        // The list's hint: its text, not its caption.
+        label->setText(qs(state.text));
+        continue;
+      }
+    }
+    mirrorControl(w, state);
+  }
+}
+
+void TDataProcessPage::redrawProcess(std::uint32_t) { FPlot->requestRedraw(); }
+
+void TDataProcessPage::showProcessError(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  showMessage(text);
+}
+
+}  // namespace mirvale

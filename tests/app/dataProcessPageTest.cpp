@@ -1,0 +1,236 @@
+// The "Data Process" page driven through its widgets: data sets read with
+// the file buttons, operations applied from their forms, the list box, the
+// recipe buttons and the navigation of an arrayed set. Message boxes and
+// file dialogs are answered through the page's hooks.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cmath>
+#include <deque>
+#include <fstream>
+#include <iterator>
+
+#include "data/dataFiles.h"
+#include "window/acqPlotWidget.h"
+#include "window/controlMirror.h"
+#include "window/dataProcessPage.h"
+
+using namespace mirvale;
+
+namespace {
+
+// 3 FIDs of 1000 points: decaying complex exponentials of amplitude
+// `amplitude` times the FID's number.
+void writeSet(const std::string& fn, double amplitude) {
+  TFID_2D set(10, 1000);
+  set.Setsf1(100);
+  for (int j = 0; j < 3; ++j) {
+    set.add();
+    TFID& f = set.FID(j);
+    f.SetDW(10);
+    for (int i = 0; i < 1000; ++i) {
+      f.real.sig[i] = amplitude * std::cos(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
+      f.imag.sig[i] = amplitude * std::sin(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
+    }
+    f.updateAbs();
+  }
+  QVERIFY(saveProcessedData(set, fn, false, false));
+}
+
+std::string fileBytes(const std::string& fn) {
+  std::ifstream in(fn, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+class DataProcessPageTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void readTransformApodizeAndRefuse();
+  void phaseStepsMergeIntoOneLine();
+  void applyProcessOnASecondFileMatchesTheCommandLine();
+  void recipeSavedAndLoadedReplaysTheList();
+  void navigationOfAnArrayedSet();
+
+ private:
+  std::string path(const char* name) const { return ss(FDir->filePath(name)); }
+  void read(const std::string& fn) {
+    FAnswers.push_back(fn);
+    click("readFIDButton");
+  }
+  void click(const char* name) {
+    auto* b = FPage->findChild<QPushButton*>(name);
+    QVERIFY2(b, name);
+    QTest::mouseClick(b, Qt::LeftButton);
+  }
+  // Applies the operation of `mode` from its form, after typing the given
+  // fields.
+  void apply(TOperationGroup* group, TProcessMode mode, std::vector<std::pair<std::string, QString>> fields = {}) {
+    QVERIFY(group->select(mode));
+    for (const auto& [name, text] : fields) {
+      auto* edit = qobject_cast<QLineEdit*>(group->field(name));
+      QVERIFY2(edit, name.c_str());
+      edit->clear();
+      QTest::keyClicks(edit, text);
+    }
+    QTest::mouseClick(group->applyButton(), Qt::LeftButton);
+  }
+  QStringList listLines() const {
+    QStringList lines;
+    for (int k = 0; k < FPage->operationList()->count(); ++k) lines << FPage->operationList()->item(k)->text();
+    return lines;
+  }
+
+  std::unique_ptr<QTemporaryDir> FDir;
+  std::unique_ptr<TDataProcessPage> FPage;
+  std::deque<std::string> FAnswers;
+  std::vector<std::string> FMessages;
+};
+
+void DataProcessPageTest::init() {
+  FDir = std::make_unique<QTemporaryDir>();
+  QVERIFY(FDir->isValid());
+  writeSet(path("a.sm2p"), 1.0);
+  writeSet(path("b.sm2p"), 2.0);
+  FAnswers.clear();
+  FMessages.clear();
+  FPage = std::make_unique<TDataProcessPage>(nullptr, ss(FDir->path()));
+  FPage->messageHook = [this](const std::string& text) { FMessages.push_back(text); };
+  FPage->fileHook = [this](TProcessDialog) {
+    if (FAnswers.empty()) return std::string();
+    std::string a = FAnswers.front();
+    FAnswers.pop_front();
+    return a;
+  };
+  FPage->resize(1040, 760);
+  FPage->show();
+}
+
+void DataProcessPageTest::cleanup() {
+  FPage.reset();
+  FDir.reset();
+}
+
+void DataProcessPageTest::readTransformApodizeAndRefuse() {
+  FPage->plot()->renderNow();
+  const QImage empty = FPage->plot()->picture();
+  read(path("a.sm2p"));
+  QVERIFY(FMessages.empty());
+  QCOMPARE(FPage->findChild<QLabel*>("processFileNameLabel")->text(), QString::fromStdString(path("a.sm2p")));
+  QCOMPARE(FPage->navigation()->counter()->text(), QString("/3"));
+  QCOMPARE(FPage->controller().procData().FID(0).domain, TDomain::dmTime);
+
+  apply(FPage->oneDimensional(), TProcessMode::apodization, {{"width", "50"}});
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  QCOMPARE(FPage->controller().procData().FID(0).domain, TDomain::dmFrequency);
+  QCOMPARE(listLines().size(), 2);
+  QVERIFY(listLines()[0].contains("Gaussian apodization (50Hz)"));
+  QVERIFY(listLines()[1].contains("FFT"));
+  // The plot draws the spectrum instead of the placeholder.
+  FPage->plot()->renderNow();
+  QVERIFY(FPage->plot()->picture() != empty);
+
+  // A refused field: its message, nothing applied and nothing recorded.
+  const double before = FPage->controller().procData().FID(0).real.sig[10];
+  apply(FPage->oneDimensional(), TProcessMode::cutHead, {{"points", "ten"}});
+  QCOMPARE(FMessages.size(), std::size_t(1));
+  QVERIFY(!FMessages[0].empty());
+  QCOMPARE(listLines().size(), 2);
+  QCOMPARE(FPage->controller().procData().FID(0).real.sig[10], before);
+
+  // Clicking a line shows it whole in the hint.
+  QListWidget* list = FPage->operationList();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->item(1)).center());
+  QCOMPARE(FPage->findChild<QLabel*>("operationsHint")->text(), listLines()[1]);
+}
+
+void DataProcessPageTest::phaseStepsMergeIntoOneLine() {
+  read(path("a.sm2p"));
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  for (const char* step : {"10", "5", "-2.5"}) apply(FPage->oneDimensional(), TProcessMode::phaseZero, {{"angle", step}});
+  QCOMPARE(listLines().size(), 2);
+  QVERIFY2(listLines()[1].endsWith("0th-order phase rotation: 12.5 degree"), qPrintable(listLines()[1]));
+}
+
+void DataProcessPageTest::applyProcessOnASecondFileMatchesTheCommandLine() {
+  read(path("a.sm2p"));
+  QTest::mouseClick(FPage->findChild<QCheckBox*>("applyProcessCheckBox"), Qt::LeftButton);
+  apply(FPage->oneDimensional(), TProcessMode::apodization, {{"width", "20"}});
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  apply(FPage->oneDimensional(), TProcessMode::phaseZero, {{"angle", "30"}});
+  FAnswers.push_back(path("recipe.txt"));
+  click("saveRecipeButton");
+  QVERIFY(FMessages.empty());
+
+  // "Apply process": the second file is read and processed alike.
+  read(path("b.sm2p"));
+  QCOMPARE(listLines().size(), 3);
+  FAnswers.push_back(path("window.sm2p"));
+  click("saveProcessedButton");
+  QVERIFY(FMessages.empty());
+
+  QProcess cli;
+  cli.start(MIRVALE_CLI_PATH, {"process", qs(path("b.sm2p")), qs(path("cli.sm2p")), "--recipe", qs(path("recipe.txt"))});
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+  const std::string window = fileBytes(path("window.sm2d"));
+  QVERIFY(!window.empty());
+  QVERIFY(window == fileBytes(path("cli.sm2d")));
+}
+
+void DataProcessPageTest::recipeSavedAndLoadedReplaysTheList() {
+  read(path("a.sm2p"));
+  apply(FPage->oneDimensional(), TProcessMode::cutHead, {{"points", "4"}});
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  const QStringList recorded = listLines();
+  const std::vector<double> processed = FPage->controller().procData().FID(1).real.sig;
+  FAnswers.push_back(path("r.txt"));
+  click("saveRecipeButton");
+
+  // Without "Apply process" new data discard the list; the recipe brings
+  // it back with the same result.
+  read(path("a.sm2p"));
+  QVERIFY(listLines().isEmpty());
+  FAnswers.push_back(path("r.txt"));
+  click("loadRecipeButton");
+  QVERIFY(FMessages.empty());
+  QCOMPARE(listLines(), recorded);
+  const std::vector<double> replayed = FPage->controller().procData().FID(1).real.sig;
+  QCOMPARE(replayed, processed);
+}
+
+void DataProcessPageTest::navigationOfAnArrayedSet() {
+  read(path("a.sm2p"));
+  QLineEdit* number = FPage->navigation()->number();
+  QCOMPARE(number->text(), QString("1"));
+  struct TStep {
+    const char* action;  // a button, or the text typed into the number field
+    const char* shown;
+  };
+  const TStep steps[] = {{"nextButton", "2"}, {"nextButton", "3"}, {"nextButton", "1"},
+                         {"prevButton", "3"}, {"2", "2"},          {"99", "3"}};
+  for (const TStep& s : steps) {
+    if (FPage->findChild<QPushButton*>(s.action)) {
+      click(s.action);
+    } else {
+      number->clear();
+      QTest::keyClicks(number, s.action);
+      QTest::keyClick(number, Qt::Key_Return);
+    }
+    QCOMPARE(number->text(), QString(s.shown));
+    QCOMPARE(FPage->controller().procData().currentFID + 1, number->text().toUInt());
+  }
+}
+
+QTEST_MAIN(DataProcessPageTest)
+#include "dataProcessPageTest.moc"
