@@ -17,6 +17,7 @@
 #include "process/memoryBudget.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
+#include "window/dataProcessPage.h"
 #include "window/mainWindow.h"
 #include "window/qtDispatcher.h"
 #include "window/workspacePages.h"
@@ -250,6 +251,12 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   FWorkspace->seqEditChange("pulse(%1; TX, A1(%2))");
   FWorkspace->mapButtonClick();
   FWindow->showAll();
+  // The process page shows the acquired FID as a spectrum with its list.
+  if (TDataProcessPage* process = FWindow->dataProcessPage()) {
+    process->controller().getCurrentFID(*FController->state().acqData);
+    process->controller().applyOperation(TProcessMode::FFT, {});
+    process->plot()->renderNow();
+  }
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
   FController->FIDPaintBoxMouseDown(nmr->plot()->width() / 5, nmr->plot()->width());
