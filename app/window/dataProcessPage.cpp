@@ -288,6 +288,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
                              [&page] { return page.procData().currentFID; },
                              [&page] { return page.procData().length_2D() > 0; }, plotBox);
   FPlot->setObjectName("ProcessPaintBox");
+  FPlot->onLeftClick = [&page](int x, int widthPx) { page.plotClicked(x, widthPx); };
   FPlot->setPlaceholder("MIRVALE NMR DATA PROCESSOR");
   FPlot->setMinimumHeight(260);
   plotLayout->addWidget(FPlot, 1);

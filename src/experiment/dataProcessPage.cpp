@@ -1,5 +1,6 @@
 #include "experiment/dataProcessPage.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 
@@ -7,6 +8,7 @@
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
+#include "data/FIDPlot.h"
 #include "process/recipe.h"
 
 namespace mirvale {
@@ -221,6 +223,26 @@ void TDataProcessController::operationLineClicked(std::size_t line) {
   edit(TProcessControlId::operationsListBox).text = FListLines[line];
   edit(TProcessControlId::operationsListBox).itemIndex = static_cast<int>(line);
   changed(TProcessControlId::operationsListBox);
+}
+
+void TDataProcessController::plotClicked(int xPx, int widthPx) {
+  TFID_2D& set = *FProcData;
+  if (!hasData() || set.plotMode != TplotMode::pmNormal || widthPx <= 0) return;
+  const std::uint32_t point = cursorPointAt(set, widthPx, xPx);
+  const int column = cursorColumn(set, widthPx, point);
+  set.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
+  if (set.cursorOn && column == set.oldx) {
+    set.cursorOn = false;
+    set.cursorWasOff = true;
+  } else {
+    set.cursorOn = true;
+    set.cursorWasOff = false;
+    set.xPointLeft = point;
+    set.oldx = column;
+    set.latestClickedXPosition = FLastClickPoint;
+  }
+  FLastClickPoint = point;
+  redraw();
 }
 
 // ---------------------------------------------------------------- navigation

@@ -96,6 +96,10 @@ class TDataProcessController {
   // whole line.
   void operationLineClicked(std::size_t line);
 
+  // A left click at pixel column xPx of the process plot, widthPx wide:
+  // the cursor goes to the point under it, or off when it stands there.
+  void plotClicked(int xPx, int widthPx);
+
   // ------------------------------------------------------- navigation
   void next();
   void prev();
@@ -119,6 +123,8 @@ class TDataProcessController {
   std::unique_ptr<TFID_2D> FProcData;
   TProcessOperations FOperations;
   std::vector<std::string> FListLines;
+  // The point of the last click, for the read-out's distance.
+  std::uint32_t FLastClickPoint = 0;
   std::array<TControl, kProcessControlCount> FControls;
 };
 

@@ -140,6 +140,13 @@ void DataProcessPageTest::readTransformApodizeAndRefuse() {
   FPage->plot()->renderNow();
   QVERIFY(FPage->plot()->picture() != empty);
 
+  // A click on the spectrum puts the cursor there with its read-out.
+  const QImage spectrum = FPage->plot()->picture();
+  QTest::mouseClick(FPage->plot(), Qt::LeftButton, {}, QPoint(FPage->plot()->width() / 3, 50));
+  QVERIFY(FPage->controller().procData().cursorOn);
+  FPage->plot()->renderNow();
+  QVERIFY(FPage->plot()->picture() != spectrum);
+
   // A refused field: its message, nothing applied and nothing recorded.
   const double before = FPage->controller().procData().FID(0).real.sig[10];
   apply(FPage->oneDimensional(), TProcessMode::cutHead, {{"points", "ten"}});

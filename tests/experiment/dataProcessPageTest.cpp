@@ -10,6 +10,7 @@
 
 #include "common/textFile.h"
 #include "data/dataFiles.h"
+#include "data/FIDPlot.h"
 #include "experiment/dataProcessPage.h"
 
 using namespace mirvale;
@@ -239,4 +240,16 @@ TEST_F(DataProcessPage, NavigationWrapsAndTheNumberFieldClamps) {
     EXPECT_EQ(view.redrawn.back() + 1, std::stoul(s.number));
     EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/3");
   }
+}
+
+TEST_F(DataProcessPage, PlotClicksPlaceTheCursorAndASecondClickThereRemovesIt) {
+  TDataProcessController page(view, dir.string());
+  page.plotClicked(300, 1000);  // no data: nothing happens
+  EXPECT_FALSE(page.procData().cursorOn);
+  read(page, path("a.sm2p"));
+  page.plotClicked(300, 1000);
+  EXPECT_TRUE(page.procData().cursorOn);
+  EXPECT_EQ(page.procData().xPointLeft, cursorPointAt(page.procData(), 1000, 300));
+  page.plotClicked(300, 1000);
+  EXPECT_FALSE(page.procData().cursorOn);
 }
