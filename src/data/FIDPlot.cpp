@@ -188,9 +188,15 @@ void drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int
   TCanvasFont font{data.axisFontName, data.axisFontStyle, kBitLabelSizePt, data.axisColor};
   // Below one unit the truncated logarithm rounds up, which would put the
   // first line above the frame: lines outside the frame are left out.
+  // Near the zero line the lines crowd together; a line whose label would
+  // run into one already written keeps its line but not its label.
+  std::vector<int> labelled;
   auto bitLine = [&](int y, int bits) {
     if (y < f.top || y >= f.bottom) return;
     canvas.line({f.left, y}, {f.right - 1, y}, pen);
+    for (int other : labelled)
+      if (std::abs(other - y) < kBitLabelRisePx) return;
+    labelled.push_back(y);
     label(canvas, f.right - kBitLabelInsetPx, y - kBitLabelRisePx, std::to_string(bits) + " bit", font);
   };
   int L = static_cast<int>(std::trunc(std::log2(topValue)));

@@ -14,6 +14,7 @@ using mirvale::testing::TCallKind;
 using mirvale::testing::TCanvasCall;
 using mirvale::testing::TRecordingCanvas;
 using ::testing::ElementsAre;
+using ::testing::UnorderedElementsAre;
 
 namespace {
 
@@ -240,15 +241,25 @@ TEST(NormalPlot, BitLines) {
   struct {
     const char* text;
     int lineY;
-  } labels[] = {{"10 bit", 118}, {"9 bit", 157}, {"8 bit", 176}, {"7 bit", 185}};
+  } labels[] = {{"10 bit", 118}, {"9 bit", 157}, {"8 bit", 176}, {"7 bit", 205}, {"9 bit", 233}};
   for (const auto& l : labels) {
-    const TCanvasCall* t = canvas.findText(l.text);
-    ASSERT_NE(t, nullptr) << l.text;
-    EXPECT_EQ(t->points[0], (TCanvasPoint{470, l.lineY - 14})) << l.text;
-    EXPECT_EQ(t->font, (TCanvasFont{"Tahoma", 0, 9, kGrey})) << l.text;
+    const TCanvasCall* found = nullptr;
+    for (const TCanvasCall* t : canvas.ofKind(TCallKind::text))
+      if (t->text == l.text && t->points[0] == (TCanvasPoint{470, l.lineY - 14})) found = t;
+    ASSERT_NE(found, nullptr) << l.text << " at " << l.lineY;
+    EXPECT_EQ(found->font, (TCanvasFont{"Tahoma", 0, 9, kGrey})) << l.text;
   }
+  // Lines closer than a label's height to one already labelled (185 under
+  // 176, 214 under 205) keep their line but not their label, so no two
+  // labels overlap.
+  std::vector<int> labelTops;
   int tenBitLabels = 0;
-  for (const TCanvasCall* t : canvas.ofKind(TCallKind::text)) tenBitLabels += t->text == "10 bit";
+  for (const TCanvasCall* t : canvas.ofKind(TCallKind::text)) {
+    if (t->text.find(" bit") == std::string::npos) continue;
+    tenBitLabels += t->text == "10 bit";
+    labelTops.push_back(t->points[0].y);
+  }
+  EXPECT_THAT(labelTops, UnorderedElementsAre(104, 143, 162, 191, 219, 258));
   EXPECT_EQ(tenBitLabels, 2);
 }
 
