@@ -3,6 +3,7 @@
 // listing and exports the per-channel files.
 #include <memory>
 
+#include "commandLine.h"
 #include "commands.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -17,11 +18,6 @@ struct TSetting {
   std::string valueText;
 };
 
-int usage(std::ostream& err, const std::string& why) {
-  err << "mirvale compile: " << why << "\n";
-  return 2;
-}
-
 std::string resultLine(size_t warnings) {
   if (warnings == 0) return "Compilation has been successful.";
   if (warnings == 1) return "Compilation has been successful, but please watch a warning message.";
@@ -31,42 +27,35 @@ std::string resultLine(size_t warnings) {
 }  // namespace
 
 int compileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string program, exportBase;
-  int channels = 3;
+  std::string program, exportBase, channelsText = "3";
+  std::vector<std::string> setTexts;
   bool listing = false;
+  auto app = newCommandParser("compile", "Compiles a pulse program as the window's Compile does, optionally applies "
+                                         "run-time variable updates, prints the listing and exports the tables.",
+                              {"mirvale compile PROGRAM [--channels N] [--export BASE] [--listing] [--set NAME=VALUE ...]"});
+  app->add_option("PROGRAM", program, "The pulse program source file");
+  addValue(*app, "--channels", channelsText, "Number of rf channels to compile for, 1 to 3", "N", "3");
+  addValue(*app, "--export", exportBase, "Writes each channel's table to BASE.ch1, BASE.ch2, ...", "BASE");
+  app->add_flag("--listing", listing, "Prints each channel's table with the lines per command and the mnemonics");
+  addRepeated(*app, "--set", setTexts,
+              "Updates a variable after the compile, as at run time (times with their unit letter n, u, m or s); "
+              "may be repeated",
+              "NAME=VALUE");
+  std::vector<std::string> extras;
+  if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
+  auto usage = [&](const std::string& why) { return usageError(err, "mirvale compile", why); };
+  if (!extras.empty()) return usage("more than one pulse program given");
+  const auto n = parseInteger(channelsText);
+  if (!n || *n < 1 || *n > 3) return usage("--channels takes a number of rf channels from 1 to 3");
+  const int channels = static_cast<int>(*n);
+  if (app->count("--export") && exportBase.empty()) return usage("--export takes a base file name");
   std::vector<TSetting> settings;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto needValue = [&](const char* option) -> const std::string* {
-      if (i + 1 >= args.size()) return nullptr;
-      (void)option;
-      return &args[++i];
-    };
-    if (a == "--channels") {
-      const std::string* v = needValue("--channels");
-      auto n = v ? parseInteger(*v) : std::nullopt;
-      if (!n || *n < 1 || *n > 3) return usage(err, "--channels takes a number of rf channels from 1 to 3");
-      channels = static_cast<int>(*n);
-    } else if (a == "--export") {
-      const std::string* v = needValue("--export");
-      if (!v || v->empty()) return usage(err, "--export takes a base file name");
-      exportBase = *v;
-    } else if (a == "--listing") {
-      listing = true;
-    } else if (a == "--set") {
-      const std::string* v = needValue("--set");
-      auto eq = v ? v->find('=') : std::string::npos;
-      if (!v || eq == std::string::npos || eq == 0) return usage(err, "--set takes NAME=VALUE");
-      settings.push_back({toUpperAscii(trimBlanks(v->substr(0, eq))), trimBlanks(v->substr(eq + 1))});
-    } else if (!a.empty() && a[0] == '-') {
-      return usage(err, "unknown option \"" + a + "\"");
-    } else if (program.empty()) {
-      program = a;
-    } else {
-      return usage(err, "more than one pulse program given");
-    }
+  for (const std::string& v : setTexts) {
+    const auto eq = v.find('=');
+    if (eq == std::string::npos || eq == 0) return usage("--set takes NAME=VALUE");
+    settings.push_back({toUpperAscii(trimBlanks(v.substr(0, eq))), trimBlanks(v.substr(eq + 1))});
   }
-  if (program.empty()) return usage(err, "no pulse program given");
+  if (program.empty()) return usage("no pulse program given");
   if (!fileExists(program)) {
     err << "mirvale compile: File \"" << program << "\" does not exist.\n";
     return 2;
@@ -103,11 +92,11 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
       if (unit != TUnitOfTime::noUnit) number.pop_back();
     }
     auto value = parseNumber(number);
-    if (!value) return usage(err, "--set " + s.name + "=" + s.valueText + ": the value is not a number");
+    if (!value) return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": the value is not a number");
     if (isTime && unit == TUnitOfTime::noUnit)
-      return usage(err, "--set " + s.name + "=" + s.valueText + ": a time value needs its unit letter (n, u, m or s)");
+      return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": a time value needs its unit letter (n, u, m or s)");
     if (v && !isTime && unit != TUnitOfTime::noUnit)
-      return usage(err, "--set " + s.name + "=" + s.valueText + ": only time variables take a unit letter");
+      return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": only time variables take a unit letter");
     if (isTime)
       ppg->updateVariable(s.name, *value, unit);
     else

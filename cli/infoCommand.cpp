@@ -1,6 +1,7 @@
 // mirvale info: reads a data set with the readers of the data-process page
 // and prints its acquisition parameters and FIDs, so that a file can be
 // checked without the window.
+#include "commandLine.h"
 #include "commands.h"
 #include "common/numberText.h"
 #include "data/FIDUnit.h"
@@ -10,11 +11,7 @@ namespace mirvale {
 
 namespace {
 
-int usage(std::ostream& err, const std::string& why) {
-  err << "mirvale info: " << why << "\n"
-      << "usage: mirvale info FILE   (an .sm2p/.sm2d pair, a Bruker folder or its acqus, a Vnmr folder or its procpar)\n";
-  return 2;
-}
+int usage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale info", why); }
 
 int failed(std::ostream& err, const TFileStatus& status) {
   err << status.message << "\n";
@@ -37,9 +34,16 @@ void printFIDs(const TFID_2D& set, std::ostream& out) {
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() != 1) return usage(err, args.empty() ? "a data file is needed" : "takes exactly one FILE");
-  const std::string& file = args[0];
-  if (!file.empty() && file[0] == '-') return usage(err, "unknown option \"" + file + "\"");
+  std::string file;
+  auto app = newCommandParser("info", "Reads a data set as the data-process page does and prints its acquisition "
+                                      "parameters and FIDs.",
+                              {"mirvale info FILE"});
+  app->add_option("FILE", file,
+                  "An .sm2p/.sm2d pair (either file), a Bruker folder or its acqus, a Vnmr folder or its procpar");
+  std::vector<std::string> extras;
+  if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
+  if (file.empty()) return usage(err, "a data file is needed");
+  if (!extras.empty()) return usage(err, "takes exactly one FILE");
 
   // A missing file, or a folder that is no data folder, is a usage error.
   TDataSetFiles files;

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "commandLine.h"
 #include "commands.h"
 #include "terminalView.h"
 #include "experiment/configuration.h"
@@ -26,31 +27,30 @@ constexpr int kAnswerWaitMs = 50;
 
 struct TLinkOptions {
   TLinkSettings settings;
-  std::vector<std::string> rest;
+  std::string device, simConfig;
 };
 
-// Reads --device NAME and --sim-config FILE; false (with the reason in
-// `why`) for a usage error.
-bool parseLinkOptions(const std::vector<std::string>& args, TLinkOptions& o, std::string& why) {
+// --device NAME and --sim-config FILE, over the link settings of nmr.ini.
+void addLinkOptions(CLI::App& app, TLinkOptions& o) {
+  app.add_option("--device", o.device, kDeviceHelp)->type_name("NAME");
+  app.add_option("--sim-config", o.simConfig, kSimConfigHelp)->type_name("FILE");
+}
+
+// False (with the reason in `why`) for an empty value.
+bool applyLinkOptions(const CLI::App& app, TLinkOptions& o, std::string& why) {
   TIniFile nmrIni;
   nmrIni.loadFromFile(nmrIniFileName());
   o.settings = readLinkSettings(nmrIni);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--device" || a == "--sim-config") {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        why = a + " takes a value";
-        return false;
-      }
-      if (a == "--device") {
-        o.settings.device = args[++i];
-      } else {
-        o.settings.simConfigFile = args[++i];
-      }
-      continue;
+  for (const char* name : {"--device", "--sim-config"}) {
+    const std::string& value = std::string(name) == "--device" ? o.device : o.simConfig;
+    if (app.count(name) == 0) continue;
+    if (value.empty()) {
+      why = std::string(name) + " takes a value";
+      return false;
     }
-    o.rest.push_back(a);
   }
+  if (app.count("--device")) o.settings.device = o.device;
+  if (app.count("--sim-config")) o.settings.simConfigFile = o.simConfig;
   return true;
 }
 
@@ -75,11 +75,12 @@ std::unique_ptr<TUSBDriver> openDriver(const char* command, const TLinkOptions& 
 
 int devicesCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TLinkOptions o;
+  auto app = newCommandParser("devices", "Lists the devices the USB backend finds, with their descriptions.",
+                              {"mirvale devices [--device NAME] [--sim-config FILE]"});
+  addLinkOptions(*app, o);
+  if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;
   std::string why;
-  if (!parseLinkOptions(args, o, why) || !o.rest.empty()) {
-    err << "mirvale devices: " << (why.empty() ? "unexpected argument \"" + o.rest.front() + "\"" : why) << "\n";
-    return 2;
-  }
+  if (!applyLinkOptions(*app, o, why)) return usageError(err, "mirvale devices", why);
   auto driver = openDriver("devices", o, out, err);
   if (!driver) return 2;
   TStreamLinkMessages messages(err);
@@ -104,21 +105,22 @@ int devicesCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
 int talkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   TLinkOptions o;
+  std::string target;
+  std::vector<std::string> lines;
+  auto app = newCommandParser("talk",
+                              "Sends lines to the pulse programmer (ppg) or the receiver (rcvr) as their terminals "
+                              "do, and prints what comes back.",
+                              {"mirvale talk (ppg|rcvr) LINE... [--device NAME] [--sim-config FILE]"});
+  app->add_option("TARGET", target, "ppg (USB channel A) or rcvr (USB channel B)");
+  app->add_option("LINE", lines, "Lines to send, each followed by CR; \"G\" is never sent")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  addLinkOptions(*app, o);
+  if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;
   std::string why;
-  if (!parseLinkOptions(args, o, why)) {
-    err << "mirvale talk: " << why << "\n";
-    return 2;
-  }
-  if (o.rest.empty() || (o.rest[0] != "ppg" && o.rest[0] != "rcvr")) {
-    err << "mirvale talk: say ppg or rcvr, then the lines to send\n";
-    return 2;
-  }
-  bool receiver = o.rest[0] == "rcvr";
-  std::vector<std::string> lines(o.rest.begin() + 1, o.rest.end());
-  if (lines.empty()) {
-    err << "mirvale talk: no line to send\n";
-    return 2;
-  }
+  if (!applyLinkOptions(*app, o, why)) return usageError(err, "mirvale talk", why);
+  if (target != "ppg" && target != "rcvr") return usageError(err, "mirvale talk", "say ppg or rcvr, then the lines to send");
+  if (lines.empty()) return usageError(err, "mirvale talk", "no line to send");
+  const bool receiver = target == "rcvr";
   auto driver = openDriver("talk", o, out, err);
   if (!driver) return 2;
   TStreamLinkMessages messages(err);

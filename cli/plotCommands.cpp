@@ -8,6 +8,7 @@
 
 #include "canvas/qtGuiSession.h"
 #include "canvas/qtPlotCanvas.h"
+#include "commandLine.h"
 #include "commands.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -148,18 +149,9 @@ void applyDefaultAcquisitionStyle(TFID_2D& set) {
   set.axisFontStyle = 0;
 }
 
-int plotUsage(std::ostream& err, const std::string& why) {
-  err << "mirvale plot: " << why << "\n"
-      << "usage: mirvale plot FILE --png OUT [--op OP ... | --recipe FILE] [--fid K] [--size WxH] [--polar]\n"
-         "                        [--parts real,imag,abs]\n";
-  return 2;
-}
+int plotUsage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale plot", why); }
 
-int filterUsage(std::ostream& err, const std::string& why) {
-  err << "mirvale filter: " << why << "\n"
-      << "usage: mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]\n";
-  return 2;
-}
+int filterUsage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale filter", why); }
 
 bool writePicture(const TPictureSize& size, const std::string& png, std::ostream& err,
                   const std::function<void(TPlotCanvas&)>& paint) {
@@ -175,52 +167,46 @@ bool writePicture(const TPictureSize& size, const std::string& png, std::ostream
 }  // namespace
 
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string file, png, recipeFile;
+  std::string file, png, recipeFile, fidText, sizeText, partsText;
   std::vector<std::string> ops;
-  std::int64_t fid = 0;
-  TPictureSize size{800, 500};
   bool polar = false;
-  TPlotFIDOption parts = TPlotFIDOption::all();
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const std::string* value = (i + 1 < args.size()) ? &args[i + 1] : nullptr;
-    if (a == "--png") {
-      if (!value || value->empty()) return plotUsage(err, "--png takes an output file name");
-      png = *value;
-      ++i;
-    } else if (a == "--fid") {
-      const auto k = value ? parseInteger(*value) : std::nullopt;
-      if (!k || *k < 0) return plotUsage(err, "--fid takes a FID number counted from 0");
-      fid = *k;
-      ++i;
-    } else if (a == "--size") {
-      const auto s = value ? parseSize(*value) : std::nullopt;
-      if (!s) return plotUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
-      size = *s;
-      ++i;
-    } else if (a == "--op") {
-      if (!value) return plotUsage(err, "--op takes an operation");
-      ops.push_back(*value);
-      ++i;
-    } else if (a == "--recipe") {
-      if (!value || value->empty()) return plotUsage(err, "--recipe takes a recipe file");
-      recipeFile = *value;
-      ++i;
-    } else if (a == "--polar") {
-      polar = true;
-    } else if (a == "--parts") {
-      const auto p = value ? parseParts(*value) : std::nullopt;
-      if (!p) return plotUsage(err, "--parts takes a comma-separated list of real, imag and abs");
-      parts = *p;
-      ++i;
-    } else if (!a.empty() && a[0] == '-') {
-      return plotUsage(err, "unknown option \"" + a + "\"");
-    } else if (file.empty()) {
-      file = a;
-    } else {
-      return plotUsage(err, "takes one data FILE");
-    }
+  auto app = newCommandParser("plot",
+                              "Draws one FID of a data set as the acquisition display does (data-scale mode, default "
+                              "style) and writes a PNG; a spectrum against kHz, a time signal against ms.",
+                              {"mirvale plot FILE --png OUT [--op OP ... | --recipe FILE] [--fid K] [--size WxH] [--polar]",
+                               "  [--parts real,imag,abs]"});
+  app->add_option("FILE", file, "The data set (any that mirvale info reads)");
+  addValue(*app, "--png", png, "The picture to write (needed)", "OUT");
+  addRepeated(*app, "--op", ops, "Processes the data in memory first, as mirvale process does; may be repeated", "OP");
+  addValue(*app, "--recipe", recipeFile, "Processes the data in memory with the operations of a recipe file", "FILE");
+  addValue(*app, "--fid", fidText, "The FID to draw, counted from 0", "K", "0");
+  addValue(*app, "--size", sizeText, "Picture size in pixels, each side 1 to " + std::to_string(kMaxPictureSidePx), "WxH",
+           "800x500");
+  app->add_flag("--polar", polar, "Draws the imaginary part against the real part");
+  addValue(*app, "--parts", partsText, "The parts to draw, comma-separated", "real,imag,abs", "all three");
+  std::vector<std::string> extras;
+  if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
+  if (!extras.empty()) return plotUsage(err, "takes one data FILE");
+  if (app->count("--png") && png.empty()) return plotUsage(err, "--png takes an output file name");
+  std::int64_t fid = 0;
+  if (app->count("--fid")) {
+    const auto k = parseInteger(fidText);
+    if (!k || *k < 0) return plotUsage(err, "--fid takes a FID number counted from 0");
+    fid = *k;
   }
+  TPictureSize size{800, 500};
+  if (app->count("--size")) {
+    const auto s = parseSize(sizeText);
+    if (!s) return plotUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
+    size = *s;
+  }
+  TPlotFIDOption parts = TPlotFIDOption::all();
+  if (app->count("--parts")) {
+    const auto p = parseParts(partsText);
+    if (!p) return plotUsage(err, "--parts takes a comma-separated list of real, imag and abs");
+    parts = *p;
+  }
+  if (app->count("--recipe") && recipeFile.empty()) return plotUsage(err, "--recipe takes a recipe file");
   if (file.empty()) return plotUsage(err, "a data file is needed");
   if (png.empty()) return plotUsage(err, "--png OUT is needed");
   if (!ops.empty() && !recipeFile.empty()) return plotUsage(err, "give either --op operations or --recipe FILE");
@@ -258,39 +244,36 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 
 int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::optional<double> dwUs, cutOff;
-  std::string png, plot;
+  std::string dwText, cutOffText, png, plot, sizeText;
   bool off = false;
+  auto app = newCommandParser(
+      "filter",
+      "Prints the receiver FIR filter's cutoff label, CutOff and the coefficient words sent with \"SET CO\", for a "
+      "dwell time (automatic cutoff) or a given cutoff; with --png draws its response or its coefficients.",
+      {"mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]"});
+  addValue(*app, "--dw", dwText, "Dwell time in microseconds: the cutoff is chosen as the Auto box does", "DW_US");
+  addValue(*app, "--cutoff", cutOffText, "Cutoff as a fraction of 4 MHz, 0.005 to 0.5", "FC");
+  app->add_flag("--off", off, "The filter switched off (no taps)");
+  addValue(*app, "--png", png, "The picture to write (with --plot)", "OUT");
+  addValue(*app, "--plot", plot, "What to draw: the frequency response or the coefficients", "response|coeff");
+  addValue(*app, "--size", sizeText, "Picture size in pixels, each side 1 to " + std::to_string(kMaxPictureSidePx), "WxH",
+           "450x300");
+  if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;
+  if (app->count("--dw")) {
+    dwUs = parseNumber(dwText);
+    if (!dwUs || !(*dwUs > 0)) return filterUsage(err, "--dw takes a positive dwell time in microseconds");
+  }
+  if (app->count("--cutoff")) {
+    cutOff = parseNumber(cutOffText);
+    if (!cutOff) return filterUsage(err, "--cutoff takes the cutoff as a fraction of 4 MHz, 0.005 to 0.5");
+  }
+  if (app->count("--png") && png.empty()) return filterUsage(err, "--png takes an output file name");
+  if (app->count("--plot") && plot != "response" && plot != "coeff") return filterUsage(err, "--plot takes response or coeff");
   TPictureSize size{450, 300};
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const std::string* value = (i + 1 < args.size()) ? &args[i + 1] : nullptr;
-    if (a == "--dw") {
-      dwUs = value ? parseNumber(*value) : std::nullopt;
-      if (!dwUs || !(*dwUs > 0)) return filterUsage(err, "--dw takes a positive dwell time in microseconds");
-      ++i;
-    } else if (a == "--cutoff") {
-      cutOff = value ? parseNumber(*value) : std::nullopt;
-      if (!cutOff) return filterUsage(err, "--cutoff takes the cutoff as a fraction of 4 MHz, 0.005 to 0.5");
-      ++i;
-    } else if (a == "--off") {
-      off = true;
-    } else if (a == "--png") {
-      if (!value || value->empty()) return filterUsage(err, "--png takes an output file name");
-      png = *value;
-      ++i;
-    } else if (a == "--plot") {
-      if (!value || (*value != "response" && *value != "coeff"))
-        return filterUsage(err, "--plot takes response or coeff");
-      plot = *value;
-      ++i;
-    } else if (a == "--size") {
-      const auto s = value ? parseSize(*value) : std::nullopt;
-      if (!s) return filterUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
-      size = *s;
-      ++i;
-    } else {
-      return filterUsage(err, "unknown argument \"" + a + "\"");
-    }
+  if (app->count("--size")) {
+    const auto s = parseSize(sizeText);
+    if (!s) return filterUsage(err, "--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
+    size = *s;
   }
   if (dwUs.has_value() == cutOff.has_value()) return filterUsage(err, "give either --dw or --cutoff");
   if (png.empty() != plot.empty()) return filterUsage(err, "--png and --plot go together");

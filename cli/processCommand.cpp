@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "commandLine.h"
 #include "commands.h"
+#include "terminalView.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
@@ -24,70 +26,56 @@
 namespace mirvale {
 namespace {
 
-const char* kProcessUsage =
-    "usage: mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list] "
-    "[--save-recipe FILE] [--memory-limit MB]\n"
-    "       mirvale process --help   (lists the operations)\n";
-
-// The usage and every operation with its syntax, from the operations'
-// descriptions.
-void printHelp(std::ostream& out) {
-  out << kProcessUsage << "\nOP is one operation as a recipe line writes it, NAME[:PARAMETER,...]; a recipe file\n"
-      << "holds one a line (\"#\" starts a comment line). The operations:\n";
-  for (const std::string& line : operationHelpLines()) out << line << "\n";
-}
+// Sets of at least this many complex points (32 MB) take long enough per
+// operation to be worth a progress line.
+constexpr std::uint64_t kProgressPoints = 4u << 20;
 
 struct TProcessArgs {
   std::vector<std::string> positional;
   std::vector<std::string> ops;
   std::string recipe;
   std::string saveRecipe;
+  std::string memoryLimitText;
   bool text = false;
   bool separate = false;
   bool printList = false;
   std::uint64_t memoryLimitMB = 0;  // 0: the memory the machine has
 };
 
-bool parseArgs(const std::vector<std::string>& args, TProcessArgs& a, std::string& why) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& s = args[i];
-    const auto value = [&](std::string& into) {
-      if (i + 1 >= args.size()) {
-        why = s + " needs a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (s == "--op") {
-      std::string op;
-      if (!value(op)) return false;
-      a.ops.push_back(op);
-    } else if (s == "--recipe") {
-      if (!value(a.recipe)) return false;
-    } else if (s == "--save-recipe") {
-      if (!value(a.saveRecipe)) return false;
-    } else if (s == "--text") {
-      a.text = true;
-    } else if (s == "--separate") {
-      a.separate = true;
-    } else if (s == "--print-list") {
-      a.printList = true;
-    } else if (s == "--memory-limit") {
-      std::string text;
-      if (!value(text)) return false;
-      const auto mb = parseInteger(text);
-      if (!mb || *mb < 1 || *mb > (1LL << 40)) {
-        why = "--memory-limit takes a number of megabytes (1 or more)";
-        return false;
-      }
-      a.memoryLimitMB = static_cast<std::uint64_t>(*mb);
-    } else if (s.size() > 1 && s[0] == '-' && s[1] == '-') {
-      why = "unknown option " + s;
+std::unique_ptr<CLI::App> processParser(TProcessArgs& a) {
+  auto app = newCommandParser(
+      "process",
+      "Reads a data set as \"Read FID from file\" does, applies the operations in order as the data-process page "
+      "does (consecutive phase corrections, cuts and zero-fills merge), prints the numbered list and writes OUT as "
+      "\"Save processed data\" does.",
+      {"mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list]",
+       "  [--save-recipe FILE] [--memory-limit MB]"});
+  app->add_option("IN", a.positional, "IN, the data set to read (any that mirvale info reads), then OUT, the .sm2p/.sm2d pair to write")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  addRepeated(*app, "--op", a.ops, "One operation, as a recipe line writes it (see below); may be repeated", "OP");
+  addValue(*app, "--recipe", a.recipe, "Applies the operations of a recipe file, one a line", "FILE");
+  app->add_flag("--text", a.text, "Writes the text files too");
+  app->add_flag("--separate", a.separate, "Writes the real and imaginary parts separately");
+  app->add_flag("--print-list", a.printList, "Prints the list only; OUT may then be left out");
+  addValue(*app, "--save-recipe", a.saveRecipe, "Writes the applied list as a recipe file", "FILE");
+  addValue(*app, "--memory-limit", a.memoryLimitText,
+           "Operations that would need more memory than this are refused", "MB", "the machine's memory");
+  std::string footer = "OP is one operation as a recipe line writes it, NAME[:PARAMETER,...]; a recipe file\n"
+                       "holds one a line (\"#\" starts a comment line). The operations:\n";
+  for (const std::string& line : operationHelpLines()) footer += line + "\n";
+  app->footer(footer);
+  return app;
+}
+
+// Checks what the parser leaves to the command; false with the reason.
+bool checkArgs(TProcessArgs& a, std::string& why) {
+  if (!a.memoryLimitText.empty()) {
+    const auto mb = parseInteger(a.memoryLimitText);
+    if (!mb || *mb < 1 || *mb > (1LL << 40)) {
+      why = "--memory-limit takes a number of megabytes (1 or more)";
       return false;
-    } else {
-      a.positional.push_back(s);
     }
+    a.memoryLimitMB = static_cast<std::uint64_t>(*mb);
   }
   if (a.ops.empty() == a.recipe.empty()) {
     why = "give either --op operations or --recipe FILE";
@@ -111,16 +99,11 @@ std::string absoluteFolder(const std::string& path) {
 }  // namespace
 
 int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  if (args.size() == 1 && (args[0] == "--help" || args[0] == "-h")) {
-    printHelp(out);
-    return 0;
-  }
   TProcessArgs a;
+  auto app = processParser(a);
+  if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;
   std::string why;
-  if (!parseArgs(args, a, why)) {
-    err << "mirvale process: " << why << "\n" << kProcessUsage;
-    return 2;
-  }
+  if (!checkArgs(a, why)) return usageError(err, "mirvale process", why);
 
   // File names in operations are made absolute, so that a saved recipe
   // names the same files wherever it is replayed from.
@@ -161,8 +144,15 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (!read.warning.empty()) err << "mirvale process: " << read.warning << "\n";
   TProcessOperations operations;
   std::vector<std::string> listLines;
+  // On a terminal, a big set shows which operation is at work.
+  std::ostream* progress =
+      static_cast<std::uint64_t>(procData.al()) * procData.length_2D() >= kProgressPoints ? progressStream(err) : nullptr;
+  std::size_t stepNumber = 0;
   for (const TRecipeStep& step : recipe.steps) {
+    if (progress)
+      *progress << "\r[" << ++stepNumber << "/" << recipe.steps.size() << "] " << step.text << "\033[K" << std::flush;
     const TApplyResult r = applyAndRecord(procData, operations, step.request(procData));
+    if (progress) *progress << "\r\033[K" << std::flush;
     if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
       err << "mirvale process: \"" << step.text << "\": " << r.message << "\n";
       return 1;

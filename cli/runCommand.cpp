@@ -11,6 +11,7 @@
 #include <iostream>
 #include <memory>
 
+#include "commandLine.h"
 #include "commands.h"
 #include "terminalView.h"
 #include "experiment/configuration.h"
@@ -27,14 +28,6 @@
 namespace mirvale {
 
 namespace {
-
-const char* kRunUsage =
-    "usage: mirvale run PROGRAM [--device NAME] [--sim-config FILE] [--data DIR] [--set VAR=VALUE]...\n"
-    "         [--linear VAR=INITIAL,INCREMENT,LENGTH]... [--random VAR=V1,V2,...]... [--step N]\n"
-    "         [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]\n"
-    "         [--overwrite]\n"
-    "       mirvale run EXPERIMENT.exp [EXPERIMENT.exp ...] [--device NAME] [--sim-config FILE] [--interval SECONDS]\n"
-    "         [--speed X]\n";
 
 std::atomic<bool> gInterrupted{false};
 
@@ -58,10 +51,7 @@ struct TRunOptions {
   double speed = -1;
 };
 
-int usage(std::ostream& err, const std::string& why) {
-  err << "mirvale run: " << why << "\n" << kRunUsage;
-  return 2;
-}
+int usage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale run", why); }
 
 bool splitNamed(const std::string& text, TNamedValue& nv) {
   auto eq = text.find('=');
@@ -86,69 +76,135 @@ std::vector<std::string> splitCommas(const std::string& text) {
   return parts;
 }
 
-// Returns an empty text, or why the arguments are wrong.
-std::string parseArguments(const std::vector<std::string>& args, TRunOptions& o) {
+// Everything mirvale run reads, for both of its forms.
+struct TRunArguments {
+  std::vector<std::string> files;
+  std::string device, simConfig, dataDir, acqPhase, filter = "auto", step, scansPerSequence, nst, speed, interval;
+  std::vector<std::string> sets, linears, randoms;
+  bool text = false, overwrite = false;
+};
+
+// The options only a pulse program takes; a queue of experiment files
+// takes its settings from the files.
+const char* const kProgramOptions[] = {"--data", "--set", "--linear", "--random", "--step", "--scans-per-sequence",
+                                       "--nst", "--acq-phase", "--filter", "--text", "--overwrite"};
+
+std::unique_ptr<CLI::App> runParser(TRunArguments& a) {
+  auto app = newCommandParser(
+      "run",
+      "Compiles a pulse program, transfers it and runs it through the same controller commands as the window's "
+      "buttons, then saves the experiment folder; or runs experiment files one after another as the job queue does.",
+      {"mirvale run PROGRAM [--device NAME] [--sim-config FILE] [--data DIR] [--set VAR=VALUE]...",
+       "  [--linear VAR=INITIAL,INCREMENT,LENGTH]... [--random VAR=V1,V2,...]... [--step N]",
+       "  [--scans-per-sequence N] [--nst N] [--acq-phase DEG] [--filter off|auto|FC] [--text] [--speed X]",
+       "  [--overwrite]",
+       "mirvale run EXPERIMENT.exp [EXPERIMENT.exp ...] [--device NAME] [--sim-config FILE] [--interval SECONDS]",
+       "  [--speed X]"});
+  app->add_option("PROGRAM", a.files, "The pulse program, or one or more experiment files (.exp)")
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+  addValue(*app, "--device", a.device, kDeviceHelp, "NAME");
+  addValue(*app, "--sim-config", a.simConfig, kSimConfigHelp, "FILE");
+  addValue(*app, "--data", a.dataDir, "Experiment folder the data are saved in, under the name of its last folder",
+           "DIR", "a folder named after PROGRAM in the current folder");
+  addRepeated(*app, "--set", a.sets,
+              "Changes a variable as the variable editor's Apply does (time values with their unit letter n, u, m "
+              "or s); may be repeated",
+              "VAR=VALUE");
+  addRepeated(*app, "--linear", a.linears,
+              "Arrays a variable linearly, as the Array page does (time values in microseconds); may be repeated",
+              "VAR=INITIAL,INCREMENT,LENGTH");
+  addRepeated(*app, "--random", a.randoms, "Arrays a variable through the values given; may be repeated",
+              "VAR=V1,V2,...");
+  addValue(*app, "--step", a.step, "Data transfer every N scans, 1 to 500", "N", "1");
+  addValue(*app, "--scans-per-sequence", a.scansPerSequence, "Scans of one sequence run, 1 to 32", "N", "1");
+  addValue(*app, "--nst", a.nst, "Acquisition mode, 1 to 16 (2: hypercomplex)", "N", "1");
+  addValue(*app, "--acq-phase", a.acqPhase, "Receiver phase in degrees", "DEG", "the program's");
+  addValue(*app, "--filter", a.filter,
+           "Receiver FIR filter: off, auto (cutoff from the dwell time) or a cutoff from 0.005 to 0.5", "off|auto|FC",
+           "auto");
+  app->add_flag("--text", a.text, "Writes the text data file too");
+  app->add_flag("--overwrite", a.overwrite, "Replaces a data set the data folder holds already");
+  addValue(*app, "--speed", a.speed,
+           "Runs the virtual spectrometer and the host's waits X times faster than real time (0: as fast as the "
+           "host goes)",
+           "X", "the settings file's");
+  addValue(*app, "--interval", a.interval, "Seconds between the experiments of a queue, 1 to 30", "SECONDS", "10");
+  app->footer(
+      "While it runs, a terminal shows the scan and array counters on one line; a pipe\n"
+      "or a file gets the log lines only. Ctrl-C stops the run as \"Stop\" does, saves\n"
+      "what was acquired and exits 130.");
+  return app;
+}
+
+bool readWhole(const std::string& text, int& n, int lo, int hi) {
+  const auto k = parseInteger(text);
+  if (!k || *k < lo || *k > hi) return false;
+  n = static_cast<int>(*k);
+  return true;
+}
+
+// --device and --sim-config over the link settings of nmr.ini, and
+// --speed; returns an empty text, or why they are wrong.
+std::string linkArguments(const CLI::App& app, const TRunArguments& a, TLinkSettings& link, double& speed) {
   TIniFile nmrIni;
   nmrIni.loadFromFile(nmrIniFileName());
-  o.link = readLinkSettings(nmrIni);
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&]() -> const std::string* { return i + 1 < args.size() ? &args[++i] : nullptr; };
-    auto whole = [&](int& n, int lo, int hi) {
-      const std::string* v = value();
-      auto k = v ? parseInteger(*v) : std::nullopt;
-      if (!k || *k < lo || *k > hi) return false;
-      n = static_cast<int>(*k);
-      return true;
-    };
-    TNamedValue nv;
-    if (a == "--device" || a == "--sim-config" || a == "--data" || a == "--acq-phase" || a == "--filter") {
-      const std::string* v = value();
-      if (!v || v->empty()) return a + " takes a value";
-      if (a == "--device") o.link.device = *v;
-      if (a == "--sim-config") o.link.simConfigFile = *v;
-      if (a == "--data") {
-        // The folder's name goes into the experiment file and nmr.ini.
-        if (v->find_first_of("\r\n") != std::string::npos) return "--data takes a folder name without line breaks";
-        o.dataDir = *v;
-      }
-      if (a == "--acq-phase") {
-        if (!parseNumber(*v)) return "--acq-phase takes a number of degrees";
-        o.acqPhase = *v;
-      }
-      if (a == "--filter") o.filter = *v;
-    } else if (a == "--set" || a == "--linear" || a == "--random") {
-      const std::string* v = value();
-      if (!v || !splitNamed(*v, nv)) return a + " takes VAR=" + (a == "--set" ? "VALUE" : "VALUES");
-      (a == "--set" ? o.sets : a == "--linear" ? o.linears : o.randoms).push_back(nv);
-    } else if (a == "--step") {
-      if (!whole(o.step, 1, 500)) return "--step takes a number of scans from 1 to 500";
-    } else if (a == "--scans-per-sequence") {
-      if (!whole(o.scansPerSequence, 1, 32)) return "--scans-per-sequence takes a number from 1 to 32";
-    } else if (a == "--nst") {
-      if (!whole(o.nst, 1, 16)) return "--nst takes a number from 1 to 16";
-    } else if (a == "--text") {
-      o.text = true;
-    } else if (a == "--overwrite") {
-      o.overwrite = true;
-    } else if (a == "--speed") {
-      const std::string* v = value();
-      auto x = v ? parseNumber(*v) : std::nullopt;
-      if (!x || *x < 0) return "--speed takes a factor (0: as fast as the host goes)";
-      o.speed = *x;
-    } else if (!a.empty() && a[0] == '-') {
-      return "unknown option \"" + a + "\"";
-    } else if (o.program.empty()) {
-      o.program = a;
-    } else {
-      return "more than one pulse program given";
+  link = readLinkSettings(nmrIni);
+  if (app.count("--device")) {
+    if (a.device.empty()) return "--device takes a value";
+    link.device = a.device;
+  }
+  if (app.count("--sim-config")) {
+    if (a.simConfig.empty()) return "--sim-config takes a value";
+    link.simConfigFile = a.simConfig;
+  }
+  if (app.count("--speed")) {
+    const auto x = parseNumber(a.speed);
+    if (!x || *x < 0) return "--speed takes a factor (0: as fast as the host goes)";
+    speed = *x;
+  }
+  return "";
+}
+
+// The pulse-program form; returns an empty text, or why the arguments are
+// wrong.
+std::string programArguments(const CLI::App& app, const TRunArguments& a, TRunOptions& o) {
+  if (app.count("--interval")) return "--interval applies to a queue of experiment files";
+  if (a.files.empty()) return "no pulse program given";
+  if (a.files.size() > 1) return "more than one pulse program given";
+  o.program = a.files[0];
+  if (std::string why = linkArguments(app, a, o.link, o.speed); !why.empty()) return why;
+  if (app.count("--data")) {
+    if (a.dataDir.empty()) return "--data takes a value";
+    // The folder's name goes into the experiment file and nmr.ini.
+    if (a.dataDir.find_first_of("\r\n") != std::string::npos) return "--data takes a folder name without line breaks";
+    o.dataDir = a.dataDir;
+  }
+  if (app.count("--acq-phase")) {
+    if (!parseNumber(a.acqPhase)) return "--acq-phase takes a number of degrees";
+    o.acqPhase = a.acqPhase;
+  }
+  const std::pair<const std::vector<std::string>*, std::vector<TNamedValue>*> named[] = {
+      {&a.sets, &o.sets}, {&a.linears, &o.linears}, {&a.randoms, &o.randoms}};
+  for (const auto& [texts, into] : named) {
+    for (const std::string& text : *texts) {
+      TNamedValue nv;
+      if (!splitNamed(text, nv))
+        return std::string(texts == &a.sets ? "--set takes VAR=VALUE" : texts == &a.linears ? "--linear takes VAR=VALUES"
+                                                                                           : "--random takes VAR=VALUES");
+      into->push_back(nv);
     }
   }
-  if (o.program.empty()) return "no pulse program given";
+  if (app.count("--step") && !readWhole(a.step, o.step, 1, 500)) return "--step takes a number of scans from 1 to 500";
+  if (app.count("--scans-per-sequence") && !readWhole(a.scansPerSequence, o.scansPerSequence, 1, 32))
+    return "--scans-per-sequence takes a number from 1 to 32";
+  if (app.count("--nst") && !readWhole(a.nst, o.nst, 1, 16)) return "--nst takes a number from 1 to 16";
+  o.filter = a.filter;
   if (o.filter != "off" && o.filter != "auto") {
     auto fc = parseNumber(o.filter);
     if (!fc || *fc < 0.005 || *fc > 0.5) return "--filter takes off, auto or a cutoff from 0.005 to 0.5";
   }
+  o.text = a.text;
+  o.overwrite = a.overwrite;
   return "";
 }
 
@@ -304,7 +360,7 @@ int TRun::execute() {
     return 1;
   }
 
-  FView = std::make_unique<TTerminalView>(FOut, ::isatty(STDOUT_FILENO) == 1 && &FOut == &std::cout);
+  FView = std::make_unique<TTerminalView>(FOut, progressStream(FErr));
   FDispatcher = std::make_unique<TQueueDispatcher>(*FClock);
   FLink = std::make_unique<TUSBLink>(*FDriver, *FView);
   FController = std::make_unique<TMainController>(*FView, *FLink, *FDispatcher, *FClock);
@@ -384,36 +440,18 @@ bool isExperimentFile(const std::string& a) {
 
 // mirvale run EXPERIMENT.exp ...: the files through the experiment queue,
 // each run saving its folder.
-int runExperiments(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  TIniFile nmrIni;
-  nmrIni.loadFromFile(nmrIniFileName());
-  TLinkSettings linkSettings = readLinkSettings(nmrIni);
-  std::vector<std::string> files;
-  int intervalS = 10;
+int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& out, std::ostream& err) {
+  for (const char* option : kProgramOptions)
+    if (app.count(option)) return usage(err, std::string(option) + " applies to a pulse program, not to experiment files");
+  for (const std::string& f : a.files)
+    if (!isExperimentFile(f)) return usage(err, "\"" + f + "\" is no experiment file (.exp); a queue runs experiment files only");
+  TLinkSettings linkSettings;
   double speed = -1;
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    const std::string* v = i + 1 < args.size() ? &args[i + 1] : nullptr;
-    if (a == "--device" || a == "--sim-config") {
-      if (!v || v->empty()) return usage(err, a + " takes a value");
-      (a == "--device" ? linkSettings.device : linkSettings.simConfigFile) = *v;
-      ++i;
-    } else if (a == "--interval") {
-      auto k = v ? parseInteger(*v) : std::nullopt;
-      if (!k || *k < 1 || *k > 30) return usage(err, "--interval takes a number of seconds from 1 to 30");
-      intervalS = static_cast<int>(*k);
-      ++i;
-    } else if (a == "--speed") {
-      auto x = v ? parseNumber(*v) : std::nullopt;
-      if (!x || *x < 0) return usage(err, "--speed takes a factor (0: as fast as the host goes)");
-      speed = *x;
-      ++i;
-    } else if (isExperimentFile(a)) {
-      files.push_back(a);
-    } else {
-      return usage(err, "\"" + a + "\" is neither an experiment file (.exp) nor an option of a queue");
-    }
-  }
+  if (std::string why = linkArguments(app, a, linkSettings, speed); !why.empty()) return usage(err, why);
+  int intervalS = 10;
+  if (app.count("--interval") && !readWhole(a.interval, intervalS, 1, 30))
+    return usage(err, "--interval takes a number of seconds from 1 to 30");
+  const std::vector<std::string>& files = a.files;
 
   std::unique_ptr<TClock> clock;
   if (speed >= 0) clock = std::make_unique<TScaledClock>(speed);
@@ -433,7 +471,7 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
   for (const std::string& w : warnings) err << w << "\n";
   if (!clock) clock = std::make_unique<TSystemClock>();
 
-  TTerminalView view(out, ::isatty(STDOUT_FILENO) == 1 && &out == &std::cout);
+  TTerminalView view(out, progressStream(err));
   TQueueDispatcher dispatcher(*clock);
   TUSBLink link(*driver, view);
   if (!link.openUSBDevices()) return 1;
@@ -478,10 +516,13 @@ int runExperiments(const std::vector<std::string>& args, std::ostream& out, std:
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  for (const std::string& a : args)
-    if (isExperimentFile(a)) return runExperiments(args, out, err);
+  TRunArguments a;
+  auto app = runParser(a);
+  if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;
+  for (const std::string& f : a.files)
+    if (isExperimentFile(f)) return runExperiments(*app, a, out, err);
   TRunOptions o;
-  std::string why = parseArguments(args, o);
+  std::string why = programArguments(*app, a, o);
   if (!why.empty()) return usage(err, why);
   if (!fileExists(o.program)) {
     err << "mirvale run: File \"" << o.program << "\" does not exist.\n";

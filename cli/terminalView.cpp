@@ -1,6 +1,9 @@
 #include "terminalView.h"
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <iostream>
 
 namespace mirvale {
 
@@ -39,23 +42,24 @@ void TTerminalView::controlChanged(TControlId id, const TControl& state) {
   } else {
     FShown = false;
   }
-  if (!FTty) return;
-  FOut << "\r" << progressText() << "\033[K" << std::flush;
+  if (!FProgress) return;
+  // What the log has said stands before the line is drawn.
+  FOut << std::flush;
+  *FProgress << "\r" << progressText() << "\033[K" << std::flush;
   FDrawn = true;
 }
 
 void TTerminalView::endProgress() {
   // "0 scans" only says that a run has begun: not worth a line of its own.
   const bool worthALine = !FShown && !FCounter.empty() && FCounter != "0 scans";
-  if (FTty) {
-    // The cursor still stands at the end of the progress line: the next
-    // text must not run on from it.
-    if (FDrawn) FOut << (worthALine ? "\n" : "\r\033[K");
-  } else if (worthALine) {
-    FOut << "  " << progressText() << "\n";
-  }
+  if (FProgress && FDrawn) *FProgress << "\r\033[K" << std::flush;
+  if (worthALine) FOut << "  " << progressText() << "\n";
   FDrawn = false;
   FShown = true;
+}
+
+std::ostream* progressStream(std::ostream& err) {
+  return &err == &std::cerr && ::isatty(STDERR_FILENO) == 1 ? &err : nullptr;
 }
 
 void printReceived(const std::vector<std::uint8_t>& bytes, std::ostream& out) {

@@ -17,9 +17,10 @@ namespace mirvale {
 // information log become lines, the counters a progress line.
 class TTerminalView : public TMainView {
  public:
-  // tty: out is a terminal, where the progress line is redrawn in place;
-  // elsewhere the last counter is written once, as a line of its own.
-  TTerminalView(std::ostream& out, bool tty) : FOut(out), FTty(tty) {}
+  // Log lines and the counters a run ends with go to out as plain lines.
+  // progress, when given (a terminal), also shows the counters as one line
+  // redrawn in place, wiped before anything else is written.
+  TTerminalView(std::ostream& out, std::ostream* progress) : FOut(out), FProgress(progress) {}
 
   void showMessage(const std::string& text) override;
   void showError(const std::string& text) override;
@@ -42,11 +43,15 @@ class TTerminalView : public TMainView {
   std::string progressText() const { return FArray.empty() ? FCounter : FArray + "  " + FCounter; }
 
   std::ostream& FOut;
-  bool FTty;
+  std::ostream* FProgress;
   std::string FCounter, FArray;
   bool FShown = true;   // the counter has been ended (or is not worth a line)
-  bool FDrawn = false;  // a progress line stands on the terminal, not ended by a line break
+  bool FDrawn = false;  // a progress line stands on the terminal
 };
+
+// Where a command of the real program draws its updating progress line:
+// standard error when it is a terminal; a pipe or a file gets none (null).
+std::ostream* progressStream(std::ostream& err);
 
 // Received bytes as text lines ("< " and the text): CR ends a line; a
 // backslash is shown as \\ and every byte that is not printable ASCII as

@@ -227,7 +227,7 @@ TEST(FilterCommand, Failures) {
       {{"--cutoff"}, "--cutoff takes"},
       {{"--dw", "10", "--png", "x.png"}, "--png and --plot go together"},
       {{"--dw", "10", "--plot", "phase"}, "--plot takes"},
-      {{"--dw", "10", "--taps"}, "unknown argument"},
+      {{"--dw", "10", "--taps"}, "unknown option \"--taps\""},
   };
   for (const auto& c : cases) {
     const TRun r = run(filterCommand, c.args);

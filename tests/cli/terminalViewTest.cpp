@@ -19,25 +19,28 @@ void counter(TTerminalView& view, const std::string& text) {
 }  // namespace
 
 TEST(TerminalView, TheProgressLineNeverRunsIntoTheLog) {
-  std::ostringstream tty;
-  TTerminalView onTerminal(tty, true);
+  // On a terminal the counter is redrawn in place on standard error and
+  // wiped before the log goes on; the log itself reads the same either way.
+  std::ostringstream log, terminal;
+  TTerminalView onTerminal(log, &terminal);
   counter(onTerminal, "0 scans");
   onTerminal.paneLineAdded(TPaneId::infoMemo2, "Sequence started at 2014/6/6 7:54:3.");
   counter(onTerminal, "1/2 scans");
   counter(onTerminal, "2/2 scans");
   onTerminal.paneLineAdded(TPaneId::infoMemo2, "Sequence FINISHED at 2014/6/6 7:54:3.");
-  // "0 scans" is wiped before the log line; a real count stays on its line.
-  EXPECT_EQ(tty.str(),
-            "\r0 scans\033[K\r\033[KSequence started at 2014/6/6 7:54:3.\n"
-            "\r1/2 scans\033[K\r2/2 scans\033[K\nSequence FINISHED at 2014/6/6 7:54:3.\n");
+  EXPECT_EQ(terminal.str(), "\r0 scans\033[K\r\033[K\r1/2 scans\033[K\r2/2 scans\033[K\r\033[K");
+  // "0 scans" only says that a run has begun; a real count keeps its line.
+  const std::string expectedLog = "Sequence started at 2014/6/6 7:54:3.\n  2/2 scans\nSequence FINISHED at 2014/6/6 7:54:3.\n";
+  EXPECT_EQ(log.str(), expectedLog);
 
   std::ostringstream file;
-  TTerminalView inFile(file, false);
+  TTerminalView inFile(file, nullptr);
   counter(inFile, "0 scans");
-  inFile.paneLineAdded(TPaneId::infoMemo2, "Sequence started.");
+  inFile.paneLineAdded(TPaneId::infoMemo2, "Sequence started at 2014/6/6 7:54:3.");
+  counter(inFile, "1/2 scans");
   counter(inFile, "2/2 scans");
-  inFile.showMessage("Done.");
-  EXPECT_EQ(file.str(), "Sequence started.\n  2/2 scans\nDone.\n");
+  inFile.paneLineAdded(TPaneId::infoMemo2, "Sequence FINISHED at 2014/6/6 7:54:3.");
+  EXPECT_EQ(file.str(), expectedLog);
 }
 
 TEST(TerminalView, ReceivedBytesAreShownUnambiguously) {

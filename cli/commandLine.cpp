@@ -1,0 +1,158 @@
+#include "commandLine.h"
+
+#include <cctype>
+#include <sstream>
+
+namespace mirvale {
+
+namespace {
+
+constexpr std::size_t kHelpWidth = 80;
+constexpr std::size_t kOptionColumn = 30;
+
+// Words of text in lines of at most `width` characters; the lines after
+// the first are indented by `indent` (the option column takes care of
+// that itself).
+std::string wrapped(const std::string& text, std::size_t width) {
+  std::string result, line;
+  std::istringstream words(text);
+  std::string word;
+  while (words >> word) {
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      result += line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + word;
+  }
+  return result + line;
+}
+
+// Usage first (the synopsis lines, which show which options go
+// together), then what the command does, its arguments and options each
+// with meaning and default, and the footer; lines fit 80 columns.
+class TSynopsisFormatter : public CLI::Formatter {
+ public:
+  explicit TSynopsisFormatter(std::vector<std::string> usage) : FUsage(std::move(usage)) {
+    column_width(kOptionColumn);
+    label("Positionals", "Arguments");
+  }
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    if (mode != CLI::AppFormatMode::Normal) return CLI::Formatter::make_help(app, name, mode);
+    std::string text = make_usage(app, name) + "\n" + wrapped(app->get_description(), kHelpWidth) + "\n";
+    text += make_positionals(app) + make_groups(app, mode);
+    if (!app->get_footer().empty()) text += "\n" + app->get_footer() + "\n";
+    return text;
+  }
+  std::string make_usage(const CLI::App*, std::string) const override {
+    std::string text = "Usage:";
+    for (std::size_t i = 0; i < FUsage.size(); ++i) text += (i == 0 ? " " : "\n       ") + FUsage[i];
+    return text + "\n";
+  }
+  std::string make_option_desc(const CLI::Option* option) const override {
+    return wrapped(option->get_description(), kHelpWidth - kOptionColumn);
+  }
+
+ private:
+  std::vector<std::string> FUsage;
+};
+
+bool looksLikeOption(const std::string& a) {
+  // A negative number is a value, not an option.
+  if (a.size() < 2 || a[0] != '-') return false;
+  return !(std::isdigit(static_cast<unsigned char>(a[1])) || a[1] == '.');
+}
+
+// Set while commandSyntax asks a command for its parser: the command then
+// describes its options instead of running.
+thread_local TCommandSyntax* tSyntaxProbe = nullptr;
+
+}  // namespace
+
+TCommandSyntax commandSyntax(TCommandFunction command) {
+  TCommandSyntax syntax;
+  std::ostringstream out, err;
+  tSyntaxProbe = &syntax;
+  command({}, out, err);
+  tSyntaxProbe = nullptr;
+  return syntax;
+}
+
+std::unique_ptr<CLI::App> newCommandParser(const std::string& name, const std::string& summary,
+                                           const std::vector<std::string>& usage) {
+  auto app = std::make_unique<CLI::App>(summary, "mirvale " + name);
+  app->formatter(std::make_shared<TSynopsisFormatter>(usage));
+  app->set_help_flag("-h,--help", "Shows this help and exits");
+  app->allow_extras();
+  // An option given twice counts with its last value, as scripts that add
+  // to a command line expect.
+  app->option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  return app;
+}
+
+int usageError(std::ostream& err, const std::string& command, const std::string& why) {
+  err << command << ": " << why << "\nRun \"" << command << " --help\" for the options.\n";
+  return 2;
+}
+
+int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                     std::vector<std::string>* extras) {
+  const std::string& command = app.get_name();
+  if (tSyntaxProbe) {
+    tSyntaxProbe->summary = app.get_description();
+    for (const CLI::Option* option : app.get_options()) {
+      for (const std::string& name : option->get_lnames()) {
+        tSyntaxProbe->options.push_back("--" + name);
+        if (option->get_type_size() != 0) tSyntaxProbe->valueOptions.push_back("--" + name);
+      }
+    }
+    return 0;
+  }
+  // Arguments are named by their meaning alone.
+  for (CLI::Option* option : app.get_options())
+    if (option->get_positional()) option->type_name("");
+  try {
+    // CLI11 takes the arguments last first.
+    std::vector<std::string> reversed(args.rbegin(), args.rend());
+    app.parse(reversed);
+  } catch (const CLI::CallForHelp&) {
+    out << app.help();
+    return 0;
+  } catch (const CLI::ArgumentMismatch& e) {
+    // "--fid: 1 required K missing": the option named, with what it takes.
+    const std::string what = e.what();
+    const std::string name = what.substr(0, what.find(':'));
+    const CLI::Option* option = app.get_option_no_throw(name);
+    if (option && !option->get_type_name().empty())
+      return usageError(err, command, name + " takes a value (" + option->get_type_name() + ")");
+    return usageError(err, command, what);
+  } catch (const CLI::ParseError& e) {
+    return usageError(err, command, e.what());
+  }
+  bool afterSeparator = false;
+  for (const std::string& a : app.remaining()) {
+    if (a == "--" && !afterSeparator) {
+      afterSeparator = true;
+      continue;
+    }
+    if (!afterSeparator && looksLikeOption(a)) return usageError(err, command, "unknown option \"" + a + "\"");
+    if (!extras) return usageError(err, command, "unexpected argument \"" + a + "\"");
+    extras->push_back(a);
+  }
+  return -1;
+}
+
+CLI::Option* addValue(CLI::App& app, const std::string& name, std::string& into, const std::string& meaning,
+                      const std::string& typeName, const std::string& defaultText) {
+  const std::string told = defaultText.empty() ? meaning : meaning + " (default: " + defaultText + ")";
+  return app.add_option(name, into, told)->type_name(typeName);
+}
+
+CLI::Option* addRepeated(CLI::App& app, const std::string& name, std::vector<std::string>& into,
+                         const std::string& meaning, const std::string& typeName) {
+  return app.add_option(name, into, meaning)
+      ->type_name(typeName)
+      ->allow_extra_args(false)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+}  // namespace mirvale
