@@ -256,7 +256,9 @@ class TFID_2D {
   TFileStatus ReadAvanceParFile(const std::string& fn);
   // Appends the FIDs of a Bruker Avance "ser" file (or the "fid" file of a
   // one-dimensional data set): 32-bit integers or 64-bit floats, as
-  // avanceDataType says, in the byte order avanceByteOrder.
+  // avanceDataType says, in the byte order avanceByteOrder. The FIDs of a
+  // "ser" may be padded to whole 1024-byte blocks; the file size decides,
+  // and a size that fits neither layout is refused.
   TFileStatus ReadAvanceDataFile(const std::string& fn);
   TFileStatus ReadAvanceDataFile(const std::string& fn, TProgress& progress);
 

@@ -3,9 +3,13 @@
 // file: "ser" for an arrayed data set, "fid" for a one-dimensional one. Its
 // FIDs are al pairs of words (real, imaginary) each, one after the other:
 // 32-bit signed integers (DTYPA 0) or 64-bit IEEE floats (DTYPA 2, written
-// by newer instruments), in the byte order BYTORDA gives. No header, block
-// padding or digital-filter information is honoured.
+// by newer instruments), in the byte order BYTORDA gives. The acquisition
+// software writes each FID of a "ser" in whole 1024-byte blocks, so a FID
+// whose points do not fill its last block is followed by padding; a "fid"
+// holds one FID and nothing after it is read. No header or digital-filter
+// information is honoured.
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include "common/numberText.h"
@@ -23,6 +27,49 @@ TPointWord avanceWord(const TFID_2D& set) {
   const bool bigEndian = set.avanceByteOrder == 1;
   if (set.avanceDataType == 2) return bigEndian ? TPointWord::float64BE : TPointWord::float64LE;
   return bigEndian ? TPointWord::int32BE : TPointWord::int32LE;
+}
+
+// The acquisition software's storage unit: every FID of a "ser" starts on a
+// block boundary.
+constexpr std::uint64_t kSerBlockBytes = 1024;
+
+// Reads the FIDs of an Avance data file. A "ser" may hold its FIDs padded
+// to whole blocks or, from software that does not pad, back to back; its
+// size tells which. A size that fits both (a whole number of padded FIDs and
+// of unpadded ones) is read padded, as the acquisition software writes it,
+// with a warning; a size that fits neither is refused rather than read with
+// every FID after the first shifted.
+TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TProgress* progress) {
+  const TPointWord word = avanceWord(set);
+  const std::uint64_t size = data.remaining();
+  const std::uint64_t pointBytes = 2ull * wordSize(word) * set.al();
+  // A "fid", and data too short for one FID, keep the plain reading and its
+  // messages.
+  if (fileNameOf(name) == "fid" || pointBytes == 0 || size < pointBytes) {
+    return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
+  }
+  const std::uint64_t paddedBytes = (pointBytes + kSerBlockBytes - 1) / kSerBlockBytes * kSerBlockBytes;
+  const bool fitsPadded = size % paddedBytes == 0;
+  const bool fitsUnpadded = size % pointBytes == 0;
+  const std::string points = std::to_string(set.al()) + " points";
+  if (!fitsPadded && !fitsUnpadded) {
+    if (paddedBytes == pointBytes) {
+      return TFileStatus::failure(cannotRead(name, "its " + std::to_string(size) + " bytes are not a whole number of FIDs of " +
+                                                       points + " (" + std::to_string(pointBytes) + " bytes each)"));
+    }
+    return TFileStatus::failure(cannotRead(
+        name, "its " + std::to_string(size) + " bytes are not a whole number of FIDs of " + points + ", neither of " +
+                  std::to_string(paddedBytes) + " bytes each (padded to whole blocks of " + std::to_string(kSerBlockBytes) +
+                  " bytes) nor of " + std::to_string(pointBytes) + " bytes each (unpadded)"));
+  }
+  if (!fitsPadded) return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
+  TFileStatus status = appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress, paddedBytes);
+  if (status && fitsUnpadded && paddedBytes != pointBytes) {
+    status.warning = "The file \"" + name + "\" was read as " + std::to_string(size / paddedBytes) + " FIDs of " +
+                     points + " padded to " + std::to_string(paddedBytes) + " bytes each; its size would also fit " +
+                     std::to_string(size / pointBytes) + " unpadded FIDs.";
+  }
+  return status;
 }
 
 }  // namespace
@@ -87,18 +134,18 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) {
   TByteReader data;
   if (auto s = TByteReader::open(fn, data); !s) return s;
-  return appendPointPairFIDs(*this, fn, data, avanceWord(*this), TDomain::dmTime, nullptr);
+  return readAvanceFIDs(*this, fn, data, nullptr);
 }
 
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn, TProgress& progress) {
   TByteReader data;
   if (auto s = TByteReader::open(fn, data); !s) return s;
-  return appendPointPairFIDs(*this, fn, data, avanceWord(*this), TDomain::dmTime, &progress);
+  return readAvanceFIDs(*this, fn, data, &progress);
 }
 
 TFileStatus TFID_2D::ReadAvanceDataBytes(std::string_view bytes, const std::string& name, TProgress* progress) {
   TByteReader data(bytes);
-  return appendPointPairFIDs(*this, name, data, avanceWord(*this), TDomain::dmTime, progress);
+  return readAvanceFIDs(*this, name, data, progress);
 }
 
 }  // namespace mirvale

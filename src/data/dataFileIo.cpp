@@ -1,5 +1,6 @@
 #include "data/dataFileIo.h"
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cmath>
@@ -186,11 +187,12 @@ bool TByteReader::read(unsigned char* into, std::size_t n, std::string& why) {
 }
 
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
-                                TDomain domain, TProgress* progress) {
+                                TDomain domain, TProgress* progress, std::uint64_t storedFidBytes) {
   const std::uint32_t al = set.al();
   if (al == 0) return TFileStatus::failure(cannotRead(name, "the data set has no point count (al is 0)"));
   const std::uint64_t size = data.remaining();
-  const std::uint64_t fidBytes = 2ull * wordSize(word) * al;
+  const std::uint64_t pointBytes = 2ull * wordSize(word) * al;
+  const std::uint64_t fidBytes = std::max(pointBytes, storedFidBytes);
   const std::uint64_t count = size / fidBytes;
   if (count == 0) {
     return TFileStatus::failure(cannotRead(name, "it holds " + std::to_string(size) + " bytes, less than one FID of " +

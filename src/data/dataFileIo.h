@@ -78,12 +78,14 @@ std::size_t wordSize(TPointWord word);
 void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, TPointWord word);
 
 // Appends to `set` one FID per whole al word pairs of the data, each of al
-// points with DW = the set's dw and the given domain.
+// points with DW = the set's dw and the given domain. `storedFidBytes`,
+// when not 0, is the room each FID takes in the data (at least its points;
+// the bytes after the points are skipped), for formats that pad their FIDs.
 // Nothing is allocated before the size shows that at least one FID is
 // there; data shorter than one FID add nothing and fail; extra bytes after
 // the last whole FID are ignored with a warning. A read error part way
 // keeps the FIDs read before it. `name` is the file the messages name.
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
-                                TDomain domain, TProgress* progress);
+                                TDomain domain, TProgress* progress, std::uint64_t storedFidBytes = 0);
 
 }  // namespace mirvale::dataFileIo

@@ -165,8 +165,8 @@ TEST_F(DataFileTest, DtypaTwoIsReadAsDoublesInEitherByteOrder) {
 }
 
 TEST_F(DataFileTest, SerFollowsTheByteOrderOfItsAcqus) {
-  // Two FIDs of 4 points; 16777217 needs 25 bits and becomes 16777216 as a
-  // 32-bit float.
+  // Two FIDs of 4 points, back to back; 16777217 needs 25 bits and becomes
+  // 16777216 as a 32-bit float.
   const std::initializer_list<std::int32_t> words = {1,  -2,  3,  -4,  256, 65536,    -65536,      16777217,
                                                      -1, 100, 7,  0,   0,   -2147483647 - 1, 2147483647, 5};
   const double expectedRe[2][4] = {{1, 3, 256, -65536}, {-1, 7, 0, 2147483648.0}};
@@ -175,14 +175,14 @@ TEST_F(DataFileTest, SerFollowsTheByteOrderOfItsAcqus) {
     std::string acqus = acqusWith("##$TD= 1", "##$TD= 8");
     if (!bigEndian) acqus.replace(acqus.find("##$BYTORDA= 1"), 13, "##$BYTORDA= 0");
     writeBytes(path("acqus"), acqus);
-    writeBytes(path("ser"), int32s(words, bigEndian) + std::string(12, '\0'));
+    writeBytes(path("ser"), int32s(words, bigEndian));
     TFID_2D set(0, 0);
     ASSERT_TRUE(set.ReadAvanceParFile(path("acqus")));
     EXPECT_EQ(set.avanceByteOrder, bigEndian ? 1 : 0);
     TRecordingProgress progress;
     const TFileStatus s = set.ReadAvanceDataFile(path("ser"), progress);
     ASSERT_TRUE(s.ok) << s.message;
-    EXPECT_THAT(s.warning, HasSubstr("12 bytes"));
+    EXPECT_EQ(s.warning, "");
     EXPECT_THAT(progress.calls, ElementsAre("max 2", "show", "pos 0", "pos 1", "hide"));
     ASSERT_EQ(set.length_2D(), 2u);
     for (int i = 0; i < 2; ++i) {
@@ -191,6 +191,87 @@ TEST_F(DataFileTest, SerFollowsTheByteOrderOfItsAcqus) {
         EXPECT_EQ(set.FID(i).real.sig[k], expectedRe[i][k]) << bigEndian << i << k;
         EXPECT_EQ(set.FID(i).imag.sig[k], expectedIm[i][k]) << bigEndian << i << k;
         EXPECT_EQ(set.FID(i).abs.sig[k], std::sqrt(expectedRe[i][k] * expectedRe[i][k] + expectedIm[i][k] * expectedIm[i][k])) << bigEndian << i << k;
+      }
+    }
+  }
+}
+
+namespace {
+
+// `count` FIDs of `al` points, point k of FID i being (100 i + k, -k), as
+// little-endian 32-bit integers or 64-bit floats, each followed by
+// `padTo` - (its size) bytes of a filler that no point holds.
+std::string avanceFIDs(int count, int al, bool doubles, int padTo = 0) {
+  std::string b;
+  auto word = [&](std::int64_t v) {
+    const std::uint64_t w = doubles ? std::bit_cast<std::uint64_t>(static_cast<double>(v)) : static_cast<std::uint32_t>(v);
+    for (int i = 0; i < (doubles ? 8 : 4); ++i) b.push_back(static_cast<char>(w >> (8 * i)));
+  };
+  for (int i = 0; i < count; ++i) {
+    const std::size_t start = b.size();
+    for (int k = 0; k < al; ++k) {
+      word(100 * i + k);
+      word(-k);
+    }
+    if (padTo > 0) b.append(start + padTo - b.size(), '\x5a');
+  }
+  return b;
+}
+
+}  // namespace
+
+TEST_F(DataFileTest, SerFIDsPaddedToWholeBlocksOrBackToBack) {
+  // 100 points take 800 bytes as integers and 1600 as doubles: padded to
+  // 1024 and 2048. 128 integer points fill a block exactly; 16 take 128
+  // bytes, so one padded FID is as long as 8 unpadded ones.
+  struct Case {
+    const char* what;
+    const char* file;
+    bool doubles;
+    int al;
+    std::string bytes;
+    bool ok;
+    int fids;
+    const char* inMessage;  // of the failure, or of the warning
+  } cases[] = {
+      {"integers padded", "ser", false, 100, avanceFIDs(3, 100, false, 1024), true, 3, ""},
+      {"integers back to back", "ser", false, 100, avanceFIDs(3, 100, false), true, 3, ""},
+      {"doubles padded", "ser", true, 100, avanceFIDs(2, 100, true, 2048), true, 2, ""},
+      {"doubles back to back", "ser", true, 100, avanceFIDs(2, 100, true), true, 2, ""},
+      {"FIDs that fill their blocks", "ser", false, 128, avanceFIDs(3, 128, false), true, 3, ""},
+      {"a size that fits both is read padded", "ser", false, 16, avanceFIDs(1, 16, false, 1024), true, 1,
+       "would also fit 8 unpadded FIDs"},
+      {"a fid is one FID; what follows it is ignored", "fid", false, 100, avanceFIDs(1, 100, false, 1024), true, 1,
+       "224 bytes"},
+      {"a size that fits neither", "ser", false, 100, avanceFIDs(3, 100, false, 1024) + "abcd", false, 0,
+       "neither of 1024 bytes each (padded to whole blocks of 1024 bytes) nor of 800 bytes each"},
+      {"doubles: a size that fits neither", "ser", true, 100, avanceFIDs(2, 100, true, 2048).substr(0, 3000), false, 0,
+       "not a whole number of FIDs of 100 points"},
+      {"filled blocks with a partial FID after them", "ser", false, 128, avanceFIDs(2, 128, false) + "abcd", false, 0,
+       "(1024 bytes each)"},
+  };
+  for (const auto& c : cases) {
+    writeBytes(path("acqus"), "##$TD= " + std::to_string(2 * c.al) + "\n##$DTYPA= " + (c.doubles ? "2" : "0") + "\n");
+    writeBytes(path(c.file), c.bytes);
+    TFID_2D set(0, 0);
+    ASSERT_TRUE(set.ReadAvanceParFile(path("acqus"))) << c.what;
+    const TFileStatus s = set.ReadAvanceDataFile(path(c.file));
+    ASSERT_EQ(s.ok, c.ok) << c.what << ": " << s.message;
+    if (c.ok) {
+      if (*c.inMessage == '\0') {
+        EXPECT_EQ(s.warning, "") << c.what;
+      } else {
+        EXPECT_THAT(s.warning, HasSubstr(c.inMessage)) << c.what;
+      }
+    } else {
+      EXPECT_THAT(s.message, HasSubstr(path(c.file))) << c.what;
+      EXPECT_THAT(s.message, HasSubstr(c.inMessage)) << c.what;
+    }
+    ASSERT_EQ(set.length_2D(), static_cast<std::uint32_t>(c.fids)) << c.what;
+    for (int i = 0; i < c.fids; ++i) {
+      for (int k = 0; k < c.al; ++k) {
+        ASSERT_EQ(set.FID(i).real.sig[k], 100.0 * i + k) << c.what << " FID " << i << " point " << k;
+        ASSERT_EQ(set.FID(i).imag.sig[k], -1.0 * k) << c.what << " FID " << i << " point " << k;
       }
     }
   }
