@@ -25,6 +25,7 @@
 
 #include "experiment/mainController.h"
 #include "window/acqPlotWidget.h"
+#include "window/filterPage.h"
 
 namespace mirvale {
 
@@ -478,10 +479,8 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   FSideTabs->addTab(new TVariablesPage(main, bindings, FSideTabs), "Variables");
   FArrayTab = FSideTabs->addTab(new TArrayPage(main, bindings, FSideTabs), "Array");
   FSideTabs->addTab(new TOptionsPage(main, bindings, FSideTabs), "Options");
-  auto* filter = named(new QLabel("The receiver's digital filter is designed here.", FSideTabs), "filterGroup");
-  filter->setAlignment(Qt::AlignCenter);
-  filter->setWordWrap(true);
-  FSideTabs->addTab(filter, "Digital Filter");
+  FFilter = new TFilterPage(main, FSideTabs);
+  FSideTabs->addTab(FFilter, "Digital Filter");
   layout->addWidget(FSideTabs);
 
   bindings.bind(TControlId::runStopButton, run);
@@ -494,7 +493,9 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
     upDown->setVisible(s.visible);
   });
   bindings.bind(TControlId::currentPPGLabel, current);
-  bindings.bind(TControlId::filterGroup, [filter](const TControl& s) { filter->setEnabled(s.enabled); });
+  bindings.bind(TControlId::filterGroup, [this](const TControl& s) {
+    if (FFilter) FFilter->setEnabled(s.enabled);
+  });
   bindings.bind(TControlId::USBTxProgressBar, [this](const TControl& s) {
     QProgressBar* bar = FPlot->progressBar();
     bar->setRange(0, std::max(1, s.maxValue));

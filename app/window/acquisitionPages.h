@@ -5,9 +5,11 @@
 // handler of the same name and shows the control states it keeps.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include "window/bindings.h"
+#include "window/filterPage.h"
 
 class QTabWidget;
 class QPlainTextEdit;
@@ -84,6 +86,7 @@ class TNMRPage : public QWidget {
   // The tabs beside the plot: "Variables", "Array", "Options" and the
   // places of the pages still to come.
   QTabWidget* sideTabs() const { return FSideTabs; }
+  TFilterPage* filterPage() const { return FFilter; }
   // "Hide interface" / "Show interface".
   void ShowHideInterfaceButtonClick();
 
@@ -93,6 +96,8 @@ class TNMRPage : public QWidget {
   TPlotControls* FPlotControls;
   TInterfacePanel* FInterface;
   QTabWidget* FSideTabs;
+  // Goes before the controllers do (TMainWindow::releasePages).
+  QPointer<TFilterPage> FFilter;
   QPushButton* FShowHide;
   int FArrayTab = -1;
 };

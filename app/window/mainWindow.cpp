@@ -14,6 +14,8 @@
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
 #include "window/dataProcessPage.h"
+#include "window/experimentsPage.h"
+#include "window/filterPage.h"
 #include "window/workspacePages.h"
 
 namespace mirvale {
@@ -86,6 +88,29 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
   showAll();
 }
 
+void TMainWindow::attachExperiments(TJobQueue& queue) {
+  const int k = FPages->indexOf(FPages->findChild<QWidget*>("ExperimentsPage"));
+  FExperiments = new TExperimentsPage(*FMain, queue, FBindings,
+                                      [this](TWorkspaceDialog d, const std::string& folder, const std::string& name) {
+                                        return chooseFile(d, folder, name);
+                                      });
+  if (k >= 0) {
+    QWidget* old = FPages->widget(k);
+    FPages->removeTab(k);
+    old->deleteLater();
+    FPages->insertTab(k, FExperiments, "Experiments");
+  } else {
+    FPages->addTab(FExperiments, "Experiments");
+  }
+  showAll();
+}
+
+void TMainWindow::releasePages() {
+  delete FExperiments;
+  FExperiments = nullptr;
+  if (FNMR) delete FNMR->filterPage();
+}
+
 void TMainWindow::removeGPIBPage() {
   if (FNMR) FNMR->interfacePanel()->removeGPIBPage();
 }
@@ -148,6 +173,7 @@ std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& 
   const QString start = qs(fileName.empty() ? folder : fileName);
   const QString programs = "Pulse programs (*.ppg *.txt);;All files (*)";
   const QString texts = "Text files (*.txt);;All files (*)";
+  const QString experiments = "mirvale NMR experimental file (*.exp)";
   switch (dialog) {
     case TWorkspaceDialog::openPPG: return ss(QFileDialog::getOpenFileName(this, "Open", start, programs));
     case TWorkspaceDialog::savePPGAs:
@@ -159,6 +185,13 @@ std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& 
                                              QFileDialog::DontConfirmOverwrite));
     case TWorkspaceDialog::openModParams: return ss(QFileDialog::getOpenFileName(this, "Open", start, texts));
     case TWorkspaceDialog::saveModSeq: return ss(QFileDialog::getSaveFileName(this, "Save", start, texts));
+    case TWorkspaceDialog::setDataPath:
+      // The name typed becomes a folder; nothing is overwritten here.
+      return ss(QFileDialog::getSaveFileName(this, "Path", start, "Enter directory name (*)", nullptr,
+                                             QFileDialog::DontConfirmOverwrite));
+    case TWorkspaceDialog::loadExperiment:
+      return ss(QFileDialog::getOpenFileName(this, "Load Experiment", start, experiments));
+    case TWorkspaceDialog::addJob: return ss(QFileDialog::getOpenFileName(this, "Add job", start, experiments));
   }
   return "";
 }

@@ -22,6 +22,8 @@ class TEditorPage;
 class TRecentFilesPage;
 class TNMRPage;
 class TDataProcessPage;
+class TExperimentsPage;
+class TJobQueue;
 
 class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView {
   Q_OBJECT
@@ -34,6 +36,12 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void attach(TMainController& main, TWorkspaceController& workspace, bool simulated);
   // The GPIB page goes when no GPIB instrument is used.
   void removeGPIBPage();
+  // The "Experiments" page over the job queue, which must outlive it.
+  void attachExperiments(TJobQueue& queue);
+  // Pages that keep controllers of their own let them go; called before
+  // the controllers are destroyed.
+  void releasePages();
+  TExperimentsPage* experimentsPage() const { return FExperiments; }
 
   QTabWidget* pages() const { return FPages; }
   TEditorPage* editorPage() const { return FEditor; }
@@ -87,6 +95,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   QWidget* FCompiled = nullptr;
   TNMRPage* FNMR = nullptr;
   TDataProcessPage* FProcess = nullptr;
+  TExperimentsPage* FExperiments = nullptr;
   QLabel* FLinkStatus;
 };
 

@@ -11,6 +11,7 @@
 
 #include "common/clock.h"
 #include "common/numberText.h"
+#include "experiment/jobQueue.h"
 #include "experiment/mainController.h"
 #include "experiment/ppgWorkspace.h"
 #include "link/modifiedD2XXUnit.h"
@@ -115,6 +116,8 @@ TProgramSession::~TProgramSession() {
   // Workers waiting for the main thread are let go first, then stopped.
   if (FDispatcher) FDispatcher->shutdown();
   if (FWindow) FWindow->closeRequested = nullptr;
+  if (FWindow) FWindow->releasePages();
+  FQueue.reset();
   FWorkspace.reset();
   FController.reset();
   if (FLink) FLink->closeUSBDevices();
@@ -158,6 +161,8 @@ bool TProgramSession::start(std::string& error) {
   FController = std::make_unique<TMainController>(*FWindow, *FLink, *FDispatcher, *FClock);
   FWorkspace = std::make_unique<TWorkspaceController>(*FWindow, *FController);
   FWindow->attach(*FController, *FWorkspace, FDriver->simulated());
+  FQueue = std::make_unique<TJobQueue>(*FController, *FDispatcher, *FClock);
+  FWindow->attachExperiments(*FQueue);
   FWindow->closeRequested = [this] { return shutDown(); };
 
   const TWindowPlacement& w = FConfig.window;

@@ -21,6 +21,7 @@ class TQtDispatcher;
 class TMainController;
 class TWorkspaceController;
 class TMainWindow;
+class TJobQueue;
 
 struct TProgramOptions {
   bool help = false;
@@ -72,6 +73,7 @@ class TProgramSession {
   TMainWindow& window() { return *FWindow; }
   TMainController& controller() { return *FController; }
   TWorkspaceController& workspace() { return *FWorkspace; }
+  TJobQueue& jobQueue() { return *FQueue; }
   TUSBDriver& driver() { return *FDriver; }
   const std::string& iniFileName() const { return FIniFileName; }
 
@@ -87,6 +89,7 @@ class TProgramSession {
   std::unique_ptr<TQtDispatcher> FDispatcher;
   std::unique_ptr<TMainController> FController;
   std::unique_ptr<TWorkspaceController> FWorkspace;
+  std::unique_ptr<TJobQueue> FQueue;
   bool FShutDown = false;
 };
 

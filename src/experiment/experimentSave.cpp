@@ -162,6 +162,12 @@ void TMainController::asciSaveCheckBoxClick(bool checked) {
   FState.acqData->saveMode = checked ? TsaveMode::smBoth : TsaveMode::smBinary;
 }
 
+void TMainController::automaticDataSaveCheckBoxClick(bool checked) {
+  setChecked(TControlId::automaticDataSaveCheckBox, checked);
+}
+
+void TMainController::carrierFrequencyEditChange(const std::string& text) { FState.carrierFrequencyText = text; }
+
 void TMainController::loadExperimentButtonClick(const std::string& file) {
   const std::string error = loadExperiment(file);
   if (!error.empty()) FView.showMessage(error);

@@ -217,6 +217,11 @@ class TMainController {
   void setPathButtonChosen(const std::string& chosen);
   // "Save a text data file (.dat)".
   void asciSaveCheckBoxClick(bool checked);
+  // "Automatic data save": every finished run is saved as an experiment folder.
+  void automaticDataSaveCheckBoxClick(bool checked);
+  // The carrier frequency field (MHz) as typed; it goes into the data's
+  // parameter file as it stands and is read as a number when saved.
+  void carrierFrequencyEditChange(const std::string& text);
   // "Load Experiment" with the chosen file; a failure is shown.
   void loadExperimentButtonClick(const std::string& file);
   // Writes the experiment folder; a failure is shown and returned. Nothing

@@ -61,7 +61,18 @@ enum class TWorkspacePage { editorPage, compiledPPGPage, errorsTab };
 
 // The file dialogs of the workspace; each starts in a folder with a name
 // filled in.
-enum class TWorkspaceDialog { openPPG, savePPGAs, exportCompiled, openModParams, saveModSeq };
+// The window's file dialogs. The last three belong to the Experiments page:
+// the data folder ("Path"), "Load Experiment" and "Add job".
+enum class TWorkspaceDialog {
+  openPPG,
+  savePPGAs,
+  exportCompiled,
+  openModParams,
+  saveModSeq,
+  setDataPath,
+  loadExperiment,
+  addJob
+};
 
 // What the workspace shows: its dialogs, its controls (TPageView), its
 // panes replaced as a whole, its file dialogs and the pages it brings to

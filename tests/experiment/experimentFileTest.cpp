@@ -68,6 +68,26 @@ struct TArrayState {
   bool operator==(const TArrayState&) const = default;
 };
 
+TEST_F(ExperimentFileTest, AutomaticSaveAndCarrierFieldGoIntoTheFileAndComeBack) {
+  controller->automaticDataSaveCheckBoxClick(true);
+  controller->carrierFrequencyEditChange("121.5");
+  EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  TIniFile ini(dir + "/exp/test.exp");
+  EXPECT_TRUE(ini.readBool("File", "automaticDataSave", false));
+  EXPECT_EQ(ini.readFloat("File", "carrierFrequency", 0), 121.5);
+
+  controller->automaticDataSaveCheckBoxClick(false);
+  controller->carrierFrequencyEditChange("300");
+  EXPECT_EQ(controller->loadExperiment(dir + "/exp/test.exp"), "");
+  EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
+  EXPECT_EQ(controller->state().carrierFrequencyText, "121.5");
+
+  // A field that is no number stops the save with the reason.
+  controller->carrierFrequencyEditChange("12x");
+  EXPECT_FALSE(controller->saveExperimentFolder());
+}
+
 TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   linearArray("P1", "2.5", "0.1", "3");           // us
   linearArray("POWER", "10", "12.5", "3");

@@ -1,0 +1,38 @@
+// The data-saving controls of the "Experiments" page: "Path" with the data
+// folder it chose, the data "Save", "Save a text data file (.dat)",
+// "Automatic data save", the carrier frequency field and "Load
+// Experiment". Every event goes to the main controller.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+#include <string>
+
+#include "experiment/ppgWorkspace.h"
+#include "window/bindings.h"
+
+class QLineEdit;
+
+namespace mirvale {
+
+class TMainController;
+
+class TDataSavingPanel : public QWidget {
+  Q_OBJECT
+ public:
+  using TChooser = std::function<std::string(TWorkspaceDialog, const std::string& folder, const std::string& name)>;
+  TDataSavingPanel(TMainController& main, TBindings& bindings, TChooser choose, QWidget* parent = nullptr);
+  // The folder and carrier fields as the controller holds them (after a
+  // path was chosen or an experiment loaded, here or by the job queue).
+  void showFields();
+
+  void pathButtonClick();
+  void loadExperimentButtonClick();
+
+ private:
+  TMainController& FMain;
+  TChooser FChoose;
+  QLineEdit *FDirectory, *FCarrier;
+};
+
+}  // namespace mirvale

@@ -1,0 +1,311 @@
+// The pages beside the acquisition (the digital filter, data saving, the
+// job queue, the style settings, the GPIB terminal) driven through their
+// real widgets on the virtual spectrometer.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <fstream>
+
+#include "common/clock.h"
+#include "common/iniFile.h"
+#include "experiment/jobQueue.h"
+#include "experiment/mainController.h"
+#include "link/sim/simBackend.h"
+#include "link/sim/simConfig.h"
+#include "window/acquisitionPages.h"
+#include "window/experimentsPage.h"
+#include "window/filterPage.h"
+#include "window/mainWindow.h"
+#include "window/programSession.h"
+
+using namespace mirvale;
+
+namespace {
+
+std::string onePulse(const std::string& dw) {
+  return "uses = gates.ini;\nclk = 160;\ntime P1 = 5u (pulse length);\namp POWER = 80 (amplitude);\n"
+         "aux PD = 10m;\naux NA = 2;\naux AL = 64;\naux DW = " +
+         dw + ";\nacqphase = X;\nstart\ninit\npulse(P1; TX, A1(POWER))\ndelay(10u)\npulse(ACQTIME; ADC)\nrelax\n";
+}
+
+}  // namespace
+
+class PagesWindowTest : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void init();
+  void cleanup();
+
+  void filterOnOffAutomaticManualAndTheWordsFollowTheDwellTime();
+  void savedExperimentLoadsBackEverySetting();
+  void queueOfThreeWithOneMissingSavesTwoAndReportsTheFailure();
+
+ private:
+  template <class W>
+  W* find(const char* name) {
+    W* w = FSession->window().findChild<W*>(name);
+    if (!w) qFatal("no widget %s", name);
+    for (QWidget* child = w; child; child = child->parentWidget()) {
+      QWidget* stack = child->parentWidget();
+      auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+      if (tabs && tabs->indexOf(child) >= 0) tabs->setCurrentWidget(child);
+    }
+    return w;
+  }
+  void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
+  std::string write(const std::string& name, const std::string& text) {
+    const std::string path = FDir->path().toStdString() + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  void openCompileTransfer(const std::string& file);
+  // "Path" to dir/name and the data "Save": the experiment file written.
+  std::string saveExperimentAs(const std::string& name);
+  void typeInto(const char* field, const QString& text) {
+    auto* edit = find<QLineEdit>(field);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  void arrayP1() {
+    FSession->window().nmrPage()->sideTabs()->setCurrentIndex(1);
+    QTest::mouseClick(find<QCheckBox>("enableArrayCheckBox"), Qt::LeftButton);
+    auto* combo = find<QComboBox>("variableComboBox");
+    const int p1 = combo->findText("P1");
+    combo->setCurrentIndex(p1);
+    emit combo->activated(p1);
+    typeInto("initialValueEdit", "2");
+    typeInto("incrementEdit", "1");
+    typeInto("arrayLengthEdit", "3");
+    for (const char* box : {"initialUnitBox", "incrementUnitBox"}) {
+      auto* unit = find<QComboBox>(box);
+      unit->setCurrentIndex(1);
+      emit unit->activated(1);
+    }
+    click("arrayApplyButton");
+  }
+  TMainController& main() { return FSession->controller(); }
+  QString words() { return find<QPlainTextEdit>("Memo1")->toPlainText(); }
+
+  std::unique_ptr<QTemporaryDir> FDir;
+  std::unique_ptr<TProgramSession> FSession;
+  std::vector<std::string> FMessages, FQuestions;
+  std::deque<std::string> FFiles;
+  bool FAnswer = true;
+};
+
+void PagesWindowTest::init() {
+  FDir = std::make_unique<QTemporaryDir>();
+  QVERIFY(FDir->isValid());
+  const std::string dir = FDir->path().toStdString();
+  std::ifstream gates(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini");
+  std::ofstream(dir + "/gates.ini") << gates.rdbuf();
+  auto clock = std::make_unique<TScaledClock>(1000);
+  TIniFile sim;
+  sim.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n");
+  auto driver = createSimDriver(readSimConfig(sim), clock.get());
+  TProgramOptions options;
+  options.iniFile = dir + "/nmr.ini";
+  FSession = std::make_unique<TProgramSession>(options, std::move(driver), std::move(clock));
+  FMessages.clear();
+  FQuestions.clear();
+  FFiles.clear();
+  FAnswer = true;
+  std::string error;
+  QVERIFY2(FSession->start(error), error.c_str());
+  TMainWindow& w = FSession->window();
+  w.messageHook = [this](const std::string& text) { FMessages.push_back(text); };
+  w.questionHook = [this](const std::string& text) {
+    FQuestions.push_back(text);
+    return FAnswer;
+  };
+  w.fileHook = [this](TWorkspaceDialog, const std::string&, const std::string&) {
+    if (FFiles.empty()) return std::string();
+    std::string f = FFiles.front();
+    FFiles.pop_front();
+    return f;
+  };
+  w.show();
+  QVERIFY(QTest::qWaitForWindowExposed(&w));
+  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 5000));
+}
+
+void PagesWindowTest::cleanup() {
+  if (FSession && FSession->controller().runActive()) {
+    FSession->controller().stopRun();
+    if (!QTest::qWaitFor([this] { return !main().runActive() && !main().busy(); }, 5000)) qWarning("run did not end");
+  }
+  FSession.reset();
+  FDir.reset();
+}
+
+void PagesWindowTest::openCompileTransfer(const std::string& file) {
+  FFiles = {file};
+  click("openButton");
+  QCOMPARE(main().state().editorFileName, file);
+  click("compileButton");
+  QVERIFY(main().state().ppgCompiled);
+  click("transferButton");
+  QVERIFY(QTest::qWaitFor([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
+}
+
+void PagesWindowTest::filterOnOffAutomaticManualAndTheWordsFollowTheDwellTime() {
+  click("dfOnRadioButton");
+  QVERIFY(find<QRadioButton>("dfOnRadioButton")->isChecked());
+  QVERIFY(find<QGroupBox>("cutoffGroup")->isVisible());
+  click("autoRadioButton");
+  QVERIFY(!find<QSlider>("dfTrackBar1")->isEnabled());
+
+  // The automatic cutoff follows the dwell time of each program sent.
+  openCompileTransfer(write("dw10.ppg", onePulse("10u")));
+  const QString label10 = find<QLabel>("cutoffFreqLabel")->text();
+  const QString words10 = words();
+  QCOMPARE(words10.size(), 135 * 3);
+  QCOMPARE(qs(main().state().digitalFilter.HexCoeffArray()), words10);
+  openCompileTransfer(write("dw40.ppg", onePulse("40u")));
+  QVERIFY(find<QLabel>("cutoffFreqLabel")->text() != label10);
+  QVERIFY(words() != words10);
+  QVERIFY(main().state().digitalFilter.CutOff() < 0.01f);
+  // Both pictures are drawn from the filter.
+  auto* response = FSession->window().findChild<TFilterPlotWidget*>("ResponsePaintBox");
+  QVERIFY(response);
+  QVERIFY(!response->picture().isNull());
+
+  // Manual: the track bar sets the cutoff and the words.
+  click("manualRadioButton");
+  auto* bar = find<QSlider>("dfTrackBar1");
+  QVERIFY(bar->isEnabled());
+  QCOMPARE(bar->minimum(), 5);
+  QCOMPARE(bar->maximum(), 500);
+  const QString before = words();
+  bar->setValue(250);
+  QCOMPARE(find<QLabel>("cutoffFreqLabel")->text(), QString("1000.0 kHz"));
+  QVERIFY(words() != before);
+  QVERIFY(main().state().manualCutoff);
+  // A program sent in manual mode leaves the cutoff alone.
+  openCompileTransfer(write("dw10b.ppg", onePulse("10u")));
+  QCOMPARE(find<QLabel>("cutoffFreqLabel")->text(), QString("1000.0 kHz"));
+  // Back to automatic: the dwell time decides again.
+  click("autoRadioButton");
+  QCOMPARE(find<QLabel>("cutoffFreqLabel")->text(), label10);
+  QCOMPARE(words(), words10);
+
+  // Off: no words, no cutoff controls, no taps sent.
+  click("dfOffRadioButton");
+  QCOMPARE(main().state().digitalFilter.Taps(), 0);
+  QVERIFY(words().isEmpty());
+  QVERIFY(!find<QGroupBox>("cutoffGroup")->isVisible());
+  QVERIFY(!find<QTabWidget>("responsePages")->isVisible());
+}
+
+std::string PagesWindowTest::saveExperimentAs(const std::string& name) {
+  const std::string folder = FDir->path().toStdString() + "/" + name;
+  FFiles = {folder};
+  click("pathButton");
+  if (find<QLineEdit>("dataDirectoryEdit")->text() != qs(folder)) qWarning("the data folder is not shown");
+  click("dataSaveButton");
+  return folder + "/one.exp";
+}
+
+void PagesWindowTest::savedExperimentLoadsBackEverySetting() {
+  openCompileTransfer(write("one.ppg", onePulse("10u")));
+  arrayP1();
+  QCOMPARE(find<QListWidget>("ArrayVariableListBox")->count(), 1);
+  click("nacqRadioButton2");
+  click("dfOnRadioButton");
+  click("manualRadioButton");
+  find<QSlider>("dfTrackBar1")->setValue(100);
+  click("automaticDataSaveCheckBox");
+  click("saveTextDataCheckBox");
+  typeInto("carrierFrequencyEdit", "123.4");
+  const std::string exp = saveExperimentAs("exp1");
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages.back().c_str());
+  QVERIFY(QFileInfo::exists(qs(exp)));
+
+  // Everything changed: a fresh compile and transfer forgets arrays and options.
+  click("compileButton");
+  click("transferButton");
+  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 10000));
+  click("nacqRadioButton1");
+  click("autoRadioButton");
+  click("dfOffRadioButton");
+  click("automaticDataSaveCheckBox");
+  click("saveTextDataCheckBox");
+  typeInto("carrierFrequencyEdit", "5");
+  FFiles = {FDir->path().toStdString() + "/elsewhere"};
+  click("pathButton");
+  FSession->window().nmrPage()->sideTabs()->setCurrentIndex(1);
+  if (main().state().arrayEnabled) QTest::mouseClick(find<QCheckBox>("enableArrayCheckBox"), Qt::LeftButton);
+  QVERIFY(!main().state().arrayEnabled);
+
+  FFiles = {exp};
+  click("loadExperimentButton");
+  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 10000));
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages.back().c_str());
+  QVERIFY(find<QRadioButton>("dfOnRadioButton")->isChecked());
+  QVERIFY(find<QRadioButton>("manualRadioButton")->isChecked());
+  QCOMPARE(find<QLabel>("cutoffFreqLabel")->text(), QString("400.0 kHz"));
+  QVERIFY(find<QCheckBox>("automaticDataSaveCheckBox")->isChecked());
+  QVERIFY(find<QCheckBox>("saveTextDataCheckBox")->isChecked());
+  QCOMPARE(find<QLineEdit>("carrierFrequencyEdit")->text(), QString("123.4"));
+  QCOMPARE(find<QLineEdit>("dataDirectoryEdit")->text(), qs(FDir->path().toStdString() + "/exp1"));
+  QVERIFY(find<QRadioButton>("nacqRadioButton2")->isChecked());
+  QVERIFY(main().state().arrayEnabled);
+  auto* arrays = find<QListWidget>("ArrayVariableListBox");
+  QCOMPARE(arrays->count(), 1);
+  QCOMPARE(arrays->item(0)->text(), QString("P1: 2+(n-1)*1 (n=1..3)"));
+  QVERIFY(main().state().ppgCompiled);
+
+  // A file that is gone is said so and changes nothing.
+  FFiles = {FDir->path().toStdString() + "/gone.exp"};
+  click("loadExperimentButton");
+  QCOMPARE(FMessages, std::vector<std::string>{"File does not exist."});
+  QCOMPARE(find<QLineEdit>("carrierFrequencyEdit")->text(), QString("123.4"));
+}
+
+void PagesWindowTest::queueOfThreeWithOneMissingSavesTwoAndReportsTheFailure() {
+  openCompileTransfer(write("one.ppg", onePulse("10u")));
+  click("automaticDataSaveCheckBox");
+  const std::string a = saveExperimentAs("expA");
+  const std::string b = saveExperimentAs("expB");
+  const std::string missing = FDir->path().toStdString() + "/missing.exp";
+  FFiles = {a, missing, b};
+  for (int k = 0; k < 3; ++k) click("addJobButton");
+  QCOMPARE(find<QListWidget>("jobListBox")->count(), 3);
+  // Adding a job takes Run away until the queue gives it back.
+  QVERIFY(!find<QPushButton>("runStopButton")->isEnabled());
+  typeInto("jobIntervalEdit", "1");
+  click("runJobButton");
+  QVERIFY(!find<QPushButton>("runJobButton")->isEnabled());
+  TJobQueue& queue = FSession->jobQueue();
+  QVERIFY(QTest::qWaitFor([&] { return queue.running() && main().state().running; }, 30000));
+  FSession->window().experimentsPage()->showStatus();
+  QVERIFY(find<QLabel>("jobStatusLabel")->text().startsWith("Job 1 of 3"));
+  QVERIFY(QTest::qWaitFor([&] { return !queue.running(); }, 120000));
+  QVERIFY(QTest::qWaitFor([&] { return find<QPushButton>("runJobButton")->isEnabled(); }, 10000));
+
+  for (const std::string& folder : {a, b}) {
+    const QDir dir = QFileInfo(qs(folder)).dir();
+    QVERIFY2(!dir.entryList({"*.sm2d"}).isEmpty(), folder.c_str());
+  }
+  QCOMPARE(queue.failures().size(), std::size_t{1});
+  QVERIFY(queue.failures()[0].find("missing.exp") != std::string::npos);
+  FSession->window().experimentsPage()->showStatus();
+  const QString status = find<QLabel>("jobStatusLabel")->text();
+  QVERIFY2(status.contains("Failed: ") && status.contains("missing.exp"), qPrintable(status));
+}
+
+QTEST_MAIN(PagesWindowTest)
+#include "pagesWindowTest.moc"
