@@ -2,7 +2,8 @@
 # Installs what is missing, builds, and runs the whole test suite twice:
 # a normal build, then one with AddressSanitizer + UndefinedBehaviorSanitizer
 # (any sanitizer report fails the run); then the acquisition tests (link and
-# controller, label "acquisition") once more under ThreadSanitizer.
+# controller, label "acquisition") once more under ThreadSanitizer; last,
+# every fuzz target for a short time on its seeds (any finding fails).
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -21,4 +22,6 @@ echo "== ThreadSanitizer build of the acquisition tests =="
 "$root/scripts/build.sh" --tsan
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir "$root/build-tsan" -L acquisition --output-on-failure -j "$(nproc)"
+echo "== fuzz targets, ${MIRVALE_FUZZ_SECONDS:-20} s each on their seeds =="
+"$root/scripts/fuzz.sh" --seeds-only all "${MIRVALE_FUZZ_SECONDS:-20}"
 echo "All tests passed."

@@ -105,6 +105,13 @@ int TnmrPPG::loadFromFile(const std::string& fn) {
   return 0;
 }
 
+std::optional<std::string> TnmrPPG::memoryFile(const std::string& name) const {
+  const std::string upper = toUpperAscii(name);
+  for (const auto& [fileName, text] : memoryFiles)
+    if (toUpperAscii(fileName) == upper) return text;
+  return std::nullopt;
+}
+
 // A file named in the program: relative names are taken from the program's
 // folder, and since the reader upper-cases names, each part of the path may
 // match a file whose name differs only in letter case.

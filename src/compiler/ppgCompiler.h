@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -176,6 +178,11 @@ class TnmrPPG {
   std::vector<std::string> importFileNames;
   int currentImportedFileIndex = -1;
   bool acqPhaseDefined = false;
+  // Texts of the files a program names (the gate file of "uses", IMPORT
+  // files) by their name as written, letter case aside; a name found here
+  // is read from memory, so a program and its gate file can be compiled
+  // without files. While it holds any text, nothing is read from the disk.
+  std::map<std::string, std::string> memoryFiles;
 
  private:
   // Reading characters and values.
@@ -189,6 +196,8 @@ class TnmrPPG {
   bool isDigit() const { return ch >= '0' && ch <= '9'; }
   char rawChar() const;
   std::string currentCharText() const;
+  // The text of a file named in the program held in memoryFiles.
+  std::optional<std::string> memoryFile(const std::string& name) const;
   struct TTimeValue {
     double us = 0;
     double numeric = 0;

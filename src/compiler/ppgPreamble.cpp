@@ -95,11 +95,20 @@ void TnmrPPG::cmdUses() {
   }
   std::string name;
   if (!readAssignedText(140, 141, name)) return;
-  std::string full = resolveSourceFile(name);
+  const bool fromMemory = !memoryFiles.empty();
+  std::string full = fromMemory ? name : resolveSourceFile(name);
   gateDefFileDir = directoryOf(full);
   gateDefFileName = fileNameOf(full);
   pathDefined = true;
-  if (!gates.readFromFile(gateDefFileDir + gateDefFileName)) {
+  bool read = false;
+  if (!fromMemory) {
+    read = gates.readFromFile(gateDefFileDir + gateDefFileName);
+  } else if (const std::optional<std::string> text = memoryFile(name)) {
+    read = gates.readFromText(*text, full);
+  } else {
+    gates.messages.push_back("Gate definition file \"" + full + "\" is not found.");
+  }
+  if (!read) {
     Messages = gates.messages;
     err_str = gateDefFileName;
     reportStatementError(101);

@@ -617,8 +617,15 @@ void TnmrPPG::stImport() {
   nextChar();
   std::string name;
   if (!readUpToClose(name)) return reportError(802);
-  std::string full = name.empty() ? ppgFilePath : resolveSourceFile(name);
-  auto lines = name.empty() ? std::nullopt : readTextLines(full);
+  const bool fromMemory = !memoryFiles.empty();
+  std::string full = name.empty() ? ppgFilePath : (fromMemory ? name : resolveSourceFile(name));
+  std::optional<std::vector<std::string>> lines;
+  if (name.empty()) {
+  } else if (!fromMemory) {
+    lines = readTextLines(full);
+  } else if (const std::optional<std::string> text = memoryFile(name)) {
+    lines = splitLines(withoutByteOrderMark(*text));
+  }
   if (!lines) {
     err_str = full;
     return reportError(803);

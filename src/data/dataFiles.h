@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/clock.h"
@@ -82,6 +83,8 @@ TFileStatus exportAmplitudeAndPhase(const TFID_2D& set, const std::string& chose
 
 // "Open": the lines of a text-table file, or "File does not exist.".
 TFileStatus loadTextTable(const std::string& path, std::vector<std::string>& lines);
+// The lines of a text-table file already in memory.
+std::vector<std::string> textTableLines(std::string_view bytes);
 
 // "CREATE": checks the fields and the lines of the text-table box in the
 // window's order and, when all pass, replaces procData by a one-FID set of

@@ -55,8 +55,13 @@ std::vector<std::string> tokensOf(const std::string& line) {
 
 TFileStatus loadTextTable(const std::string& path, std::vector<std::string>& lines) {
   if (!fileExists(path)) return TFileStatus::failure("File does not exist.");
-  return readLines(path, lines);
+  std::string bytes;
+  TFileStatus status = readWholeFile(path, bytes);
+  if (status) lines = textTableLines(bytes);
+  return status;
 }
+
+std::vector<std::string> textTableLines(std::string_view bytes) { return splitLines(bytes); }
 
 TFileStatus createFromTextTable(const std::vector<std::string>& lines, const std::string& sf1Text,
                                 const std::string& dwText, TDomain domain, bool autoscale,

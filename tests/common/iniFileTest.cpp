@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "common/textFile.h"
@@ -20,10 +22,24 @@ TEST(IniFile, NamesIgnoreCaseAndFirstKeyCounts) {
   EXPECT_EQ(ini.readInteger("rx", "missing", 7), 7);
 }
 
+// A folder of its own under the temporary folder, so that two test runs at
+// once never write the same file; removed however the test ends.
+struct TOwnTempFolder {
+  TOwnTempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "mirvale_ini_test_XXXXXX").string();
+    if (::mkdtemp(pattern.data())) path = pattern;
+  }
+  ~TOwnTempFolder() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  std::filesystem::path path;
+};
+
 TEST(IniFile, WritesAndReadsBack) {
-  auto dir = std::filesystem::temp_directory_path() / "mirvale_ini_test";
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "a.ini").string();
+  TOwnTempFolder dir;
+  ASSERT_FALSE(dir.path.empty());
+  std::string path = (dir.path / "a.ini").string();
   TIniFile ini;
   ini.writeString("General", "Name", "x");
   ini.writeFloat("General", "Value", 0.5);
@@ -35,5 +51,4 @@ TEST(IniFile, WritesAndReadsBack) {
   EXPECT_EQ(back.readString("General", "Value", ""), "0.5");
   EXPECT_TRUE(back.readBool("Other", "Flag", false));
   EXPECT_EQ(readFileBytes(path).value(), "[General]\r\nName=y\r\nValue=0.5\r\n\r\n[Other]\r\nFlag=1\r\n");
-  std::filesystem::remove_all(dir);
 }

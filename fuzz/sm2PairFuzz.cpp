@@ -1,0 +1,6 @@
+// The system's own data pair: ".sm2p" parameters and ".sm2d" data.
+#include "dataPair.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  return mirvale::fuzz::readPair(data, size, &mirvale::TFID_2D::Readsm2pBytes, &mirvale::TFID_2D::Readsm2dBytes, 8);
+}
