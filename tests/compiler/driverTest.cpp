@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "common/textFile.h"
 #include "compilerFixture.h"
 
 using namespace mirvale;
@@ -138,6 +139,42 @@ TEST(Driver, FileNamesMatchWithoutCase) {
   EXPECT_EQ(ppg.table(1).compiledPPG[1], "001 = A1 000000009C 00000000 00000001");
   ASSERT_EQ(ppg.importFileNames.size(), 1u);
   EXPECT_NE(ppg.importFileNames[0].find("Setup/Lib/Part.inc"), std::string::npos) << ppg.importFileNames[0];
+}
+
+// A program compiled with its gate file and imported files held in memory
+// gives the tables the same files on disk give; a name not held there is
+// not looked for on the disk.
+TEST(Driver, FilesHeldInMemoryStandForTheDisk) {
+  TTempFolder folder;
+  const std::string part = "pulse(4u; TX)\n";
+  folder.write("part.inc", part);
+  const std::string source = "uses=gates.ini;\nstart\nimport(part.inc)\ninit\nrelax\n";
+  auto onDisk = compileIn(folder, source);
+  ASSERT_TRUE(onDisk->compiled);
+
+  TnmrPPG inMemory(3, folder.path() + "main.ppg");
+  inMemory.memoryFiles = {{"gates.ini", standardGates()}, {"Part.Inc", part}};
+  inMemory.ppgLines = splitLines(source);
+  inMemory.compile();
+  ASSERT_TRUE(inMemory.compiled) << (inMemory.Messages.empty() ? "" : inMemory.Messages[0]);
+  for (int c = 1; c <= 3; ++c) EXPECT_EQ(inMemory.table(c).compiledPPG, onDisk->table(c).compiledPPG) << c;
+
+  // part.inc lies on the disk beside the program, but is not held in memory.
+  TnmrPPG missing(3, folder.path() + "main.ppg");
+  missing.memoryFiles = {{"gates.ini", standardGates()}};
+  missing.ppgLines = splitLines(source);
+  missing.compile();
+  EXPECT_FALSE(missing.compiled);
+  ASSERT_FALSE(missing.Messages.empty());
+  EXPECT_EQ(missing.Messages[0], "[ERROR (803) AT LINE 3] : Cannot open the input file \"PART.INC\"");
+
+  TnmrPPG noGates(3, folder.path() + "main.ppg");
+  noGates.memoryFiles = {{"other.ini", standardGates()}};
+  noGates.ppgLines = splitLines(source);
+  noGates.compile();
+  EXPECT_FALSE(noGates.compiled);
+  ASSERT_FALSE(noGates.Messages.empty());
+  EXPECT_EQ(noGates.Messages[0], "Gate definition file \"GATES.INI\" is not found.");
 }
 
 // Every construct that waits for a closing character stops at the end of
