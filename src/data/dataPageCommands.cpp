@@ -125,7 +125,9 @@ TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& proc
   if (!read) return read;
 
   const bool hadFIDs = procData && procData->length_2D() > 0;
-  if (procData) {
+  // A processing set that holds no FIDs yet has no view worth keeping: its
+  // range (two points of the empty start-up set) would hide the new data.
+  if (hadFIDs) {
     fresh->xPointLeft = procData->xPointLeft;
     fresh->setXini(procData->xini);
     fresh->setXfin(procData->xfin);

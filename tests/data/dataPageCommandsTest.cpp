@@ -167,6 +167,14 @@ TEST_F(DataFileTest, GetCurrentFIDPassesThroughTheTemporaryFile) {
   EXPECT_EQ(procData->xfin, 2u);
   EXPECT_FALSE(procData->autoscale);
 
+  // An empty processing set (as at start-up) passes on no display range:
+  // the new data are shown whole.
+  auto empty = std::make_unique<TFID_2D>(1.0f, 2);
+  empty->setXfin(1);
+  ASSERT_TRUE(getCurrentFID(acq, empty, folder(), false));
+  EXPECT_EQ(empty->xini, 0u);
+  EXPECT_EQ(empty->xfin, 3u);
+
   TFID_2D noData(1, 4);
   TFID_2D* before = procData.get();
   ASSERT_TRUE(getCurrentFID(noData, procData, folder(), true));
