@@ -18,6 +18,7 @@
 
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
+#include "window/dataProcessCommands.h"
 
 namespace mirvale {
 
@@ -266,9 +267,9 @@ TProcessNavigationGroup::TProcessNavigationGroup(TDataProcessController& page, Q
 
 // ------------------------------------------------------------ the page
 
-TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& programDir,
+TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& temporaryFolder,
                                    QWidget* parent)
-    : QWidget(parent), FController(std::make_unique<TDataProcessController>(*this, programDir)) {
+    : QWidget(parent), FController(std::make_unique<TDataProcessController>(*this, temporaryFolder)) {
   setObjectName("DataProcessPage");
   TDataProcessController& page = *FController;
   auto* layout = new QVBoxLayout(this);
@@ -354,6 +355,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FGroups->addTab(FOtherFile, "Other file");
   FGroups->addTab(FArray, "Array");
   FGroups->addTab(FNavigation, "Navigation");
+  FCommandTabs = new TProcessCommandTabs(page, FGroups, FPlot);
   lowerLayout->addWidget(FGroups, 3);
   split->addWidget(lower);
   split->setStretchFactor(0, 3);
@@ -384,6 +386,16 @@ std::string TDataProcessPage::chooseFile(TProcessDialog dialog) {
       return ss(QFileDialog::getSaveFileName(this, "Save processed data", {}, "mirvale NMR paramater file (*.sm2p)"));
     case TProcessDialog::saveRecipe: return ss(QFileDialog::getSaveFileName(this, "Save recipe", {}, recipes));
     case TProcessDialog::loadRecipe: return ss(QFileDialog::getOpenFileName(this, "Load recipe", {}, recipes));
+    case TProcessDialog::exportAmpPhase:
+      return ss(QFileDialog::getSaveFileName(this, "Export amplitude and phase", {}, "All files (*)"));
+    case TProcessDialog::textTable:
+      return ss(QFileDialog::getOpenFileName(this, "Open", {}, "Text files (*.txt *.dat);;All files (*)"));
+    case TProcessDialog::vnmrFile:
+      return ss(QFileDialog::getOpenFileName(this, "Vnmr", {}, "Vnmr data (procpar fid);;All files (*)"));
+    case TProcessDialog::brukerFile:
+      return ss(QFileDialog::getOpenFileName(this, "Import Bruker data", {}, "Bruker data (acqus ser fid);;All files (*)"));
+    case TProcessDialog::saveField:
+      return ss(QFileDialog::getSaveFileName(this, "Save", {}, "Text files (*.txt);;All files (*)"));
   }
   return "";
 }

@@ -29,6 +29,7 @@ class QTabWidget;
 namespace mirvale {
 
 class TAcqPlotWidget;
+class TProcessCommandTabs;
 
 // One group of operations: a choice of the operation, its form (one field a
 // parameter, built from its description) and "Apply".
@@ -95,8 +96,8 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   Q_OBJECT
  public:
   // acqData gives the acquisition data set for "Get current FID" (null:
-  // none); programDir is where that command writes its temporary file.
-  TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& programDir,
+  // none); temporaryFolder is where that command writes its temporary file.
+  TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& temporaryFolder,
                    QWidget* parent = nullptr);
   ~TDataProcessPage() override;
 
@@ -108,6 +109,8 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   TOperationGroup* arrays() const { return FArray; }
   TProcessNavigationGroup* navigation() const { return FNavigation; }
   QListWidget* operationList() const { return FList; }
+  // The tool tabs of the commands that are not recorded operations.
+  TProcessCommandTabs* commandTabs() const { return FCommandTabs; }
 
   // Message boxes and file dialogs go here instead when set.
   std::function<void(const std::string&)> messageHook;
@@ -132,6 +135,7 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   TOperationGroup* FArray = nullptr;
   TProcessNavigationGroup* FNavigation = nullptr;
   QListWidget* FList = nullptr;
+  TProcessCommandTabs* FCommandTabs = nullptr;
 };
 
 }  // namespace mirvale

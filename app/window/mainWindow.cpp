@@ -10,6 +10,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "experiment/configuration.h"
 #include "experiment/mainController.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
@@ -76,7 +77,7 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
   FPages->addTab(FNMR, "NMR");
   // Pages still to come take their places here.
   FProcess = new TDataProcessPage([&main]() -> const TFID_2D* { return main.state().acqData.get(); },
-                                  ss(QCoreApplication::applicationDirPath()), FPages);
+                                  temporaryFIDFolder(), FPages);
   FProcess->messageHook = [this](const std::string& text) { showMessage(text); };
   FPages->addTab(FProcess, "Data Process");
   FPages->addTab(placeholder("ExperimentsPage", "Experiment files, data saving and the job queue.", FPages),

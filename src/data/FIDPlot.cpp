@@ -147,6 +147,14 @@ void drawTrace(TPlotCanvas& canvas, const TFrame& f, const TShownRange& range, d
   canvas.polyline(points, pen);
 }
 
+// Frequency-axis units per kHz of offset from the carrier: 1 for kHz, or
+// 1000 / sf1 (MHz) for ppm; a set without a carrier frequency stays in kHz.
+double frequencyUnitPerKHz(const TFID_2D& data) {
+  const double sf1MHz = data.sf1();
+  if (!data.ppmAxis || !(sf1MHz > 0)) return 1.0;
+  return 1000.0 / sf1MHz;
+}
+
 void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                   const TCanvasFont& font, const int labelX[5]) {
   const double dwUs = data.dw();
@@ -161,14 +169,16 @@ void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, con
 
 void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                        std::uint32_t pointCount, const TCanvasFont& font, const int labelX[5]) {
-  label(canvas, f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15, "kHz", font);
+  const double perKHz = frequencyUnitPerKHz(data);
+  label(canvas, f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15,
+        perKHz == 1.0 ? "kHz" : "ppm", font);
   // Without a dwell time the spectrum has no frequency scale; the axis then
   // shows its unit only.
   const double dwUs = data.dw();
   if (!(dwUs > 0)) return;
   const double al = pointCount;
-  const double fl = 500.0 / dwUs - range.first * 1000.0 / (al * dwUs);
-  const double fr = -500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs);
+  const double fl = perKHz * (500.0 / dwUs - range.first * 1000.0 / (al * dwUs));
+  const double fr = perKHz * (-500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs));
   const double values[5] = {fl, 0.75 * fl + 0.25 * fr, (fl + fr) / 2.0, 0.25 * fl + 0.75 * fr, fr};
   for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, formatGeneral(values[i], 4), font);
 }
@@ -344,12 +354,13 @@ void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
     distance = formatGeneral(dwUs * 0.001 * steps, 5);
     unit = padded(" ms", 8);
   } else {
-    unit = padded(" kHz", 8);
+    const double perKHz = frequencyUnitPerKHz(data);
+    unit = padded(perKHz == 1.0 ? " kHz" : " ppm", 8);
     // Without a dwell time a spectrum has no frequency scale; the fields
     // then show their units only.
     if (dwUs > 0) {
-      position = formatGeneral(500.0 / dwUs - p * 1000.0 / (dwUs * al), 5);
-      distance = formatGeneral(steps * 1000.0 / (al * dwUs), 5);
+      position = formatGeneral(perKHz * (500.0 / dwUs - p * 1000.0 / (dwUs * al)), 5);
+      distance = formatGeneral(perKHz * steps * 1000.0 / (al * dwUs), 5);
     }
   }
   canvas.opaqueText(20, 25, position + unit, font, background);
@@ -448,11 +459,15 @@ void placeCursor(TFID_2D& data, TPlotCanvas& canvas, int xPx) {
 }
 
 std::vector<std::string> valuesAcrossArray(const TFID_2D& data) {
+  return valuesAcrossArray(data, data.latestClickedXPosition);
+}
+
+std::vector<std::string> valuesAcrossArray(const TFID_2D& data, std::uint32_t point) {
   std::vector<std::string> lines;
   for (std::uint32_t i = 0; i < data.length_2D(); ++i) {
     const TFID& record = data.FID(i);
     if (record.AL() == 0) continue;
-    const std::uint32_t at = std::min(data.latestClickedXPosition, record.AL() - 1);
+    const std::uint32_t at = std::min(point, record.AL() - 1);
     const double re = record.real.sig[at];
     const double im = record.imag.sig[at];
     lines.push_back(formatGeneral(re, 5) + " " + formatGeneral(im, 5) + " " + formatGeneral(record.abs.sig[at], 5) +

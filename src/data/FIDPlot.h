@@ -57,5 +57,7 @@ int cursorColumn(const TFID_2D& data, int widthPx, std::uint32_t p);
 // real, imaginary, absolute value and phase in degrees, each with five
 // significant digits, separated by single spaces.
 std::vector<std::string> valuesAcrossArray(const TFID_2D& data);
+// The same at point `point`.
+std::vector<std::string> valuesAcrossArray(const TFID_2D& data, std::uint32_t point);
 
 }  // namespace mirvale

@@ -324,6 +324,9 @@ class TFID_2D {
   float plotOffset = 0.0f;
   TPlotFIDOption plotOption = TPlotFIDOption::all();
   TplotMode plotMode = TplotMode::pmNormal;
+  // Spectra are shown against the offset from the carrier in ppm of sf1
+  // instead of kHz (while sf1 is above 0).
+  bool ppmAxis = false;
   // Colours: red in the lowest byte, green in the next, blue in the third.
   std::uint32_t backgroundColor = 0;         // black
   std::uint32_t realColor = 255;             // red

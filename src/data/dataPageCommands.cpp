@@ -101,22 +101,23 @@ std::string temporaryFIDPath(const std::string& folder) {
   return folder + "/temporaryFID.sm2d";
 }
 
-TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& programDir,
+TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& folder,
                           bool autoscale, std::string* usedPath) {
   if (acqData.length_2D() == 0) return TFileStatus::success();
   // The round trip through the file gives the processing page exactly the
   // 32-bit points a saved data set would give.
-  std::string path = temporaryFIDPath(programDir);
-  TFileStatus written = acqData.SaveToFile(path);
-  if (!written) {
+  const std::string path = temporaryFIDPath(folder);
+  if (!folder.empty()) {
     std::error_code ec;
-    const fs::path temp = fs::temp_directory_path(ec);
-    if (ec) return written;
-    const std::string fallback = temporaryFIDPath(temp.string());
-    TFileStatus second = acqData.SaveToFile(fallback);
-    if (!second) return TFileStatus::failure(written.message + "\n" + second.message);
-    path = fallback;
+    if (!fs::is_directory(folder, ec)) {
+      // A folder made here holds only this user's scratch data.
+      fs::create_directories(folder, ec);
+      if (!ec) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace, ec);
+      if (ec) return TFileStatus::failure("Cannot create the folder \"" + folder + "\" for \"" + path + "\": " + ec.message());
+    }
   }
+  TFileStatus written = acqData.SaveToFile(path);
+  if (!written) return written;
   if (usedPath) *usedPath = path;
 
   auto fresh = std::make_unique<TFID_2D>(acqData.dw(), acqData.al());

@@ -50,12 +50,11 @@ TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, bool aut
 std::string temporaryFIDPath(const std::string& folder);
 
 // "Get current FID": writes acqData with its own save mode to
-// "temporaryFID.sm2d" in the program's folder, or in the user's temporary
-// folder when the program's folder cannot be written, and reads it back as
-// a new procData, keeping procData's xPointLeft, display range and
-// plotScale. `usedPath`, when given, receives the file written. Nothing
-// happens when acqData is empty.
-TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& programDir,
+// "temporaryFID.sm2d" in `folder` (created, for this user only, when it is
+// missing) and reads it back as a new procData, keeping procData's
+// xPointLeft, display range and plotScale. `usedPath`, when given, receives
+// the file written. Nothing happens when acqData is empty.
+TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& folder,
                           bool autoscale, std::string* usedPath = nullptr);
 
 }  // namespace mirvale

@@ -301,13 +301,31 @@ std::string chooseIniFileName(const std::string& executableFolder, bool executab
   return executableFolder.empty() ? std::string("nmr.ini") : withSeparator(executableFolder) + "nmr.ini";
 }
 
-std::string nmrIniFileName() {
-  std::string folder = executableFolder();
+// Whether the program keeps its files beside itself. An installed program
+// (bin/ beside share/mirvaleNMR) keeps them per user even where root could
+// write into bin/.
+static bool programFolderUsable(const std::string& folder) {
   bool writable = !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
-  // An installed program (bin/ beside share/mirvaleNMR) keeps its settings
-  // per user even where root could write into bin/.
   if (writable && ::access((withSeparator(folder) + "../share/mirvaleNMR").c_str(), F_OK) == 0) writable = false;
-  return chooseIniFileName(folder, writable, environment("XDG_CONFIG_HOME"), homeFolder());
+  return writable;
+}
+
+std::string nmrIniFileName() {
+  const std::string folder = executableFolder();
+  return chooseIniFileName(folder, programFolderUsable(folder), environment("XDG_CONFIG_HOME"), homeFolder());
+}
+
+std::string chooseTemporaryFIDFolder(const std::string& executableFolder, bool executableFolderWritable,
+                                     const std::string& xdgCacheHome, const std::string& home) {
+  if (executableFolderWritable && !executableFolder.empty()) return executableFolder;
+  if (!xdgCacheHome.empty() && xdgCacheHome.front() == '/') return withSeparator(xdgCacheHome) + "mirvaleNMR";
+  if (!home.empty()) return withSeparator(home) + ".cache/mirvaleNMR";
+  return executableFolder;
+}
+
+std::string temporaryFIDFolder() {
+  const std::string folder = executableFolder();
+  return chooseTemporaryFIDFolder(folder, programFolderUsable(folder), environment("XDG_CACHE_HOME"), homeFolder());
 }
 
 std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TFID_2D& acqData) {

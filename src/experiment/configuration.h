@@ -94,6 +94,16 @@ std::string chooseIniFileName(const std::string& executableFolder, bool executab
 // The same for this process.
 std::string nmrIniFileName();
 
+// Where "Get current FID" writes temporaryFID.sm2d: beside the program when
+// nmr.ini lies there too, otherwise in the user's cache folder
+// ($XDG_CACHE_HOME/mirvaleNMR, or ~/.cache/mirvaleNMR when that is not set
+// or not absolute). The file is a scratch copy of the latest acquisition,
+// as large as the data, and nothing to back up or keep with the settings.
+std::string chooseTemporaryFIDFolder(const std::string& executableFolder, bool executableFolderWritable,
+                                     const std::string& xdgCacheHome, const std::string& home);
+// The same for this process.
+std::string temporaryFIDFolder();
+
 // Copy the style into the data set's display fields and return the record
 // the display then redraws: the acquisition display its last record, the
 // process display its current one; nothing for an empty set.

@@ -22,8 +22,8 @@ std::string absoluteFolder(const std::string& path) {
 
 }  // namespace
 
-TDataProcessController::TDataProcessController(TDataProcessView& view, std::string programDir)
-    : FView(view), FProgramDir(std::move(programDir)), FProcData(std::make_unique<TFID_2D>(1, 1)) {
+TDataProcessController::TDataProcessController(TDataProcessView& view, std::string temporaryFolder)
+    : FView(view), FProgramDir(std::move(temporaryFolder)), FProcData(std::make_unique<TFID_2D>(1, 1)) {
   edit(TProcessControlId::FIDCounterLabel).caption = "/0";
   edit(TProcessControlId::autoScaleCheckBox).checked = true;
 }
@@ -53,6 +53,7 @@ void TDataProcessController::showCurrentFID() {
 void TDataProcessController::redraw() {
   if (!hasData()) return;
   if (FProcData->currentFID >= FProcData->length_2D()) FProcData->currentFID = 0;
+  FProcData->ppmAxis = FPpmAxis;
   FView.redrawProcess(FProcData->currentFID);
 }
 
@@ -60,6 +61,34 @@ void TDataProcessController::discardOperations() {
   FOperations.Delete();
   FListLines.clear();
   showListLines();
+}
+
+void TDataProcessController::replaceProcData(std::unique_ptr<TFID_2D> set) {
+  if (!set) return;
+  FProcData = std::move(set);
+  discardOperations();
+  procDataChanged();
+}
+
+void TDataProcessController::procDataChanged() {
+  showCurrentFID();
+  redraw();
+}
+
+void TDataProcessController::resetCurrentFID() {
+  FProcData->currentFID = 0;
+  procDataChanged();
+}
+
+void TDataProcessController::setFileNameLabel(const std::string& text) {
+  edit(TProcessControlId::fileNameLabel).caption = text;
+  changed(TProcessControlId::fileNameLabel);
+}
+
+void TDataProcessController::setFrequencyAxisPpm(bool ppm) {
+  FPpmAxis = ppm;
+  FProcData->ppmAxis = ppm;
+  redraw();
 }
 
 void TDataProcessController::afterNewData() {
@@ -225,9 +254,9 @@ void TDataProcessController::operationLineClicked(std::size_t line) {
   changed(TProcessControlId::operationsListBox);
 }
 
-void TDataProcessController::plotClicked(int xPx, int widthPx) {
+TPlotClick TDataProcessController::plotClicked(int xPx, int widthPx) {
   TFID_2D& set = *FProcData;
-  if (!hasData() || set.plotMode != TplotMode::pmNormal || widthPx <= 0) return;
+  if (!hasData() || set.plotMode != TplotMode::pmNormal || widthPx <= 0) return {};
   const std::uint32_t point = cursorPointAt(set, widthPx, xPx);
   const int column = cursorColumn(set, widthPx, point);
   set.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
@@ -241,8 +270,10 @@ void TDataProcessController::plotClicked(int xPx, int widthPx) {
     set.oldx = column;
     set.latestClickedXPosition = FLastClickPoint;
   }
+  const TPlotClick click{true, point, FLastClickPoint};
   FLastClickPoint = point;
   redraw();
+  return click;
 }
 
 // ---------------------------------------------------------------- navigation

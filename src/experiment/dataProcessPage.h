@@ -45,6 +45,19 @@ enum class TProcessDialog {
   saveProcessed,  // "mirvale NMR paramater file|*.sm2p"
   saveRecipe,
   loadRecipe,
+  exportAmpPhase,  // "Export amplitude and phase": any file name
+  textTable,       // "Open" of the text table
+  vnmrFile,        // "Vnmr": a Vnmr parameter file, its "fid" or their folder
+  brukerFile,      // "Import Bruker data": any file of the data folder
+  saveField,       // "Save" of the field results
+};
+
+// A left click on the process plot: the point under it and the point of
+// the click before, for the read-out in "Return values".
+struct TPlotClick {
+  bool placed = false;  // false: no data or a polar plot, nothing changed
+  std::uint32_t point = 0;
+  std::uint32_t previous = 0;
 };
 
 class TDataProcessView {
@@ -64,10 +77,27 @@ class TDataProcessView {
 
 class TDataProcessController {
  public:
-  // `programDir` is where "Get current FID" writes its temporary file.
-  TDataProcessController(TDataProcessView& view, std::string programDir);
+  // `temporaryFolder` is where "Get current FID" writes its temporary file
+  // (temporaryFIDFolder() for the window).
+  TDataProcessController(TDataProcessView& view, std::string temporaryFolder);
 
   TFID_2D& procData() { return *FProcData; }
+  TDataProcessView& view() { return FView; }
+  bool autoScale() const { return control(TProcessControlId::autoScaleCheckBox).checked; }
+  // A new data set built by a command (a text table, the noise generator):
+  // the recorded operations are discarded and the set is shown at its
+  // current FID.
+  void replaceProcData(std::unique_ptr<TFID_2D> set);
+  // procData changed in place without a recorded operation (points or FIDs
+  // added, the domain switched): the counter and the plot follow.
+  void procDataChanged();
+  // procData read anew in place: back to FID 0, then as procDataChanged.
+  void resetCurrentFID();
+  void setFileNameLabel(const std::string& text);
+  // The frequency axis and the cursor read-out of spectra in ppm of sf1
+  // instead of kHz; kept for every data set the page shows.
+  void setFrequencyAxisPpm(bool ppm);
+  bool frequencyAxisPpm() const { return FPpmAxis; }
   const TFID_2D& procData() const { return *FProcData; }
   TProcessOperations& operations() { return FOperations; }
   const TControl& control(TProcessControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
@@ -98,7 +128,7 @@ class TDataProcessController {
 
   // A left click at pixel column xPx of the process plot, widthPx wide:
   // the cursor goes to the point under it, or off when it stands there.
-  void plotClicked(int xPx, int widthPx);
+  TPlotClick plotClicked(int xPx, int widthPx);
 
   // ------------------------------------------------------- navigation
   void next();
@@ -125,6 +155,7 @@ class TDataProcessController {
   std::vector<std::string> FListLines;
   // The point of the last click, for the read-out's distance.
   std::uint32_t FLastClickPoint = 0;
+  bool FPpmAxis = false;
   std::array<TControl, kProcessControlCount> FControls;
 };
 

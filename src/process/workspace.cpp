@@ -25,11 +25,14 @@ void statisticsBlock(std::vector<std::string>& lines, const char* title, const T
 }  // namespace
 
 std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p) {
+  return clickReadoutLines(set, p, set.latestClickedXPosition);
+}
+
+std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, std::uint32_t q) {
   std::vector<std::string> lines;
   if (set.length_2D() == 0) return lines;
   const TFID& f = set.FID(std::min(set.currentFID, set.length_2D() - 1));
   if (p >= f.AL()) return lines;
-  const std::uint32_t q = set.latestClickedXPosition;
   const double dw = set.dw();
   const double al = set.al();
   double position = 0;

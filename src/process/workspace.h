@@ -35,6 +35,8 @@ struct TWorkspaceResult {
 // format with 5 significant digits. The caller then sets
 // latestClickedXPosition = p.
 std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p);
+// The same with the previous click q given.
+std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, std::uint32_t q);
 
 // "SNR": the line for the SNR memo, or nothing unless the set holds
 // exactly one FID.

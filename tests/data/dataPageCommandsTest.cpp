@@ -181,25 +181,29 @@ TEST_F(DataFileTest, GetCurrentFIDPassesThroughTheTemporaryFile) {
   EXPECT_EQ(procData.get(), before);
 }
 
-TEST_F(DataFileTest, GetCurrentFIDFallsBackToTheTemporaryFolder) {
-  // The program's folder cannot be written: a regular file stands where it
-  // should be. The user's temporary folder is the test's own folder.
-  writeBytes(path("program"), "x");
-  const char* oldTmp = std::getenv("TMPDIR");
-  const std::string savedTmp = oldTmp ? oldTmp : "";
-  ::setenv("TMPDIR", path("tmp").c_str(), 1);
-  std::filesystem::create_directories(path("tmp"));
+TEST_F(DataFileTest, GetCurrentFIDMakesItsFolderOrReportsWhyItCannot) {
   TFID_2D acq(1, 2);
   fillDistinct(acq, 1);
   std::unique_ptr<TFID_2D> procData;
   std::string used;
-  const TFileStatus s = getCurrentFID(acq, procData, path("program"), true, &used);
-  if (oldTmp) ::setenv("TMPDIR", savedTmp.c_str(), 1); else ::unsetenv("TMPDIR");
+  // A cache folder that does not exist yet is made, for this user only.
+  const std::string cache = path("cache/mirvaleNMR");
+  const TFileStatus s = getCurrentFID(acq, procData, cache, true, &used);
   ASSERT_TRUE(s.ok) << s.message;
-  EXPECT_EQ(used, path("tmp") + "/temporaryFID.sm2d");
+  EXPECT_EQ(used, cache + "/temporaryFID.sm2d");
+  EXPECT_EQ(std::filesystem::status(cache).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all);
   ASSERT_TRUE(procData);
   EXPECT_EQ(procData->length_2D(), 1u);
-  EXPECT_EQ(procData->plotScale, 1.0f);
+
+  // A file standing where the folder should be: the command fails, naming
+  // the file, and procData stays as it was.
+  writeBytes(path("program"), "x");
+  TFID_2D* before = procData.get();
+  const TFileStatus refused = getCurrentFID(acq, procData, path("program"), true);
+  EXPECT_FALSE(refused.ok);
+  EXPECT_THAT(refused.message, HasSubstr("temporaryFID.sm2d"));
+  EXPECT_EQ(procData.get(), before);
 }
 
 TEST_F(DataFileTest, ImportBrukerDataReadsTheFolderOfTheChosenFile) {

@@ -336,6 +336,17 @@ TEST_F(Configuration, LiesBesideTheProgramOrInTheUsersConfigurationFolder) {
   for (const TCase& c : cases)
     EXPECT_EQ(chooseIniFileName("/opt/mirvale/", c.writable, c.xdg, c.home), c.expected) << c.xdg;
 
+  // The latest acquisition's scratch copy lies beside the program with
+  // nmr.ini, else in the user's cache folder.
+  const TCase temporary[] = {
+      {true, "/x/cache", "/home/u", "/opt/mirvale/"},
+      {false, "/x/cache", "/home/u", "/x/cache/mirvaleNMR"},
+      {false, "relative/cache", "/home/u", "/home/u/.cache/mirvaleNMR"},
+      {false, "", "/home/u/", "/home/u/.cache/mirvaleNMR"},
+  };
+  for (const TCase& c : temporary)
+    EXPECT_EQ(chooseTemporaryFIDFolder("/opt/mirvale/", c.writable, c.xdg, c.home), c.expected) << c.xdg;
+
   // The configuration folder may not exist yet.
   TIniFile ini;
   TConfiguration config = loadConfiguration(FFolder + "cfg/mirvaleNMR/nmr.ini", ini, kHome);

@@ -1,0 +1,219 @@
+#include "experiment/dataProcessCommands.h"
+
+#include <memory>
+#include <utility>
+
+#include "common/textFile.h"
+#include "data/FIDPlot.h"
+#include "data/dataFiles.h"
+#include "data/dataPageCommands.h"
+#include "process/noise.h"
+#include "process/workspace.h"
+
+namespace mirvale {
+
+TDataProcessCommands::TDataProcessCommands(TDataProcessController& page, TProcessCommandsView* view)
+    : FPage(page), FView(view), FControls(view) {
+  FControls.edit(TProcessCommandId::tableSf1Edit).text = "100.0";
+  FControls.edit(TProcessCommandId::tableDwEdit).text = "1.0";
+  TControl& domain = FControls.edit(TProcessCommandId::tableDomainRadioGroup);
+  domain.items = {"time", "frequency"};
+  domain.itemIndex = 0;
+  FControls.edit(TProcessCommandId::gyromagneticRatioEdit).text = "42.58";
+  FControls.edit(TProcessCommandId::carrierFrequencyEdit).text = "63.87";
+  FControls.edit(TProcessCommandId::aliasCountEdit).text = "1";
+  FControls.edit(TProcessCommandId::noiseALEdit).text = "1024";
+  FControls.edit(TProcessCommandId::noiseLengthEdit).text = "1";
+  FControls.edit(TProcessCommandId::noiseAmplitudeEdit).text = "1.0";
+  FControls.edit(TProcessCommandId::pointRealEdit).text = "0.0";
+  FControls.edit(TProcessCommandId::pointImagEdit).text = "0.0";
+  FControls.edit(TProcessCommandId::ppmCheckBox).checked = page.frequencyAxisPpm();
+}
+
+void TDataProcessCommands::fieldEdited(TProcessCommandId id, const std::string& text) {
+  FControls.edit(id).text = text;
+}
+
+void TDataProcessCommands::textTableEdited(std::vector<std::string> lines) {
+  FControls.edit(TProcessCommandId::textTableMemo).items = std::move(lines);
+}
+
+void TDataProcessCommands::setChecked(TProcessCommandId id, bool checked) {
+  FControls.setChecked(id, checked);
+  if (id == TProcessCommandId::ppmCheckBox) FPage.setFrequencyAxisPpm(checked);
+}
+
+void TDataProcessCommands::setTableDomain(int index) {
+  FControls.setItemIndex(TProcessCommandId::tableDomainRadioGroup, index == 1 ? 1 : 0);
+}
+
+void TDataProcessCommands::showLines(TProcessCommandPane pane, const std::vector<std::string>& lines) {
+  FControls.clearPane(pane);
+  for (const std::string& line : lines) FControls.addLine(pane, line);
+}
+
+// ---------------------------------------------------------------- file commands
+
+void TDataProcessCommands::exportAmplitudeAndPhase() {
+  if (!hasData()) return;
+  const std::string fn = FPage.view().chooseFile(TProcessDialog::exportAmpPhase);
+  if (fn.empty()) return;
+  const TFileStatus status =
+      mirvale::exportAmplitudeAndPhase(data(), fn, control(TProcessCommandId::reversePhaseCheckBox).checked);
+  if (!status) FPage.view().showMessage(status.message);
+}
+
+void TDataProcessCommands::openTextTable() {
+  const std::string fn = FPage.view().chooseFile(TProcessDialog::textTable);
+  if (fn.empty()) return;
+  std::vector<std::string> lines;
+  const TFileStatus status = loadTextTable(fn, lines);
+  if (!status) {
+    FPage.view().showMessage(status.message);
+    return;
+  }
+  FControls.setItems(TProcessCommandId::textTableMemo, std::move(lines));
+}
+
+void TDataProcessCommands::clearTextTable() { FControls.setItems(TProcessCommandId::textTableMemo, {}); }
+
+void TDataProcessCommands::createFromTextTable() {
+  const TDomain domain =
+      control(TProcessCommandId::tableDomainRadioGroup).itemIndex == 1 ? TDomain::dmFrequency : TDomain::dmTime;
+  std::unique_ptr<TFID_2D> fresh;
+  const TFileStatus status =
+      mirvale::createFromTextTable(control(TProcessCommandId::textTableMemo).items, text(TProcessCommandId::tableSf1Edit),
+                                   text(TProcessCommandId::tableDwEdit), domain, FPage.autoScale(), fresh);
+  if (!status) {
+    FPage.view().showMessage(status.message);
+    return;
+  }
+  FPage.setFileNameLabel("");
+  FPage.replaceProcData(std::move(fresh));
+}
+
+void TDataProcessCommands::readVnmr() {
+  const std::string fn = FPage.view().chooseFile(TProcessDialog::vnmrFile);
+  if (fn.empty()) return;
+  // The points come with the parameters: a parameter file alone would give
+  // procData a point count its FIDs do not have, so it is refused, naming
+  // the missing data file.
+  const TFileStatus status = readDataSetFile(data(), fn, FPage.autoScale());
+  if (!status) {
+    FPage.view().showMessage(status.message);
+    return;
+  }
+  FPage.setFileNameLabel(fn);
+  if (!status.warning.empty()) FPage.view().showMessage(status.warning);
+  FPage.resetCurrentFID();
+}
+
+void TDataProcessCommands::importBrukerData() {
+  const std::string fn = FPage.view().chooseFile(TProcessDialog::brukerFile);
+  if (fn.empty()) return;
+  const TFileStatus status = mirvale::importBrukerData(data(), fn, FPage.autoScale());
+  if (!status) {
+    FPage.view().showMessage(status.message);
+    return;
+  }
+  FPage.setFileNameLabel(directoryOf(fn));
+  if (!status.warning.empty()) FPage.view().showMessage(status.warning);
+  FPage.resetCurrentFID();
+}
+
+// ---------------------------------------------------------------- inspection
+
+void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
+  const TPlotClick click = FPage.plotClicked(xPx, widthPx);
+  if (!click.placed) return;
+  showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(data(), click.point, click.previous));
+  FClickedPoint = click.point;
+  if (FView) FView->showReturnValues();
+}
+
+void TDataProcessCommands::valuesAcrossArray() {
+  if (!hasData()) return;
+  showLines(TProcessCommandPane::returnValueArrayMemo, mirvale::valuesAcrossArray(data(), FClickedPoint));
+}
+
+void TDataProcessCommands::snr() {
+  std::string line;
+  if (!snrLine(data(), line)) return;
+  FControls.addLine(TProcessCommandPane::SNRMemo, line);
+}
+
+void TDataProcessCommands::getField() {
+  std::vector<std::string> lines;
+  const TWorkspaceResult r = fieldLines(data(), text(TProcessCommandId::gyromagneticRatioEdit),
+                                        text(TProcessCommandId::carrierFrequencyEdit), lines);
+  if (!r.ok) {
+    FPage.view().showMessage(r.message);
+    return;
+  }
+  if (r.nothing) return;
+  showLines(TProcessCommandPane::fieldMemo, lines);
+}
+
+void TDataProcessCommands::saveField() {
+  const std::string fn = FPage.view().chooseFile(TProcessDialog::saveField);
+  if (fn.empty()) return;
+  std::string error;
+  if (!writeTextLines(fn, pane(TProcessCommandPane::fieldMemo), &error)) FPage.view().showMessage(error);
+}
+
+// ---------------------------------------------------------------- changes
+
+void TDataProcessCommands::alias() {
+  const TWorkspaceResult r = aliasFID(data(), text(TProcessCommandId::aliasCountEdit));
+  if (!r.ok) {
+    FPage.view().showMessage(r.message);
+    return;
+  }
+  if (!r.nothing) FPage.procDataChanged();
+}
+
+void TDataProcessCommands::generate() {
+  std::unique_ptr<TFID_2D> fresh;
+  const TWorkspaceResult r =
+      generateNoise(text(TProcessCommandId::noiseALEdit), text(TProcessCommandId::noiseLengthEdit),
+                    text(TProcessCommandId::noiseAmplitudeEdit), FPage.autoScale(), TNoiseGenerator::clockSeed(),
+                    fresh, FPage.operations());
+  if (!r.ok) {
+    FPage.view().showMessage(r.message);
+    return;
+  }
+  FPage.setFileNameLabel("");
+  FPage.replaceProcData(std::move(fresh));
+}
+
+void TDataProcessCommands::toggleDomain() {
+  if (!hasData()) return;
+  mirvale::toggleDomain(data());
+  FPage.procDataChanged();
+}
+
+void TDataProcessCommands::addPoint() {
+  TFID_2D& set = data();
+  const std::uint32_t oldAl = set.al();
+  const bool append = control(TProcessCommandId::appendRadioButton).checked;
+  const TWorkspaceResult r =
+      mirvale::addPoint(set, text(TProcessCommandId::pointRealEdit), text(TProcessCommandId::pointImagEdit), append);
+  if (!r.ok) {
+    FPage.view().showMessage(r.message);
+    return;
+  }
+  if (r.nothing) return;
+  // The shown range follows the new point: to the new end after an
+  // append; from point 0 after a prepend, and to the new end when it
+  // reached the old one.
+  if (append) {
+    set.setXfin(set.al() - 1);
+  } else {
+    const bool wholeEnd = set.xfin + 1 >= oldAl;
+    set.setXini(0);
+    if (wholeEnd) set.setXfin(set.al() - 1);
+  }
+  FPage.procDataChanged();
+}
+
+}  // namespace mirvale

@@ -1,0 +1,209 @@
+// The tool tabs of the "Data Process" page driven through their widgets:
+// the text table, the domain toggle with the ppm axis, "SNR", "Alias", the
+// amplitude-and-phase export, the Bruker import, the click read-out and a
+// refused noise generator. Message boxes and file dialogs are answered
+// through the page's hooks.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <deque>
+#include <fstream>
+#include <iterator>
+
+#include "../common/recordingCanvas.h"
+#include "data/FIDPlot.h"
+#include "window/acqPlotWidget.h"
+#include "window/controlMirror.h"
+#include "window/dataProcessCommands.h"
+#include "window/dataProcessPage.h"
+
+using namespace mirvale;
+using mirvale::testing::TCallKind;
+using mirvale::testing::TCanvasCall;
+using mirvale::testing::TRecordingCanvas;
+
+namespace {
+
+std::string fileBytes(const std::string& fn) {
+  std::ifstream in(fn, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace
+
+class DataProcessCommandsTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void textTableToggleDomainAndPpmAxis();
+  void snrAliasAndExport();
+  void brukerImportAndClickReadout();
+  void refusedNoiseShowsItsMessageAndRecordsNothing();
+
+ private:
+  std::string path(const char* name) const { return ss(FDir->filePath(name)); }
+  template <class T = QWidget>
+  T* widget(const char* name) const {
+    auto* w = FPage->findChild<T*>(name);
+    if (!w) qFatal("no widget %s", name);
+    return w;
+  }
+  void click(const char* name) {
+    QWidget* w = widget(name);
+    // A tool tab's widgets are clicked with their tab in front, as a user
+    // would.
+    for (QWidget* p = w; p; p = p->parentWidget()) {
+      if (p->parentWidget() && p->parentWidget()->parentWidget() == FPage->groups()) {
+        FPage->groups()->setCurrentWidget(p);
+        break;
+      }
+    }
+    QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+  }
+  void type(const char* name, const QString& text) {
+    auto* edit = widget<QLineEdit>(name);
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+  }
+  // The texts the plot's axis shows for procData now.
+  QStringList axisTexts() const {
+    TRecordingCanvas canvas(600, 400);
+    TFID_2D& set = FPage->controller().procData();
+    draw(set, canvas, set.currentFID);
+    QStringList texts;
+    for (const TCanvasCall* c : canvas.ofKind(TCallKind::text)) texts << qs(c->text);
+    return texts;
+  }
+  QString memoText(const char* name) const { return widget<QPlainTextEdit>(name)->toPlainText(); }
+
+  std::unique_ptr<QTemporaryDir> FDir;
+  std::unique_ptr<TDataProcessPage> FPage;
+  std::deque<std::string> FAnswers;
+  std::vector<std::string> FMessages;
+};
+
+void DataProcessCommandsTest::init() {
+  FDir = std::make_unique<QTemporaryDir>();
+  QVERIFY(FDir->isValid());
+  FAnswers.clear();
+  FMessages.clear();
+  FPage = std::make_unique<TDataProcessPage>(nullptr, ss(FDir->path()));
+  FPage->messageHook = [this](const std::string& text) { FMessages.push_back(text); };
+  FPage->fileHook = [this](TProcessDialog) {
+    if (FAnswers.empty()) return std::string();
+    std::string a = FAnswers.front();
+    FAnswers.pop_front();
+    return a;
+  };
+  FPage->resize(1040, 760);
+  FPage->show();
+}
+
+void DataProcessCommandsTest::cleanup() {
+  FPage.reset();
+  FDir.reset();
+}
+
+void DataProcessCommandsTest::textTableToggleDomainAndPpmAxis() {
+  // 1000 points typed into the box, at 10 us and 100 MHz.
+  auto* box = widget<QPlainTextEdit>("textTableMemo");
+  QString table;
+  for (int k = 0; k < 1000; ++k) table += (k ? "\n" : "") + QString::number(k % 7) + " 0";
+  box->setPlainText(table);
+  type("tableDwEdit", "10");
+  click("textTableCreateButton");
+  QVERIFY(FMessages.empty());
+  QCOMPARE(FPage->controller().procData().al(), 1000u);
+  QVERIFY(axisTexts().contains("ms"));
+
+  click("toggleDomainButton");
+  QCOMPARE(FPage->controller().procData().FID(0).domain, TDomain::dmFrequency);
+  QVERIFY(axisTexts().contains("kHz"));
+  QVERIFY(axisTexts().contains("50"));
+  click("ppmCheckBox");
+  QVERIFY(widget<QCheckBox>("ppmCheckBox")->isChecked());
+  QVERIFY(axisTexts().contains("ppm"));
+  QVERIFY(axisTexts().contains("500"));
+  click("toggleDomainButton");
+  QCOMPARE(FPage->controller().procData().FID(0).domain, TDomain::dmTime);
+  QVERIFY(axisTexts().contains("ms"));
+
+  click("textTableClearButton");
+  QVERIFY(box->toPlainText().isEmpty());
+}
+
+void DataProcessCommandsTest::snrAliasAndExport() {
+  widget<QPlainTextEdit>("textTableMemo")->setPlainText("3 4\n0 0\n1 0\n4 0");
+  click("textTableCreateButton");
+  click("SNRButton");
+  // Real parts 3, 0, 1, 4: mean 2, population deviation sqrt(2.5).
+  QCOMPARE(memoText("SNRMemo"), QString("average: 2 standard deviation: 1.58113883008419 SNR: 1.26491106406735"));
+
+  type("aliasCountEdit", "3");
+  click("aliasButton");
+  QCOMPARE(FPage->navigation()->counter()->text(), QString("/3"));
+  click("SNRButton");  // an arrayed set: nothing added
+  QCOMPARE(memoText("SNRMemo").count('\n'), 0);
+
+  click("reversePhaseCheckBox");
+  FAnswers.push_back(path("ap.txt"));
+  click("exportAmpPhaseButton");
+  QVERIFY(FMessages.empty());
+  const std::string expected = "5.00   -53.13\r\n0.00   0.00\r\n1.00   0.00\r\n4.00   0.00\r\n";
+  for (const char* n : {"ap.txt_1", "ap.txt_2", "ap.txt_3"}) QCOMPARE(fileBytes(path(n)), expected);
+}
+
+void DataProcessCommandsTest::brukerImportAndClickReadout() {
+  FAnswers.push_back(std::string(MIRVALE_TESTDATA_DIR) + "/real/bruker/coffee-2d/ser");
+  click("importBrukerButton");
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages[0].c_str());
+  QCOMPARE(FPage->navigation()->counter()->text(), QString("/40"));
+  QCOMPARE(FPage->controller().procData().al(), 4096u);
+
+  // A click on the plot: the cursor's read-out in "Return values", which
+  // comes to the front; "Array" gives one line per FID.
+  QTest::mouseClick(FPage->plot(), Qt::LeftButton, {}, QPoint(FPage->plot()->width() / 2, 60));
+  QCOMPARE(FPage->groups()->currentWidget(), FPage->commandTabs()->returnValuesTab());
+  QVERIFY2(memoText("returnValueMemo").startsWith("Clicked point: "), qPrintable(memoText("returnValueMemo")));
+  click("returnValuesArrayButton");
+  QCOMPARE(memoText("returnValueArrayMemo").split('\n').size(), 40);
+}
+
+void DataProcessCommandsTest::refusedNoiseShowsItsMessageAndRecordsNothing() {
+  widget<QPlainTextEdit>("textTableMemo")->setPlainText("1 0\n2 0\n3 0\n4 0");
+  click("textTableCreateButton");
+  TOperationGroup* group = FPage->oneDimensional();
+  QVERIFY(group->select(TProcessMode::phaseZero));
+  auto* angle = qobject_cast<QLineEdit*>(group->field("angle"));
+  angle->selectAll();
+  QTest::keyClicks(angle, "10");
+  FPage->groups()->setCurrentWidget(group);
+  QTest::mouseClick(group->applyButton(), Qt::LeftButton);
+  QCOMPARE(FPage->operationList()->count(), 1);
+  const std::vector<double> before = FPage->controller().procData().FID(0).real.sig;
+
+  type("noiseALEdit", "40000");
+  click("generateButton");
+  QCOMPARE(FMessages, std::vector<std::string>{"out of range"});
+  QCOMPARE(FPage->operationList()->count(), 1);
+  QCOMPARE(FPage->controller().procData().FID(0).real.sig, before);
+
+  // Within range: a new set of noise, and the list is discarded.
+  type("noiseALEdit", "64");
+  type("noiseLengthEdit", "2");
+  click("generateButton");
+  QCOMPARE(FMessages.size(), std::size_t(1));
+  QCOMPARE(FPage->operationList()->count(), 0);
+  QCOMPARE(FPage->controller().procData().al(), 64u);
+  QCOMPARE(FPage->navigation()->counter()->text(), QString("/2"));
+}
+
+QTEST_MAIN(DataProcessCommandsTest)
+#include "dataProcessCommandsTest.moc"

@@ -1,0 +1,334 @@
+// The data-process page's commands that are not recorded operations, on the
+// page's controller without a window: what each does to procData, its
+// memos and files, and that a refused command shows its message and
+// changes nothing.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "../common/recordingCanvas.h"
+#include "data/FIDPlot.h"
+#include "experiment/dataProcessCommands.h"
+
+using namespace mirvale;
+using mirvale::testing::TCallKind;
+using mirvale::testing::TCanvasCall;
+using mirvale::testing::TRecordingCanvas;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+namespace fs = std::filesystem;
+
+namespace {
+
+class TRecordingView : public TDataProcessView {
+ public:
+  void showMessage(const std::string& text) override { messages.push_back(text); }
+  std::string chooseFile(TProcessDialog dialog) override {
+    dialogs.push_back(dialog);
+    if (answers.empty()) return {};
+    std::string a = answers.front();
+    answers.pop_front();
+    return a;
+  }
+  void processControlChanged(TProcessControlId, const TControl&) override {}
+  void redrawProcess(std::uint32_t fid) override { redrawn.push_back(fid); }
+  void showProcessError(const std::vector<std::string>&) override {}
+
+  std::vector<std::string> messages;
+  std::vector<TProcessDialog> dialogs;
+  std::deque<std::string> answers;
+  std::vector<std::uint32_t> redrawn;
+};
+
+class TRecordingCommandsView : public TProcessCommandsView {
+ public:
+  void controlChanged(TProcessCommandId, const TControl&) override {}
+  void showReturnValues() override { ++returnValuesShown; }
+  int returnValuesShown = 0;
+};
+
+std::string bytesOf(const std::string& fn) {
+  std::ifstream in(fn, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The texts the axis of FID k is labelled with.
+std::vector<std::string> axisTexts(TFID_2D& set, std::uint32_t k) {
+  TRecordingCanvas canvas(600, 400);
+  draw(set, canvas, k);
+  std::vector<std::string> texts;
+  for (const TCanvasCall* c : canvas.ofKind(TCallKind::text)) texts.push_back(c->text);
+  return texts;
+}
+
+class DataProcessCommands : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = fs::temp_directory_path() / ("mirvale_process_commands_" + std::to_string(::getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+  std::string path(const std::string& name) const { return (dir / name).string(); }
+
+  // procData from the text table: one FID of the given points.
+  void table(std::vector<std::string> lines, const char* dw = "10", const char* sf1 = "100") {
+    commands.textTableEdited(std::move(lines));
+    commands.fieldEdited(TProcessCommandId::tableDwEdit, dw);
+    commands.fieldEdited(TProcessCommandId::tableSf1Edit, sf1);
+    commands.createFromTextTable();
+  }
+  std::vector<std::string> listLines() const { return page.control(TProcessControlId::operationsListBox).items; }
+
+  fs::path dir;
+  TRecordingView view;
+  TRecordingCommandsView commandsView;
+  TDataProcessController page{view, (fs::temp_directory_path() / "unused").string()};
+  TDataProcessCommands commands{page, &commandsView};
+};
+
+TEST_F(DataProcessCommands, TextTableBuildsTheSetAndDiscardsTheRecordedOperations) {
+  std::ofstream(path("t.txt"), std::ios::binary) << "1 2\r\n3 4\r\n\r\n";
+  view.answers = {path("missing.txt"), path("t.txt")};
+  commands.openTextTable();
+  EXPECT_THAT(view.messages, ElementsAre("File does not exist."));
+  commands.openTextTable();
+  EXPECT_THAT(commands.control(TProcessCommandId::textTableMemo).items, ElementsAre("1 2", "3 4", ""));
+
+  table({"1 2", "3 4"});
+  ASSERT_EQ(page.applyOperation(TProcessMode::phaseZero, {{0, "10"}}).outcome, TApplyOutcome::recorded);
+  EXPECT_EQ(listLines().size(), 1u);
+
+  commands.openTextTable();  // the dialog is cancelled: nothing changes
+  commands.setTableDomain(1);
+  commands.textTableEdited({"1 2", "3 4", ""});
+  commands.createFromTextTable();
+  ASSERT_EQ(page.procData().al(), 3u);
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmFrequency);
+  EXPECT_EQ(page.procData().FID(0).real.sig[2], 0.0);
+  EXPECT_TRUE(listLines().empty());
+  EXPECT_EQ(page.operations().Count(), 0u);
+
+  commands.clearTextTable();
+  EXPECT_TRUE(commands.control(TProcessCommandId::textTableMemo).items.empty());
+}
+
+// Every refusal shows its message and leaves procData and the recorded
+// operations as they were.
+TEST_F(DataProcessCommands, RefusedCommandsShowTheirMessageAndChangeNothing) {
+  table({"1 0", "2 0", "3 0", "4 0"});
+  ASSERT_EQ(page.applyOperation(TProcessMode::phaseZero, {{0, "10"}}).outcome, TApplyOutcome::recorded);
+  const TFID_2D* before = &page.procData();
+  const std::vector<double> points = before->FID(0).real.sig;
+
+  struct TCase {
+    const char* what;
+    std::function<void()> run;
+    const char* message;
+  };
+  const TCase cases[] = {
+      {"noise al beyond the receiver",
+       [&] {
+         commands.fieldEdited(TProcessCommandId::noiseALEdit, "40000");
+         commands.generate();
+         commands.fieldEdited(TProcessCommandId::noiseALEdit, "1024");
+       },
+       "out of range"},
+      {"noise amplitude",
+       [&] {
+         commands.fieldEdited(TProcessCommandId::noiseAmplitudeEdit, "loud");
+         commands.generate();
+         commands.fieldEdited(TProcessCommandId::noiseAmplitudeEdit, "1.0");
+       },
+       "Invalid expression for the noise amplitude."},
+      {"point value",
+       [&] {
+         commands.fieldEdited(TProcessCommandId::pointRealEdit, "1,5");
+         commands.addPoint();
+         commands.fieldEdited(TProcessCommandId::pointRealEdit, "0.0");
+       },
+       "Invalid expression."},
+      {"text table", [&] { table({"1 2 3"}); }, "Too many columns?"},
+      {"text table dwell time", [&] { table({"1 2"}, ""); }, "dw is empty."},
+  };
+  for (const TCase& c : cases) {
+    view.messages.clear();
+    c.run();
+    EXPECT_THAT(view.messages, ElementsAre(c.message)) << c.what;
+    EXPECT_EQ(&page.procData(), before) << c.what;
+    EXPECT_EQ(page.procData().FID(0).real.sig, points) << c.what;
+    EXPECT_EQ(page.operations().Count(), 1u) << c.what;
+    EXPECT_EQ(listLines().size(), 1u) << c.what;
+  }
+
+  // On an arrayed set the point is refused too.
+  commands.fieldEdited(TProcessCommandId::aliasCountEdit, "2");
+  commands.alias();
+  view.messages.clear();
+  commands.addPoint();
+  EXPECT_THAT(view.messages, ElementsAre("Sorry, this operation can be used only for non-arrayed data."));
+  EXPECT_EQ(page.procData().al(), 4u);
+}
+
+TEST_F(DataProcessCommands, SnrFieldAndAlias) {
+  table({"1 0", "2 0", "3 0", "4 0"});
+  commands.snr();
+  // Mean 2.5, population deviation sqrt(1.25).
+  EXPECT_THAT(commands.pane(TProcessCommandPane::SNRMemo),
+              ElementsAre("average: 2.5 standard deviation: 1.11803398874989 SNR: 2.23606797749979"));
+
+  // The field at the largest magnitude (point 3 of 4 at dw 10 us):
+  // (f0 + 0.5 / dw - c / (dw al)) / gamma = (10 + 0.05 - 0.075) / 2.
+  commands.fieldEdited(TProcessCommandId::gyromagneticRatioEdit, "2");
+  commands.fieldEdited(TProcessCommandId::carrierFrequencyEdit, "10");
+  commands.getField();
+  EXPECT_THAT(commands.pane(TProcessCommandPane::fieldMemo), ElementsAre("4.9875"));
+  view.answers = {path("field.txt")};
+  commands.saveField();
+  EXPECT_EQ(bytesOf(path("field.txt")), "4.9875\r\n");
+  commands.fieldEdited(TProcessCommandId::gyromagneticRatioEdit, "0");
+  commands.getField();
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("gyromagnetic ratio")));
+  EXPECT_THAT(commands.pane(TProcessCommandPane::fieldMemo), ElementsAre("4.9875"));
+
+  commands.fieldEdited(TProcessCommandId::aliasCountEdit, "4");
+  commands.alias();
+  ASSERT_EQ(page.procData().length_2D(), 4u);
+  for (std::uint32_t j = 1; j < 4; ++j) EXPECT_EQ(page.procData().FID(j).real.sig, page.procData().FID(0).real.sig);
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/4");
+  // An arrayed set is neither aliased again nor measured for noise.
+  commands.alias();
+  commands.snr();
+  EXPECT_EQ(page.procData().length_2D(), 4u);
+  EXPECT_EQ(commands.pane(TProcessCommandPane::SNRMemo).size(), 1u);
+  commands.getField();
+  EXPECT_EQ(commands.pane(TProcessCommandPane::fieldMemo).size(), 1u);  // the refused ratio of 0
+  commands.fieldEdited(TProcessCommandId::gyromagneticRatioEdit, "2");
+  commands.getField();
+  EXPECT_EQ(commands.pane(TProcessCommandPane::fieldMemo).size(), 4u);
+}
+
+TEST_F(DataProcessCommands, PointsPrependedAndAppendedMoveTheShownRange) {
+  table({"1 0", "2 0"});
+  commands.fieldEdited(TProcessCommandId::pointRealEdit, "5");
+  commands.addPoint();  // "Prepend" is the default
+  EXPECT_EQ(page.procData().FID(0).real.sig, (std::vector<double>{5, 1, 2}));
+  EXPECT_EQ(page.procData().xfin, 2u);
+  commands.setChecked(TProcessCommandId::appendRadioButton, true);
+  commands.fieldEdited(TProcessCommandId::pointImagEdit, "0.1");
+  commands.addPoint();
+  const TFID& f = page.procData().FID(0);
+  EXPECT_EQ(f.real.sig, (std::vector<double>{5, 1, 2, 5}));
+  EXPECT_EQ(f.imag.sig[3], static_cast<double>(0.1f));
+  EXPECT_EQ(page.procData().al(), 4u);
+  EXPECT_EQ(page.procData().xini, 0u);
+  EXPECT_EQ(page.procData().xfin, 3u);
+}
+
+// The axis follows the domain of the FID shown; spectra may be shown in ppm
+// of sf1 instead of kHz, for every set the page shows after.
+TEST_F(DataProcessCommands, ToggleDomainAndThePpmAxis) {
+  std::vector<std::string> lines(1000, "1 0");
+  table(lines, "10", "100");
+  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("ms"));
+  commands.toggleDomain();
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmFrequency);
+  // 1000 points at 10 us: +50 kHz at the left, 0 in the middle.
+  auto texts = axisTexts(page.procData(), 0);
+  EXPECT_THAT(texts, ::testing::Contains("kHz"));
+  EXPECT_THAT(texts, ::testing::Contains("50"));
+  commands.setChecked(TProcessCommandId::ppmCheckBox, true);
+  // 50 kHz of 100 MHz is 500 ppm.
+  texts = axisTexts(page.procData(), 0);
+  EXPECT_THAT(texts, ::testing::Contains("ppm"));
+  EXPECT_THAT(texts, ::testing::Contains("500"));
+  EXPECT_THAT(texts, ::testing::Not(::testing::Contains("kHz")));
+
+  // A new set keeps the ppm axis; the time domain is labelled as before.
+  table({"1 0", "2 0", "3 0"}, "10", "100");
+  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("ms"));
+  commands.toggleDomain();
+  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("ppm"));
+  commands.toggleDomain();
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
+  // Without a carrier frequency there is no ppm: the axis stays in kHz.
+  table({"1 0", "2 0", "3 0"}, "10", "0");
+  commands.toggleDomain();
+  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("kHz"));
+}
+
+TEST_F(DataProcessCommands, ExportAmplitudeAndPhaseFileByFile) {
+  table({"3 4", "0 0", "-1 0"});
+  view.answers = {path("x.txt")};
+  commands.exportAmplitudeAndPhase();
+  EXPECT_EQ(bytesOf(path("x.txt")), "5.00   53.13\r\n0.00   0.00\r\n1.00   180.00\r\n");
+  commands.setChecked(TProcessCommandId::reversePhaseCheckBox, true);
+  commands.fieldEdited(TProcessCommandId::aliasCountEdit, "2");
+  commands.alias();
+  view.answers = {path("y.txt")};
+  commands.exportAmplitudeAndPhase();
+  EXPECT_FALSE(fs::exists(path("y.txt")));
+  EXPECT_EQ(bytesOf(path("y.txt_2")), "5.00   -53.13\r\n0.00   0.00\r\n1.00   -180.00\r\n");
+  // A folder that cannot be written: the message names the file.
+  view.answers = {path("no/such/folder/z.txt")};
+  commands.exportAmplitudeAndPhase();
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("z.txt")));
+}
+
+TEST_F(DataProcessCommands, BrukerAndVnmrDataSetsAreImported) {
+  const std::string real = std::string(MIRVALE_TESTDATA_DIR) + "/real/";
+  view.answers = {real + "bruker/coffee-2d/acqus"};
+  commands.importBrukerData();
+  ASSERT_TRUE(view.messages.empty()) << view.messages.front();
+  EXPECT_EQ(page.procData().length_2D(), 40u);
+  EXPECT_EQ(page.procData().al(), 4096u);
+  EXPECT_FLOAT_EQ(page.procData().sf1(), 400.13f);
+  EXPECT_EQ(page.procData().FID(39).real.sig[100], 3859.0);
+  EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, real + "bruker/coffee-2d/");
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/40");
+
+  view.answers = {real + "vnmr/proton/procpar"};
+  commands.readVnmr();
+  ASSERT_TRUE(view.messages.empty()) << view.messages.front();
+  EXPECT_EQ(page.procData().length_2D(), 1u);
+  EXPECT_EQ(page.procData().al(), 32768u);
+  EXPECT_EQ(page.procData().FID(0).real.sig[0], -214394.875);
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/1");
+
+  // A parameter file without its data is refused: the set keeps its
+  // points and a point count that matches them.
+  std::ofstream(path("procpar"), std::ios::binary) << "np 1 1 1 1 1 1 1 1 0 0\n1 16384 \n";
+  view.answers = {path("procpar")};
+  commands.readVnmr();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_EQ(page.procData().al(), 32768u);
+  EXPECT_EQ(page.procData().FID(0).AL(), 32768u);
+}
+
+TEST_F(DataProcessCommands, ClickReadoutAndValuesAcrossTheArray) {
+  table({"1 0", "2 0", "3 0", "4 0", "5 0"}, "10");
+  commands.fieldEdited(TProcessCommandId::aliasCountEdit, "2");
+  commands.alias();
+  page.procData().FID(1).real.sig[4] = -5;
+  page.procData().FID(1).updateAbs();
+  commands.plotClicked(1000, 600);  // right of the frame: the last point
+  EXPECT_EQ(commandsView.returnValuesShown, 1);
+  const auto& memo = commands.pane(TProcessCommandPane::returnValueMemo);
+  ASSERT_FALSE(memo.empty());
+  EXPECT_EQ(memo[0], "Clicked point: 4 (0.04 ms)");
+  EXPECT_EQ(memo[1], "Real: 5");
+  EXPECT_THAT(memo, ::testing::Contains("Previous point:0 (Delta = 0.04 ms)"));
+  EXPECT_THAT(memo, ::testing::Contains("[Real]"));
+  commands.valuesAcrossArray();
+  EXPECT_THAT(commands.pane(TProcessCommandPane::returnValueArrayMemo), ElementsAre("5 0 5 0", "-5 0 5 180"));
+}
+
+}  // namespace
