@@ -162,7 +162,7 @@ QWidget* TProcessCommandTabs::tentativeTab() {
   auto* form = new QFormLayout;
   form->addRow("Gyromagnetic ratio (MHz/T)",
                field(TProcessCommandId::gyromagneticRatioEdit, "gyromagneticRatioEdit", tab));
-  form->addRow("Carrier frequency (MHz)", field(TProcessCommandId::carrierFrequencyEdit, "carrierFrequencyEdit", tab));
+  form->addRow("Carrier frequency (MHz)", field(TProcessCommandId::carrierFrequencyEdit, "fieldCarrierFrequencyEdit", tab));
   side->addLayout(form);
   auto* buttons = new QHBoxLayout;
   QPushButton* get = button("getFieldButton", "Get Field", tab);
