@@ -270,10 +270,20 @@ QWidget* TProcessCommandTabs::returnValuesPage() {
   layout->addWidget(memo(TProcessCommandPane::returnValueMemo, "returnValueMemo", tab), 1);
   auto* right = new QVBoxLayout;
   QPushButton* array = button("returnValuesArrayButton", "Array", tab);
-  right->addWidget(array);
+  auto* pivot = new QCheckBox("Set Pivot", tab);
+  pivot->setObjectName("setPivotCheckBox");
+  pivot->setToolTip("A click on the plot sets the pivot of the first-order phase");
+  bind(TProcessCommandId::setPivotCheckBox, pivot);
+  auto* row = new QHBoxLayout;
+  row->addWidget(array);
+  row->addWidget(pivot);
+  row->addStretch(1);
+  right->addLayout(row);
   right->addWidget(memo(TProcessCommandPane::returnValueArrayMemo, "returnValueArrayMemo", tab), 1);
   layout->addLayout(right, 1);
   connect(array, &QPushButton::clicked, this, [this] { FCommands.valuesAcrossArray(); });
+  connect(pivot, &QCheckBox::clicked, this,
+          [this](bool on) { FCommands.setChecked(TProcessCommandId::setPivotCheckBox, on); });
   return tab;
 }
 

@@ -128,6 +128,10 @@ void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
   if (!click.placed) return;
   showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(data(), click.point, click.previous));
   FClickedPoint = click.point;
+  if (control(TProcessCommandId::setPivotCheckBox).checked) {
+    FPage.applyOperation(TProcessMode::Pivot, {TParameterValue{0, std::to_string(click.point)}});
+    return;
+  }
   if (FView) FView->showReturnValues();
 }
 

@@ -34,6 +34,7 @@ enum class TProcessCommandId : int {
   pointRealEdit,          // "Real" of "Append/prepend data points manually"
   pointImagEdit,          // "Imag"
   appendRadioButton,      // checked: "Append"; cleared: "Prepend"
+  setPivotCheckBox,       // "Set Pivot": a click on the plot sets the phase pivot
   count
 };
 
@@ -80,7 +81,8 @@ class TDataProcessCommands {
 
   // ------------------------------------------------------- inspection
   // A left click on the process plot: the cursor as the page places it,
-  // then the read-out in "Return values".
+  // then the read-out in "Return values"; with "Set Pivot" the point also
+  // becomes the phase pivot, recorded like the pivot command.
   void plotClicked(int xPx, int widthPx);
   // "Array" of "Return values": every FID's values at the clicked point.
   void valuesAcrossArray();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numberText.h"
+#include "process/memoryBudget.h"
 #include "process/noise.h"
 #include "process/processCommands.h"
 
@@ -107,6 +108,12 @@ TWorkspaceResult aliasFID(TFID_2D& set, std::string_view countText) {
   if (*n > kMaxFIDsPerSet) {
     return TWorkspaceResult::refuse("Alias: A data set holds at most " + std::to_string(kMaxFIDsPerSet) + " FIDs.");
   }
+  // Refused before a copy is made, rather than ending the program on a
+  // failed allocation.
+  if (const std::string refusal = operationMemoryRefusal("Alias", set, 0, static_cast<double>(*n), set.al());
+      !refusal.empty()) {
+    return TWorkspaceResult::refuse(refusal);
+  }
   for (std::int64_t k = 1; k < *n; ++k) {
     set.add();
     TFID& copy = set.FID(set.length_2D() - 1);
@@ -131,6 +138,13 @@ TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthT
   const auto length = parseInteger(lengthText);
   if (!length) return TWorkspaceResult::refuse(notAnIntegerMessage(trimBlanks(lengthText)));
   if (*al < 1 || *al > 32768 || *length < 1 || *length > 8192) return TWorkspaceResult::refuse("out of range");
+  // The largest set allowed takes 6 GB.
+  if (const std::string refusal = memoryRefusal("The noise generator", static_cast<double>(*al) *
+                                                                           static_cast<double>(*length) *
+                                                                           kBytesPerSetPoint);
+      !refusal.empty()) {
+    return TWorkspaceResult::refuse(refusal);
+  }
   operations.Delete();
   const auto points = static_cast<std::uint32_t>(*al);
   auto set = std::make_unique<TFID_2D>(1.0f, points);

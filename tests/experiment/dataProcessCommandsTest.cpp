@@ -16,6 +16,7 @@
 #include "../common/recordingCanvas.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataProcessCommands.h"
+#include "process/memoryBudget.h"
 
 using namespace mirvale;
 using mirvale::testing::TCallKind;
@@ -329,6 +330,29 @@ TEST_F(DataProcessCommands, ClickReadoutAndValuesAcrossTheArray) {
   EXPECT_THAT(memo, ::testing::Contains("[Real]"));
   commands.valuesAcrossArray();
   EXPECT_THAT(commands.pane(TProcessCommandPane::returnValueArrayMemo), ElementsAre("5 0 5 0", "-5 0 5 180"));
+
+  // With "Set Pivot" a click sets the pivot, recorded once however often.
+  commands.setChecked(TProcessCommandId::setPivotCheckBox, true);
+  commands.plotClicked(0, 600);
+  commands.plotClicked(1000, 600);
+  EXPECT_THAT(listLines(), ElementsAre("1: Set phase pivot at 4-th point"));
+  EXPECT_EQ(page.procData().FID(1).pivot, 4u);
+  EXPECT_EQ(commandsView.returnValuesShown, 1);
+}
+
+// Sets too large for the memory are refused before anything is made.
+TEST_F(DataProcessCommands, AliasAndNoiseBeyondTheMemoryAreRefused) {
+  table(std::vector<std::string>(1000, "1 0"));
+  setMemoryLimitBytes(1 << 20);
+  commands.fieldEdited(TProcessCommandId::aliasCountEdit, "1000");
+  commands.alias();
+  commands.fieldEdited(TProcessCommandId::noiseALEdit, "32768");
+  commands.fieldEdited(TProcessCommandId::noiseLengthEdit, "100");
+  commands.generate();
+  setMemoryLimitBytes(0);
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("memory"), HasSubstr("memory")));
+  EXPECT_EQ(page.procData().length_2D(), 1u);
+  EXPECT_EQ(page.procData().al(), 1000u);
 }
 
 }  // namespace
