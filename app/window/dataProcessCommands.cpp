@@ -220,15 +220,15 @@ QWidget* TProcessCommandTabs::misc2Tab() {
   QPushButton* alias = button("aliasButton", "Alias", tab);
   aliasRow->addWidget(alias);
   aliasRow->addWidget(field(TProcessCommandId::aliasCountEdit, "aliasCountEdit", tab));
-  auto* note = new QPlainTextEdit(
+  aliasRow->addStretch(1);
+  left->addLayout(aliasRow);
+  auto* note = new QLabel(
       "Creates arrayed data by copying the current FID as many times as indicated. "
       "Works only when the current data is not an array.",
       tab);
   note->setObjectName("aliasNote");
-  note->setReadOnly(true);
-  note->setMaximumHeight(60);
-  aliasRow->addWidget(note, 1);
-  left->addLayout(aliasRow);
+  note->setWordWrap(true);
+  left->addWidget(note);
 
   auto* domain = new QGroupBox("Data domain", tab);
   auto* domainRow = new QHBoxLayout(domain);
