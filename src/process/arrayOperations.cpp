@@ -158,6 +158,7 @@ void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) 
 
 // ---------------------------------------------------------------- averages
 
+template <>
 std::int32_t TaverageOverT1::Process(TFID_2D& FID2D) {
   const std::uint32_t m = FID2D.length_2D();
   if (m == 0) return 0;
@@ -180,6 +181,7 @@ std::int32_t TaverageOverT1::Process(TFID_2D& FID2D) {
   return 0;
 }
 
+template <>
 std::int32_t TabsAverageOverT1::Process(TFID_2D& FID2D) {
   const std::uint32_t m = FID2D.length_2D();
   if (m == 0) return 0;
@@ -199,6 +201,7 @@ std::int32_t TabsAverageOverT1::Process(TFID_2D& FID2D) {
   return 0;
 }
 
+template <>
 std::int32_t TFlatten::Process(TFID_2D& FID2D) {
   const std::uint32_t n = FID2D.al();
   if (FID2D.length_2D() == 0 || n == 0) return 0;
@@ -220,6 +223,7 @@ std::int32_t TFlatten::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- transpose
 
+template <>
 std::int32_t TTranspose::Process(TFID_2D& FID2D) {
   const std::uint32_t m = FID2D.length_2D();
   const std::uint32_t n = FID2D.al();
@@ -259,6 +263,7 @@ std::int32_t TTranspose::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- PCW
 
+template <>
 std::int32_t TPCW::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
@@ -330,6 +335,7 @@ std::int32_t TPCW::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- covariance
 
+template <>
 std::int32_t TCovariance::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
@@ -411,6 +417,7 @@ std::int32_t TCovariance::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- correlation
 
+template <>
 std::int32_t TCrossCorrelation::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
@@ -531,6 +538,7 @@ std::int32_t THausholder::sqr(TFID_2D& FID2D) {
   return 0;
 }
 
+template <>
 std::int32_t TinverseHausholder::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();

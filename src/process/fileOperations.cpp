@@ -84,6 +84,7 @@ std::int32_t TFileOperation::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- the kinds
 
+template <>
 std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   const double w = weight();
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
@@ -99,6 +100,7 @@ std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
 }
 
 
+template <>
 std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   const double w = weight();
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
@@ -114,6 +116,7 @@ std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
 }
 
 
+template <>
 std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
     TFID& f = FID2D.FID(j);
@@ -133,6 +136,7 @@ std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
 }
 
 
+template <>
 std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   // Every divisor is checked before the first point changes.
   for (std::uint32_t j = 0; j < other.length_2D(); ++j) {
@@ -159,6 +163,7 @@ std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
 }
 
 
+template <>
 std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
   const std::uint32_t old = FID2D.al();
   const std::uint32_t n = other.al();

@@ -31,6 +31,12 @@ void recomputeAbs(TFID& f, std::uint32_t first, std::uint32_t last) {
   }
 }
 
+std::int32_t failWith(TProcessElement& e, std::string message) {
+  e.error = true;
+  e.errorMessage = std::move(message);
+  return 1;
+}
+
 void toggle(TDomain& d) { d = (d == TDomain::dmTime) ? TDomain::dmFrequency : TDomain::dmTime; }
 
 // al of the set from its first FID, once the FIDs have changed length one
@@ -156,6 +162,7 @@ std::int32_t TProcessElement::fail(std::string message) {
 
 // ---------------------------------------------------------------- cuts
 
+template <>
 std::int32_t TFIDCutHead::Process(TFID& FID) {
   // At least one point stays.
   if (FPoints > static_cast<std::int64_t>(FID.AL()) - 1) return 1;
@@ -169,6 +176,7 @@ std::int32_t TFIDCutHead::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TFIDCutTail::Process(TFID& FID) {
   if (FPoints > static_cast<std::int64_t>(FID.AL()) - 1) return 1;
   FID.SetAL(FID.AL() - FPoints);
@@ -179,6 +187,7 @@ std::int32_t TFIDCutTail::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- zero-fill
 
+template <>
 std::int32_t TFIDZeroFill::Process(TFID& FID) {
   const std::uint32_t old = FID.AL();
   if (static_cast<std::uint64_t>(old) + FPoints > kMaxPointsPerFID) return fail("Zero-filling: Too many points.");
@@ -192,6 +201,7 @@ std::int32_t TFIDZeroFill::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
@@ -205,6 +215,7 @@ std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- transforms
 
+template <>
 std::int32_t TFIDFFT::Process(TFID& FID) {
   const std::uint32_t n = fillToPowerOfTwo(FID, *this);
   double* re = FID.real.sig.data();
@@ -218,6 +229,7 @@ std::int32_t TFIDFFT::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TFIDInverseFFT::Process(TFID& FID) {
   const std::uint32_t n = fillToPowerOfTwo(FID, *this);
   fftInverseCentred(FID.real.sig.data(), FID.imag.sig.data(), n);
@@ -228,6 +240,7 @@ std::int32_t TFIDInverseFFT::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- phases
 
+template <>
 std::int32_t TFIDPhase0::Process(TFID& FID) {
   // FID.rotate's turn, angle and bookkeeping, in the vectorised kernel.
   const double theta = FAngle * kPhasePi / 180;
@@ -237,6 +250,7 @@ std::int32_t TFIDPhase0::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TFIDPhase1::Process(TFID& FID) {
   // The rotations depend only on the angle, the length and the pivot, the
   // same for every FID of an ordinary set: computed once for all of them.
@@ -245,11 +259,13 @@ std::int32_t TFIDPhase1::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TPivot::Process(TFID& FID) {
   FID.pivot = FPoint;
   return 0;
 }
 
+template <>
 std::int32_t TPivot::Process(TFID_2D& FID2D) {
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
   FID2D.pivot = FPoint;
@@ -258,6 +274,7 @@ std::int32_t TPivot::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- corrections
 
+template <>
 std::int32_t TFIDdcOffsetCut::Process(TFID& FID) {
   const std::uint32_t n = FID.AL();
   if (FPoints > n) return fail("DC offset cut: Too many points.");
@@ -291,6 +308,7 @@ void TBaselineParameters::setFinalPoint(std::int32_t x, float yRe, float yIm) {
   Fy2Im = yIm;
 }
 
+template <>
 std::int32_t TFIDlinearBaselineCorrection::Process(TFID& FID) {
   const std::int64_t last = static_cast<std::int64_t>(FID.AL()) - 1;
   if (Fx1 < 0 || Fx2 < 0 || Fx1 > last || Fx2 > last) return fail("linear baseline correction: Out of range.");
@@ -311,6 +329,7 @@ std::int32_t TFIDlinearBaselineCorrection::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- Laplace
 
+template <>
 std::int32_t TFIDLT::Process(TFID& FID) {
   const std::uint32_t n = FID.AL();
   for (std::uint32_t i = 0; i < n; ++i) {
@@ -325,6 +344,7 @@ std::int32_t TFIDLT::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TFIDILT::Process(TFID& FID) {
   TFIDInverseFFT transform;
   if (transform.Process(FID) != 0) return fail(transform.errorMessage);
@@ -340,6 +360,7 @@ std::int32_t TFIDILT::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- extrapolation
 
+template <>
 std::int32_t TFIDExtrapolate::Process(TFID& FID) {
   const std::uint32_t n = FID.AL();
   if (FAveragePoints > n) return fail("Extrapolate: Too many averaging points.");
@@ -362,6 +383,7 @@ std::int32_t TFIDExtrapolate::Process(TFID& FID) {
   return 0;
 }
 
+template <>
 std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
@@ -377,6 +399,7 @@ std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D) {
 
 // ---------------------------------------------------------------- apodization
 
+template <>
 std::int32_t TFIDApodization::Process(TFID& FID) {
   if (FWidth < 0) return fail("Apodization: width must be positive");
   // One window for all FIDs of one length and dwell time.
@@ -387,11 +410,13 @@ std::int32_t TFIDApodization::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- scaling
 
+template <>
 std::int32_t TFIDMultiplyScalar::Process(TFID& FID) {
   pointkernel::scale(FScalar, FID.real.sig.data(), FID.imag.sig.data(), FID.abs.sig.data(), FID.AL());
   return 0;
 }
 
+template <>
 std::int32_t TFIDDivideScalar::Process(TFID& FID) {
   if (FScalar == 0) return fail("Cannot divide by 0.");
   const double s = FScalar;
@@ -403,59 +428,57 @@ std::int32_t TFIDDivideScalar::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- families
 
-template <typename TDerived, TProcessMode TMode>
-std::int32_t TCutElement<TDerived, TMode>::Process(TFID_2D& FID2D) {
-  this->error = false;
-  const std::string message =
-      operationDescription(TMode).messageName + ": You are trying to cut more points than possible.";
-  // Checked on the set first, so that an empty set or a set whose al is
-  // too short changes nothing either.
-  if (FPoints > static_cast<std::int64_t>(FID2D.al()) - 1) return this->fail(message);
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    if (Process(FID2D.FID(j)) != 0) this->error = true;
+std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t points, TFID_2D& FID2D) {
+  const std::uint32_t count = FID2D.length_2D();
+  switch (form) {
+    case TSetForm::everyFID:
+    case TSetForm::settling: {
+      element.error = false;
+      element.errorMessage.clear();
+      std::int32_t result = 0;
+      for (std::uint32_t j = 0; j < count; ++j) {
+        if (element.Process(FID2D.FID(j)) != 0) result = 1;
+      }
+      if (form == TSetForm::settling) settleLength(FID2D);
+      return result;
+    }
+    case TSetForm::cut: {
+      element.error = false;
+      const std::string message =
+          operationDescription(element.Mode()).messageName + ": You are trying to cut more points than possible.";
+      // Checked on the set first, so that an empty set or a set whose al is
+      // too short changes nothing either.
+      if (points > static_cast<std::int64_t>(FID2D.al()) - 1) return failWith(element, message);
+      bool failed = false;
+      for (std::uint32_t j = 0; j < count; ++j) {
+        if (element.Process(FID2D.FID(j)) != 0) failed = true;
+      }
+      if (failed) return failWith(element, message);
+      FID2D.Setal(FID2D.al() - points);
+      return 0;
+    }
+    case TSetForm::transform: {
+      element.warning = false;
+      element.warningMessage.clear();
+      element.error = false;
+      element.errorMessage.clear();
+      // FIDs that are not a power of two long are filled up first.
+      if (auto why = operationMemoryRefusal(element.caption(), FID2D, 0, count, powerOfTwoCeil(FID2D.al()));
+          !why.empty())
+        return failWith(element, why);
+      for (std::uint32_t j = 0; j < count; ++j) element.Process(FID2D.FID(j));
+      settleLength(FID2D);
+      return 0;
+    }
+    case TSetForm::phase:
+      for (std::uint32_t j = 0; j < count; ++j) element.Process(FID2D.FID(j));
+      element.error = false;
+      element.errorMessage.clear();
+      return 0;
+    case TSetForm::own:
+      break;
   }
-  if (this->error) return this->fail(message);
-  FID2D.Setal(FID2D.al() - FPoints);
   return 0;
 }
-
-template <typename TDerived, TProcessMode TMode>
-std::int32_t TTransformElement<TDerived, TMode>::Process(TFID_2D& FID2D) {
-  this->warning = false;
-  this->warningMessage.clear();
-  this->error = false;
-  this->errorMessage.clear();
-  // FIDs that are not a power of two long are filled up first.
-  if (auto why = operationMemoryRefusal(this->caption(), FID2D, 0, FID2D.length_2D(), powerOfTwoCeil(FID2D.al()));
-      !why.empty())
-    return this->fail(why);
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
-  settleLength(FID2D);
-  return 0;
-}
-
-template <typename TDerived, TProcessMode TMode>
-std::int32_t TPhaseElement<TDerived, TMode>::Process(TFID_2D& FID2D) {
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
-  this->error = false;
-  this->errorMessage.clear();
-  return 0;
-}
-
-template <typename TDerived, TProcessMode TMode, typename TParameters>
-std::int32_t TSettlingElement<TDerived, TMode, TParameters>::Process(TFID_2D& FID2D) {
-  const std::int32_t result = TEveryFIDElement<TDerived, TMode, TParameters>::Process(FID2D);
-  settleLength(FID2D);
-  return result;
-}
-
-template class TCutElement<TFIDCutHead, TProcessMode::cutHead>;
-template class TCutElement<TFIDCutTail, TProcessMode::cutTail>;
-template class TTransformElement<TFIDFFT, TProcessMode::FFT>;
-template class TTransformElement<TFIDInverseFFT, TProcessMode::IFFT>;
-template class TPhaseElement<TFIDPhase0, TProcessMode::phaseZero>;
-template class TPhaseElement<TFIDPhase1, TProcessMode::phaseFirst>;
-template class TSettlingElement<TFIDLT, TProcessMode::LT, TDampingParameter>;
-template class TSettlingElement<TFIDILT, TProcessMode::ILT, TDampingParameter>;
 
 }  // namespace mirvale

@@ -105,8 +105,7 @@ class TProcessElement {
 template <typename TDerived, TProcessMode TMode, typename TBase = TProcessElement>
 class TElementOf : public TBase {
  public:
-  template <typename... TArgs>
-  explicit TElementOf(TArgs... args) : TBase(TMode, args...) {}
+  TElementOf() : TBase(TMode) {}
 
  protected:
   std::unique_ptr<TProcessElement> clone() const override {
@@ -237,68 +236,58 @@ struct TPCWParameters {
   float phaseIncrementDeg = 0;
 };
 
-// ------------------------------------------------------ families of kinds
+// ------------------------------------------------------------ the kinds
 //
-// A family gives the data-set form its kinds share; each kind then gives
-// its FID form (one-dimensional kinds) or its data-set form (array kinds).
+// Each kind is a family's class template instantiated for the kind and its
+// parameters. What a kind adds is the one form of its own, defined in the
+// file of its group as an explicit specialization
+// (`template <> std::int32_t TFIDFFT::Process(TFID& FID) { ... }`) and
+// declared below the names of its group; the family gives the other form.
 
-// Applies the FID form to every FID, going on after a failure, and fails
-// when any FID failed.
-template <typename TDerived, TProcessMode TMode, typename TParameters = TNoParameters>
-class TEveryFIDElement : public TElementOf<TDerived, TMode>, public TParameters {
+// How a one-dimensional kind applies its FID form to a data set.
+enum class TSetForm : std::uint8_t {
+  // Every FID, going on after a failure; fails when any FID failed.
+  everyFID,
+  // As everyFID, then the set takes the length of FID 0: the Laplace
+  // transforms, which fill every FID to a power of two.
+  settling,
+  // The cuts: checked on the set before any FID changes; a FID form that
+  // fails (without a message) fails the set with the kind's message.
+  cut,
+  // The Fourier transforms: every FID, then the set takes the length of
+  // FID 0 (a fill to a power of two is the warning).
+  transform,
+  // The phase corrections: every FID; they cannot fail.
+  phase,
+  // The kind's own, declared with its FID form.
+  own,
+};
+
+// The data-set form `form` of `element`, whose FID form does the work;
+// `points` is the number of points a cut removes.
+std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t points, TFID_2D& FID2D);
+
+// A one-dimensional kind: its FID form is its own.
+template <TProcessMode TMode, TSetForm TForm, typename TParameters = TNoParameters>
+class TOneDimensionalElement final : public TElementOf<TOneDimensionalElement<TMode, TForm, TParameters>, TMode>,
+                                     public TParameters {
  public:
-  using TProcessElement::Process;
+  std::int32_t Process(TFID& FID) override;
   std::int32_t Process(TFID_2D& FID2D) override {
-    this->error = false;
-    this->errorMessage.clear();
-    std::int32_t result = 0;
-    for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-      if (Process(FID2D.FID(j)) != 0) result = 1;
-    }
-    return result;
+    static_assert(TForm != TSetForm::own, "a kind with a data-set form of its own declares it");
+    std::uint32_t points = 0;
+    if constexpr (TForm == TSetForm::cut) points = this->points();
+    return applySetForm(*this, TForm, points, FID2D);
   }
 };
 
-// As TEveryFIDElement, then the set takes the length of FID 0: the Laplace
-// transforms, which fill every FID to a power of two.
-template <typename TDerived, TProcessMode TMode, typename TParameters>
-class TSettlingElement : public TEveryFIDElement<TDerived, TMode, TParameters> {
+// A kind that works across the FIDs of a set: its data-set form is its
+// own, and it has no FID form.
+template <TProcessMode TMode, typename TParameters = TNoParameters>
+class TArrayElement final : public TElementOf<TArrayElement<TMode, TParameters>, TMode>, public TParameters {
  public:
   using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
-};
-
-// The cuts: checked on the set before any FID changes; a FID form that
-// fails (without a message) fails the set with the kind's message.
-template <typename TDerived, TProcessMode TMode>
-class TCutElement : public TElementOf<TDerived, TMode>, public TPointsParameter {
- public:
-  using TProcessElement::Process;
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
-// The Fourier transforms: every FID, then the set takes the length of FID 0
-// (a fill to a power of two is the warning).
-template <typename TDerived, TProcessMode TMode>
-class TTransformElement : public TElementOf<TDerived, TMode> {
- public:
-  using TProcessElement::Process;
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
-// The phase corrections: every FID; they cannot fail.
-template <typename TDerived, TProcessMode TMode>
-class TPhaseElement : public TElementOf<TDerived, TMode>, public TAngleParameter {
- public:
-  using TProcessElement::Process;
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
-// The kinds that work across the FIDs of a set: no FID form of their own.
-template <typename TDerived, TProcessMode TMode, typename TParameters = TNoParameters>
-class TArrayElement : public TElementOf<TDerived, TMode>, public TParameters {
- public:
-  using TProcessElement::Process;
 };
 
 // ------------------------------------------------- one-dimensional operations
@@ -308,129 +297,69 @@ class TArrayElement : public TElementOf<TDerived, TMode>, public TParameters {
 // kMaxPointsPerFID after a zero-fill or an extrapolation.
 
 // Removes the first `points` points.
-class TFIDCutHead : public TCutElement<TFIDCutHead, TProcessMode::cutHead> {
- public:
-  using TCutElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDCutHead = TOneDimensionalElement<TProcessMode::cutHead, TSetForm::cut, TPointsParameter>;
 // Removes the last `points` points.
-class TFIDCutTail : public TCutElement<TFIDCutTail, TProcessMode::cutTail> {
- public:
-  using TCutElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDCutTail = TOneDimensionalElement<TProcessMode::cutTail, TSetForm::cut, TPointsParameter>;
 // Adds `points` zeros at the end (zfAppend) or in front (zfPrepend). Only a
 // zero-fill of the same direction merges with it, so that a prepend
-// followed by an append replays as it was done.
-class TFIDZeroFill : public TElementOf<TFIDZeroFill, TProcessMode::ZeroFill>, public TZeroFillParameters {
- public:
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+// followed by an append replays as it was done. The data-set form checks
+// the memory first and goes on after a FID that fails.
+using TFIDZeroFill = TOneDimensionalElement<TProcessMode::ZeroFill, TSetForm::own, TZeroFillParameters>;
 // Forward transform scaled by 1/N: the spectrum of a constant 1 + 0i is 1 at
 // index N/2. A FID that is not a power of two long is zero-filled first, and
 // the warning says so.
-class TFIDFFT : public TTransformElement<TFIDFFT, TProcessMode::FFT> {
- public:
-  using TTransformElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDFFT = TOneDimensionalElement<TProcessMode::FFT, TSetForm::transform>;
 // Unscaled inverse transform, so that FFT then IFFT returns the time signal.
-class TFIDInverseFFT : public TTransformElement<TFIDInverseFFT, TProcessMode::IFFT> {
- public:
-  using TTransformElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDInverseFFT = TOneDimensionalElement<TProcessMode::IFFT, TSetForm::transform>;
 // Zero-order phase rotation by `angle` degrees (TFID::rotate).
-class TFIDPhase0 : public TPhaseElement<TFIDPhase0, TProcessMode::phaseZero> {
- public:
-  using TPhaseElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDPhase0 = TOneDimensionalElement<TProcessMode::phaseZero, TSetForm::phase, TAngleParameter>;
 // First-order phase correction: point i turns by angle x (pivot - i) / AL
 // degrees, so `angle` is in degrees per spectral width and the FID's pivot
 // stays where it is.
-class TFIDPhase1 : public TPhaseElement<TFIDPhase1, TProcessMode::phaseFirst> {
- public:
-  using TPhaseElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDPhase1 = TOneDimensionalElement<TProcessMode::phaseFirst, TSetForm::phase, TAngleParameter>;
 // Sets the pivot point of the first-order phase correction, in every FID
 // and in the set.
-class TPivot : public TElementOf<TPivot, TProcessMode::Pivot>, public TPivotParameter {
- public:
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TPivot = TOneDimensionalElement<TProcessMode::Pivot, TSetForm::own, TPivotParameter>;
 // Subtracts the mean of the last `points` points (0 for none).
-class TFIDdcOffsetCut : public TEveryFIDElement<TFIDdcOffsetCut, TProcessMode::DCOffsetCut, TPointsParameter> {
- public:
-  using TEveryFIDElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDdcOffsetCut = TOneDimensionalElement<TProcessMode::DCOffsetCut, TSetForm::everyFID, TPointsParameter>;
 // Subtracts the straight line through (x1, y1) and (x2, y2) from the points
 // x1 .. x2; the points outside stay as they are.
-class TFIDlinearBaselineCorrection
-    : public TEveryFIDElement<TFIDlinearBaselineCorrection, TProcessMode::linearBaselineCorrection,
-                              TBaselineParameters> {
- public:
-  using TEveryFIDElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDlinearBaselineCorrection =
+    TOneDimensionalElement<TProcessMode::linearBaselineCorrection, TSetForm::everyFID, TBaselineParameters>;
 // Laplace transform: point i weighted by exp(-a i / AL), then TFIDFFT.
-class TFIDLT : public TSettlingElement<TFIDLT, TProcessMode::LT, TDampingParameter> {
- public:
-  using TSettlingElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDLT = TOneDimensionalElement<TProcessMode::LT, TSetForm::settling, TDampingParameter>;
 // Inverse Laplace transform: TFIDInverseFFT, then point i weighted by
 // exp(+a i / AL) with AL after the transform.
-class TFIDILT : public TSettlingElement<TFIDILT, TProcessMode::ILT, TDampingParameter> {
- public:
-  using TSettlingElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDILT = TOneDimensionalElement<TProcessMode::ILT, TSetForm::settling, TDampingParameter>;
 // Appends `addPoints` points, each the mean of the last `averagePoints`;
 // the first FID that fails stops the data-set form.
-class TFIDExtrapolate : public TElementOf<TFIDExtrapolate, TProcessMode::extrapolate>, public TExtrapolateParameters {
- public:
-  std::int32_t Process(TFID& FID) override;
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TFIDExtrapolate = TOneDimensionalElement<TProcessMode::extrapolate, TSetForm::own, TExtrapolateParameters>;
 // Window functions (Gaussian, Lorentzian, sinc).
-class TFIDApodization
-    : public TEveryFIDElement<TFIDApodization, TProcessMode::apodization, TApodizationParameters> {
- public:
-  using TEveryFIDElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
-class TFIDMultiplyScalar
-    : public TEveryFIDElement<TFIDMultiplyScalar, TProcessMode::multiplyScalar, TScalarParameter> {
- public:
-  using TEveryFIDElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
-
+using TFIDApodization = TOneDimensionalElement<TProcessMode::apodization, TSetForm::everyFID, TApodizationParameters>;
+using TFIDMultiplyScalar = TOneDimensionalElement<TProcessMode::multiplyScalar, TSetForm::everyFID, TScalarParameter>;
 // Refuses a scalar of 0.
-class TFIDDivideScalar : public TEveryFIDElement<TFIDDivideScalar, TProcessMode::divideScalar, TScalarParameter> {
- public:
-  using TEveryFIDElement::Process;
-  std::int32_t Process(TFID& FID) override;
-};
+using TFIDDivideScalar = TOneDimensionalElement<TProcessMode::divideScalar, TSetForm::everyFID, TScalarParameter>;
+
+// The forms of their own (oneDimensional.cpp).
+template <> std::int32_t TFIDCutHead::Process(TFID& FID);
+template <> std::int32_t TFIDCutTail::Process(TFID& FID);
+template <> std::int32_t TFIDZeroFill::Process(TFID& FID);
+template <> std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D);
+template <> std::int32_t TFIDFFT::Process(TFID& FID);
+template <> std::int32_t TFIDInverseFFT::Process(TFID& FID);
+template <> std::int32_t TFIDPhase0::Process(TFID& FID);
+template <> std::int32_t TFIDPhase1::Process(TFID& FID);
+template <> std::int32_t TPivot::Process(TFID& FID);
+template <> std::int32_t TPivot::Process(TFID_2D& FID2D);
+template <> std::int32_t TFIDdcOffsetCut::Process(TFID& FID);
+template <> std::int32_t TFIDlinearBaselineCorrection::Process(TFID& FID);
+template <> std::int32_t TFIDLT::Process(TFID& FID);
+template <> std::int32_t TFIDILT::Process(TFID& FID);
+template <> std::int32_t TFIDExtrapolate::Process(TFID& FID);
+template <> std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D);
+template <> std::int32_t TFIDApodization::Process(TFID& FID);
+template <> std::int32_t TFIDMultiplyScalar::Process(TFID& FID);
+template <> std::int32_t TFIDDivideScalar::Process(TFID& FID);
 
 // ------------------------------------------------ operations with data files
 //
@@ -468,41 +397,37 @@ class TWeightedFileOperation : public TFileOperation {
   void setWeight(float w) { FWeight = w; }
 
  protected:
-  explicit TWeightedFileOperation(TProcessMode mode, float weight = 1) : TFileOperation(mode), FWeight(weight) {}
+  explicit TWeightedFileOperation(TProcessMode mode) : TFileOperation(mode) {}
 
  private:
-  float FWeight;
+  float FWeight = 1;
+};
+
+// A kind with a data file: how it combines the file's set is its own.
+template <TProcessMode TMode, typename TBase = TFileOperation>
+class TDataFileElement final : public TElementOf<TDataFileElement<TMode, TBase>, TMode, TBase> {
+  std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
 };
 
 // re += w re', im += w im'.
-class TFIDAddFID : public TElementOf<TFIDAddFID, TProcessMode::AddFID, TWeightedFileOperation> {
-  using TElementOf::TElementOf;
-  std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
-};
-
+using TFIDAddFID = TDataFileElement<TProcessMode::AddFID, TWeightedFileOperation>;
 // re -= w re', im -= w im'.
-class TFIDSubtractFID : public TElementOf<TFIDSubtractFID, TProcessMode::subtractFID, TWeightedFileOperation> {
-  using TElementOf::TElementOf;
-  std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
-};
-
+using TFIDSubtractFID = TDataFileElement<TProcessMode::subtractFID, TWeightedFileOperation>;
 // Complex product, operands rounded to 32-bit floats first.
-class TFIDMultiplyFID : public TElementOf<TFIDMultiplyFID, TProcessMode::multiplyFID, TFileOperation> {
-  std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
-};
-
+using TFIDMultiplyFID = TDataFileElement<TProcessMode::multiplyFID>;
 // Complex quotient, operands rounded to 32-bit floats; a point of the file
 // with magnitude 0 refuses the whole operation before anything changes.
-class TFIDDivideFID : public TElementOf<TFIDDivideFID, TProcessMode::divideFID, TFileOperation> {
-  std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
-};
-
+using TFIDDivideFID = TDataFileElement<TProcessMode::divideFID>;
 // Appends the file's points, weighted, to the end of each FID; the file may
 // have any number of points per FID.
-class TFIDJoinFID : public TElementOf<TFIDJoinFID, TProcessMode::JoinFID, TWeightedFileOperation> {
-  using TElementOf::TElementOf;
-  std::int32_t combine(TFID_2D& FID2D, const TFID_2D& other) override;
-};
+using TFIDJoinFID = TDataFileElement<TProcessMode::JoinFID, TWeightedFileOperation>;
+
+// How each combines (fileOperations.cpp).
+template <> std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other);
+template <> std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other);
+template <> std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other);
+template <> std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other);
+template <> std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other);
 
 // ----------------------------------------------------------- array operations
 //
@@ -511,54 +436,40 @@ class TFIDJoinFID : public TElementOf<TFIDJoinFID, TProcessMode::JoinFID, TWeigh
 // time, as the readers give it to theirs.
 
 // Every FID reduced to one point, its mean.
-class TFlatten : public TArrayElement<TFlatten, TProcessMode::Flatten> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TFlatten = TArrayElement<TProcessMode::Flatten>;
 // Rows and columns exchanged: N FIDs of M points.
-class TTranspose : public TArrayElement<TTranspose, TProcessMode::Transpose> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TTranspose = TArrayElement<TProcessMode::Transpose>;
 // One FID, the complex mean over the FIDs.
-class TaverageOverT1 : public TArrayElement<TaverageOverT1, TProcessMode::averageOverT1> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TaverageOverT1 = TArrayElement<TProcessMode::averageOverT1>;
 // One real FID, the mean of the magnitudes over the FIDs.
-class TabsAverageOverT1 : public TArrayElement<TabsAverageOverT1, TProcessMode::absAverageOverT1> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TabsAverageOverT1 = TArrayElement<TProcessMode::absAverageOverT1>;
 // The N x N covariance matrix of the points over the FIDs.
-class TCovariance : public TArrayElement<TCovariance, TProcessMode::Covariance, TCovarianceParameters> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TCovariance = TArrayElement<TProcessMode::Covariance, TCovarianceParameters>;
 // The correlation matrix normalised by its diagonal; needs a square table.
-class TCrossCorrelation : public TArrayElement<TCrossCorrelation, TProcessMode::CrossCorrelation> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
-
+using TCrossCorrelation = TArrayElement<TProcessMode::CrossCorrelation>;
 // Phase-covariance weighting: one FID holding, per point, the correlation
 // coefficient over the FIDs between the point's phase and the reference
 // phase of each FID.
-class TPCW : public TArrayElement<TPCW, TProcessMode::phaseCovarianceWeighting, TPCWParameters> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
-};
+using TPCW = TArrayElement<TProcessMode::phaseCovarianceWeighting, TPCWParameters>;
+// Recomposes the matrix from THausholder's channels, for testing.
+using TinverseHausholder = TArrayElement<TProcessMode::inverseHausholder>;
+
+// Their data-set forms (arrayOperations.cpp).
+template <> std::int32_t TFlatten::Process(TFID_2D& FID2D);
+template <> std::int32_t TTranspose::Process(TFID_2D& FID2D);
+template <> std::int32_t TaverageOverT1::Process(TFID_2D& FID2D);
+template <> std::int32_t TabsAverageOverT1::Process(TFID_2D& FID2D);
+template <> std::int32_t TCovariance::Process(TFID_2D& FID2D);
+template <> std::int32_t TCrossCorrelation::Process(TFID_2D& FID2D);
+template <> std::int32_t TPCW::Process(TFID_2D& FID2D);
+template <> std::int32_t TinverseHausholder::Process(TFID_2D& FID2D);
 
 // Householder tridiagonalisation of a square (symmetric) table: the real
 // channel receives the tridiagonal matrix, the imaginary channel the
 // transformation Z with A = Z^T T Z.
-class THausholder : public TArrayElement<THausholder, TProcessMode::Hausholder> {
+class THausholder final : public TElementOf<THausholder, TProcessMode::Hausholder> {
  public:
+  using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
   // The square root of the matrix into the real channel and the check
   // matrix Z^T Z into the imaginary one; 1 (nothing changed) for a table
@@ -567,12 +478,6 @@ class THausholder : public TArrayElement<THausholder, TProcessMode::Hausholder> 
   // The matrix square into the real channel; 1 for a table that is not
   // square.
   std::int32_t sqr(TFID_2D& FID2D);
-};
-
-// Recomposes the matrix from THausholder's channels, for testing.
-class TinverseHausholder : public TArrayElement<TinverseHausholder, TProcessMode::inverseHausholder> {
- public:
-  std::int32_t Process(TFID_2D& FID2D) override;
 };
 
 // A new element of the kind with the default parameters (its

@@ -65,6 +65,16 @@ TEST(Cuts, KeepAtLeastOnePointAndRefuseMore) {
   }
 }
 
+TEST(Cuts, AFIDTooShortFailsTheSetEvenWhenALaterFIDIsCut) {
+  auto set = ramp(5, 2);
+  set->FID(0).SetAL(2);
+  TFIDCutHead head;
+  head.setPoints(3);
+  EXPECT_EQ(head.Process(*set), 1);
+  EXPECT_EQ(head.errorMessage, "Cut-head: You are trying to cut more points than possible.");
+  EXPECT_EQ(set->al(), 5u);
+}
+
 TEST(ZeroFill, AppendsOrPrependsUpToTheLimit) {
   auto set = makeSet({{1, 2}});
   TFIDZeroFill fill;
