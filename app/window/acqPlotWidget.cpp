@@ -55,6 +55,7 @@ void TAcqPlotWidget::render() {
   TQtPlotCanvas canvas(painter, FImage.width(), FImage.height());
   // Held while it is drawn, so a set replaced meanwhile stays whole.
   const std::shared_ptr<TFID_2D> data = FData();
+  if (data && beforeDraw) beforeDraw(*data);
   const bool drawable = data && FAcquired() && data->length_2D() > 0;
   if (!drawable) {
     // Nothing acquired yet: the plot shows the program's name.

@@ -42,6 +42,9 @@ class TAcqPlotWidget : public QWidget {
   int redrawCount() const { return FRedraws; }
   // A left click at column x of a plot of that width.
   std::function<void(int x, int widthPx)> onLeftClick;
+  // Called with the data set just before it is drawn: the process plot
+  // gives every new data set its style this way.
+  std::function<void(TFID_2D&)> beforeDraw;
   // What the plot shows before there is anything to draw.
   void setPlaceholder(const QString& text) { FPlaceholder = text; }
 

@@ -1,5 +1,7 @@
 #include "window/acquisitionPages.h"
 
+#include <algorithm>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -18,6 +20,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -26,10 +29,16 @@
 #include "experiment/mainController.h"
 #include "window/acqPlotWidget.h"
 #include "window/filterPage.h"
+#include "window/gpibPage.h"
 
 namespace mirvale {
 
 namespace {
+
+// The panel of tabs beside the plot, and what its frames and the filter
+// page's margins take around the widest tab row.
+constexpr int kSideTabsWidthPx = 330;
+constexpr int kSideTabsFramePx = 16;
 
 template <class W>
 W* named(W* w, const char* name) {
@@ -173,9 +182,14 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   FTabs->addTab(info, "Information");
   auto* varInfo = logPane("VariableInfoMemo", FTabs);
   FTabs->addTab(varInfo, "Variables");
-  // The GPIB terminal comes with the GPIB page.
-  FGPIBPage = named(new QLabel("  GPIB terminal", FTabs), "GPIBPage");
+  FGPIBPage = new TGPIBPage(FTabs);
   FTabs->addTab(FGPIBPage, "GPIB-488");
+  // Without a GPIB instrument the page goes; it comes back at its place.
+  FGPIBPage->onUsedChanged = [this](bool used) {
+    const int k = FTabs->indexOf(FGPIBPage);
+    if (!used && k >= 0) FTabs->removeTab(k);
+    if (used && k < 0) FTabs->addTab(FGPIBPage, "GPIB-488");
+  };
 
   bindings.bindPane(TPaneId::TerminalMemo, FPPGTerminal);
   bindings.bindPane(TPaneId::RCVRTerminalMemo, FRcvrTerminal);
@@ -188,10 +202,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   connect(clear, &QPushButton::clicked, this, [&main] { main.clearButtonClick(); });
 }
 
-void TInterfacePanel::removeGPIBPage() {
-  const int k = FTabs->indexOf(FGPIBPage);
-  if (k >= 0) FTabs->removeTab(k);
-}
+void TInterfacePanel::removeGPIBPage() { FGPIBPage->controller().setUsed(false); }
 
 // ------------------------------------------------------ Variables tab
 
@@ -232,7 +243,8 @@ TVariablesPage::TVariablesPage(TMainController& main, TBindings& bindings, QWidg
 TArrayPage::TArrayPage(TMainController& main, TBindings& bindings, QWidget* parent) : QWidget(parent) {
   auto* layout = new QVBoxLayout(this);
   auto* enable = named(new QCheckBox("Enable Array experiment", this), "enableArrayCheckBox");
-  layout->addWidget(enable);
+  // As wide as its caption: a click beside the caption does not toggle it.
+  layout->addWidget(enable, 0, Qt::AlignLeft);
   auto* group = named(new QGroupBox(this), "arrayGroup");
   auto* g = new QVBoxLayout(group);
   auto* combo = named(new QComboBox(group), "variableComboBox");
@@ -340,7 +352,7 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
   auto* step = named(new QComboBox(transfer), "stepComboBox");
   step->setEditable(true);
   step->setInsertPolicy(QComboBox::NoInsert);
-  t->addWidget(every, 0, 0, 1, 3);
+  t->addWidget(every, 0, 0, 1, 3, Qt::AlignLeft);
   t->addWidget(everyN, 1, 0);
   t->addWidget(step, 1, 1);
   t->addWidget(new QLabel("scans", transfer), 1, 2);
@@ -372,7 +384,7 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
   repeatRow->addWidget(fft);
   repeatRow->addStretch();
   layout->addLayout(repeatRow);
-  layout->addWidget(spin);
+  layout->addWidget(spin, 0, Qt::AlignLeft);
   layout->addStretch();
 
   bindings.bind(TControlId::dataTransferOptionGroup, transfer);
@@ -466,7 +478,10 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   left->addWidget(FPlotControls);
 
   FShowHide = named(new QPushButton("Hide interface", this), "ShowHideInterfaceButton");
+  // Opens the style settings with the acquisition plot's style chosen.
+  FStyleSet = named(new QPushButton("Style setting", this), "styleSetButton");
   auto* hideRow = new QHBoxLayout;
+  hideRow->addWidget(FStyleSet);
   hideRow->addStretch();
   hideRow->addWidget(FShowHide);
   left->addLayout(hideRow);
@@ -475,12 +490,17 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   left->addWidget(FInterface);
 
   FSideTabs = named(new QTabWidget(this), "sideTabs");
-  FSideTabs->setFixedWidth(330);
   FSideTabs->addTab(new TVariablesPage(main, bindings, FSideTabs), "Variables");
   FArrayTab = FSideTabs->addTab(new TArrayPage(main, bindings, FSideTabs), "Array");
   FSideTabs->addTab(new TOptionsPage(main, bindings, FSideTabs), "Options");
   FFilter = new TFilterPage(main, FSideTabs);
   FSideTabs->addTab(FFilter, "Digital Filter");
+  // The filter's three response pages make the widest row of the panel:
+  // the panel takes the width their captions need, so that "RCVR Com." is
+  // not hidden behind scroll arrows.
+  const auto* responseTabs = FFilter->findChild<QTabWidget*>("responsePages");
+  const int responseWidthPx = responseTabs ? responseTabs->tabBar()->sizeHint().width() : 0;
+  FSideTabs->setFixedWidth(std::max(kSideTabsWidthPx, responseWidthPx + kSideTabsFramePx));
   layout->addWidget(FSideTabs);
 
   bindings.bind(TControlId::runStopButton, run);

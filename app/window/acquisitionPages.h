@@ -23,6 +23,7 @@ namespace mirvale {
 
 class TMainController;
 class TAcqPlotWidget;
+class TGPIBPage;
 
 // "Display option" and "Scale" of the acquisition plot: the parts shown,
 // the polar plot, the scale mode with "+" and "-", the vertical offset and
@@ -51,11 +52,12 @@ class TInterfacePanel : public QWidget {
   QPlainTextEdit* receiverTerminal() const { return FRcvrTerminal; }
   // The GPIB terminal page goes when no GPIB instrument is used.
   void removeGPIBPage();
+  TGPIBPage* gpibPage() const { return FGPIBPage; }
 
  private:
   QTabWidget* FTabs;
   QPlainTextEdit *FPPGTerminal, *FRcvrTerminal;
-  QWidget* FGPIBPage;
+  TGPIBPage* FGPIBPage;
 };
 
 class TVariablesPage : public QWidget {
@@ -87,6 +89,8 @@ class TNMRPage : public QWidget {
   // places of the pages still to come.
   QTabWidget* sideTabs() const { return FSideTabs; }
   TFilterPage* filterPage() const { return FFilter; }
+  // "Style setting" under the plot; the window opens the style settings.
+  QPushButton* styleSetButton() const { return FStyleSet; }
   // "Hide interface" / "Show interface".
   void ShowHideInterfaceButtonClick();
 
@@ -99,6 +103,7 @@ class TNMRPage : public QWidget {
   // Goes before the controllers do (TMainWindow::releasePages).
   QPointer<TFilterPage> FFilter;
   QPushButton* FShowHide;
+  QPushButton* FStyleSet;
   int FArrayTab = -1;
 };
 

@@ -7,8 +7,10 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -25,6 +27,18 @@ W* named(W* w, const char* name) {
   w->setObjectName(name);
   return w;
 }
+
+// The application's style with narrower space beside each tab caption.
+class TCompactTabStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_TabBarTabHSpace) return kTabCaptionSpacePx;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+
+ private:
+  static constexpr int kTabCaptionSpacePx = 6;
+};
 
 }  // namespace
 
@@ -94,6 +108,11 @@ TFilterPage::TFilterPage(TMainController& main, QWidget* parent) : QWidget(paren
   FResponsePages->addTab(FResponse, "Frequency response");
   FResponsePages->addTab(FCoeff, "Impulse response");
   FResponsePages->addTab(FMemo, "RCVR Com.");
+  // Three captions side by side in the narrow panel beside the plot: the
+  // tabs keep less space around their captions so all three stay in view.
+  auto* compact = new TCompactTabStyle;
+  compact->setParent(FResponsePages->tabBar());
+  FResponsePages->tabBar()->setStyle(compact);
   layout->addWidget(FResponsePages, 1);
 
   FController = std::make_unique<TFilterPageController>(main, *this);

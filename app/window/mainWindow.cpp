@@ -1,11 +1,13 @@
 #include "window/mainWindow.h"
 
 #include <QApplication>
+#include <QBoxLayout>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -17,6 +19,8 @@
 #include "window/dataProcessPage.h"
 #include "window/experimentsPage.h"
 #include "window/filterPage.h"
+#include "window/gpibPage.h"
+#include "window/styleSettingForm.h"
 #include "window/workspacePages.h"
 
 namespace mirvale {
@@ -42,6 +46,15 @@ QWidget* placeholder(const QString& name, const QString& text, QWidget* parent) 
   label->setAlignment(Qt::AlignCenter);
   label->setEnabled(false);
   return label;
+}
+
+// The box layout under `layout` that holds `widget`, or null.
+QBoxLayout* layoutHolding(QLayout* layout, QWidget* widget) {
+  if (!layout) return nullptr;
+  if (layout->indexOf(widget) >= 0) return qobject_cast<QBoxLayout*>(layout);
+  for (int k = 0; k < layout->count(); ++k)
+    if (QBoxLayout* found = layoutHolding(layout->itemAt(k)->layout(), widget)) return found;
+  return nullptr;
 }
 
 }  // namespace
@@ -80,6 +93,7 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
                                   temporaryFIDFolder(), FPages);
   FProcess->messageHook = [this](const std::string& text) { showMessage(text); };
   FPages->addTab(FProcess, "Data Process");
+  attachStyleSettings(main);
   FPages->addTab(placeholder("ExperimentsPage", "Experiment files, data saving and the job queue.", FPages),
                  "Experiments");
   if (simulated) {
@@ -106,7 +120,33 @@ void TMainWindow::attachExperiments(TJobQueue& queue) {
   showAll();
 }
 
+void TMainWindow::attachStyleSettings(TMainController& main) {
+  FStyle = new TStyleSettingForm(main, this);
+  // A process style changed in the dialog goes into procData at once; a
+  // data set that replaces procData takes it when it is first drawn.
+  FStyle->controller().applyProcStyle = [this](const TPlotStyle& style) {
+    applyStyle(style, FProcess->controller().procData());
+    FProcess->plot()->requestRedraw();
+  };
+  FProcess->plot()->beforeDraw = [&main](TFID_2D& set) { applyStyle(main.state().procStyle, set); };
+  connect(FNMR->styleSetButton(), &QPushButton::clicked, this, [this] { FStyle->showFor(false); });
+  // The process plot's "Style setting" sits beside its "Auto Scale".
+  auto* processStyle = new QPushButton("Style setting");
+  processStyle->setObjectName("procFIDStyleSetButton");
+  QWidget* autoScale = FProcess->findChild<QWidget*>("processAutoScaleCheckBox");
+  QBoxLayout* row = autoScale ? layoutHolding(autoScale->parentWidget()->layout(), autoScale) : nullptr;
+  if (row) {
+    row->insertWidget(row->indexOf(autoScale) + 1, processStyle);
+  } else {
+    processStyle->setParent(FProcess);
+  }
+  connect(processStyle, &QPushButton::clicked, this, [this] { FStyle->showFor(true); });
+}
+
 void TMainWindow::releasePages() {
+  delete FStyle;
+  FStyle = nullptr;
+  if (FProcess) FProcess->plot()->beforeDraw = nullptr;
   delete FExperiments;
   FExperiments = nullptr;
   if (FNMR) delete FNMR->filterPage();
@@ -115,6 +155,8 @@ void TMainWindow::releasePages() {
 void TMainWindow::removeGPIBPage() {
   if (FNMR) FNMR->interfacePanel()->removeGPIBPage();
 }
+
+TGPIBPage* TMainWindow::gpibPage() const { return FNMR ? FNMR->interfacePanel()->gpibPage() : nullptr; }
 
 bool TMainWindow::showPageNamed(const QString& caption) {
   for (int k = 0; k < FPages->count(); ++k) {

@@ -24,6 +24,8 @@ class TNMRPage;
 class TDataProcessPage;
 class TExperimentsPage;
 class TJobQueue;
+class TGPIBPage;
+class TStyleSettingForm;
 
 class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView {
   Q_OBJECT
@@ -36,6 +38,10 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void attach(TMainController& main, TWorkspaceController& workspace, bool simulated);
   // The GPIB page goes when no GPIB instrument is used.
   void removeGPIBPage();
+  // The GPIB terminal page, whose controller the GPIB link reports to.
+  TGPIBPage* gpibPage() const;
+  // The "Style settings" dialog of both plots.
+  TStyleSettingForm* styleSettingForm() const { return FStyle; }
   // The "Experiments" page over the job queue, which must outlive it.
   void attachExperiments(TJobQueue& queue);
   // Pages that keep controllers of their own let them go; called before
@@ -85,6 +91,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void attachStyleSettings(TMainController& main);
 
   TMainController* FMain = nullptr;
   TWorkspaceController* FWorkspace = nullptr;
@@ -96,6 +103,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   TNMRPage* FNMR = nullptr;
   TDataProcessPage* FProcess = nullptr;
   TExperimentsPage* FExperiments = nullptr;
+  TStyleSettingForm* FStyle = nullptr;
   QLabel* FLinkStatus;
 };
 

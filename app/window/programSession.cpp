@@ -14,13 +14,17 @@
 #include "experiment/jobQueue.h"
 #include "experiment/mainController.h"
 #include "experiment/ppgWorkspace.h"
+#include "gpib/GPIB.h"
+#include "gpib/gpibDrivers.h"
 #include "link/modifiedD2XXUnit.h"
 #include "process/memoryBudget.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
 #include "window/dataProcessPage.h"
+#include "window/gpibPage.h"
 #include "window/mainWindow.h"
 #include "window/qtDispatcher.h"
+#include "window/styleSettingForm.h"
 #include "window/workspacePages.h"
 
 #ifndef MIRVALE_EXAMPLES_DIR
@@ -33,7 +37,7 @@ namespace {
 
 const char* kUsage =
     "usage: mirvaleNMR [--device NAME] [--sim-config FILE] [--open FILE] [--demo] [--speed X]\n"
-    "                  [--ini FILE] [--tour DIR]\n"
+    "                  [--gpib-device NAME] [--ini FILE] [--tour DIR]\n"
     "  --device NAME      USB backend: ftdi (the spectrometer through libftdi1), d2xx, or sim\n"
     "                     (the virtual spectrometer); default from nmr.ini\n"
     "  --sim-config FILE  settings of the virtual spectrometer\n"
@@ -41,6 +45,9 @@ const char* kUsage =
     "  --demo             the virtual spectrometer with the phase-cycled one-pulse example\n"
     "                     compiled and transferred: press Run\n"
     "  --speed X          the virtual spectrometer runs X times faster than real time\n"
+    "  --gpib-device NAME GPIB backend: library (the GPIB library loaded at run time) or sim\n"
+    "                     (the virtual magnet current supply); default from nmr.ini, sim on\n"
+    "                     the virtual spectrometer\n"
     "  --ini FILE         read and write this configuration file instead of nmr.ini\n"
     "  --tour DIR         write a picture of every page into DIR after running the\n"
     "                     demonstration once, then exit\n"
@@ -84,6 +91,8 @@ bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
       if (!value(o.tourDir)) return false;
     } else if (a == "--ini") {
       if (!value(o.iniFile)) return false;
+    } else if (a == "--gpib-device") {
+      if (!value(o.gpibDevice)) return false;
     } else if (a == "--demo") {
       o.demo = true;
     } else if (a == "--speed") {
@@ -120,6 +129,8 @@ TProgramSession::~TProgramSession() {
   FQueue.reset();
   FWorkspace.reset();
   FController.reset();
+  FGPIBLink.reset();
+  FGPIBLibrary.reset();
   if (FLink) FLink->closeUSBDevices();
   FLink.reset();
   FDriver.reset();
@@ -172,12 +183,35 @@ bool TProgramSession::start(std::string& error) {
   } else {
     FWindow->resize(TWindowPlacement{}.width, TWindowPlacement{}.height);
   }
+  attachGPIB(warnings);
   for (const std::string& warning : warnings) FController->logInformation(warning);
   FWorkspace->startUp(FConfig);
   FController->startUp(FConfig);
   if (FConfig.useGPIB != 1) FWindow->removeGPIBPage();
   if (!FOptions.openFile.empty()) FWorkspace->loadPulseProgram(FOptions.openFile);
   return true;
+}
+
+void TProgramSession::attachGPIB(std::vector<std::string>& warnings) {
+  TGPIBSettings settings = FConfig.gpib;
+  // The virtual spectrometer comes with the virtual magnet supply unless
+  // nmr.ini names a GPIB backend.
+  if (FDriver->simulated() && !FNmrIni.value("GPIB", "device")) settings.device = "sim";
+  if (!FOptions.gpibDevice.empty()) settings.device = FOptions.gpibDevice;
+  // A tour shows the GPIB page too, on the virtual supply.
+  if (!FOptions.tourDir.empty() && FDriver->simulated()) {
+    FConfig.useGPIB = 1;
+    settings.device = "sim";
+  }
+  // The backend is loaded whether or not the instrument is used; a link
+  // without one reports in its terminal that it is unavailable.
+  std::string error;
+  FGPIBLibrary = createGPIBLibrary(settings, error);
+  if (!error.empty() && FConfig.useGPIB == 1) warnings.push_back(error);
+  TGPIBPage* page = FWindow->gpibPage();
+  FGPIBLink = std::make_unique<TGPIBLink>(FGPIBLibrary.get(), page->controller());
+  page->controller().attach(FGPIBLink.get());
+  FController->setGPIBLink(FGPIBLink.get());
 }
 
 bool TProgramSession::loadDemonstration() {
@@ -224,6 +258,20 @@ bool waitFor(const std::function<bool()>& done, int limitMs) {
   return true;
 }
 
+// Brings every tab page that holds w to the front, outermost last; returns
+// the tab sets changed with the index each showed before.
+std::vector<std::pair<QTabWidget*, int>> bringToFront(QWidget* w) {
+  std::vector<std::pair<QTabWidget*, int>> changed;
+  for (QWidget* child = w; child; child = child->parentWidget()) {
+    QWidget* stack = child->parentWidget();
+    auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+    if (!tabs || tabs->indexOf(child) < 0 || tabs->currentWidget() == child) continue;
+    changed.emplace_back(tabs, tabs->currentIndex());
+    tabs->setCurrentWidget(child);
+  }
+  return changed;
+}
+
 QString fileStem(const QString& caption) {
   QString s;
   for (QChar c : caption) s += c.isLetterOrNumber() ? c.toLower() : QChar('_');
@@ -262,6 +310,9 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     process->controller().applyOperation(TProcessMode::FFT, {});
     process->plot()->renderNow();
   }
+  // The GPIB terminal shows a command typed to the virtual supply.
+  if (TGPIBPage* gpib = FWindow->gpibPage())
+    for (char key : std::string("*idn?\r")) gpib->controller().GPIBTerminalMemoKeyPress(key);
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
   FController->FIDPaintBoxMouseDown(nmr->plot()->width() / 5, nmr->plot()->width());
@@ -283,15 +334,30 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
       shoot(page);
       continue;
     }
-    // Every tab of the page's tab sets, the others at their first tab.
+    // Every tab of the page's tab sets, the others at their first tab; a
+    // tab set inside another's page has that page brought to the front.
     for (QTabWidget* tabs : inner) {
+      const auto outer = bringToFront(tabs);
       for (int t = 0; t < tabs->count(); ++t) {
         tabs->setCurrentIndex(t);
         const QString set = inner.size() > 1 ? fileStem(tabs->objectName()) + "_" : QString();
         shoot(page + "_" + set + fileStem(tabs->tabText(t)));
       }
       tabs->setCurrentIndex(0);
+      for (const auto& [holder, index] : outer) holder->setCurrentIndex(index);
     }
+  }
+  // The style settings, opened as each "Style setting" button opens them.
+  if (TStyleSettingForm* style = FWindow->styleSettingForm()) {
+    for (bool process : {false, true}) {
+      style->showFor(process);
+      QApplication::processEvents();
+      const QString file = QString::fromStdString(dir) + "/" +
+                           QString("%1").arg(written + 1, 2, 10, QChar('0')) + "_style_settings_" +
+                           (process ? "process" : "acquisition") + ".png";
+      if (style->grab().save(file, "PNG")) ++written;
+    }
+    style->accept();
   }
   return written;
 }

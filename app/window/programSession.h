@@ -22,6 +22,8 @@ class TMainController;
 class TWorkspaceController;
 class TMainWindow;
 class TJobQueue;
+class TGPIBLibrary;
+class TGPIBLink;
 
 struct TProgramOptions {
   bool help = false;
@@ -39,6 +41,8 @@ struct TProgramOptions {
   std::string iniFile;
   // --speed X: the virtual spectrometer runs X times faster than real time.
   double speed = -1;
+  // --gpib-device NAME: the GPIB backend instead of nmr.ini's.
+  std::string gpibDevice;
 };
 
 // The options; false with the reason when they do not parse.
@@ -75,9 +79,14 @@ class TProgramSession {
   TWorkspaceController& workspace() { return *FWorkspace; }
   TJobQueue& jobQueue() { return *FQueue; }
   TUSBDriver& driver() { return *FDriver; }
+  TGPIBLink& gpibLink() { return *FGPIBLink; }
   const std::string& iniFileName() const { return FIniFileName; }
 
  private:
+  // The GPIB backend made from nmr.ini and the options, its link handed to
+  // the terminal page and to the controller.
+  void attachGPIB(std::vector<std::string>& warnings);
+
   TProgramOptions FOptions;
   std::string FIniFileName;
   TIniFile FNmrIni;
@@ -90,6 +99,10 @@ class TProgramSession {
   std::unique_ptr<TMainController> FController;
   std::unique_ptr<TWorkspaceController> FWorkspace;
   std::unique_ptr<TJobQueue> FQueue;
+  // The GPIB instrument: its backend and the link the terminal page and
+  // the magnet current use.
+  std::unique_ptr<TGPIBLibrary> FGPIBLibrary;
+  std::unique_ptr<TGPIBLink> FGPIBLink;
   bool FShutDown = false;
 };
 

@@ -21,7 +21,6 @@ constexpr int kTickHeightPx = 10;
 // line, near the right edge of the frame.
 constexpr int kBitLabelSizePt = 9;
 constexpr int kBitLabelInsetPx = 50;
-constexpr int kBitLabelRisePx = 14;
 // A trace step shorter than this many pixels is merged with its neighbours
 // into one vertical minimum-to-maximum segment: long records then cost a few
 // segments per pixel column instead of one per point.
@@ -200,14 +199,16 @@ void drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int
   // first line above the frame: lines outside the frame are left out.
   // Near the zero line the lines crowd together; a line whose label would
   // run into one already written keeps its line but not its label.
+  // A label stands on its line, as high as the canvas draws the font.
+  const int risePx = std::max(1, canvas.textExtent("0 bit", font).heightPx);
   std::vector<int> labelled;
   auto bitLine = [&](int y, int bits) {
     if (y < f.top || y >= f.bottom) return;
     canvas.line({f.left, y}, {f.right - 1, y}, pen);
     for (int other : labelled)
-      if (std::abs(other - y) < kBitLabelRisePx) return;
+      if (std::abs(other - y) < risePx) return;
     labelled.push_back(y);
-    label(canvas, f.right - kBitLabelInsetPx, y - kBitLabelRisePx, std::to_string(bits) + " bit", font);
+    label(canvas, f.right - kBitLabelInsetPx, y - risePx, std::to_string(bits) + " bit", font);
   };
   int L = static_cast<int>(std::trunc(std::log2(topValue)));
   bitLine(px(y0 - std::ldexp(1.0, L) * h), L + 1);

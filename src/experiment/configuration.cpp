@@ -197,8 +197,9 @@ TPlotStyle defaultProcStyle() {
 }
 
 std::string defaultDataFolder() {
-  std::string home = homeFolder();
-  return home.empty() ? std::string("/") : withSeparator(home);
+  // The root of the file system. A path ending in its separator leaves the
+  // data file name empty until Path names a folder.
+  return "/";
 }
 
 TConfiguration defaultConfiguration(const std::string& defaultFolder) {

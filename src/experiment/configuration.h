@@ -55,8 +55,8 @@ struct TConfiguration {
   TGPIBSettings gpib;
 };
 
-// The folder the data and pulse-program folders start in: the user's home
-// folder with its trailing "/" ("/" when there is none).
+// The folder the data and pulse-program folders start in: "/", the root
+// of the file system.
 std::string defaultDataFolder();
 
 TConfiguration defaultConfiguration(const std::string& defaultFolder);

@@ -25,8 +25,11 @@ class TGPIBPageController : public TGPIBTerminalView {
   const TControl& control(TGPIBControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TGPIBPaneId id) const { return FPage.pane(id); }
 
-  // The page is removed when GPIB is not used.
-  void setUsed(bool used) { FPage.setVisible(TGPIBControlId::GPIBPage, used); }
+  // The page is disabled and removed when GPIB is not used.
+  void setUsed(bool used) {
+    FPage.setEnabled(TGPIBControlId::GPIBPage, used);
+    FPage.setVisible(TGPIBControlId::GPIBPage, used);
+  }
   void GPIBTerminalMemoKeyPress(char key);
 
   // TGPIBTerminalView: the link's text changed.

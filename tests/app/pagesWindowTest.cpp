@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -20,6 +21,7 @@
 
 #include "common/clock.h"
 #include "common/iniFile.h"
+#include "common/plotCanvas.h"
 #include "experiment/jobQueue.h"
 #include "experiment/mainController.h"
 #include "link/sim/simBackend.h"
@@ -27,6 +29,11 @@
 #include "window/acquisitionPages.h"
 #include "window/experimentsPage.h"
 #include "window/filterPage.h"
+#include "window/acqPlotWidget.h"
+#include "window/dataProcessPage.h"
+#include "window/gpibPage.h"
+#include "window/styleSettingForm.h"
+#include "gpib/GPIB.h"
 #include "window/mainWindow.h"
 #include "window/programSession.h"
 
@@ -52,8 +59,22 @@ class PagesWindowTest : public QObject {
   void filterOnOffAutomaticManualAndTheWordsFollowTheDwellTime();
   void savedExperimentLoadsBackEverySetting();
   void queueOfThreeWithOneMissingSavesTwoAndReportsTheFailure();
+  void styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit();
+  void gpibTerminalTalksToTheVirtualSupply();
+  void gpibPageOnlyWithUseGPIB1();
 
  private:
+  // A session on the virtual spectrometer; nmrIni, when not empty, is the
+  // configuration it starts from.
+  void startSession(const std::string& nmrIni);
+  QStringList terminalCaptions() {
+    auto* tabs = find<QTabWidget>("terminalTabs");
+    QStringList captions;
+    for (int k = 0; k < tabs->count(); ++k) captions << tabs->tabText(k);
+    return captions;
+  }
+  TStyleSettingForm* styleForm() { return FSession->window().styleSettingForm(); }
+
   template <class W>
   W* find(const char* name) {
     W* w = FSession->window().findChild<W*>(name);
@@ -112,6 +133,13 @@ void PagesWindowTest::init() {
   const std::string dir = FDir->path().toStdString();
   std::ifstream gates(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini");
   std::ofstream(dir + "/gates.ini") << gates.rdbuf();
+  startSession("");
+}
+
+void PagesWindowTest::startSession(const std::string& nmrIni) {
+  if (FSession) FSession.reset();
+  const std::string dir = FDir->path().toStdString();
+  if (!nmrIni.empty()) std::ofstream(dir + "/nmr.ini") << nmrIni;
   auto clock = std::make_unique<TScaledClock>(1000);
   TIniFile sim;
   sim.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n");
@@ -305,6 +333,138 @@ void PagesWindowTest::queueOfThreeWithOneMissingSavesTwoAndReportsTheFailure() {
   FSession->window().experimentsPage()->showStatus();
   const QString status = find<QLabel>("jobStatusLabel")->text();
   QVERIFY2(status.contains("Failed: ") && status.contains("missing.exp"), qPrintable(status));
+}
+
+namespace {
+
+// Pixels of exactly this style colour in the picture.
+int pixelsOf(const QImage& picture, std::uint32_t colour) {
+  const QRgb wanted = qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
+  int n = 0;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) n += (picture.pixel(x, y) & 0xFFFFFF) == (wanted & 0xFFFFFF);
+  return n;
+}
+
+}  // namespace
+
+void PagesWindowTest::styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit() {
+  openCompileTransfer(write("one.ppg", onePulse("10u")));
+  click("runStopButton");
+  QVERIFY(QTest::qWaitFor([this] { return main().state().running.load(); }, 10000));
+  QVERIFY(QTest::qWaitFor([this] { return !main().runActive() && !main().busy(); }, 60000));
+  TAcqPlotWidget* plot = FSession->window().nmrPage()->plot();
+  plot->renderNow();
+  const std::uint32_t realColour = 0x2080F0;
+  QCOMPARE(pixelsOf(plot->picture(), realColour), 0);
+
+  std::vector<TStyleControlId> colourAsked;
+  styleForm()->colorHook = [&](TStyleControlId id, std::uint32_t) -> std::optional<std::uint32_t> {
+    colourAsked.push_back(id);
+    return realColour;
+  };
+  styleForm()->fontHook = [](TStyleControlId, const TStyleFont& f) -> std::optional<TStyleFont> {
+    return TStyleFont{f.name, kFontBold, 20, f.color};
+  };
+  click("styleSetButton");
+  QVERIFY(styleForm()->isVisible());
+  QVERIFY(styleForm()->isModal());
+  QVERIFY(styleForm()->findChild<QRadioButton*>("acqRadioButton")->isChecked());
+  QTest::mouseClick(styleForm()->findChild<QPushButton*>("realColorPanel"), Qt::LeftButton);
+  QCOMPARE(colourAsked, std::vector<TStyleControlId>{TStyleControlId::realColorPanel});
+  QCOMPARE(main().state().acqStyle.realColor, realColour);
+  // The plot is redrawn in the new colour without anything else happening.
+  QVERIFY(QTest::qWaitFor([&] { return pixelsOf(plot->picture(), realColour) > 0; }, 5000));
+
+  auto* axisFont = styleForm()->findChild<QLineEdit*>("axisFontEdit");
+  QTest::mouseClick(axisFont, Qt::LeftButton);
+  QCOMPARE(axisFont->text(), QString("Tahoma (20 pt)"));
+  QCOMPARE(main().state().acqData->axisFontSize, 20);
+  QCOMPARE(main().state().acqData->axisFontStyle, kFontBold);
+  styleForm()->findChild<QSpinBox*>("penWidthEdit")->setValue(6);
+  QCOMPARE(main().state().acqData->penWidth, 6);
+  styleForm()->accept();
+
+  // The process button opens the same dialog on the process style; a
+  // cancelled colour dialog changes nothing.
+  FSession->window().showPageNamed("Data Process");
+  click("procFIDStyleSetButton");
+  QVERIFY(styleForm()->findChild<QRadioButton*>("procRadioButton")->isChecked());
+  QCOMPARE(styleForm()->findChild<QSpinBox*>("penWidthEdit")->value(), main().state().procStyle.penWidth);
+  styleForm()->colorHook = [](TStyleControlId, std::uint32_t) { return std::optional<std::uint32_t>(); };
+  const TPlotStyle procBefore = main().state().procStyle;
+  QTest::mouseClick(styleForm()->findChild<QPushButton*>("backgroundColorPanel"), Qt::LeftButton);
+  QCOMPARE(main().state().procStyle.backgroundColor, procBefore.backgroundColor);
+  styleForm()->colorHook = [](TStyleControlId, std::uint32_t) { return std::optional<std::uint32_t>(0x000080); };
+  QTest::mouseClick(styleForm()->findChild<QPushButton*>("backgroundColorPanel"), Qt::LeftButton);
+  QCOMPARE(main().state().procStyle.backgroundColor, 0x000080u);
+  QCOMPARE(main().state().acqStyle.backgroundColor, 0u);
+  TDataProcessPage* process = FSession->window().dataProcessPage();
+  QCOMPARE(process->controller().procData().backgroundColor, 0x000080u);
+  // Data that replace procData are drawn in the process style as well.
+  process->controller().getCurrentFID(*main().state().acqData);
+  process->plot()->renderNow();
+  QCOMPARE(process->plot()->picture().pixel(2, 2) & 0xFFFFFF, qRgb(0x80, 0, 0) & 0xFFFFFF);
+  styleForm()->accept();
+
+  // nmr.ini takes the styles at the normal exit, not before.
+  const std::string ini = FDir->path().toStdString() + "/nmr.ini";
+  TIniFile before;
+  before.loadFromFile(ini);
+  QVERIFY(before.readInteger("STYLE_ACQ", "realColor", -1) != static_cast<long long>(realColour));
+  QVERIFY(FSession->shutDown());
+  TIniFile after;
+  QVERIFY(after.loadFromFile(ini));
+  QCOMPARE(after.readInteger("STYLE_ACQ", "realColor", -1), static_cast<long long>(realColour));
+  QCOMPARE(after.readInteger("STYLE_ACQ", "axisFontSize", -1), 20LL);
+  QCOMPARE(after.readInteger("STYLE_ACQ", "penWidth", -1), 6LL);
+  QCOMPARE(after.readInteger("STYLE_PROC", "backgroundColor", -1), 0x80LL);
+  QCOMPARE(after.readInteger("STYLE_PROC", "axisFontSize", -1), 11LL);
+}
+
+void PagesWindowTest::gpibTerminalTalksToTheVirtualSupply() {
+  startSession("[MISC]\nuseGPIB=1\n");
+  QVERIFY(terminalCaptions().contains("GPIB-488"));
+  auto* terminal = find<QPlainTextEdit>("GPIBTerminalMemo");
+  QVERIFY(terminal->isEnabled());
+  QVERIFY2(terminal->toPlainText().startsWith("GPIB Device Handle: "), qPrintable(terminal->toPlainText()));
+  terminal->setFocus();
+  QTest::keyClicks(terminal, "*idn?");
+  QVERIFY(terminal->toPlainText().endsWith("\n$*idn?"));
+  QTest::keyClick(terminal, Qt::Key_Backspace);
+  QTest::keyClicks(terminal, "?");
+  QTest::keyClick(terminal, Qt::Key_Return);
+  QVERIFY(terminal->toPlainText().endsWith("\n$*idn?\n$"));
+  // The supply took the command and has its answer ready; a read shows it
+  // in the terminal.
+  QCOMPARE(qs(FSession->gpibLink().gpibRead()), QString("MIRVALE,VIRTUAL MAGNET CURRENT SUPPLY,0,1.0\r\n"));
+  QVERIFY2(terminal->toPlainText().endsWith("\nMIRVALE,VIRTUAL MAGNET CURRENT SUPPLY,0,1.0\n$"),
+           qPrintable(terminal->toPlainText()));
+  // The compiled program carries the magnet current, set over GPIB.
+  openCompileTransfer(write("one.ppg", onePulse("10u")));
+  QVERIFY(main().state().ppg->Variables.defined(kMagnetCurrentName));
+}
+
+void PagesWindowTest::gpibPageOnlyWithUseGPIB1() {
+  const struct {
+    const char* ini;
+    bool shown;
+    const char* firstLine;
+  } cases[] = {
+      {"", false, ""},
+      {"[MISC]\nuseGPIB=2\n", false, ""},
+      // A GPIB library that is not there is said so in the terminal.
+      {"[MISC]\nuseGPIB=1\n[GPIB]\ndevice=library\nlibrary=libmirvaleNoSuchGpib.so.0\n", true,
+       "GPIB link unavailable: GPIB library libmirvaleNoSuchGpib.so.0 not found"},
+  };
+  for (const auto& c : cases) {
+    startSession(c.ini);
+    QCOMPARE(terminalCaptions().contains("GPIB-488"), c.shown);
+    auto* page = FSession->window().gpibPage();
+    QCOMPARE(page->isEnabled(), c.shown);
+    if (c.shown) QCOMPARE(find<QPlainTextEdit>("GPIBTerminalMemo")->toPlainText().split('\n').first(), QString(c.firstLine));
+    QCOMPARE(main().state().useGPIB == 1, c.shown);
+  }
 }
 
 QTEST_MAIN(PagesWindowTest)

@@ -41,6 +41,10 @@ class TRecordingCanvas : public TPlotCanvas {
 
   TRecordingCanvas(int w, int h, int charWidthPx = kCharWidthPx) : FW(w), FH(h), FCharWidthPx(charWidthPx) {}
 
+  // The height every text measures; a canvas with a larger screen font
+  // sets more.
+  int textHeightPx = kTextHeightPx;
+
   int widthPx() const override { return FW; }
   int heightPx() const override { return FH; }
 
@@ -77,7 +81,7 @@ class TRecordingCanvas : public TPlotCanvas {
     c.colour = background;
   }
   TTextExtent textExtent(const std::string& text, const TCanvasFont&) const override {
-    return {static_cast<int>(text.size()) * FCharWidthPx, kTextHeightPx};
+    return {static_cast<int>(text.size()) * FCharWidthPx, textHeightPx};
   }
   void invertLine(TCanvasPoint from, TCanvasPoint to, int widthPx) override {
     record(TCallKind::invertLine, {from, to}).pen.widthPx = widthPx;

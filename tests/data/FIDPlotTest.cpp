@@ -242,10 +242,12 @@ TEST(NormalPlot, BitLines) {
     const char* text;
     int lineY;
   } labels[] = {{"10 bit", 118}, {"9 bit", 157}, {"8 bit", 176}, {"7 bit", 205}, {"9 bit", 233}};
+  // Each label stands on its line, as high as the canvas measures it.
   for (const auto& l : labels) {
     const TCanvasCall* found = nullptr;
     for (const TCanvasCall* t : canvas.ofKind(TCallKind::text))
-      if (t->text == l.text && t->points[0] == (TCanvasPoint{470, l.lineY - 14})) found = t;
+      if (t->text == l.text && t->points[0] == (TCanvasPoint{470, l.lineY - TRecordingCanvas::kTextHeightPx}))
+        found = t;
     ASSERT_NE(found, nullptr) << l.text << " at " << l.lineY;
     EXPECT_EQ(found->font, (TCanvasFont{"Tahoma", 0, 9, kGrey})) << l.text;
   }
@@ -259,8 +261,20 @@ TEST(NormalPlot, BitLines) {
     tenBitLabels += t->text == "10 bit";
     labelTops.push_back(t->points[0].y);
   }
-  EXPECT_THAT(labelTops, UnorderedElementsAre(104, 143, 162, 191, 219, 258));
+  EXPECT_THAT(labelTops, UnorderedElementsAre(105, 144, 163, 192, 220, 259));
   EXPECT_EQ(tenBitLabels, 2);
+
+  // A taller screen font spaces the labels further: 176 now lies too close
+  // under 157, 185 and 205 keep theirs.
+  TRecordingCanvas tall(kW, kH);
+  tall.textHeightPx = 20;
+  draw(*data, tall, 0);
+  std::vector<TCanvasPoint> tallLabels;
+  for (const TCanvasCall* t : tall.ofKind(TCallKind::text))
+    if (t->text.find(" bit") != std::string::npos) tallLabels.push_back(t->points[0]);
+  std::vector<int> lineRows;
+  for (const TCanvasPoint& p : tallLabels) lineRows.push_back(p.y + 20);
+  EXPECT_THAT(lineRows, UnorderedElementsAre(118, 157, 185, 205, 233, 272));
 }
 
 TEST(NormalPlot, BitLinesStayInsideTheFrame) {
