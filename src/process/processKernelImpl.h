@@ -1,17 +1,18 @@
 // The kernels of processKernel.h, written once for a vector of
-// MIRVALE_POINT_LANES doubles and included by one file per instruction set.
-// Everything has internal linkage (see processKernel.h) and uses compiler
-// built-ins only.
+// MIRVALE_POINT_LANES doubles and included by one file per instruction set,
+// which names its table of processKernelSet.h in MIRVALE_POINT_SET.
+// Everything but that table has internal linkage (see processKernel.h) and
+// uses compiler built-ins only.
 #pragma once
 
-#ifndef MIRVALE_POINT_LANES
-#error "MIRVALE_POINT_LANES must be defined before including this file"
+#if !defined(MIRVALE_POINT_LANES) || !defined(MIRVALE_POINT_SET)
+#error "MIRVALE_POINT_LANES and MIRVALE_POINT_SET must be defined before including this file"
 #endif
 
 #include <cstddef>
 #include <cstdint>
 
-#include "process/processKernel.h"
+#include "process/processKernelSet.h"
 
 namespace mirvale::pointkernel {
 namespace {
@@ -291,4 +292,18 @@ inline void addScaledToFloatImpl(float* __restrict row, double f, const double* 
 }
 
 }  // namespace
+
+const TKernelSet MIRVALE_POINT_SET = {
+    .weight = weightImpl,
+    .scale = scaleImpl,
+    .rotate = rotateImpl,
+    .rotateAll = rotateAllImpl,
+    .transposeRows = transposeImpl,
+    .productPanel = productPanelImpl,
+    .matrixVector = matrixVectorImpl,
+    .rankTwoRow = rankTwoRowImpl,
+    .applyReflections = applyReflectionsImpl,
+    .addScaledToFloat = addScaledToFloatImpl,
+};
+
 }  // namespace mirvale::pointkernel

@@ -1,0 +1,28 @@
+// The kernels of processKernel.h as one instruction set builds them: one
+// table per set, filled by processKernelImpl.h in the set's own file and
+// chosen by processKernel.cpp.
+#pragma once
+
+#include "process/processKernel.h"
+
+namespace mirvale::pointkernel {
+
+struct TKernelSet {
+  decltype(&pointkernel::weight) weight;
+  decltype(&pointkernel::scale) scale;
+  decltype(&pointkernel::rotate) rotate;
+  decltype(&pointkernel::rotateAll) rotateAll;
+  decltype(&pointkernel::transposeRows) transposeRows;
+  decltype(&pointkernel::productPanel) productPanel;
+  decltype(&pointkernel::matrixVector) matrixVector;
+  decltype(&pointkernel::rankTwoRow) rankTwoRow;
+  decltype(&pointkernel::applyReflections) applyReflections;
+  decltype(&pointkernel::addScaledToFloat) addScaledToFloat;
+};
+
+// The baseline kernels (processKernelGeneric.cpp) and, on x86-64, the AVX2
+// ones (processKernelAvx2.cpp).
+extern const TKernelSet genericKernels;
+extern const TKernelSet avx2Kernels;
+
+}  // namespace mirvale::pointkernel
