@@ -11,6 +11,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QTabWidget>
@@ -19,6 +20,8 @@
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessCommands.h"
+#include "window/processPlotControls.h"
+#include "window/qtDispatcher.h"
 
 namespace mirvale {
 
@@ -186,6 +189,16 @@ QWidget* TOperationGroup::field(const std::string& name) const {
   return nullptr;
 }
 
+QWidget* TOperationGroup::fieldOf(TProcessMode m, const std::string& name) const {
+  for (std::size_t k = 0; k < FModes.size(); ++k) {
+    if (FModes[k] != m) continue;
+    const TOperationDescription& d = operationDescription(m);
+    for (std::size_t i = 0; i < d.parameters.size(); ++i)
+      if (d.parameters[i].name == name) return FForms[k].fields[i];
+  }
+  return nullptr;
+}
+
 std::vector<TParameterValue> TOperationGroup::values() const {
   std::vector<TParameterValue> values;
   if (FModes.empty()) return values;
@@ -269,9 +282,12 @@ TProcessNavigationGroup::TProcessNavigationGroup(TDataProcessController& page, Q
 
 TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& temporaryFolder,
                                    QWidget* parent)
-    : QWidget(parent), FController(std::make_unique<TDataProcessController>(*this, temporaryFolder)) {
+    : QWidget(parent),
+      FDispatcher(std::make_unique<TQtDispatcher>()),
+      FController(std::make_unique<TDataProcessController>(*this, temporaryFolder)) {
   setObjectName("DataProcessPage");
   TDataProcessController& page = *FController;
+  page.setDispatcher(FDispatcher.get());
   auto* layout = new QVBoxLayout(this);
   auto* fileName = new QLabel(this);
   fileName->setObjectName("processFileNameLabel");
@@ -292,19 +308,18 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FPlot->onLeftClick = [&page](int x, int widthPx) { page.plotClicked(x, widthPx); };
   FPlot->setPlaceholder("MIRVALE NMR DATA PROCESSOR");
   FPlot->setMinimumHeight(260);
-  plotLayout->addWidget(FPlot, 1);
+  FPlotControls = new TProcessPlotControls(page, plotBox);
   auto* plotRow = new QHBoxLayout;
-  auto* autoScale = new QCheckBox("Auto Scale", plotBox);
-  autoScale->setObjectName("processAutoScaleCheckBox");
-  bind(TProcessControlId::autoScaleCheckBox, autoScale);
-  connect(autoScale, &QCheckBox::clicked, this,
-          [&page](bool on) { page.setChecked(TProcessControlId::autoScaleCheckBox, on); });
-  plotRow->addWidget(autoScale);
-  plotRow->addStretch(1);
-  plotLayout->addLayout(plotRow);
+  plotRow->setSpacing(2);
+  plotRow->addWidget(FPlot, 1);
+  plotRow->addWidget(FPlotControls->offsetBar());
+  plotLayout->addLayout(plotRow, 1);
+  plotLayout->addWidget(FPlotControls);
+  bind(TProcessControlId::autoScaleCheckBox, FPlotControls->autoScale());
   split->addWidget(plotBox);
 
   auto* lower = new QWidget(split);
+  FCommands = lower;
   auto* lowerLayout = new QHBoxLayout(lower);
   lowerLayout->setContentsMargins(0, 0, 0, 0);
   auto* listBox = new QGroupBox("Data-process operations", lower);
@@ -348,6 +363,9 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FOtherFile = new TOperationGroup("otherFile", modesOf(TGroupKind::otherFile), apply, FGroups);
   FArray = new TOperationGroup("array", modesOf(TGroupKind::array), apply, FGroups);
   FNavigation = new TProcessNavigationGroup(page, FGroups);
+  // The phase angles turn with the wheel or the arrow keys.
+  for (TProcessMode m : {TProcessMode::phaseZero, TProcessMode::phaseFirst})
+    if (auto* angle = qobject_cast<QLineEdit*>(FOneDim->fieldOf(m, "angle"))) new TPhaseFieldFilter(angle, m, page);
   bind(TProcessControlId::FIDNumberEdit, FNavigation->number());
   bind(TProcessControlId::FIDCounterLabel, FNavigation->counter());
   FGroups->addTab(fileGroup, "File");
@@ -416,6 +434,18 @@ void TDataProcessPage::processControlChanged(TProcessControlId id, const TContro
 }
 
 void TDataProcessPage::redrawProcess(std::uint32_t) { FPlot->requestRedraw(); }
+
+void TDataProcessPage::operationProgress(const std::string& name, std::uint64_t done, std::uint64_t total) {
+  FPlotControls->showProgress(name, done, total);
+  // The commands wait for the operation; the plot and its controls stay.
+  FCommands->setEnabled(false);
+}
+
+void TDataProcessPage::operationEnded() {
+  FPlotControls->hideProgress();
+  FCommands->setEnabled(true);
+  emit backgroundOperationEnded();
+}
 
 void TDataProcessPage::showProcessError(const std::vector<std::string>& lines) {
   std::string text;

@@ -30,6 +30,8 @@ namespace mirvale {
 
 class TAcqPlotWidget;
 class TProcessCommandTabs;
+class TProcessPlotControls;
+class TQtDispatcher;
 
 // One group of operations: a choice of the operation, its form (one field a
 // parameter, built from its description) and "Apply".
@@ -44,6 +46,8 @@ class TOperationGroup : public QWidget {
   // The field of parameter `name` of the form shown (a line edit, combo box
   // or check box); null when there is none.
   QWidget* field(const std::string& name) const;
+  // The field of parameter `name` in the form of `mode`, shown or not.
+  QWidget* fieldOf(TProcessMode mode, const std::string& name) const;
   QPushButton* applyButton() const { return FApply; }
   // The fields of the form shown, as the controller takes them.
   std::vector<TParameterValue> values() const;
@@ -111,6 +115,7 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   QListWidget* operationList() const { return FList; }
   // The tool tabs of the commands that are not recorded operations.
   TProcessCommandTabs* commandTabs() const { return FCommandTabs; }
+  TProcessPlotControls* plotControls() const { return FPlotControls; }
 
   // Message boxes and file dialogs go here instead when set.
   std::function<void(const std::string&)> messageHook;
@@ -122,10 +127,19 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   void processControlChanged(TProcessControlId id, const TControl& state) override;
   void redrawProcess(std::uint32_t fid) override;
   void showProcessError(const std::vector<std::string>& lines) override;
+  void operationProgress(const std::string& name, std::uint64_t done, std::uint64_t total) override;
+  void operationEnded() override;
+
+ signals:
+  // An operation that ran off the main thread has ended (or was cancelled).
+  void backgroundOperationEnded();
 
  private:
   void bind(TProcessControlId id, QWidget* widget) { FBound[id].push_back(widget); }
 
+  // Declared first: the controller's worker hands its result back through
+  // it, so it must outlive the controller.
+  std::unique_ptr<TQtDispatcher> FDispatcher;
   std::unique_ptr<TDataProcessController> FController;
   std::map<TProcessControlId, std::vector<QWidget*>> FBound;
   TAcqPlotWidget* FPlot = nullptr;
@@ -136,6 +150,10 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   TProcessNavigationGroup* FNavigation = nullptr;
   QListWidget* FList = nullptr;
   TProcessCommandTabs* FCommandTabs = nullptr;
+  TProcessPlotControls* FPlotControls = nullptr;
+  // The command groups, disabled while an operation runs off the main
+  // thread.
+  QWidget* FCommands = nullptr;
 };
 
 }  // namespace mirvale

@@ -23,7 +23,11 @@ std::string absoluteFolder(const std::string& path) {
 }  // namespace
 
 TDataProcessController::TDataProcessController(TDataProcessView& view, std::string temporaryFolder)
-    : FView(view), FProgramDir(std::move(temporaryFolder)), FProcData(std::make_unique<TFID_2D>(1, 1)) {
+    : FView(view),
+      FProgramDir(std::move(temporaryFolder)),
+      FProcData(std::make_unique<TFID_2D>(1, 1)),
+      FPlot([this]() -> TFID_2D& { return *FProcData; }, [this] { redraw(); }),
+      FPhasing(std::make_unique<TInteractivePhase>(*this, [this] { redraw(); })) {
   edit(TProcessControlId::FIDCounterLabel).caption = "/0";
   edit(TProcessControlId::autoScaleCheckBox).checked = true;
 }
@@ -48,6 +52,7 @@ void TDataProcessController::showCurrentFID() {
   changed(TProcessControlId::FIDNumberEdit);
   edit(TProcessControlId::FIDCounterLabel).caption = "/" + std::to_string(FProcData->length_2D());
   changed(TProcessControlId::FIDCounterLabel);
+  FPlot.dataReplaced();
 }
 
 void TDataProcessController::redraw() {
@@ -112,6 +117,8 @@ void TDataProcessController::afterNewData() {
 // ---------------------------------------------------------------- file commands
 
 void TDataProcessController::readFIDFromFile() {
+  FPhasing->settle();
+  if (refuseWhileBusy()) return;
   const std::string fn = FView.chooseFile(TProcessDialog::readFID);
   if (fn.empty()) return;
   const TFileStatus status =
@@ -127,6 +134,8 @@ void TDataProcessController::readFIDFromFile() {
 }
 
 void TDataProcessController::appendFID() {
+  FPhasing->settle();
+  if (refuseWhileBusy()) return;
   if (!hasData()) return;
   const std::string fn = FView.chooseFile(TProcessDialog::appendFID);
   if (fn.empty()) return;
@@ -140,6 +149,8 @@ void TDataProcessController::appendFID() {
 }
 
 void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
+  FPhasing->settle();
+  if (refuseWhileBusy()) return;
   if (acqData.length_2D() == 0) return;
   const TFileStatus status = mirvale::getCurrentFID(acqData, FProcData, FProgramDir,
                                                     control(TProcessControlId::autoScaleCheckBox).checked);
@@ -153,6 +164,7 @@ void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
 }
 
 void TDataProcessController::saveProcessedData() {
+  FPhasing->settle();
   if (!hasData()) return;
   const std::string fn = FView.chooseFile(TProcessDialog::saveProcessed);
   if (fn.empty()) return;
@@ -163,6 +175,7 @@ void TDataProcessController::saveProcessedData() {
 }
 
 void TDataProcessController::saveRecipe() {
+  FPhasing->settle();
   if (FOperations.Count() == 0) {
     FView.showMessage("No operations are recorded.");
     return;
@@ -176,6 +189,8 @@ void TDataProcessController::saveRecipe() {
 }
 
 void TDataProcessController::loadRecipe() {
+  FPhasing->settle();
+  if (refuseWhileBusy()) return;
   if (!hasData()) {
     FView.showMessage("Read a data set first: a recipe is applied to the data shown.");
     return;
@@ -213,6 +228,14 @@ void TDataProcessController::loadRecipe() {
 // ---------------------------------------------------------------- operations
 
 TApplyResult TDataProcessController::applyRequest(TCommandRequest request) {
+  FPhasing->settle();
+  if (refuseWhileBusy()) return {};
+  TApplyResult checked;
+  if (!requestGoesAhead(*FProcData, request, checked)) {
+    if (checked.outcome == TApplyOutcome::refused) FView.showMessage(checked.message);
+    return checked;
+  }
+  if (runsInBackground(*request.element) && startBackground(request)) return {};
   TApplyResult r = applyAndRecord(*FProcData, FOperations, std::move(request));
   if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
     FView.showMessage(r.message);
@@ -227,6 +250,9 @@ TApplyResult TDataProcessController::applyRequest(TCommandRequest request) {
 }
 
 TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std::vector<TParameterValue>& fields) {
+  // "Apply" of a phase form whose angle is being turned by hand records
+  // what is shown.
+  if (FPhasing->commit(mode)) return {};
   const TOperationDescription& d = operationDescription(mode);
   if (!hasData()) return {};
   // Fields not given hold what a fresh form shows.
@@ -279,6 +305,7 @@ TPlotClick TDataProcessController::plotClicked(int xPx, int widthPx) {
 // ---------------------------------------------------------------- navigation
 
 void TDataProcessController::next() {
+  FPhasing->settle();
   if (!hasData()) return;
   FProcData->currentFID = FProcData->currentFID + 1 >= FProcData->length_2D() ? 0 : FProcData->currentFID + 1;
   redraw();
@@ -286,6 +313,7 @@ void TDataProcessController::next() {
 }
 
 void TDataProcessController::prev() {
+  FPhasing->settle();
   if (!hasData()) return;
   FProcData->currentFID = FProcData->currentFID == 0 ? FProcData->length_2D() - 1 : FProcData->currentFID - 1;
   redraw();
@@ -293,6 +321,7 @@ void TDataProcessController::prev() {
 }
 
 void TDataProcessController::fidNumberEntered(std::string_view text) {
+  FPhasing->settle();
   if (!hasData()) {
     edit(TProcessControlId::FIDNumberEdit).text.clear();
     changed(TProcessControlId::FIDNumberEdit);

@@ -16,8 +16,12 @@
 #include <string_view>
 #include <vector>
 
+#include "common/dispatcher.h"
 #include "data/FIDUnit.h"
 #include "experiment/controls.h"
+#include "experiment/processJob.h"
+#include "experiment/processPhasing.h"
+#include "experiment/processPlot.h"
 #include "process/operationTable.h"
 #include "process/process.h"
 #include "process/processCommands.h"
@@ -73,6 +77,10 @@ class TDataProcessView {
   // to the front and the pulse-program editor's error pane shows these
   // lines in red ("Data-process error:" and the message).
   virtual void showProcessError(const std::vector<std::string>& lines) = 0;
+  // An operation runs off the main thread: its name and how far it has
+  // come (done of total; 0 of 0 while it has not said); and its end.
+  virtual void operationProgress(const std::string& /*name*/, std::uint64_t /*done*/, std::uint64_t /*total*/) {}
+  virtual void operationEnded() {}
 };
 
 class TDataProcessController {
@@ -100,6 +108,24 @@ class TDataProcessController {
   bool frequencyAxisPpm() const { return FPpmAxis; }
   const TFID_2D& procData() const { return *FProcData; }
   TProcessOperations& operations() { return FOperations; }
+  // The display controls of the process plot, and phasing by hand.
+  TProcessPlotController& plot() { return FPlot; }
+  TInteractivePhase& phasing() { return *FPhasing; }
+
+  // With a dispatcher, the long operations (covariance, cross correlation,
+  // the Householder pair, the root matrix, and any operation on a set of
+  // kBackgroundPoints or more) run on a worker thread while the window goes
+  // on; without one (the command line, most tests) they run at once.
+  static constexpr std::uint64_t kBackgroundPoints = 4u << 20;
+  void setDispatcher(TDispatcher* dispatcher) { FDispatcher = dispatcher; }
+  bool busy() const { return FJob != nullptr; }
+  // The operation running off the main thread; empty when none.
+  std::string runningOperation() const { return FJob ? FJob->name() : std::string(); }
+  // Stops it: procData stays as it was and nothing is recorded.
+  void cancelOperation();
+  // "Root Matrix": the square root of a square table into the real
+  // channel and the check matrix into the imaginary one; not recorded.
+  void rootMatrix();
   const TControl& control(TProcessControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
   // A check box clicked by the user.
   void setChecked(TProcessControlId id, bool checked);
@@ -147,6 +173,14 @@ class TDataProcessController {
   void showCurrentFID();
   void redraw();
   bool hasData() const { return FProcData->length_2D() > 0; }
+  // True (with its message shown) while an operation runs off the main
+  // thread: the commands that change procData wait for it.
+  bool refuseWhileBusy();
+  bool runsInBackground(const TProcessElement& element) const;
+  // Starts the request's operation on a copy of procData; false when the
+  // copy does not fit in memory (the caller then runs it at once).
+  bool startBackground(TCommandRequest& request);
+  void backgroundFinished(TCommandRequest& request, TProcessJob::TOutcome outcome);
 
   TDataProcessView& FView;
   std::string FProgramDir;
@@ -157,6 +191,10 @@ class TDataProcessController {
   std::uint32_t FLastClickPoint = 0;
   bool FPpmAxis = false;
   std::array<TControl, kProcessControlCount> FControls;
+  TProcessPlotController FPlot;
+  std::unique_ptr<TInteractivePhase> FPhasing;
+  TDispatcher* FDispatcher = nullptr;
+  std::unique_ptr<TProcessJob> FJob;
 };
 
 }  // namespace mirvale

@@ -13,6 +13,7 @@
 
 #include "process/matrixKernel.h"
 #include "process/memoryBudget.h"
+#include "process/operationProgress.h"
 #include "process/processKernel.h"
 #include "process/process.h"
 
@@ -98,6 +99,8 @@ void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) 
   if (progress) progress->setMaximum(n);
   for (std::uint32_t y = n - 1; y >= 1; --y) {
     if (progress) progress->setPosition(n - 1 - y);
+    // A decomposition stopped half way is thrown away by its caller.
+    if (!operationStep(n - 1 - y, n)) break;
     for (std::uint32_t k = 0; k < y; ++k) col[k] = a[at(k, y, n)];
     double e = 0;
     double h = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "process/operationProgress.h"
 #include "process/processKernel.h"
 
 namespace mirvale::matrix {
@@ -52,6 +53,8 @@ void transposedProduct(const double* p, const double* q, std::uint32_t m, std::u
   }
   double acc[kRows][kCols];
   for (std::uint32_t rp = 0; rp < rowPanels; ++rp) {
+    // A stopped product is thrown away by its caller.
+    if (!operationStep(rp, rowPanels)) return;
     const std::uint32_t k0 = rp * kRows;
     const std::uint32_t rows = std::min(kRows, n - k0);
     // In the symmetric case the blocks left of the diagonal are mirrors of

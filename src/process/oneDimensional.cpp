@@ -9,6 +9,7 @@
 #include "common/numberText.h"
 #include "data/fft.h"
 #include "process/memoryBudget.h"
+#include "process/operationProgress.h"
 #include "process/operationTable.h"
 #include "process/process.h"
 #include "process/processKernel.h"
@@ -208,7 +209,11 @@ std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
   if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FPoints);
       !why.empty())
     return fail(why);
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    // Stopped off the main thread, the copy worked on is thrown away.
+    if (!operationStep(j, FID2D.length_2D())) break;
+    Process(FID2D.FID(j));
+  }
   settleLength(FID2D);
   return error ? 1 : 0;
 }
@@ -267,7 +272,11 @@ std::int32_t TPivot::Process(TFID& FID) {
 
 template <>
 std::int32_t TPivot::Process(TFID_2D& FID2D) {
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) Process(FID2D.FID(j));
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    // Stopped off the main thread, the copy worked on is thrown away.
+    if (!operationStep(j, FID2D.length_2D())) break;
+    Process(FID2D.FID(j));
+  }
   FID2D.pivot = FPoint;
   return 0;
 }
@@ -428,6 +437,8 @@ std::int32_t TFIDDivideScalar::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- families
 
+// The loops over the FIDs report each FID as a step; stopped off the main
+// thread they break off, and the copy they worked on is thrown away.
 std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t points, TFID_2D& FID2D) {
   const std::uint32_t count = FID2D.length_2D();
   switch (form) {
@@ -436,7 +447,7 @@ std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t
       element.error = false;
       element.errorMessage.clear();
       std::int32_t result = 0;
-      for (std::uint32_t j = 0; j < count; ++j) {
+      for (std::uint32_t j = 0; j < count && operationStep(j, count); ++j) {
         if (element.Process(FID2D.FID(j)) != 0) result = 1;
       }
       if (form == TSetForm::settling) settleLength(FID2D);
@@ -466,12 +477,12 @@ std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t
       if (auto why = operationMemoryRefusal(element.caption(), FID2D, 0, count, powerOfTwoCeil(FID2D.al()));
           !why.empty())
         return failWith(element, why);
-      for (std::uint32_t j = 0; j < count; ++j) element.Process(FID2D.FID(j));
+      for (std::uint32_t j = 0; j < count && operationStep(j, count); ++j) element.Process(FID2D.FID(j));
       settleLength(FID2D);
       return 0;
     }
     case TSetForm::phase:
-      for (std::uint32_t j = 0; j < count; ++j) element.Process(FID2D.FID(j));
+      for (std::uint32_t j = 0; j < count && operationStep(j, count); ++j) element.Process(FID2D.FID(j));
       element.error = false;
       element.errorMessage.clear();
       return 0;

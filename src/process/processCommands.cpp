@@ -380,24 +380,30 @@ std::int32_t processGuarded(TProcessElement& element, TFID_2D& procData, std::st
 
 }  // namespace
 
-TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, TCommandRequest request) {
-  TApplyResult result;
-  if (procData.length_2D() < std::max<std::uint32_t>(request.minimumFIDs, 1)) return result;
+bool requestGoesAhead(const TFID_2D& procData, const TCommandRequest& request, TApplyResult& result) {
+  result = {};
+  if (procData.length_2D() < std::max<std::uint32_t>(request.minimumFIDs, 1)) return false;
   if (!request.refusal.empty()) {
     result.outcome = TApplyOutcome::refused;
     result.message = request.refusal;
-    return result;
+    return false;
   }
-  if (!request.element) return result;
+  return request.element != nullptr;
+}
+
+bool processRequest(TCommandRequest& request, TFID_2D& data, std::string& message) {
   TProcessElement& element = *request.element;
   std::string outOfMemory;
-  if (processGuarded(element, procData, outOfMemory) != 0) {
-    result.outcome = TApplyOutcome::failed;
-    result.message = !outOfMemory.empty()               ? outOfMemory
-                     : request.failureMessage.empty() ? element.errorMessage
-                                                       : request.failureMessage;
-    return result;
-  }
+  if (processGuarded(element, data, outOfMemory) == 0) return true;
+  message = !outOfMemory.empty()               ? outOfMemory
+            : request.failureMessage.empty() ? element.errorMessage
+                                              : request.failureMessage;
+  return false;
+}
+
+TApplyResult recordApplied(TFID_2D& procData, TProcessOperations& operations, const TCommandRequest& request) {
+  TApplyResult result;
+  const TProcessElement& element = *request.element;
   const std::uint32_t count = operations.Count();
   if (count > 0 && operations.Items(count - 1).absorb(element)) {
     result.outcome = TApplyOutcome::merged;
@@ -420,6 +426,16 @@ TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, T
     procData.currentFID = procData.length_2D() - 1;
   }
   return result;
+}
+
+TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, TCommandRequest request) {
+  TApplyResult result;
+  if (!requestGoesAhead(procData, request, result)) return result;
+  if (!processRequest(request, procData, result.message)) {
+    result.outcome = TApplyOutcome::failed;
+    return result;
+  }
+  return recordApplied(procData, operations, request);
 }
 
 void updateListLines(std::vector<std::string>& lines, const TApplyResult& result) {

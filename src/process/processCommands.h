@@ -131,6 +131,18 @@ struct TApplyResult {
 // into a new one.
 TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, TCommandRequest request);
 
+// The three steps of applyAndRecord, for a caller that runs Process
+// elsewhere (on a copy of procData, off the main thread):
+// whether the request goes ahead on procData (else `result` says why not:
+// nothing to do or the refusal);
+bool requestGoesAhead(const TFID_2D& procData, const TCommandRequest& request, TApplyResult& result);
+// the request's element applied to `data`, false with the message to show
+// when it fails;
+bool processRequest(TCommandRequest& request, TFID_2D& data, std::string& message);
+// and, once procData holds the result, the record and the plot's range and
+// FID brought inside the new data.
+TApplyResult recordApplied(TFID_2D& procData, TProcessOperations& operations, const TCommandRequest& request);
+
 // The list box's lines after a result: a new line appended or the last one
 // replaced.
 void updateListLines(std::vector<std::string>& lines, const TApplyResult& result);

@@ -1,0 +1,86 @@
+#include "experiment/processJob.h"
+
+#include <atomic>
+
+#include "process/memoryBudget.h"
+#include "process/operationProgress.h"
+
+namespace mirvale {
+
+std::unique_ptr<TFID_2D> copyForWork(const TFID_2D& set) {
+  double points = 0;
+  for (std::uint32_t j = 0; j < set.length_2D(); ++j) points += set.FID(j).AL();
+  if (!memoryRefusal("A copy of the data", points * kBytesPerSetPoint).empty()) return nullptr;
+  auto copy = std::make_unique<TFID_2D>(set.dw(), set.al());
+  copy->setFileParameters(set.al(), set.dw(), set.sf1());
+  copy->pivot = set.pivot;
+  copy->fileName = set.fileName;
+  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
+    copy->add();
+    copy->FID(j) = set.FID(j);
+  }
+  return copy;
+}
+
+void takeWorkResult(TFID_2D& procData, TFID_2D& work) {
+  while (procData.length_2D() > 0) procData.Delete(procData.length_2D() - 1);
+  procData.setFileParameters(work.al(), work.dw(), work.sf1());
+  procData.pivot = work.pivot;
+  procData.takeFIDs(work);
+}
+
+struct TProcessJob::TShared {
+  TDispatcher* dispatcher = nullptr;
+  std::atomic<bool> abandoned{false};
+  // A progress report waits on the main thread; later reports fold into it.
+  std::atomic<bool> stepPending{false};
+  TOperationProgress progress;
+  // Main thread only.
+  std::function<void(std::uint64_t, std::uint64_t)> step;
+  std::function<void(TOutcome)> finished;
+};
+
+TProcessJob::TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_ptr<TFID_2D> copy, TWork work,
+                         std::function<void(std::uint64_t, std::uint64_t)> step,
+                         std::function<void(TOutcome)> finished)
+    : FName(std::move(name)), FShared(std::make_shared<TShared>()) {
+  FShared->dispatcher = &dispatcher;
+  FShared->step = std::move(step);
+  FShared->finished = std::move(finished);
+  std::weak_ptr<TShared> weak = FShared;
+  FShared->progress.onStep = [weak](std::uint64_t, std::uint64_t) {
+    auto shared = weak.lock();
+    if (!shared || shared->stepPending.exchange(true)) return;
+    shared->dispatcher->post([shared] {
+      shared->stepPending = false;
+      if (shared->abandoned || !shared->step) return;
+      shared->step(shared->progress.done(), shared->progress.total());
+    });
+  };
+  FThread = std::thread([shared = FShared, set = std::move(copy), work = std::move(work)]() mutable {
+    auto outcome = std::make_shared<TOutcome>();
+    {
+      TOperationProgressScope scope(&shared->progress);
+      outcome->ok = work(*set, outcome->message);
+    }
+    if (shared->progress.cancelled()) return;
+    if (outcome->ok) outcome->result = std::move(set);
+    shared->dispatcher->post([shared, outcome] {
+      if (shared->abandoned) return;
+      shared->abandoned = true;
+      shared->finished(std::move(*outcome));
+    });
+  });
+}
+
+TProcessJob::~TProcessJob() {
+  cancel();
+  if (FThread.joinable()) FThread.join();
+}
+
+void TProcessJob::cancel() {
+  FShared->abandoned = true;
+  FShared->progress.cancel();
+}
+
+}  // namespace mirvale
