@@ -1,0 +1,258 @@
+// The process plot of the "Data Process" page driven through its widgets:
+// phase angles turned by the wheel and the arrow keys, the range bars and
+// the offset bar, the cursor read-out of a FID and of its spectrum, and a
+// long operation that runs while the event loop goes on.
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QWheelEvent>
+#include <cmath>
+#include <deque>
+
+#include "../common/recordingCanvas.h"
+#include "data/FIDPlot.h"
+#include "data/dataFiles.h"
+#include "data/dataPageCommands.h"
+#include "process/processCommands.h"
+#include "window/acqPlotWidget.h"
+#include "window/controlMirror.h"
+#include "window/dataProcessPage.h"
+
+using namespace mirvale;
+using mirvale::testing::TRecordingCanvas;
+
+namespace {
+
+// `fids` FIDs of `points` points at 10 us.
+void writeSet(const std::string& fn, std::uint32_t fids, std::uint32_t points) {
+  TFID_2D set(10, points);
+  set.Setsf1(100);
+  for (std::uint32_t j = 0; j < fids; ++j) {
+    set.add();
+    TFID& f = set.FID(j);
+    f.SetDW(10);
+    for (std::uint32_t i = 0; i < points; ++i) {
+      const double a = (1.0 + j) * std::exp(-static_cast<double>(i) / (points / 4.0));
+      f.real.sig[i] = a * std::cos(0.05 * (j + 1) * i);
+      f.imag.sig[i] = a * std::sin(0.05 * (j + 1) * i);
+    }
+    f.updateAbs();
+  }
+  QVERIFY(saveProcessedData(set, fn, false, false));
+}
+
+void wheel(QWidget* w, int notches) {
+  const QPointF at(w->width() / 2.0, w->height() / 2.0);
+  QWheelEvent event(at, w->mapToGlobal(at), QPoint(), QPoint(0, notches * 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QApplication::sendEvent(w, &event);
+}
+
+}  // namespace
+
+class ProcessPlotWindowTest : public QObject {
+  Q_OBJECT
+ private slots:
+  void init();
+  void cleanup();
+  void wheelAndKeyPhasingRecordsOneMergedLine();
+  void rangeOffsetAndCursorReadoutInBothDomains();
+  void longOperationLeavesTheEventLoopTurning();
+
+ private:
+  std::string path(const char* name) const { return ss(FDir->filePath(name)); }
+  void read(const std::string& fn) {
+    FAnswers.push_back(fn);
+    QTest::mouseClick(FPage->findChild<QPushButton*>("readFIDButton"), Qt::LeftButton);
+  }
+  void apply(TOperationGroup* group, TProcessMode mode) {
+    QVERIFY(group->select(mode));
+    QTest::mouseClick(group->applyButton(), Qt::LeftButton);
+  }
+  QStringList listLines() const {
+    QStringList lines;
+    for (int k = 0; k < FPage->operationList()->count(); ++k) lines << FPage->operationList()->item(k)->text();
+    return lines;
+  }
+
+  std::unique_ptr<QTemporaryDir> FDir;
+  std::unique_ptr<TDataProcessPage> FPage;
+  std::deque<std::string> FAnswers;
+  std::vector<std::string> FMessages;
+};
+
+void ProcessPlotWindowTest::init() {
+  FDir = std::make_unique<QTemporaryDir>();
+  QVERIFY(FDir->isValid());
+  FAnswers.clear();
+  FMessages.clear();
+  FPage = std::make_unique<TDataProcessPage>(nullptr, ss(FDir->path()));
+  FPage->messageHook = [this](const std::string& text) { FMessages.push_back(text); };
+  FPage->fileHook = [this](TProcessDialog) {
+    if (FAnswers.empty()) return std::string();
+    std::string a = FAnswers.front();
+    FAnswers.pop_front();
+    return a;
+  };
+  FPage->resize(1040, 760);
+  FPage->show();
+  FPage->activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(FPage.get()));
+}
+
+void ProcessPlotWindowTest::cleanup() {
+  FPage.reset();
+  FDir.reset();
+}
+
+void ProcessPlotWindowTest::wheelAndKeyPhasingRecordsOneMergedLine() {
+  writeSet(path("a.sm2p"), 3, 512);
+  read(path("a.sm2p"));
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  QVERIFY(FPage->oneDimensional()->select(TProcessMode::phaseZero));
+  auto* angle = qobject_cast<QLineEdit*>(FPage->oneDimensional()->field("angle"));
+  QVERIFY(angle);
+  angle->setFocus();
+  QTRY_VERIFY(angle->hasFocus());
+  FPage->plot()->renderNow();
+  QImage shown = FPage->plot()->picture();
+
+  // Two wheel notches, an up key, and a tenth down with Shift: each step
+  // shows at once.
+  wheel(angle, 2);
+  FPage->plot()->renderNow();
+  QVERIFY(FPage->plot()->picture() != shown);
+  shown = FPage->plot()->picture();
+  QTest::keyClick(angle, Qt::Key_Up);
+  QTest::keyClick(angle, Qt::Key_Down, Qt::ShiftModifier);
+  QCOMPARE(angle->text(), QString("2.9"));
+  FPage->plot()->renderNow();
+  QVERIFY(FPage->plot()->picture() != shown);
+  QCOMPARE(listLines().size(), 1);
+
+  // Leaving the field records it, once; "Apply" afterwards adds nothing.
+  FPage->operationList()->setFocus();
+  QTRY_VERIFY(!angle->hasFocus());
+  QCOMPARE(listLines(), QStringList({"1: Fast Fourier transformation (FFT)", "2: 0th-order phase rotation: 2.9 degree"}));
+  QCOMPARE(angle->text(), QString("0"));
+  QTest::mouseClick(FPage->oneDimensional()->applyButton(), Qt::LeftButton);
+  QCOMPARE(listLines().size(), 2);
+  QVERIFY(listLines()[1].endsWith("2.9 degree"));
+
+  // Turning again and pressing "Apply" merges into the same line.
+  angle->setFocus();
+  QTRY_VERIFY(angle->hasFocus());
+  QTest::keyClick(angle, Qt::Key_Down, Qt::ControlModifier);
+  QTest::mouseClick(FPage->oneDimensional()->applyButton(), Qt::LeftButton);
+  QCOMPARE(listLines(), QStringList({"1: Fast Fourier transformation (FFT)", "2: 0th-order phase rotation: -7.1 degree"}));
+  QVERIFY(FMessages.empty());
+}
+
+void ProcessPlotWindowTest::rangeOffsetAndCursorReadoutInBothDomains() {
+  writeSet(path("a.sm2p"), 1, 1024);
+  read(path("a.sm2p"));
+  TFID_2D& set = FPage->controller().procData();
+  auto* ini = FPage->findChild<QSlider*>("ProcIniTrackBar");
+  auto* fin = FPage->findChild<QSlider*>("ProcFinTrackBar");
+  QCOMPARE(fin->maximum(), 1023);
+  QCOMPARE(fin->value(), 1023);
+
+  // A user's keys on the bars: the start a page up, the end a page down.
+  FPage->plot()->renderNow();
+  const QImage full = FPage->plot()->picture();
+  ini->setFocus();
+  QTest::keyClick(ini, Qt::Key_PageUp);
+  fin->setFocus();
+  QTest::keyClick(fin, Qt::Key_PageDown);
+  QCOMPARE(set.xini, static_cast<std::uint32_t>(ini->value()));
+  QCOMPARE(set.xfin, static_cast<std::uint32_t>(fin->value()));
+  QVERIFY(set.xini > 0 && set.xfin < 1023);
+  FPage->plot()->renderNow();
+  QVERIFY(FPage->plot()->picture() != full);
+  // Back to the whole FID, lowered by the offset bar.
+  ini->setValue(0);
+  fin->setValue(1023);
+  auto* offset = FPage->findChild<QScrollBar*>("procVOffsetScrollBar");
+  offset->setValue(700);
+  QCOMPARE(set.vOffset, 0.2f);
+
+  // Clicks on the plot: the read-out measures from the previous click.
+  TAcqPlotWidget* plot = FPage->plot();
+  const int w = plot->width() - set.lMargin - set.rMargin;
+  auto xOf = [&](int point) { return set.lMargin + static_cast<int>(std::lround(point * w / 1023.0)); };
+  auto readout = [&] {
+    TRecordingCanvas canvas(plot->width(), plot->height());
+    draw(set, canvas, 0);
+    drawCursor(set, canvas);
+    return canvas;
+  };
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOf(50), 100));
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOf(100), 100));
+  QCOMPARE(set.xPointLeft, 100u);
+  TRecordingCanvas time = readout();
+  QVERIFY(time.findText("1 ms        "));
+  QVERIFY(time.findText("DeltaX = 0.5 ms        "));
+
+  // The spectrum: point 512 is the carrier.
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOf(512), 100));
+  QCOMPARE(set.xPointLeft, 512u);
+  QVERIFY(readout().findText("0 kHz        "));
+
+  // The polar plot draws a circle; Real only draws one trace.
+  QTest::mouseClick(FPage->findChild<QCheckBox*>("procPolarPlotCheckBox"), Qt::LeftButton);
+  QCOMPARE(set.plotMode, TplotMode::pmPolar);
+  QCOMPARE(readout().ofKind(mirvale::testing::TCallKind::ellipse).size(), std::size_t(1));
+}
+
+void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
+  writeSet(path("m.sm2p"), 200, 200);
+  read(path("m.sm2p"));
+  QVERIFY(FPage->arrays()->select(TProcessMode::Covariance));
+  QSignalSpy ended(FPage.get(), &TDataProcessPage::backgroundOperationEnded);
+  // A timer of the event loop, counting while the operation runs.
+  int turns = 0;
+  QTimer ticker;
+  connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+  ticker.start(0);
+
+  QTest::mouseClick(FPage->arrays()->applyButton(), Qt::LeftButton);
+  // The click has returned with the operation under way.
+  QVERIFY(FPage->controller().busy());
+  QVERIFY(FPage->findChild<QProgressBar*>("operationProgressBar")->isVisibleTo(FPage.get()));
+  QVERIFY(!FPage->groups()->isEnabled());
+  QVERIFY(listLines().isEmpty());
+  const int before = turns;
+  QVERIFY(ended.wait(60000));
+  QVERIFY(turns > before);
+  QVERIFY(!FPage->controller().busy());
+  QVERIFY(FPage->groups()->isEnabled());
+  QVERIFY(!FPage->findChild<QProgressBar*>("operationProgressBar")->isVisibleTo(FPage.get()));
+  QCOMPARE(listLines(), QStringList({"1: Covariance (t1 real)"}));
+
+  // The same operation run at once on the same file.
+  TFID_2D expected(1, 1);
+  QVERIFY(readDataSetFile(expected, path("m.sm2p"), true));
+  TProcessOperations operations;
+  QVERIFY(applyAndRecord(expected, operations, covarianceCommand(false, false)).applied());
+  const TFID_2D& shown = FPage->controller().procData();
+  QCOMPARE(shown.length_2D(), expected.length_2D());
+  for (std::uint32_t j = 0; j < expected.length_2D(); ++j) {
+    QCOMPARE(shown.FID(j).real.sig, expected.FID(j).real.sig);
+    QCOMPARE(shown.FID(j).imag.sig, expected.FID(j).imag.sig);
+  }
+  QVERIFY(FMessages.empty());
+}
+
+QTEST_MAIN(ProcessPlotWindowTest)
+#include "processPlotWindowTest.moc"
