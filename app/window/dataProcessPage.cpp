@@ -341,7 +341,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   listRow->addWidget(saveRecipe);
   listRow->addWidget(loadRecipe);
   listLayout->addLayout(listRow);
-  lowerLayout->addWidget(listBox, 2);
+  lowerLayout->addWidget(listBox, 1);
   bind(TProcessControlId::applyProcessCheckBox, applyProcess);
   bind(TProcessControlId::operationsListBox, FList);
   connect(applyProcess, &QCheckBox::clicked, this,
@@ -362,6 +362,16 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FOneDim = new TOperationGroup("oneDimensional", modesOf(TGroupKind::oneDimensional), apply, FGroups);
   FOtherFile = new TOperationGroup("otherFile", modesOf(TGroupKind::otherFile), apply, FGroups);
   FArray = new TOperationGroup("array", modesOf(TGroupKind::array), apply, FGroups);
+  // "Root Matrix" is not recorded; it runs off the main thread.
+  QPushButton* root = button("rootMatrixButton", "Root Matrix", FArray);
+  root->setToolTip("The square root of a square table (real channel) and the check matrix (imaginary channel)");
+  if (auto* arrayLayout = qobject_cast<QBoxLayout*>(FArray->layout())) {
+    auto* rootRow = new QHBoxLayout;
+    rootRow->addWidget(root);
+    rootRow->addStretch(1);
+    arrayLayout->addLayout(rootRow);
+  }
+  connect(root, &QPushButton::clicked, this, [&page] { page.rootMatrix(); });
   FNavigation = new TProcessNavigationGroup(page, FGroups);
   // The phase angles turn with the wheel or the arrow keys.
   for (TProcessMode m : {TProcessMode::phaseZero, TProcessMode::phaseFirst})

@@ -308,6 +308,15 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   if (TDataProcessPage* process = FWindow->dataProcessPage()) {
     process->controller().getCurrentFID(*FController->state().acqData);
     process->controller().applyOperation(TProcessMode::FFT, {});
+    // A cursor on the peak shows the read-out above the spectrum and in
+    // "Return values".
+    const TFID_2D& spectrum = process->controller().procData();
+    if (spectrum.length_2D() > 0 && spectrum.al() > 1 && process->plot()->onLeftClick) {
+      const int w = process->plot()->width() - spectrum.lMargin - spectrum.rMargin;
+      const auto peak = static_cast<double>(spectrum.FID(0).abs.AbsMaxPoint(0, static_cast<int>(spectrum.al()) - 1));
+      process->plot()->onLeftClick(spectrum.lMargin + static_cast<int>(peak * w / (spectrum.al() - 1)),
+                                   process->plot()->width());
+    }
     process->plot()->renderNow();
   }
   // The GPIB terminal shows a command typed to the virtual supply.

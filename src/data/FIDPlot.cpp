@@ -361,7 +361,10 @@ void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
     // then show their units only.
     if (dwUs > 0) {
       position = formatGeneral(perKHz * (500.0 / dwUs - p * 1000.0 / (dwUs * al)), 5);
-      distance = formatGeneral(perKHz * steps * 1000.0 / (al * dwUs), 5);
+      // The frequency falls as the point index rises: the distance is the
+      // offset of this point less that of the previous click, as the
+      // "Return values" read-out gives it.
+      distance = formatGeneral(-perKHz * steps * 1000.0 / (al * dwUs), 5);
     }
   }
   canvas.opaqueText(20, 25, position + unit, font, background);

@@ -561,12 +561,13 @@ TEST(CursorReadout, FrequencyDomainAndPhase) {
   draw(*data, canvas, 0);
   placeCursor(*data, canvas, 530);
   EXPECT_NE(canvas.findText("-49.902 kHz" + spaces(8)), nullptr);
-  EXPECT_NE(canvas.findText("DeltaX = 99.902 kHz" + spaces(8)), nullptr);
+  // From 50 kHz at point 0 to -49.902 kHz.
+  EXPECT_NE(canvas.findText("DeltaX = -99.902 kHz" + spaces(8)), nullptr);
   EXPECT_NE(canvas.findText("Phase: 135" + spaces(16)), nullptr);
   EXPECT_NE(canvas.findText("Abs: 1.4142" + spaces(16)), nullptr);
-  // Moving left gives a negative distance.
+  // Moving left, to higher frequencies, gives a positive distance.
   placeCursor(*data, canvas, 20);
-  EXPECT_NE(canvas.findText("DeltaX = -99.902 kHz" + spaces(8)), nullptr);
+  EXPECT_NE(canvas.findText("DeltaX = 99.902 kHz" + spaces(8)), nullptr);
 }
 
 TEST(CursorReadout, ShowsCurrentRecord) {
