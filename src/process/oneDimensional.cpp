@@ -8,6 +8,7 @@
 
 #include "common/numberText.h"
 #include "data/fft.h"
+#include "process/everyFID.h"
 #include "process/memoryBudget.h"
 #include "process/operationProgress.h"
 #include "process/operationTable.h"
@@ -209,11 +210,7 @@ std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
   if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FPoints);
       !why.empty())
     return fail(why);
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    // Stopped off the main thread, the copy worked on is thrown away.
-    if (!operationStep(j, FID2D.length_2D())) break;
-    Process(FID2D.FID(j));
-  }
+  processEachFID(*this, FID2D);
   settleLength(FID2D);
   return error ? 1 : 0;
 }
@@ -446,10 +443,7 @@ std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t
     case TSetForm::settling: {
       element.error = false;
       element.errorMessage.clear();
-      std::int32_t result = 0;
-      for (std::uint32_t j = 0; j < count && operationStep(j, count); ++j) {
-        if (element.Process(FID2D.FID(j)) != 0) result = 1;
-      }
+      const std::int32_t result = processEachFID(element, FID2D);
       if (form == TSetForm::settling) settleLength(FID2D);
       return result;
     }
@@ -477,12 +471,12 @@ std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t
       if (auto why = operationMemoryRefusal(element.caption(), FID2D, 0, count, powerOfTwoCeil(FID2D.al()));
           !why.empty())
         return failWith(element, why);
-      for (std::uint32_t j = 0; j < count && operationStep(j, count); ++j) element.Process(FID2D.FID(j));
+      processEachFID(element, FID2D);
       settleLength(FID2D);
       return 0;
     }
     case TSetForm::phase:
-      for (std::uint32_t j = 0; j < count && operationStep(j, count); ++j) element.Process(FID2D.FID(j));
+      processEachFID(element, FID2D);
       element.error = false;
       element.errorMessage.clear();
       return 0;

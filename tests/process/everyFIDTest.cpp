@@ -1,0 +1,161 @@
+// A set big enough that the one-dimensional operations share its FIDs out
+// over threads must give the bits, errors and warnings of the same
+// operation applied to each FID in a set of its own.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <algorithm>
+#include <atomic>
+#include <functional>
+#include <thread>
+#include <memory>
+
+#include "common/parallelRuns.h"
+#include "process/operationProgress.h"
+#include "process/process.h"
+
+using namespace mirvale;
+
+namespace {
+
+// 13 FIDs of 30000 points: over the threshold, runs of unequal length, and
+// not a power of two, so that the transforms fill and warn.
+constexpr std::uint32_t kFIDs = 13;
+constexpr std::uint32_t kPoints = 30000;
+static_assert(static_cast<std::uint64_t>(kFIDs) * kPoints >= kParallelPoints);
+
+void fill(TFID& f, std::uint32_t j) {
+  f.SetDW(10);
+  for (std::uint32_t i = 0; i < f.AL(); ++i) {
+    f.real.sig[i] = std::sin(0.001 * i * (j + 1)) * std::exp(-1e-4 * i) + 0.01 * j;
+    f.imag.sig[i] = std::cos(0.0013 * i * (j + 1)) * std::exp(-1e-4 * i) - 0.02;
+  }
+  f.updateAbs();
+}
+
+std::unique_ptr<TFID_2D> makeFIDs(std::uint32_t first, std::uint32_t count) {
+  auto set = std::make_unique<TFID_2D>(10.0f, kPoints);
+  for (std::uint32_t j = 0; j < count; ++j) {
+    set->add();
+    fill(set->FID(j), first + j);
+  }
+  return set;
+}
+
+template <typename T>
+std::function<std::unique_ptr<TProcessElement>()> maker(std::function<void(T&)> set = {}) {
+  return [set] {
+    auto e = std::make_unique<T>();
+    if (set) set(*e);
+    return std::unique_ptr<TProcessElement>(std::move(e));
+  };
+}
+
+}  // namespace
+
+TEST(EveryFID, ABigSetGivesTheResultsOfEachFIDAlone) {
+  struct TCase {
+    const char* name;
+    std::function<std::unique_ptr<TProcessElement>()> make;
+  };
+  const TCase cases[] = {
+      {"zero-fill", maker<TFIDZeroFill>([](auto& e) { e.setPoints(1000); })},
+      {"zero-fill ahead", maker<TFIDZeroFill>([](auto& e) {
+         e.setPoints(7);
+         e.zeroFillMode = TZeroFillMode::zfPrepend;
+       })},
+      {"zero-fill too far", maker<TFIDZeroFill>([](auto& e) { e.setPoints(40000); })},
+      {"FFT", maker<TFIDFFT>()},
+      {"inverse FFT", maker<TFIDInverseFFT>()},
+      {"phase 0", maker<TFIDPhase0>([](auto& e) { e.setAngle(33.3); })},
+      {"phase 1", maker<TFIDPhase1>([](auto& e) { e.setAngle(-71); })},
+      {"Gaussian", maker<TFIDApodization>([](auto& e) { e.setWidth(25); })},
+      {"sinc", maker<TFIDApodization>([](auto& e) {
+         e.setWidth(40);
+         e.setApType(TapodizationType::Sinc);
+       })},
+      {"negative width", maker<TFIDApodization>([](auto& e) { e.setWidth(-1); })},
+      {"multiply", maker<TFIDMultiplyScalar>([](auto& e) { e.setScalar(-2.5f); })},
+      {"divide by 0", maker<TFIDDivideScalar>([](auto& e) { e.setScalar(0); })},
+      {"DC offset", maker<TFIDdcOffsetCut>([](auto& e) { e.setPoints(500); })},
+      {"Laplace", maker<TFIDLT>([](auto& e) { e.setA(2); })},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto whole = makeFIDs(0, kFIDs);
+    auto onWhole = c.make();
+    const std::int32_t result = onWhole->Process(*whole);
+    for (std::uint32_t j = 0; j < kFIDs; ++j) {
+      auto single = makeFIDs(j, 1);
+      auto onSingle = c.make();
+      ASSERT_EQ(onSingle->Process(*single), result) << j;
+      EXPECT_EQ(onWhole->error, onSingle->error);
+      EXPECT_EQ(onWhole->errorMessage, onSingle->errorMessage);
+      EXPECT_EQ(onWhole->caption(), onSingle->caption());
+      const TFID& a = whole->FID(j);
+      const TFID& b = single->FID(0);
+      ASSERT_EQ(a.AL(), b.AL()) << j;
+      EXPECT_EQ(a.domain, b.domain) << j;
+      EXPECT_EQ(a.phase0, b.phase0) << j;
+      EXPECT_EQ(a.real.sig, b.real.sig) << j;
+      EXPECT_EQ(a.imag.sig, b.imag.sig) << j;
+      EXPECT_EQ(a.abs.sig, b.abs.sig) << j;
+    }
+    EXPECT_EQ(whole->al(), whole->FID(0).AL());
+  }
+}
+
+TEST(EveryFID, EveryItemOnceAndNoneBegunAfterAStop) {
+  for (std::uint32_t count : {0u, 1u, 2u, 7u, 100u}) {
+    for (std::uint32_t threads : {1u, 3u, 8u, 200u}) {
+      std::vector<std::atomic<int>> seen(count);
+      EXPECT_TRUE(forEachItem(count, threads, [&](std::uint32_t k, std::uint32_t) { ++seen[k]; }));
+      for (std::uint32_t k = 0; k < count; ++k) EXPECT_EQ(seen[k].load(), 1) << count << " " << threads << " " << k;
+    }
+  }
+  // The calling thread is asked before every item it takes; a no stops
+  // them all, and no item is done twice.
+  // The other threads hold on to their first item until the stop.
+  std::vector<std::atomic<int>> seen(1000);
+  std::atomic<int> asked{0};
+  std::atomic<bool> stopped{false};
+  EXPECT_FALSE(forEachItem(
+      1000, 4,
+      [&](std::uint32_t k, std::uint32_t worker) {
+        ++seen[k];
+        while (worker != 0 && !stopped) std::this_thread::yield();
+      },
+      [&](std::uint32_t) {
+        if (++asked < 5) return true;
+        stopped = true;
+        return false;
+      }));
+  int done = 0;
+  for (auto& s : seen) {
+    EXPECT_LE(s.load(), 1);
+    done += s.load();
+  }
+  // Three on the calling thread (asked once before the start), at most one
+  // on each other thread.
+  EXPECT_GE(done, 3);
+  EXPECT_LE(done, 6);
+  EXPECT_EQ(workThreadCount(kParallelPoints - 1, 100), 1u);
+  EXPECT_EQ(workThreadCount(kParallelPoints, 1), 1u);
+  EXPECT_LE(workThreadCount(1ull << 40, 100), kMaxWorkThreads);
+  EXPECT_GE(workThreadCount(1ull << 40, 100), 1u);
+}
+
+TEST(EveryFID, ACancelledBigSetBeginsNothing) {
+  auto set = makeFIDs(0, kFIDs);
+  TOperationProgress progress;
+  progress.cancel();
+  TFIDMultiplyScalar twice;
+  twice.setScalar(2);
+  {
+    TOperationProgressScope scope(&progress);
+    twice.Process(*set);
+  }
+  std::uint32_t scaled = 0;
+  for (std::uint32_t j = 0; j < kFIDs; ++j) scaled += set->FID(j).real.sig[1] != makeFIDs(j, 1)->FID(0).real.sig[1];
+  EXPECT_EQ(scaled, 0u);
+}
