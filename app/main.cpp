@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "common/hugePageHeap.h"
 #include "window/mainWindow.h"
 #include "window/programSession.h"
 
 int main(int argc, char** argv) {
+  mirvale::useHugePageHeap();
   std::vector<std::string> args(argv + 1, argv + argc);
   mirvale::TProgramOptions options;
   std::string error;

@@ -25,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "common/hugePageHeap.h"
 #include "data/dataPageCommands.h"
 #include "data/dataFiles.h"
 #include "eigenReference.h"
@@ -224,6 +225,8 @@ int kernelServer(const std::string& file, const std::vector<std::string>& ops) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The heap of the command line, which the kernel server stands for.
+  useHugePageHeap();
   const std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty()) return matrixBenchmarks();
   if (args[0] == "--write-input" && args.size() == 4) {
