@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFontDatabase>
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
@@ -60,6 +61,7 @@ class PagesWindowTest : public QObject {
   void savedExperimentLoadsBackEverySetting();
   void queueOfThreeWithOneMissingSavesTwoAndReportsTheFailure();
   void styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit();
+  void fontDialogGivesBackNameSizeStyleAndColour();
   void gpibTerminalTalksToTheVirtualSupply();
   void gpibPageOnlyWithUseGPIB1();
 
@@ -420,6 +422,24 @@ void PagesWindowTest::styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit() {
   QCOMPARE(after.readInteger("STYLE_ACQ", "penWidth", -1), 6LL);
   QCOMPARE(after.readInteger("STYLE_PROC", "backgroundColor", -1), 0x80LL);
   QCOMPARE(after.readInteger("STYLE_PROC", "axisFontSize", -1), 11LL);
+}
+
+void PagesWindowTest::fontDialogGivesBackNameSizeStyleAndColour() {
+  const QStringList families = QFontDatabase::families();
+  QVERIFY(!families.isEmpty());
+  const TStyleFont preset{ss(families.first()), kFontItalic | kFontUnderline, 14, 0x00C0FF};
+  TStyleFontDialog dialog(preset);
+  TStyleFont f = dialog.font();
+  QCOMPARE(f.name, preset.name);
+  QCOMPARE(f.size, 14);
+  QCOMPARE(f.style, preset.style);
+  QCOMPARE(f.color, preset.color);
+  dialog.findChild<QCheckBox*>("fontBoldBox")->setChecked(true);
+  dialog.findChild<QCheckBox*>("fontUnderlineBox")->setChecked(false);
+  dialog.findChild<QSpinBox*>("fontSizeBox")->setValue(9);
+  f = dialog.font();
+  QCOMPARE(f.style, std::uint8_t(kFontBold | kFontItalic));
+  QCOMPARE(f.size, 9);
 }
 
 void PagesWindowTest::gpibTerminalTalksToTheVirtualSupply() {
