@@ -609,13 +609,21 @@ void WindowTest::tourWritesAPictureOfEveryPage() {
   const QStringList pictures = QDir(dir).entryList({"*.png"});
   for (const char* page : {"ppg_editor", "recent_files", "compiled_ppg", "modulation", "nmr_terminaltabs_information",
                            "nmr_terminaltabs_variables", "nmr_sidetabs_variables", "nmr_sidetabs_array",
-                           "nmr_sidetabs_options"}) {
+                           "nmr_sidetabs_options", "nmr_terminaltabs_gpib_488", "nmr_responsepages_rcvr_com",
+                           "style_settings_acquisition", "style_settings_process"}) {
     bool found = false;
     for (const QString& p : pictures) found = found || p.contains(page);
     QVERIFY2(found, page);
   }
   QImage nmr(dir + "/" + pictures.filter("nmr_terminaltabs_information").first());
   QCOMPARE(nmr.size(), QSize(1046, 838));
+  // The filter's response pages are shot with the "Digital Filter" tab in
+  // front, each showing its own page.
+  const QImage variables(dir + "/" + pictures.filter("nmr_sidetabs_variables").first());
+  const QImage filter(dir + "/" + pictures.filter("nmr_sidetabs_digital_filter").first());
+  const QImage words(dir + "/" + pictures.filter("nmr_responsepages_rcvr_com").first());
+  QVERIFY(words != variables);
+  QVERIFY(words != filter);
 }
 
 QTEST_MAIN(WindowTest)
