@@ -16,6 +16,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 #include <QTest>
 #include <deque>
 #include <fstream>
@@ -460,9 +461,23 @@ void PagesWindowTest::gpibTerminalTalksToTheVirtualSupply() {
   QCOMPARE(qs(FSession->gpibLink().gpibRead()), QString("MIRVALE,VIRTUAL MAGNET CURRENT SUPPLY,0,1.0\r\n"));
   QVERIFY2(terminal->toPlainText().endsWith("\nMIRVALE,VIRTUAL MAGNET CURRENT SUPPLY,0,1.0\n$"),
            qPrintable(terminal->toPlainText()));
-  // The compiled program carries the magnet current, set over GPIB.
+  // The compiled program carries the magnet current, which the Variables
+  // page sets through the same link.
   openCompileTransfer(write("one.ppg", onePulse("10u")));
   QVERIFY(main().state().ppg->Variables.defined(kMagnetCurrentName));
+  FSession->window().nmrPage()->sideTabs()->setCurrentIndex(0);
+  auto* list = find<QTreeWidget>("VariableListView");
+  const auto rows = list->findItems(kMagnetCurrentName, Qt::MatchExactly, 0);
+  QCOMPARE(rows.size(), 1);
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(rows[0]).center());
+  auto* edit = find<QLineEdit>("VariableEdit");
+  edit->setFocus();
+  edit->selectAll();
+  QTest::keyClicks(edit, "1.5");
+  click("applyButton");
+  QVERIFY2(terminal->toPlainText().endsWith("\n$set mid 1.5\n$"), qPrintable(terminal->toPlainText()));
+  QVERIFY(FSession->gpibLink().gpibWrite("MID?\n"));
+  QCOMPARE(qs(FSession->gpibLink().gpibRead()), QString("1.5\r\n"));
 }
 
 void PagesWindowTest::gpibPageOnlyWithUseGPIB1() {
