@@ -7,6 +7,7 @@
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
+#include <algorithm>
 #include <filesystem>
 
 #include "common/clock.h"
@@ -93,6 +94,11 @@ bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
       if (!value(o.iniFile)) return false;
     } else if (a == "--gpib-device") {
       if (!value(o.gpibDevice)) return false;
+      const auto& names = gpibDriverNames();
+      if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, o.gpibDevice); })) {
+        error = "unknown GPIB device \"" + o.gpibDevice + "\" (choose library or sim)";
+        return false;
+      }
     } else if (a == "--demo") {
       o.demo = true;
     } else if (a == "--speed") {

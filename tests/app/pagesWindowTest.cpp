@@ -65,6 +65,7 @@ class PagesWindowTest : public QObject {
   void fontDialogGivesBackNameSizeStyleAndColour();
   void gpibTerminalTalksToTheVirtualSupply();
   void gpibPageOnlyWithUseGPIB1();
+  void gpibDeviceOptionNamesABackend();
 
  private:
   // A session on the virtual spectrometer; nmrIni, when not empty, is the
@@ -478,6 +479,24 @@ void PagesWindowTest::gpibTerminalTalksToTheVirtualSupply() {
   QVERIFY2(terminal->toPlainText().endsWith("\n$set mid 1.5\n$"), qPrintable(terminal->toPlainText()));
   QVERIFY(FSession->gpibLink().gpibWrite("MID?\n"));
   QCOMPARE(qs(FSession->gpibLink().gpibRead()), QString("1.5\r\n"));
+}
+
+void PagesWindowTest::gpibDeviceOptionNamesABackend() {
+  const struct {
+    std::vector<std::string> args;
+    const char* error;  // empty: accepted
+  } cases[] = {
+      {{"--gpib-device", "SIM"}, ""},
+      {{"--gpib-device", "library"}, ""},
+      {{"--gpib-device", "serial"}, "unknown GPIB device \"serial\" (choose library or sim)"},
+      {{"--gpib-device"}, "--gpib-device takes a value"},
+  };
+  for (const auto& c : cases) {
+    TProgramOptions options;
+    std::string error;
+    QCOMPARE(parseProgramOptions(c.args, options, error), std::string(c.error).empty());
+    QCOMPARE(error, std::string(c.error));
+  }
 }
 
 void PagesWindowTest::gpibPageOnlyWithUseGPIB1() {
