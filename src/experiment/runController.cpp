@@ -254,9 +254,10 @@ void TMainController::sendStart() {
     FFFTRepeatScan = control(TControlId::fft_RepeatScanCheckBox).checked;
     FSpinNoise = control(TControlId::spinNoiseCheckBox).checked;
 
-    writeBytes(FLink.driver(), FLink.ppgHandle(), "G\r");
-    writeBytes(FLink.driver(), FLink.rcvrHandle(), "G\r");
-
+    // The receive thread is in place before the instruments start: a short
+    // sequence can end, and its end mark reach the terminal reader, before
+    // this thread has gone on from the start commands; the reader must then
+    // find this acquisition's thread to let it take the data.
     const std::uint64_t acquisition = ++FAcquisition;
     TReceiveFIDThread::TSettings settings;
     settings.handle = FLink.rcvrHandle();
@@ -278,8 +279,12 @@ void TMainController::sendStart() {
     hooks.deviceLost = guarded([this, handle = settings.handle] { deviceLost(handle); });
     auto thread = std::make_shared<TReceiveFIDThread>(FLink.driver(), FDispatcher, FClock, settings, std::move(hooks),
                                                       &FState.dataSaving);
-    std::lock_guard<std::mutex> lock(FReceiveMutex);
-    FReceiveThread = std::move(thread);
+    {
+      std::lock_guard<std::mutex> lock(FReceiveMutex);
+      FReceiveThread = std::move(thread);
+    }
+    writeBytes(FLink.driver(), FLink.ppgHandle(), "G\r");
+    writeBytes(FLink.driver(), FLink.rcvrHandle(), "G\r");
   }
   if (!(FState.arrayEnabled && FState.arrayStep > 1)) {
     noteTime();
@@ -377,9 +382,10 @@ void TMainController::endOfSequence() {
   const std::uint64_t run = FRunSerial;
   {
     // The reader has waited for the receive thread to finish; one still at
-    // work is stopped, and its end is waited for in steps, not in a join.
+    // work takes what the receiver has sent (the sequence is over, so that
+    // is soon done), and its end is waited for in steps, not in a join.
     std::lock_guard<std::mutex> lock(FReceiveMutex);
-    if (FReceiveThread && !FReceiveThread->finished()) FReceiveThread->requestStop();
+    if (FReceiveThread && !FReceiveThread->finished()) FReceiveThread->requestFinish();
   }
   joinReceiveThreadSteps();
   then([this, run] {

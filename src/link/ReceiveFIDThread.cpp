@@ -72,12 +72,18 @@ void TReceiveFIDThread::Execute() {
     TClock& realClock = FSettings.realClock ? *FSettings.realClock : systemClock();
     const std::int64_t waitStartMs = FClock.nowMs();
     const std::int64_t realStartMs = realClock.nowMs();
+    std::int64_t quietSinceMs = -1;
     while (true) {
       if (FDriver.queueStatus(FSettings.handle, waiting) != ftOk) {
         FLost = true;
         break;
       }
-      if (waiting > 0 || FFinish.load()) break;
+      if (waiting > 0) break;
+      if (FFinish.load()) {
+        const std::int64_t nowMs = FClock.nowMs();
+        if (quietSinceMs < 0) quietSinceMs = nowMs;
+        if (nowMs - quietSinceMs >= kFinishQuietMs) break;
+      }
       // A receiver that never begins its transfer would keep the run
       // waiting for ever; past the sequence's own time it is taken as a
       // transfer without points, as a stalled one is.

@@ -24,6 +24,12 @@ namespace mirvale {
 // the receiver has stalled.
 constexpr std::int64_t kTransferTimeoutMs = 3000;
 
+// Once the sequence has ended, a transfer the receiver still owes may be on
+// its way: the two channels of the bridge are not in step, and the bridge
+// holds a short packet back for its latency time (16 ms). The thread waits
+// this long for its first byte before it takes the channel as quiet.
+constexpr std::int64_t kFinishQuietMs = 100;
+
 // One transfer as the thread hands it over.
 struct TReceivedTransfer {
   std::vector<std::uint8_t> bytes;  // the whole points received, 8 bytes each
@@ -78,8 +84,9 @@ class TReceiveFIDThread {
 
   // Leaves at the next check, also in the middle of a transfer ("Stop").
   void requestStop();
-  // The sequence has ended: take what the receiver has already queued,
-  // then leave once the channel is quiet between two transfers.
+  // The sequence has ended: take what the receiver has sent, then leave
+  // once the channel has stayed quiet for kFinishQuietMs between two
+  // transfers.
   void requestFinish();
   // Waits for the end; safe from the main thread at any time.
   void join();
