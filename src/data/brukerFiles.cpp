@@ -6,7 +6,8 @@
 // by newer instruments), in the byte order BYTORDA gives. The acquisition
 // software writes each FID of a "ser" in whole 1024-byte blocks, so a FID
 // whose points do not fill its last block is followed by padding; a "fid"
-// holds one FID and nothing after it is read. No header or digital-filter
+// holds one FID and nothing after it is read. A "ser" whose writing stopped
+// part way gives its whole FIDs, with a warning. No header or digital-filter
 // information is honoured.
 #include <cmath>
 #include <cstdint>
@@ -37,8 +38,12 @@ constexpr std::uint64_t kSerBlockBytes = 1024;
 // to whole blocks or, from software that does not pad, back to back; its
 // size tells which. A size that fits both (a whole number of padded FIDs and
 // of unpadded ones) is read padded, as the acquisition software writes it,
-// with a warning; a size that fits neither is refused rather than read with
-// every FID after the first shifted.
+// with a warning. A size that fits neither is a file whose writing stopped
+// part way (an acquisition that was cut short, a copy that did not finish):
+// its whole FIDs are read with a warning. Its layout is the one the acqus
+// beside it stands for: TD and DTYPA give the size of one FID, and the
+// acquisition software that writes acqus starts each FID of its ser on a
+// block boundary, so the FIDs are taken as padded.
 TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TProgress* progress) {
   const TPointWord word = avanceWord(set);
   const std::uint64_t size = data.remaining();
@@ -52,19 +57,24 @@ TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& d
   const bool fitsPadded = size % paddedBytes == 0;
   const bool fitsUnpadded = size % pointBytes == 0;
   const std::string points = std::to_string(set.al()) + " points";
-  if (!fitsPadded && !fitsUnpadded) {
-    if (paddedBytes == pointBytes) {
-      return TFileStatus::failure(cannotRead(name, "its " + std::to_string(size) + " bytes are not a whole number of FIDs of " +
-                                                       points + " (" + std::to_string(pointBytes) + " bytes each)"));
-    }
-    return TFileStatus::failure(cannotRead(
-        name, "its " + std::to_string(size) + " bytes are not a whole number of FIDs of " + points + ", neither of " +
-                  std::to_string(paddedBytes) + " bytes each (padded to whole blocks of " + std::to_string(kSerBlockBytes) +
-                  " bytes) nor of " + std::to_string(pointBytes) + " bytes each (unpadded)"));
-  }
-  if (!fitsPadded) return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
+  if (!fitsPadded && fitsUnpadded) return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
+  const std::uint32_t before = set.length_2D();
   TFileStatus status = appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress, paddedBytes);
-  if (status && fitsUnpadded && paddedBytes != pointBytes) {
+  if (!status) return status;
+  const std::uint64_t read = set.length_2D() - before;
+  const std::string each = paddedBytes == pointBytes ? std::to_string(pointBytes) + " bytes each"
+                                                     : "padded to " + std::to_string(paddedBytes) + " bytes each";
+  if (!fitsPadded) {
+    // The last FID may have its points without all of its padding.
+    const std::uint64_t used = read * paddedBytes > size ? (read - 1) * paddedBytes + pointBytes : read * paddedBytes;
+    std::string warning = "The file \"" + name + "\" ends part way, as if its writing had stopped: " +
+                          std::to_string(read) + (read == 1 ? " whole FID" : " whole FIDs") + " of " + points + " (" +
+                          each + ") " + (read == 1 ? "was" : "were") + " read";
+    if (size > used) warning += ", and the " + std::to_string(size - used) + " bytes after them were ignored";
+    status.warning = warning + ".";
+    return status;
+  }
+  if (fitsUnpadded && paddedBytes != pointBytes) {
     status.warning = "The file \"" + name + "\" was read as " + std::to_string(size / paddedBytes) + " FIDs of " +
                      points + " padded to " + std::to_string(paddedBytes) + " bytes each; its size would also fit " +
                      std::to_string(size / pointBytes) + " unpadded FIDs.";

@@ -193,7 +193,10 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
   const std::uint64_t size = data.remaining();
   const std::uint64_t pointBytes = 2ull * wordSize(word) * al;
   const std::uint64_t fidBytes = std::max(pointBytes, storedFidBytes);
-  const std::uint64_t count = size / fidBytes;
+  // A padded FID whose points are all there counts even when the file ends
+  // inside its padding.
+  const bool lastWithoutPadding = fidBytes > pointBytes && size % fidBytes >= pointBytes;
+  const std::uint64_t count = size / fidBytes + (lastWithoutPadding ? 1 : 0);
   if (count == 0) {
     return TFileStatus::failure(cannotRead(name, "it holds " + std::to_string(size) + " bytes, less than one FID of " +
                                                      std::to_string(al) + " points (" + std::to_string(fidBytes) +
@@ -212,7 +215,8 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
   for (std::uint32_t i = 0; i < n; ++i) {
     if (progress) progress->setPosition(i);
     std::string why;
-    if (!data.read(buffer.data(), buffer.size(), why)) {
+    const std::size_t take = lastWithoutPadding && i == n - 1 ? static_cast<std::size_t>(pointBytes) : buffer.size();
+    if (!data.read(buffer.data(), take, why)) {
       if (progress) progress->setVisible(false);
       return TFileStatus::failure(cannotRead(name, "reading stopped after " + std::to_string(i) + " of " +
                                                        std::to_string(n) + " FIDs: " + why));
@@ -225,7 +229,7 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
   }
   if (progress) progress->setVisible(false);
   TFileStatus status;
-  const std::uint64_t rest = size % fidBytes;
+  const std::uint64_t rest = lastWithoutPadding ? size % fidBytes - pointBytes : size % fidBytes;
   if (rest != 0) {
     status.warning = "The file \"" + name + "\" ends with " + std::to_string(rest) +
                      " bytes of an incomplete FID; they were ignored.";

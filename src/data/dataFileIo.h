@@ -80,7 +80,8 @@ void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, T
 // Appends to `set` one FID per whole al word pairs of the data, each of al
 // points with DW = the set's dw and the given domain. `storedFidBytes`,
 // when not 0, is the room each FID takes in the data (at least its points;
-// the bytes after the points are skipped), for formats that pad their FIDs.
+// the bytes after the points are skipped), for formats that pad their FIDs;
+// a last FID whose points are whole counts even when its padding is cut off.
 // Nothing is allocated before the size shows that at least one FID is
 // there; data shorter than one FID add nothing and fail; extra bytes after
 // the last whole FID are ignored with a warning. A read error part way

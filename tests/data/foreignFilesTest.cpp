@@ -243,12 +243,17 @@ TEST_F(DataFileTest, SerFIDsPaddedToWholeBlocksOrBackToBack) {
        "would also fit 8 unpadded FIDs"},
       {"a fid is one FID; what follows it is ignored", "fid", false, 100, avanceFIDs(1, 100, false, 1024), true, 1,
        "224 bytes"},
-      {"a size that fits neither", "ser", false, 100, avanceFIDs(3, 100, false, 1024) + "abcd", false, 0,
-       "neither of 1024 bytes each (padded to whole blocks of 1024 bytes) nor of 800 bytes each"},
-      {"doubles: a size that fits neither", "ser", true, 100, avanceFIDs(2, 100, true, 2048).substr(0, 3000), false, 0,
-       "not a whole number of FIDs of 100 points"},
-      {"filled blocks with a partial FID after them", "ser", false, 128, avanceFIDs(2, 128, false) + "abcd", false, 0,
-       "(1024 bytes each)"},
+      // A ser whose writing stopped part way gives its whole FIDs, padded
+      // as the acquisition software writes them.
+      {"cut inside the points of the last FID", "ser", false, 100, avanceFIDs(4, 100, false, 1024).substr(0, 3500),
+       true, 3, "ends part way, as if its writing had stopped: 3 whole FIDs of 100 points (padded to 1024 bytes each) "
+                "were read, and the 428 bytes after them were ignored."},
+      {"cut inside the padding of the last FID", "ser", false, 100, avanceFIDs(3, 100, false, 1024).substr(0, 2900),
+       true, 3, "3 whole FIDs of 100 points (padded to 1024 bytes each) were read, and the 52 bytes after them"},
+      {"doubles cut inside the second FID", "ser", true, 100, avanceFIDs(2, 100, true, 2048).substr(0, 3000), true, 1,
+       "1 whole FID of 100 points (padded to 2048 bytes each) was read, and the 952 bytes after them"},
+      {"filled blocks with a partial FID after them", "ser", false, 128, avanceFIDs(2, 128, false) + "abcd", true, 2,
+       "2 whole FIDs of 128 points (1024 bytes each) were read, and the 4 bytes after them"},
   };
   for (const auto& c : cases) {
     writeBytes(path("acqus"), "##$TD= " + std::to_string(2 * c.al) + "\n##$DTYPA= " + (c.doubles ? "2" : "0") + "\n");
@@ -262,6 +267,7 @@ TEST_F(DataFileTest, SerFIDsPaddedToWholeBlocksOrBackToBack) {
         EXPECT_EQ(s.warning, "") << c.what;
       } else {
         EXPECT_THAT(s.warning, HasSubstr(c.inMessage)) << c.what;
+        EXPECT_THAT(s.warning, HasSubstr(path(c.file))) << c.what;
       }
     } else {
       EXPECT_THAT(s.message, HasSubstr(path(c.file))) << c.what;
