@@ -3,8 +3,10 @@
 // (tests/testdata/real/expected.json).
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <stdexcept>
@@ -174,6 +176,20 @@ TEST(RealDataSets, ReadAsAnIndependentReaderReadsThem) {
       EXPECT_EQ(fromBytes->FID(i).imag.sig, set.FID(i).imag.sig) << i;
     }
   }
+}
+
+// A data set added under real/ without its values would go unread.
+TEST(RealDataSets, EveryFolderOfDataHasItsValues) {
+  std::vector<std::string> folders, listed;
+  for (const auto& vendor : std::filesystem::directory_iterator(kRealData)) {
+    if (!vendor.is_directory()) continue;
+    for (const auto& set : std::filesystem::directory_iterator(vendor.path()))
+      if (set.is_directory()) folders.push_back(vendor.path().filename().string() + "/" + set.path().filename().string());
+  }
+  for (const auto& [folder, e] : expectedValues().members) listed.push_back(folder);
+  std::sort(folders.begin(), folders.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(folders, listed);
 }
 
 TEST(RealDataSets, ImportBrukerDataReadsTheFidOfAOneDimensionalSet) {
