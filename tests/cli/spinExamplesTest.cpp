@@ -155,6 +155,63 @@ TEST_F(SpinExamples, InversionRecoveryIsNullAtT1Ln2AndRecoversWithT1) {
   EXPECT_NEAR(minimise([&](double t1) { return residual(t1); }, 10, 1000), 100, 2);
 }
 
+TEST_F(SpinExamples, TheInversionRecoveryExampleRecoversFromInvertedToFull) {
+  // TAU = 10, 110, ... 510 ms; T1 = 100 ms; four scans of 20000.
+  auto datap = run("inversion_recovery.ppg", "spins_inversion_recovery.ini", {"--linear", "TAU=10000,100000,6"});
+  const TFID_2D& data = *datap;
+  ASSERT_EQ(data.length_2D(), 6u);
+  std::vector<double> s = firstPoints(data, 5);
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const double tauMs = 10 + 100.0 * static_cast<double>(i);
+    EXPECT_NEAR(s[i], 4 * 20000 * (1 - 2 * std::exp(-tauMs / 100)), 0.03 * 4 * 20000) << "TAU = " << tauMs << " ms";
+  }
+}
+
+// The language examples on the spin model: each gives the signal of its
+// excitation, the scans adding (a cycle of the receiver alone would cancel
+// them). The sample of spins_off_resonance.ini: one line on the carrier,
+// 20000 per scan, T2 = 1 s.
+TEST_F(SpinExamples, LanguageExamplesGiveTheSignalOfTheirExcitation) {
+  // Transverse magnetisation after a pulse of nutation nu1, offset off and
+  // length t, from equilibrium.
+  auto transverse = [](double nu1Hz, double offHz, double tUs) {
+    const double nue = std::hypot(nu1Hz, offHz), theta = 2 * kPi * nue * tUs * 1e-6;
+    return std::hypot(nu1Hz / nue * std::sin(theta), nu1Hz * offHz / (nue * nue) * (1 - std::cos(theta)));
+  };
+  // The 8-bit amplitude word of POWER 80 is 204 of 255, of POWER 60 153.
+  struct TCase {
+    const char* program;
+    int scans;
+    double perScan;
+  } cases[] = {
+      {"onepulse.ppg", 16, transverse(40000, 0, 5)},
+      {"import.ppg", 1, transverse(40000, 0, 5)},
+      {"async_decoupling.ppg", 4, transverse(40000, 0, 5)},
+      // Excited 25 kHz off the carrier; the receiver's reference moves with
+      // the synthesizer.
+      {"frequency.ppg", 2, transverse(30000, 25000, 5)},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.program);
+    auto datap = run(c.program, "spins_off_resonance.ini", {});
+    const TFID_2D& data = *datap;
+    ASSERT_EQ(data.length_2D(), 1u);
+    EXPECT_NEAR(std::abs(point(data, 0, 0)), c.scans * 20000 * c.perScan, 0.02 * c.scans * 20000);
+  }
+}
+
+TEST_F(SpinExamples, TheSpinEchoExampleAcquiresFromTheTopOfItsEcho) {
+  // A Lorentzian spread of 200 Hz: the train refocuses it, so the signal
+  // is largest where the acquisition starts and falls after it.
+  auto datap = run("spinecho.ppg", "spins_hahn_echo.ini", {});
+  const TFID_2D& data = *datap;
+  ASSERT_EQ(data.length_2D(), 1u);
+  const double top = std::abs(point(data, 0, 0));
+  for (std::uint32_t k = 1; k < data.al(); ++k) ASSERT_LE(std::abs(point(data, 0, k)), top * 1.001) << k;
+  // DW 5 us: 1 ms after the top it has fallen by more than T2 alone gives.
+  EXPECT_LT(std::abs(point(data, 0, 200)) / top, 0.6);
+}
+
 TEST_F(SpinExamples, HahnEchoTopsDecayWithT2WhileTheSignalAroundThemDecaysWithT2Star) {
   // TAU = 1, 3, ... 19 ms; T2 = 20 ms, a Lorentzian spread of 200 Hz.
   auto datap = run("spins_hahn_echo.ppg", "spins_hahn_echo.ini", {"--linear", "TAU=1000,2000,10"});
