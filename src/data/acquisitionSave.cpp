@@ -77,12 +77,18 @@ TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& 
   const std::string dataPath = dir + what.baseName + ".sm2d";
   TFileStatus status;
   if (what.dataSaving) {
-    // The receive thread starts no new transfer while the flag is set; the
-    // short wait lets a transfer that began just before it finish first.
-    what.dataSaving->store(true);
+    // The receive thread starts no new transfer while the flag is set. It
+    // stays set a little after the write, so that a transfer the thread had
+    // already begun does not follow straight on; the main thread goes on
+    // meanwhile and a later step clears it.
+    std::atomic<bool>* flag = what.dataSaving;
+    flag->store(true);
     status = acqData.SaveToFile(dataPath);
-    (what.clock ? *what.clock : systemClock()).sleepMs(10);
-    what.dataSaving->store(false);
+    if (what.later) {
+      what.later(kDataSavingHoldMs, [flag] { flag->store(false); });
+    } else {
+      flag->store(false);
+    }
   } else {
     status = acqData.SaveToFile(dataPath);
   }

@@ -7,12 +7,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "common/clock.h"
 #include "compiler/variables.h"
 #include "data/FIDUnit.h"
 
@@ -34,6 +34,10 @@ std::vector<std::string> processedParameterLines(const TFID_2D& set);
 // Writes them to `fn` with its extension changed to ".sm2p".
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn);
 
+// How long the data-saving flag stays set after the acquisition data are
+// written, in ms.
+constexpr std::int64_t kDataSavingHoldMs = 10;
+
 // What the acquisition save needs besides the data set, all plain values.
 struct TAcquisitionSave {
   // Folder of the experiment's data; created with its parents if missing.
@@ -45,9 +49,11 @@ struct TAcquisitionSave {
   // The data-saving flag of a running pulse program, or nullptr when none
   // runs. The receive thread starts no new transfer while it is set.
   std::atomic<bool>* dataSaving = nullptr;
-  // For the 10 ms that the flag stays set after the write; the system clock
-  // when nullptr.
-  TClock* clock = nullptr;
+  // Runs `step` on the main thread `ms` milliseconds later without holding
+  // that thread meanwhile (a timed step of the dispatcher). The flag stays
+  // set for 10 ms after the write and is cleared through it; without it the
+  // flag is cleared as soon as the write is done.
+  std::function<void(std::int64_t ms, std::function<void()> step)> later;
 };
 
 // Writes dir + baseName + ".sm2p" and then acqData with SaveToFile to

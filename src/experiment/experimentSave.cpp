@@ -213,7 +213,9 @@ TFileStatus TMainController::saveExperimentFolder() {
     what.variables = &ppg.Variables;
     what.carrierFrequencyText = FState.carrierFrequencyText;
     what.dataSaving = FState.running ? &FState.dataSaving : nullptr;
-    what.clock = &FClock;
+    what.later = [this](std::int64_t ms, std::function<void()> step) {
+      FDispatcher.postAfter(ms, guarded(std::move(step)));
+    };
     if (!save.step(&error)) return failed(error);
     if (auto s = saveAcquisitionData(*FState.acqData, what, nullptr); !s) return failed(s.message);
     noteTime();
@@ -242,7 +244,13 @@ TFileStatus TMainController::saveExperimentFolder() {
   if (!save.commit(&error)) return failed(error);
   if (!savedAt.empty()) logInfo(savedAt);
   // The editor now shows the saved copy, so further edits go to the folder.
-  FState.editorFileName = target + "/" + sourceName;
+  // Edits not yet saved stay in the editor with the file they belong to.
+  const std::string savedCopy = target + "/" + sourceName;
+  if (!programEditor.open) {
+    FState.editorFileName = savedCopy;
+  } else if (!programEditor.modified()) {
+    programEditor.open(savedCopy);
+  }
   return TFileStatus::success();
 }
 
@@ -296,10 +304,17 @@ std::string TMainController::loadExperiment(const std::string& file) {
   FState.carrierFrequencyText = shortestNumber(r.carrierFrequencyMHz);
   FState.dataFilePath = folder;
   FState.dataFileName = r.fileName;
-  FState.editorFileName = folder + "/" + r.ppgFileName;
-  if (!loadPulseProgram(FState.editorFileName))
-    return "Cannot open file \"" + FState.editorFileName + "\". " + std::strerror(ENOENT) + ".";
-  compileAndTransfer();
+  const std::string program = folder + "/" + r.ppgFileName;
+  FState.editorFileName = program;
+  // The caller shows the reason; the editor is not asked to open a file
+  // that is not there.
+  if (!fileExists(program)) return "Cannot open file \"" + program + "\". " + std::strerror(ENOENT) + ".";
+  if (programEditor.open) {
+    if (!programEditor.open(program)) return "Cannot open file \"" + program + "\".";
+    programEditor.compileAndTransfer();
+  } else {
+    compileAndTransfer();
+  }
 
   if (r.arrayEnabled && FState.ppgCompiled) {
     // An experiment whose arrays cannot be restored is not run as a plain

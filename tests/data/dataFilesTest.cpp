@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 
 #include "data/dataFiles.h"
 #include "dataFileFixture.h"
@@ -46,18 +47,6 @@ void fillProgram(TVariables& table) {
   addVariable(table, "DW", TType::TimeVariable, 0.1, 100, "n", "Dwell time");
 }
 
-// A clock that notes the data-saving flag whenever the save waits.
-class TFlagWatchingClock : public TClock {
- public:
-  explicit TFlagWatchingClock(std::atomic<bool>& flag) : FFlag(flag) {}
-  std::int64_t nowMs() override { return 0; }
-  void sleepMs(std::int64_t ms) override { waits.push_back({ms, FFlag.load()}); }
-  std::vector<std::pair<std::int64_t, bool>> waits;
-
- private:
-  std::atomic<bool>& FFlag;
-};
-
 }  // namespace
 
 // ------------------------------------------------------ acquisition save
@@ -94,13 +83,14 @@ TEST_F(DataFileTest, AcquisitionSaveWritesThePairIntoANewFolder) {
   fillDistinct(acq, 2);
   acq.saveMode = TsaveMode::smBoth;
   std::atomic<bool> saving{false};
-  TFlagWatchingClock clock(saving);
+  // The steps the save leaves for later, with their delays.
+  std::vector<std::pair<std::int64_t, std::function<void()>>> later;
   TAcquisitionSave what;
   what.dir = path("exp/2014/run");
   what.baseName = "Untitled";
   what.variables = &table;
   what.dataSaving = &saving;
-  what.clock = &clock;
+  what.later = [&](std::int64_t ms, std::function<void()> step) { later.emplace_back(ms, std::move(step)); };
   std::string info;
   ASSERT_TRUE(saveAcquisitionData(acq, what, &info));
 
@@ -109,8 +99,11 @@ TEST_F(DataFileTest, AcquisitionSaveWritesThePairIntoANewFolder) {
                                                              "\r\nVariables:\r\n"));
   EXPECT_EQ(bytesOf(base + ".sm2d").size(), 2u * 2048 * 8);
   EXPECT_TRUE(exists(base + ".dat"));
-  // The flag is still set during the 10 ms after the write, and clear after.
-  EXPECT_THAT(clock.waits, ElementsAre(std::pair<std::int64_t, bool>{10, true}));
+  // The save returns with the flag still set; a step 10 ms later clears it.
+  EXPECT_TRUE(saving.load());
+  ASSERT_EQ(later.size(), 1u);
+  EXPECT_EQ(later[0].first, 10);
+  later[0].second();
   EXPECT_FALSE(saving.load());
   EXPECT_THAT(info, MatchesRegex("\"Untitled\" saved at [0-9]+/[0-9]+/[0-9]+ [0-9]+:[0-9]+:[0-9]+\\."));
 

@@ -192,6 +192,25 @@ TEST_F(ExperimentFileTest, SaveAfterARunWritesDataAndLog) {
   EXPECT_THAT(*log, Contains("\"exp\" saved at 2014/6/6 7:54:3."));
 }
 
+// A save during a run holds the receive thread off for a moment after the
+// write without holding the main thread: the save returns at once and a
+// later step lets the transfers go on.
+TEST_F(ExperimentFileTest, SaveDuringARunReleasesTheReceiveThreadInALaterStep) {
+  ASSERT_TRUE(load(onePulseSource(400)));
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return acq().length_2D() > 0 && acq().FID(0).actualNA > 0; }));
+  ASSERT_TRUE(controller->state().running);
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  EXPECT_TRUE(controller->state().dataSaving.load());
+  EXPECT_TRUE(fileExists(dir + "/exp/exp.sm2d"));
+  ASSERT_TRUE(pumpUntil([&] { return !controller->state().dataSaving.load(); }));
+  const int scans = acq().FID(0).actualNA;
+  ASSERT_TRUE(pumpUntil([&] { return acq().FID(0).actualNA > scans || !controller->runActive(); }));
+  EXPECT_GT(acq().FID(0).actualNA, scans);
+  controller->stopRun();
+  EXPECT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+}
+
 TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
   controller->setPathButtonChosen(dir + "/run7.sm2d");
   EXPECT_EQ(controller->state().dataFileName, "run7");
