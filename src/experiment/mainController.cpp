@@ -331,14 +331,13 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   // The magnet supply's current is edited like a variable of the program;
   // it goes to the GPIB instrument, not into the compiled tables.
   if (FState.useGPIB == 1 && !FState.ppg->Variables.defined(kMagnetCurrentName))
-    FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable);
+    FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable).Value = 0;
   setEnabled(TControlId::transferButton, true);
   const TVariable* al = FState.ppg->Variables.find("AL");
   const TVariable* dw = FState.ppg->Variables.find("DW");
   FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : 0;
   FState.dwellTime = dw ? static_cast<float>(roundHalfEven(dw->Value)) : 0;
   FSelectedRow = -1;
-  if (FState.useGPIB == 1) FState.ppg->Variables.add("Magnet Current", TType::ampVariable).Value = 0;
 }
 
 void TMainController::recomputeAutomaticCutoff() {

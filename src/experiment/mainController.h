@@ -70,6 +70,20 @@ class TMainController {
   // The filter page: told whenever the controller changed the filter
   // itself (the automatic cutoff, an experiment file).
   std::function<void()> filterChanged;
+  // The pulse-program workspace of the window, while there is one. Loading
+  // an experiment file opens its pulse program in the workspace's editor
+  // (so it enters the file history) and presses its Compile & Transfer; a
+  // save opens the saved copy there. Without a workspace (the command line)
+  // the controller only takes the file name and compiles the file itself.
+  struct TProgramEditor {
+    // Loads the file into the editor; false (the reason shown) when it
+    // cannot be read.
+    std::function<bool(const std::string& path)> open;
+    // The editor holds edits that are not saved.
+    std::function<bool()> modified;
+    std::function<void()> compileAndTransfer;
+  };
+  TProgramEditor programEditor;
   // The experiment queue: told that the run finished, or to stop.
   std::function<void()> jobFinished;
   std::function<void()> stopJob;

@@ -61,6 +61,14 @@ TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController
       "Select the channel of \nwhich you want to \nview the complied pulse \nprogram.";
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::errorMessageMemo)].colour = TTextColour::red;
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::compiledPPGMemo)].colour = TTextColour::navy;
+  FMain.programEditor.open = [this](const std::string& path) { return loadPulseProgram(path); };
+  FMain.programEditor.modified = [this] { return FModified; };
+  FMain.programEditor.compileAndTransfer = [this] { compileAndTransferButtonClick(); };
+}
+
+TWorkspaceController::~TWorkspaceController() {
+  *FAlive = false;
+  FMain.programEditor = {};
 }
 
 void TWorkspaceController::startUp(const TConfiguration& config) {

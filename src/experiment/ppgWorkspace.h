@@ -91,7 +91,7 @@ class TWorkspaceController {
   // The main controller holds the compiled program, the file name of the
   // editor and the acquisition side; it must outlive the workspace.
   TWorkspaceController(TWorkspaceView& view, TMainController& main);
-  ~TWorkspaceController() { *FAlive = false; }
+  ~TWorkspaceController();
   TWorkspaceController(const TWorkspaceController&) = delete;
   TWorkspaceController& operator=(const TWorkspaceController&) = delete;
 

@@ -268,6 +268,41 @@ TEST_F(WorkspaceTest, CompileAndTransferSendsTheProgramAndExportWritesEachChanne
         << c;
 }
 
+// The experiment folder's program goes through the editor: a save opens the
+// saved copy there, Load Experiment opens the experiment's program and
+// compiles it as Compile & Transfer does; edits not saved are kept.
+TEST_F(WorkspaceTest, ExperimentsOpenTheirProgramInTheEditor) {
+  const std::string p = file("one.ppg", onePulseSource());
+  workspace->loadPulseProgram(p);
+  workspace->compileAndTransferButtonClick();
+  ASSERT_TRUE(pumpIdle());
+  controller->state().dataFilePath = dir + "/exp";
+  controller->state().dataFileName = "exp";
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  const std::string copy = dir + "/exp/one.ppg";
+  EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, copy);
+  ASSERT_FALSE(workspace->history().empty());
+  EXPECT_EQ(workspace->history().front(), copy);
+  EXPECT_EQ(readTextLines(copy), lines(TWorkspacePaneId::PPGMemo));
+
+  workspace->loadPulseProgram(p);
+  (void)driver->takeLines();
+  EXPECT_EQ(controller->loadExperiment(dir + "/exp/one.exp"), "");
+  ASSERT_TRUE(pumpIdle());
+  EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, copy);
+  EXPECT_EQ(controller->state().editorFileName, copy);
+  EXPECT_EQ(workspace->pane(TWorkspacePaneId::errorMessageMemo).colour, TTextColour::green);
+  EXPECT_EQ(wview.pages.back(), TWorkspacePage::compiledPPGPage);
+  EXPECT_TRUE(controller->state().ppgCompiled);
+  EXPECT_FALSE(driver->takeLines().empty());
+
+  workspace->PPGMemoChange({"edited"});
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
+  EXPECT_TRUE(workspace->modified());
+  EXPECT_EQ(controller->state().editorFileName, copy);
+}
+
 TEST_F(WorkspaceTest, MapExpandsTheTemplateOverTheRows) {
   struct TCase {
     std::string templ;
