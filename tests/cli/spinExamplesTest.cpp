@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -32,12 +33,13 @@ class SpinExamples : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir); }
 
-  // Runs examples/PROGRAM with examples/SETTINGS and the given options;
-  // returns the data set it saved.
+  // Runs examples/PROGRAM (or PROGRAM, an absolute path) with
+  // examples/SETTINGS and the given options; returns the data set it saved.
   std::unique_ptr<TFID_2D> run(const std::string& program, const std::string& settings, std::vector<std::string> options) {
     const std::string examples = std::string(MIRVALE_SOURCE_DIR) + "/examples/";
     const fs::path out = dir / ("run" + std::to_string(++FRuns));
-    std::vector<std::string> args = {examples + program, "--device", "sim", "--sim-config", examples + settings,
+    const std::string source = program.front() == '/' ? program : examples + program;
+    std::vector<std::string> args = {source, "--device", "sim", "--sim-config", examples + settings,
                                      "--data", out.string(), "--speed", "1000"};
     args.insert(args.end(), options.begin(), options.end());
     std::ostringstream text, err;
@@ -87,6 +89,7 @@ class SpinExamples : public ::testing::Test {
   }
 
   fs::path dir;
+  int FPrograms = 0;
 
  private:
   int FRuns = 0;
@@ -210,6 +213,47 @@ TEST_F(SpinExamples, TheSpinEchoExampleAcquiresFromTheTopOfItsEcho) {
   for (std::uint32_t k = 1; k < data.al(); ++k) ASSERT_LE(std::abs(point(data, 0, k)), top * 1.001) << k;
   // DW 5 us: 1 ms after the top it has fallen by more than T2 alone gives.
   EXPECT_LT(std::abs(point(data, 0, 200)) / top, 0.6);
+}
+
+// A shaped pulse plays its table step by step: the shape's amplitude (511
+// is full, 50 kHz) in place of the amplitude gate and its phase on top of
+// the gates'; a phase shape takes its amplitude from the gate.
+TEST_F(SpinExamples, ShapedPulsesTurnTheSpinsAsTheirTablesSay) {
+  fs::copy_file(fs::path(MIRVALE_SOURCE_DIR) / "examples" / "gates.ini", dir / "gates.ini");
+  struct TCase {
+    const char* shape;
+    const char* pulse;
+    double phaseDeg;  // of the signal, from that of a plain 90-degree pulse
+  } cases[] = {
+      {"ampshape S = (CH1; 511, 511, 511, 511);", "pulse(5u; TX, S)", 0},
+      {"ampshape S = (CH1; 255, 256, 256, 255, 256);", "pulse(10u; TX, S)", 0},
+      {"ampshape S = (CH1; -511, -511);", "pulse(5u; TX, S)", 180},
+      {"apshape S = (CH1; 511, 90, 511, 90, 511, 90);", "pulse(5u; TX, S)", 90},
+      {"phaseshape S = (CH1; 90, 90, 90);", "pulse(10u; TX, A1(50), S)", 90},
+      // Half the pulse at full amplitude and phase 0, half at phase 180:
+      // the second half turns the spins back.
+      {"apshape S = (CH1; 511, 0, 511, 180);", "pulse(10u; TX, S)", -1},
+  };
+  auto program = [&](const std::string& shape, const std::string& pulse) {
+    const fs::path p = dir / ("shaped" + std::to_string(FPrograms++) + ".ppg");
+    std::ofstream(p) << "uses = gates.ini;\n" << shape << "\naux PD = 100m;\naux NA = 1;\naux AL = 64;\naux DW = 10u;\n"
+                     << "acqphase = X;\nstart\ninit\n" << pulse << "\ndelay(10u)\npulse(ACQTIME; ADC)\nrelax\n";
+    return p.string();
+  };
+  auto plainp = run(program("", "pulse(5u; TX, A1(100))"), "spins_off_resonance.ini", {"--filter", "off"});
+  const TComplex plain = point(*plainp, 0, 0);
+  ASSERT_NEAR(std::abs(plain), 20000, 400);
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.shape);
+    auto datap = run(program(c.shape, c.pulse), "spins_off_resonance.ini", {"--filter", "off"});
+    const TComplex s = point(*datap, 0, 0);
+    if (c.phaseDeg < 0) {
+      EXPECT_LT(std::abs(s), 400);
+      continue;
+    }
+    EXPECT_NEAR(std::abs(s), 20000, 400);
+    EXPECT_NEAR(std::remainder(std::arg(s / plain) * 180 / kPi - c.phaseDeg, 360), 0, 1.5);
+  }
 }
 
 TEST_F(SpinExamples, HahnEchoTopsDecayWithT2WhileTheSignalAroundThemDecaysWithT2Star) {

@@ -227,11 +227,78 @@ void TVirtualSpectrometer::propagate(double us) {
   const TSpinSamples* sampling = FReceiver.samplingWindow(FSimUs, FSimUs + us, samples) ? &samples : nullptr;
   const double frameHz = FTransmitter.frameOffsetHz();
   if (bitSet(FOutputs, FConfig.txLine)) {
-    FSpins.pulse(us, FConfig.nutationHz * FTransmitter.amplitude(FOutputs), FTransmitter.phaseDeg(FOutputs), frameHz,
-                 sampling);
+    double amplitude = FTransmitter.amplitude(FOutputs);
+    double phaseDeg = FTransmitter.phaseDeg(FOutputs);
+    // A shape drives the modulator in place of the amplitude gate.
+    if (FShapePlaying) {
+      if (FShapeAmplitude >= 0) amplitude = FShapeAmplitude;
+      phaseDeg += FShapePhaseDeg;
+    }
+    FSpins.pulse(us, FConfig.nutationHz * amplitude, phaseDeg, frameHz, sampling);
   } else {
     FSpins.precess(us, frameHz, sampling);
   }
+}
+
+void TVirtualSpectrometer::loadShape(const TPPGInstruction& ins) {
+  switch (ins.opcode) {
+    case opShapeSelect:
+      FShapeSelected = static_cast<std::uint32_t>(ins.argument & 0xFFFF);
+      return;
+    case opShapeHeader: {
+      // Lower word: number of steps (upper half), start address (lower half).
+      TShapeTable t{static_cast<std::uint32_t>(ins.lines & 0xFFFF), static_cast<std::uint32_t>((ins.lines >> 16) & 0xFFFF)};
+      FShapeTables[FShapeSelected] = t;
+      FShapeWriteAt = t.address;
+      FShapeWriteEnd = std::min<std::uint32_t>(t.address + t.steps, kShapeMemoryWords);
+      return;
+    }
+    case opShapeUpdateCount:
+      FShapeUpdateCount = static_cast<std::uint32_t>(ins.argument & 0xFFFF);
+      return;
+    case opShapeData:
+      // Five steps per line, the first in the lowest 20 bits of the 104 bits
+      // that the argument field and the two line words make together.
+      for (int k = 0; k < 5 && FShapeWriteAt < FShapeWriteEnd; ++k) {
+        std::uint64_t word = 0;
+        if (k < 3) word = ins.lines >> (20 * k);
+        if (k == 3) word = (ins.lines >> 60) | (ins.argument << 4);
+        if (k == 4) word = ins.argument >> 16;
+        FShapeWords[FShapeWriteAt++] = static_cast<std::uint32_t>(word & 0xFFFFF);
+      }
+      return;
+    default:
+      return;
+  }
+}
+
+// The selected shape's steps, each for its update count of clock periods;
+// the last holds to the end of the line. A table without any amplitude is
+// a phase shape: the amplitude gate sets the amplitude. The amplitude of a
+// step is signed: a negative one is the opposite phase.
+bool TVirtualSpectrometer::playShape(TLock& lock, double us, double countUs) {
+  const auto found = FShapeTables.find(FShapeSelected);
+  if (FConfig.model != TSimModel::bloch || found == FShapeTables.end() || found->second.steps == 0)
+    return advance(lock, us);
+  const TShapeTable t = found->second;
+  auto stepWord = [&](std::uint32_t i) { return FShapeWords[(t.address + i) % kShapeMemoryWords]; };
+  bool phaseOnly = true;
+  for (std::uint32_t i = 0; i < t.steps && phaseOnly; ++i) phaseOnly = (stepWord(i) & 0x3FF) == 0;
+  const double stepUs = std::max<std::uint32_t>(FShapeUpdateCount, 1) * countUs;
+  double left = us;
+  bool going = true;
+  FShapePlaying = true;
+  for (std::uint32_t i = 0; i < t.steps && left > 0 && going; ++i) {
+    const std::uint32_t word = stepWord(i);
+    const int amplitude = static_cast<int>(word & 0x3FF) - ((word & 0x200) != 0 ? 0x400 : 0);
+    FShapeAmplitude = phaseOnly ? -1 : std::abs(amplitude) / 511.0;
+    FShapePhaseDeg = ((word >> 10) & 0x3FF) * 360.0 / 1023 + (amplitude < 0 ? 180 : 0);
+    const double piece = i + 1 == t.steps ? left : std::min(stepUs, left);
+    going = advance(lock, piece);
+    left -= piece;
+  }
+  FShapePlaying = false;
+  return going;
 }
 
 void TVirtualSpectrometer::finishAcquisition() {
@@ -314,8 +381,20 @@ void TVirtualSpectrometer::runSequence(TLock& lock) {
     const TPPGInstruction ins = FPPG.at(1, pc);
     if (pc == relax) trigger();
     switch (ins.opcode) {
-      case opOut:
       case opOutShaped:
+        drive(ins.lines);
+        if (!playShape(lock, (static_cast<double>(ins.argument) + kInstructionCounts) * countUs, countUs)) return;
+        ++pc;
+        continue;
+      case opShapeSelect:
+      case opShapeHeader:
+      case opShapeUpdateCount:
+      case opShapeData:
+        // Table data, not output lines.
+        drive(0);
+        loadShape(ins);
+        break;
+      case opOut:
       case opBurst:
         // An output line holds its lines for (count field + 4) clock periods.
         drive(ins.lines);
@@ -389,8 +468,7 @@ void TVirtualSpectrometer::runSequence(TLock& lock) {
         pc = -1;
         continue;
       default:
-        // READY (the other channels are always ready) and the shape
-        // instructions, whose words are table data, not output lines.
+        // READY: the other channels are always ready.
         drive(0);
         break;
     }

@@ -15,11 +15,13 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "common/clock.h"
 #include "link/sim/simConfig.h"
@@ -91,6 +93,9 @@ class TVirtualSpectrometer {
   void propagate(double us);
   void startScan();
   bool waitForTriggers(TLock& lock, std::uint64_t mask, bool high);
+  // The shape-loading lines of rf channel 1, and a shaped OUT line of `us`.
+  void loadShape(const TPPGInstruction& ins);
+  bool playShape(TLock& lock, double us, double countUs);
   void finishAcquisition();
   void vanishNow();
   void queue(int channel, const std::string& bytes);
@@ -132,6 +137,28 @@ class TVirtualSpectrometer {
   // "vanish after N scans".
   std::uint32_t FRunScans = 0;
   std::uint32_t FRunScansOf = 0;  // the receiver's run they belong to
+
+  // Rf channel 1's shape memory: the 20-bit step words (amplitude in bits
+  // 0-9, two's complement, 511 = full; phase in bits 10-19, 1023 = 360
+  // degrees) that the shape-loading lines write, each table's place in it
+  // by shape number, and the shape the next shaped OUT line plays with its
+  // clock periods per step.
+  struct TShapeTable {
+    std::uint32_t address = 0;
+    std::uint32_t steps = 0;
+  };
+  static constexpr std::size_t kShapeMemoryWords = 65536;
+  std::vector<std::uint32_t> FShapeWords = std::vector<std::uint32_t>(kShapeMemoryWords, 0);
+  std::map<std::uint32_t, TShapeTable> FShapeTables;
+  std::uint32_t FShapeSelected = 0;
+  std::uint32_t FShapeWriteAt = 0;
+  std::uint32_t FShapeWriteEnd = 0;
+  std::uint32_t FShapeUpdateCount = 1;
+  // The step being played: the rf amplitude (fraction of full; negative
+  // when the amplitude gate sets it) and the phase added to the gates'.
+  bool FShapePlaying = false;
+  double FShapeAmplitude = 0;
+  double FShapePhaseDeg = 0;
 
   std::thread FWorker;
 };
