@@ -4,6 +4,7 @@
 #include "process/operationTable.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -170,73 +171,129 @@ std::string baselinePoint(std::int32_t x, float re, float im) {
   return "(" + std::to_string(x) + "," + formatGeneral(re, 5) + "," + formatGeneral(im, 5) + ")";
 }
 
-TOperationDescription fileKind(TProcessMode mode, std::string name, std::string summary, std::string messageName,
-                               std::string verb, bool weighted) {
+using TTable = std::vector<TOperationDescription>;
+
+// Appends the description of TElement's kind with its factory.
+template <typename TElement>
+TOperationDescription& describe(TTable& t, std::string name, std::string summary) {
   TOperationDescription d;
-  d.mode = mode;
+  d.mode = TElement::kMode;
   d.name = std::move(name);
   d.summary = std::move(summary);
+  d.create = factory<TElement>();
+  t.push_back(std::move(d));
+  return t.back();
+}
+
+// The command of a kind whose one field is handed over as typed.
+TFieldCommand onText(TCommandRequest (*command)(std::string_view)) {
+  return [command](const std::vector<TParameterValue>& f, const TFID_2D&) { return command(f[0].text); };
+}
+
+// The command of a kind without fields.
+TFieldCommand without(std::function<TCommandRequest()> command) {
+  return [command](const std::vector<TParameterValue>&, const TFID_2D&) { return command(); };
+}
+
+// A kind without parameters whose caption never changes.
+template <typename TElement>
+void fixedKind(TTable& t, std::string name, std::string summary, std::string caption, TFieldCommand command = {}) {
+  auto& d = describe<TElement>(t, std::move(name), std::move(summary));
+  d.caption = [caption](const TProcessElement&) { return caption; };
+  d.command = std::move(command);
+}
+
+// "Cut first 5 point(s)", merging with the cut before.
+template <typename TCut>
+void cutKind(TTable& t, std::string name, std::string summary, std::string messageName, std::string end,
+             TCommandRequest (*command)(std::string_view)) {
+  auto& d = describe<TCut>(t, std::move(name), std::move(summary));
+  d.parameters = {bound<TCut>(count("points", "N"), &TCut::points, &TCut::setPoints)};
+  d.merge = TMerge::add;
+  d.messageName = std::move(messageName);
+  d.caption = [end](const TProcessElement& e) {
+    return "Cut " + end + " " + std::to_string(as<TCut>(e).points()) + " point(s)";
+  };
+  d.command = onText(command);
+}
+
+// The caption of a transform, or the fill warning tagged with `tag`.
+template <typename TTransform>
+void transformKind(TTable& t, std::string name, std::string summary, std::string tag, std::string caption) {
+  auto& d = describe<TTransform>(t, std::move(name), std::move(summary));
+  d.caption = [tag, caption](const TProcessElement& e) { return e.warning ? tag + e.warningMessage : caption; };
+}
+
+// "0th-order phase rotation: 10.9 degree", merging with the rotation before.
+template <typename TPhase>
+void phaseKind(TTable& t, std::string name, std::string summary, std::string order, TFieldCommand command) {
+  auto& d = describe<TPhase>(t, std::move(name), std::move(summary));
+  d.parameters = {bound<TPhase>(real("angle", "DEG", false, 0, "degrees"), &TPhase::angle, &TPhase::setAngle)};
+  d.merge = TMerge::add;
+  d.caption = [order](const TProcessElement& e) {
+    return order + "-order phase rotation: " + formatNumber(as<TPhase>(e).angle()) + " degree";
+  };
+  d.command = std::move(command);
+}
+
+// "Laplace transform: a=1".
+template <typename TLaplace>
+void laplaceKind(TTable& t, std::string name, std::string summary, std::string head) {
+  auto& d = describe<TLaplace>(t, std::move(name), std::move(summary));
+  TParameter a = bound<TLaplace>(real("a", "A", true), &TLaplace::a, &TLaplace::setA);
+  a.fieldText = "1";
+  d.parameters = {a};
+  d.caption = [head](const TProcessElement& e) { return head + "a=" + formatNumber(as<TLaplace>(e).a()); };
+  d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+    return laplaceCommand(f[0].text, TLaplace::kMode == TProcessMode::ILT);
+  };
+}
+
+// "Multiplied by 2".
+template <typename TScalar>
+void scalarKind(TTable& t, std::string name, std::string summary, std::string head,
+                TCommandRequest (*command)(std::string_view)) {
+  auto& d = describe<TScalar>(t, std::move(name), std::move(summary));
+  TParameter s = bound<TScalar>(real("scalar", "S", true, 1), &TScalar::scalar, &TScalar::setScalar);
+  s.fieldText = "1.0";
+  d.parameters = {s};
+  d.caption = [head](const TProcessElement& e) { return head + formatNumber(as<TScalar>(e).scalar()); };
+  d.command = onText(command);
+}
+
+// "Add by data file ref.sm2d with a weighting factor of 0.5": a kind with a
+// data file pair, and a weight when TFile has one.
+template <typename TFile>
+void fileKind(TTable& t, std::string name, std::string summary, std::string messageName, std::string verb,
+              std::string head) {
+  constexpr bool weighted = std::is_base_of_v<TWeightedFileOperation, TFile>;
+  auto& d = describe<TFile>(t, std::move(name), std::move(summary));
   d.parameters = {fileParameter()};
   if (weighted) d.parameters.push_back(weightParameter());
   d.messageName = std::move(messageName);
   d.verb = std::move(verb);
-  d.command = [mode](const std::vector<TParameterValue>& f, const TFID_2D&) {
-    return fileOperationCommand(mode, f.size() > 1 ? f[1].text : std::string("1"), f[0].text);
+  d.caption = [head](const TProcessElement& e) {
+    const auto& f = as<TFile>(e);
+    if constexpr (weighted) return head + f.datFilename() + " with a weighting factor of " + formatNumber(f.weight());
+    return head + f.datFilename();
   };
-  return d;
+  d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
+    return fileOperationCommand(TFile::kMode, f.size() > 1 ? f[1].text : std::string("1"), f[0].text);
+  };
 }
 
 std::vector<TOperationDescription> buildDescriptions() {
-  using M = TProcessMode;
   std::vector<TOperationDescription> t;
-  const auto add = [&t](TProcessMode mode, std::string name, std::string summary) -> TOperationDescription& {
-    TOperationDescription d;
-    d.mode = mode;
-    d.name = std::move(name);
-    d.summary = std::move(summary);
-    t.push_back(std::move(d));
-    return t.back();
-  };
+  cutKind<TFIDCutHead>(t, "cuthead", "cut the first N points", "Cut-head", "first", cutHeadCommand);
+  cutKind<TFIDCutTail>(t, "cuttail", "cut the last N points", "Cut-tail", "last", cutTailCommand);
+  phaseKind<TFIDPhase0>(t, "phase0", "zero-order phase rotation by DEG", "0th",
+                        [](const std::vector<TParameterValue>& f, const TFID_2D&) { return phase0Command(numberOf(f[0])); });
   {
-    auto& d = add(M::cutHead, "cuthead", "cut the first N points");
-    d.parameters = {bound<TFIDCutHead>(count("points", "N"), &TFIDCutHead::points, &TFIDCutHead::setPoints)};
-    d.merge = TMerge::add;
-    d.messageName = "Cut-head";
-    d.create = factory<TFIDCutHead>();
-    d.caption = [](const TProcessElement& e) {
-      return "Cut first " + std::to_string(as<TFIDCutHead>(e).points()) + " point(s)";
-    };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return cutHeadCommand(f[0].text); };
-  }
-  {
-    auto& d = add(M::cutTail, "cuttail", "cut the last N points");
-    d.parameters = {bound<TFIDCutTail>(count("points", "N"), &TFIDCutTail::points, &TFIDCutTail::setPoints)};
-    d.merge = TMerge::add;
-    d.messageName = "Cut-tail";
-    d.create = factory<TFIDCutTail>();
-    d.caption = [](const TProcessElement& e) {
-      return "Cut last " + std::to_string(as<TFIDCutTail>(e).points()) + " point(s)";
-    };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return cutTailCommand(f[0].text); };
-  }
-  {
-    auto& d = add(M::phaseZero, "phase0", "zero-order phase rotation by DEG");
-    d.parameters = {bound<TFIDPhase0>(real("angle", "DEG", false, 0, "degrees"), &TFIDPhase0::angle,
-                                      &TFIDPhase0::setAngle)};
-    d.merge = TMerge::add;
-    d.create = factory<TFIDPhase0>();
-    d.caption = [](const TProcessElement& e) {
-      return "0th-order phase rotation: " + formatNumber(as<TFIDPhase0>(e).angle()) + " degree";
-    };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return phase0Command(numberOf(f[0])); };
-  }
-  {
-    auto& d = add(M::ZeroFill, "zerofill", "add N zero points at the end, or in front with prepend");
+    auto& d = describe<TFIDZeroFill>(t, "zerofill", "add N zero points at the end, or in front with prepend");
     d.parameters = {bound<TFIDZeroFill>(count("points", "N"), &TFIDZeroFill::points, &TFIDZeroFill::setPoints),
                     field<TFIDZeroFill>(optional(choice("direction", {{"prepend"}, {"append"}}, 1)),
                                         &TFIDZeroFill::zeroFillMode)};
     d.merge = TMerge::add;
-    d.create = factory<TFIDZeroFill>();
     d.caption = [](const TProcessElement& e) {
       return "Zero fill " + std::to_string(as<TFIDZeroFill>(e).points()) + " point(s)";
     };
@@ -244,56 +301,35 @@ std::vector<TOperationDescription> buildDescriptions() {
       return zeroFillCommand(f[0].text, fromNumber<TZeroFillMode>(f[1].number));
     };
   }
+  transformKind<TFIDFFT>(t, "fft", "Fourier transform (zero-filled to a power of two first)", "[FFT] ",
+                         "Fast Fourier transformation (FFT)");
   {
-    auto& d = add(M::FFT, "fft", "Fourier transform (zero-filled to a power of two first)");
-    d.create = factory<TFIDFFT>();
-    d.caption = [](const TProcessElement& e) {
-      return e.warning ? "[FFT] " + e.warningMessage : std::string("Fast Fourier transformation (FFT)");
-    };
-  }
-  {
-    auto& d = add(M::Pivot, "pivot", "set the pivot of the first-order phase at point P");
+    auto& d = describe<TPivot>(t, "pivot", "set the pivot of the first-order phase at point P");
     d.parameters = {bound<TPivot>(count("point", "P"), &TPivot::point, &TPivot::setPoint)};
     d.merge = TMerge::replace;
-    d.create = factory<TPivot>();
     d.caption = [](const TProcessElement& e) {
       return "Set phase pivot at " + std::to_string(as<TPivot>(e).point()) + "-th point";
     };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return pivotCommand(f[0].text); };
+    d.command = onText(pivotCommand);
   }
+  phaseKind<TFIDPhase1>(t, "phase1", "first-order phase correction by DEG across the spectrum", "1st",
+                        onText(phase1Command));
+  transformKind<TFIDInverseFFT>(t, "ifft", "inverse Fourier transform", "[Inverse FFT] ",
+                                "Inverse Fast Fourier transformation (IFFT)");
   {
-    auto& d = add(M::phaseFirst, "phase1", "first-order phase correction by DEG across the spectrum");
-    d.parameters = {bound<TFIDPhase1>(real("angle", "DEG", false, 0, "degrees"), &TFIDPhase1::angle,
-                                      &TFIDPhase1::setAngle)};
-    d.merge = TMerge::add;
-    d.create = factory<TFIDPhase1>();
-    d.caption = [](const TProcessElement& e) {
-      return "1st-order phase rotation: " + formatNumber(as<TFIDPhase1>(e).angle()) + " degree";
-    };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return phase1Command(f[0].text); };
-  }
-  {
-    auto& d = add(M::IFFT, "ifft", "inverse Fourier transform");
-    d.create = factory<TFIDInverseFFT>();
-    d.caption = [](const TProcessElement& e) {
-      return e.warning ? "[Inverse FFT] " + e.warningMessage : std::string("Inverse Fast Fourier transformation (IFFT)");
-    };
-  }
-  {
-    auto& d = add(M::DCOffsetCut, "dcoffset", "subtract the mean of the last N points");
+    auto& d = describe<TFIDdcOffsetCut>(t, "dcoffset", "subtract the mean of the last N points");
     d.parameters = {
         bound<TFIDdcOffsetCut>(count("points", "N"), &TFIDdcOffsetCut::points, &TFIDdcOffsetCut::setPoints)};
-    d.create = factory<TFIDdcOffsetCut>();
     d.caption = [](const TProcessElement& e) {
       return "DC-offset cut: subtraction by average of the last " + std::to_string(as<TFIDdcOffsetCut>(e).points()) +
              " points";
     };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return dcOffsetCutCommand(f[0].text); };
+    d.command = onText(dcOffsetCutCommand);
   }
   {
     using TLine = TFIDlinearBaselineCorrection;
-    auto& d = add(M::linearBaselineCorrection, "baseline",
-                  "subtract the line through (X1, Y1RE + i Y1IM) and (X2, Y2RE + i Y2IM) from points X1 to X2");
+    auto& d = describe<TLine>(t, "baseline",
+                              "subtract the line through (X1, Y1RE + i Y1IM) and (X2, Y2RE + i Y2IM) from points X1 to X2");
     TParameter x1 = pointIndex("x1", "X1");
     x1.get = [](const TProcessElement& e) { return TParameterValue{toNumber(as<TLine>(e).x1()), {}}; };
     x1.set = [](TProcessElement& e, const TParameterValue& v) {
@@ -324,7 +360,6 @@ std::vector<TOperationDescription> buildDescriptions() {
       return p;
     };
     d.parameters = {x1, y("y1Re", "Y1RE", 0), y("y1Im", "Y1IM", 1), x2, y("y2Re", "Y2RE", 2), y("y2Im", "Y2IM", 3)};
-    d.create = factory<TLine>();
     d.caption = [](const TProcessElement& e) {
       const TLine& b = as<TLine>(e);
       return "linear baseline correction: " + baselinePoint(b.x1(), b.y1Re(), b.y1Im()) + " - " +
@@ -334,78 +369,27 @@ std::vector<TOperationDescription> buildDescriptions() {
       return baselineCommand(f[0].text, f[1].text, f[2].text, f[3].text, f[4].text, f[5].text, set.al());
     };
   }
-  {
-    auto& d = add(M::LT, "lt", "Laplace transform with damping constant A");
-    TParameter a = bound<TFIDLT>(real("a", "A", true), &TFIDLT::a, &TFIDLT::setA);
-    a.fieldText = "1";
-    d.parameters = {a};
-    d.create = factory<TFIDLT>();
-    d.caption = [](const TProcessElement& e) { return "Laplace transform: a=" + formatNumber(as<TFIDLT>(e).a()); };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return laplaceCommand(f[0].text, false); };
-  }
-  {
-    auto& d = add(M::ILT, "ilt", "inverse Laplace transform with damping constant A");
-    TParameter a = bound<TFIDILT>(real("a", "A", true), &TFIDILT::a, &TFIDILT::setA);
-    a.fieldText = "1";
-    d.parameters = {a};
-    d.create = factory<TFIDILT>();
-    d.caption = [](const TProcessElement& e) {
-      return "Inverse Laplace transform: a=" + formatNumber(as<TFIDILT>(e).a());
-    };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return laplaceCommand(f[0].text, true); };
-  }
-  const auto weighted = [](const TProcessElement& e) {
-    const auto& f = as<TWeightedFileOperation>(e);
-    return f.datFilename() + " with a weighting factor of " + formatNumber(f.weight());
-  };
-  t.push_back(fileKind(M::AddFID, "add", "add the data file pair FILE times W (1 unless given)", "AddFID", "add", true));
-  t.back().create = factory<TFIDAddFID>();
-  t.back().caption = [weighted](const TProcessElement& e) { return "Add by data file " + weighted(e); };
-  t.push_back(fileKind(M::subtractFID, "sub", "subtract the data file pair FILE times W (1 unless given)",
-                       "SubtractFID", "subtract", true));
-  t.back().create = factory<TFIDSubtractFID>();
-  t.back().caption = [weighted](const TProcessElement& e) { return "Subtract by data file " + weighted(e); };
-  t.push_back(fileKind(M::multiplyFID, "mulfile", "multiply point by point with the data file pair FILE",
-                       "MultiplyFID", "multiply", false));
-  t.back().create = factory<TFIDMultiplyFID>();
-  t.back().caption = [](const TProcessElement& e) {
-    return "Multiply with data file " + as<TFileOperation>(e).datFilename();
-  };
-  t.push_back(fileKind(M::divideFID, "divfile", "divide point by point by the data file pair FILE", "DivideFID",
-                       "divide", false));
-  t.back().create = factory<TFIDDivideFID>();
-  t.back().caption = [](const TProcessElement& e) { return "Divide by data file " + as<TFileOperation>(e).datFilename(); };
-  t.push_back(fileKind(M::JoinFID, "join", "append the points of the data file pair FILE times W to each FID",
-                       "JoinFID", "join", true));
-  t.back().create = factory<TFIDJoinFID>();
+  laplaceKind<TFIDLT>(t, "lt", "Laplace transform with damping constant A", "Laplace transform: ");
+  laplaceKind<TFIDILT>(t, "ilt", "inverse Laplace transform with damping constant A", "Inverse Laplace transform: ");
+  fileKind<TFIDAddFID>(t, "add", "add the data file pair FILE times W (1 unless given)", "AddFID", "add",
+                       "Add by data file ");
+  fileKind<TFIDSubtractFID>(t, "sub", "subtract the data file pair FILE times W (1 unless given)", "SubtractFID",
+                            "subtract", "Subtract by data file ");
+  fileKind<TFIDMultiplyFID>(t, "mulfile", "multiply point by point with the data file pair FILE", "MultiplyFID",
+                            "multiply", "Multiply with data file ");
+  fileKind<TFIDDivideFID>(t, "divfile", "divide point by point by the data file pair FILE", "DivideFID", "divide",
+                          "Divide by data file ");
+  fileKind<TFIDJoinFID>(t, "join", "append the points of the data file pair FILE times W to each FID", "JoinFID",
+                        "join", "Join with data file ");
   t.back().checksPointCount = false;
-  t.back().caption = [weighted](const TProcessElement& e) { return "Join with data file " + weighted(e); };
+  fixedKind<TFlatten>(t, "flatten", "reduce every FID to its mean", "Flatten", without(flattenCommand));
+  fixedKind<TTranspose>(t, "transpose", "exchange FIDs and points", "Transpose", without(transposeCommand));
+  fixedKind<TaverageOverT1>(t, "average", "one FID, the mean over the FIDs (two or more)", "average over T1",
+                            without([] { return averageCommand(false); }));
+  fixedKind<TabsAverageOverT1>(t, "absaverage", "one FID, the mean of the magnitudes over the FIDs",
+                               "average of absolute values over T1", without([] { return averageCommand(true); }));
   {
-    auto& d = add(M::Flatten, "flatten", "reduce every FID to its mean");
-    d.create = factory<TFlatten>();
-    d.caption = [](const TProcessElement&) { return std::string("Flatten"); };
-    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return flattenCommand(); };
-  }
-  {
-    auto& d = add(M::Transpose, "transpose", "exchange FIDs and points");
-    d.create = factory<TTranspose>();
-    d.caption = [](const TProcessElement&) { return std::string("Transpose"); };
-    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return transposeCommand(); };
-  }
-  {
-    auto& d = add(M::averageOverT1, "average", "one FID, the mean over the FIDs (two or more)");
-    d.create = factory<TaverageOverT1>();
-    d.caption = [](const TProcessElement&) { return std::string("average over T1"); };
-    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return averageCommand(false); };
-  }
-  {
-    auto& d = add(M::absAverageOverT1, "absaverage", "one FID, the mean of the magnitudes over the FIDs");
-    d.create = factory<TabsAverageOverT1>();
-    d.caption = [](const TProcessElement&) { return std::string("average of absolute values over T1"); };
-    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return averageCommand(true); };
-  }
-  {
-    auto& d = add(M::Covariance, "covariance", "covariance matrix over the FIDs; hyper pairs the FIDs as t1 "
+    auto& d = describe<TCovariance>(t, "covariance", "covariance matrix over the FIDs; hyper pairs the FIDs as t1 "
                                                 "hypercomplex, inner leaves the means in");
     TParameter hyper = flag("hypercomplex", {"real"}, {"hyper"});
     hyper.get = [](const TProcessElement& e) {
@@ -415,7 +399,6 @@ std::vector<TOperationDescription> buildDescriptions() {
       as<TCovariance>(e).covarianceMode = on(v) ? TCovarianceMode::cvHyperComplex : TCovarianceMode::cvReal;
     };
     d.parameters = {hyper, field<TCovariance>(flag("inner product", {}, {"inner"}), &TCovariance::innerProductQ)};
-    d.create = factory<TCovariance>();
     d.caption = [](const TProcessElement& e) {
       return as<TCovariance>(e).covarianceMode == TCovarianceMode::cvReal ? std::string("Covariance (t1 real)")
                                                                           : std::string("Covariance (t1 hypercomplex)");
@@ -424,33 +407,27 @@ std::vector<TOperationDescription> buildDescriptions() {
       return covarianceCommand(on(f[0]), on(f[1]));
     };
   }
+  fixedKind<TCrossCorrelation>(t, "crosscorr", "correlation matrix of a square table", "Cross correlation",
+                               without(crossCorrelationCommand));
   {
-    auto& d = add(M::CrossCorrelation, "crosscorr", "correlation matrix of a square table");
-    d.create = factory<TCrossCorrelation>();
-    d.caption = [](const TProcessElement&) { return std::string("Cross correlation"); };
-    d.command = [](const std::vector<TParameterValue>&, const TFID_2D&) { return crossCorrelationCommand(); };
-  }
-  {
-    auto& d = add(M::phaseCovarianceWeighting, "pcw",
+    auto& d = describe<TPCW>(t, "pcw",
                   "phase covariance weighting; soft steps the reference phase through one turn, DEG by DEG "
                   "per FID otherwise");
     TParameter increment = field<TPCW>(real("phase increment", "DEG", true, 0, "degrees"), &TPCW::phaseIncrementDeg);
     increment.fieldText = "0.0";
     increment.unusedWhenFlag = 0;
     d.parameters = {field<TPCW>(flag("software phase increment", {}, {"soft"}), &TPCW::softwarePhaseIncrement), increment};
-    d.create = factory<TPCW>();
     d.caption = [](const TProcessElement&) { return std::string("Phase Covariance Weighting (PCW)"); };
     d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) {
       return phaseCovarianceCommand(on(f[0]), on(f[0]) ? std::string() : f[1].text);
     };
   }
   {
-    auto& d = add(M::extrapolate, "extrapolate", "append ADD points, each the mean of the last AVG points");
+    auto& d = describe<TFIDExtrapolate>(t, "extrapolate", "append ADD points, each the mean of the last AVG points");
     d.parameters = {
         bound<TFIDExtrapolate>(count("add points", "ADD"), &TFIDExtrapolate::addPoints, &TFIDExtrapolate::setAddPoints),
         bound<TFIDExtrapolate>(count("average points", "AVG"), &TFIDExtrapolate::averagePoints,
                                &TFIDExtrapolate::setAveragePoints)};
-    d.create = factory<TFIDExtrapolate>();
     d.caption = [](const TProcessElement& e) {
       const auto& x = as<TFIDExtrapolate>(e);
       return "Extrapolate FID with " + std::to_string(x.addPoints()) + " points by average of the last " +
@@ -461,13 +438,12 @@ std::vector<TOperationDescription> buildDescriptions() {
     };
   }
   {
-    auto& d = add(M::apodization, "apodize", "window function imposing a line of full width WIDTH_HZ at half height");
+    auto& d = describe<TFIDApodization>(t, "apodize", "window function imposing a line of full width WIDTH_HZ at half height");
     d.parameters = {
         bound<TFIDApodization>(choice("type", {{"gaussian"}, {"lorenzian", "lorentzian"}, {"sinc"}}, 0),
                                &TFIDApodization::apType, &TFIDApodization::setApType),
         bound<TFIDApodization>(real("width", "WIDTH_HZ", true, 0, "Hz"), &TFIDApodization::width,
                                &TFIDApodization::setWidth)};
-    d.create = factory<TFIDApodization>();
     d.caption = [](const TProcessElement& e) {
       const auto& a = as<TFIDApodization>(e);
       const char* name = "Gaussian";
@@ -479,41 +455,14 @@ std::vector<TOperationDescription> buildDescriptions() {
       return apodizationCommand(f[1].text, fromNumber<TapodizationType>(f[0].number));
     };
   }
-  {
-    auto& d = add(M::multiplyScalar, "mul", "multiply by S");
-    TParameter s = bound<TFIDMultiplyScalar>(real("scalar", "S", true, 1), &TFIDMultiplyScalar::scalar,
-                                             &TFIDMultiplyScalar::setScalar);
-    s.fieldText = "1.0";
-    d.parameters = {s};
-    d.create = factory<TFIDMultiplyScalar>();
-    d.caption = [](const TProcessElement& e) {
-      return "Multiplied by " + formatNumber(as<TFIDMultiplyScalar>(e).scalar());
-    };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return multiplyScalarCommand(f[0].text); };
-  }
-  {
-    auto& d = add(M::divideScalar, "div", "divide by S");
-    TParameter s = bound<TFIDDivideScalar>(real("scalar", "S", true, 1), &TFIDDivideScalar::scalar,
-                                           &TFIDDivideScalar::setScalar);
-    s.fieldText = "1.0";
-    d.parameters = {s};
-    d.create = factory<TFIDDivideScalar>();
-    d.caption = [](const TProcessElement& e) { return "Divide by " + formatNumber(as<TFIDDivideScalar>(e).scalar()); };
-    d.command = [](const std::vector<TParameterValue>& f, const TFID_2D&) { return divideScalarCommand(f[0].text); };
-  }
-  {
-    auto& d = add(M::Hausholder, "householder",
-                  "Householder tridiagonalisation of a square table (real: the matrix, imaginary: the transformation)");
-    d.create = factory<THausholder>();
-    d.caption = [](const TProcessElement&) {
-      return std::string("Hausholder decomposition (Re <- diag. elements, Im <- trans matrix)");
-    };
-  }
-  {
-    auto& d = add(M::inverseHausholder, "ihouseholder", "recompose the matrix of householder (a check)");
-    d.create = factory<TinverseHausholder>();
-    d.caption = [](const TProcessElement&) { return std::string("Hausholder recomposition (for testing purpose)"); };
-  }
+  scalarKind<TFIDMultiplyScalar>(t, "mul", "multiply by S", "Multiplied by ", multiplyScalarCommand);
+  scalarKind<TFIDDivideScalar>(t, "div", "divide by S", "Divide by ", divideScalarCommand);
+  fixedKind<THausholder>(t, "householder",
+                         "Householder tridiagonalisation of a square table (real: the matrix, imaginary: the "
+                         "transformation)",
+                         "Hausholder decomposition (Re <- diag. elements, Im <- trans matrix)");
+  fixedKind<TinverseHausholder>(t, "ihouseholder", "recompose the matrix of householder (a check)",
+                                "Hausholder recomposition (for testing purpose)");
   return t;
 }
 
@@ -527,6 +476,9 @@ const std::vector<TOperationDescription>& operationDescriptions() {
 }
 
 const TOperationDescription& operationDescription(TProcessMode mode) {
+  // A kind without a description is a programmer's slip: describe it in
+  // buildDescriptions.
+  assert(static_cast<std::size_t>(mode) < operationDescriptions().size());
   return operationDescriptions()[static_cast<std::size_t>(mode)];
 }
 

@@ -105,6 +105,7 @@ class TProcessElement {
 template <typename TDerived, TProcessMode TMode, typename TBase = TProcessElement>
 class TElementOf : public TBase {
  public:
+  static constexpr TProcessMode kMode = TMode;
   TElementOf() : TBase(TMode) {}
 
  protected:

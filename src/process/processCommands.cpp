@@ -48,11 +48,49 @@ std::optional<std::string> outOfLimits(TProcessMode mode, std::string_view param
   return p ? limitRefusal(*p, value, text) : std::nullopt;
 }
 
-TCommandRequest countCommand(std::string_view text, std::unique_ptr<TProcessElement> (*build)(std::uint32_t)) {
+// A kind whose one parameter is a count of points: nothing for an empty
+// field or 0.
+template <typename TElement>
+TCommandRequest countCommand(std::string_view text) {
   const TCount c = readCount(text);
   if (!c.refusal.empty()) return TCommandRequest::refuse(c.refusal);
   if (c.empty || c.value == 0) return TCommandRequest::nothing();
-  return TCommandRequest::apply(build(c.value));
+  auto e = make<TElement>();
+  e->setPoints(c.value);
+  return TCommandRequest::apply(std::move(e));
+}
+
+template <typename TCut>
+TCommandRequest cutCommand(std::string_view pointsText) {
+  TCommandRequest r = countCommand<TCut>(pointsText);
+  r.failureMessage = "You are trying to cut more points than possible.";
+  r.bringXfinInside = true;
+  return r;
+}
+
+// A kind whose one parameter is a 32-bit scalar: nothing for an empty
+// field or 1.
+template <typename TScalar>
+TCommandRequest scalarCommand(std::string_view scalarText, const char* invalidMessage) {
+  if (trimBlanks(scalarText).empty()) return TCommandRequest::nothing();
+  const auto v = parseNumber(scalarText);
+  if (!v) return TCommandRequest::refuse(invalidMessage);
+  if (auto why = outOfLimits(TScalar::kMode, "scalar", *v, scalarText)) return TCommandRequest::refuse(*why);
+  const float s = static_cast<float>(*v);
+  if (s == 1.0f) return TCommandRequest::nothing();
+  auto e = make<TScalar>();
+  e->setScalar(s);
+  return TCommandRequest::apply(std::move(e));
+}
+
+template <typename TLaplace>
+TCommandRequest laplaceCommand(std::string_view aText) {
+  const auto v = parseNumber(trimBlanks(aText));
+  if (!v) return TCommandRequest::refuse("\"a\" must be a number.");
+  if (auto why = outOfLimits(TLaplace::kMode, "a", *v, aText)) return TCommandRequest::refuse(*why);
+  auto e = make<TLaplace>();
+  e->setA(static_cast<float>(*v));
+  return TCommandRequest::apply(std::move(e));
 }
 
 }  // namespace
@@ -79,27 +117,9 @@ std::string notANumberMessage(std::string_view text) {
 
 // ---------------------------------------------- one-dimensional operations
 
-TCommandRequest cutHeadCommand(std::string_view pointsText) {
-  TCommandRequest r = countCommand(pointsText, [](std::uint32_t n) -> std::unique_ptr<TProcessElement> {
-    auto e = make<TFIDCutHead>();
-    e->setPoints(n);
-    return e;
-  });
-  r.failureMessage = "You are trying to cut more points than possible.";
-  r.bringXfinInside = true;
-  return r;
-}
+TCommandRequest cutHeadCommand(std::string_view pointsText) { return cutCommand<TFIDCutHead>(pointsText); }
 
-TCommandRequest cutTailCommand(std::string_view pointsText) {
-  TCommandRequest r = countCommand(pointsText, [](std::uint32_t n) -> std::unique_ptr<TProcessElement> {
-    auto e = make<TFIDCutTail>();
-    e->setPoints(n);
-    return e;
-  });
-  r.failureMessage = "You are trying to cut more points than possible.";
-  r.bringXfinInside = true;
-  return r;
-}
+TCommandRequest cutTailCommand(std::string_view pointsText) { return cutCommand<TFIDCutTail>(pointsText); }
 
 TCommandRequest zeroFillCommand(std::string_view pointsText, TZeroFillMode mode) {
   const TCount c = readCount(pointsText);
@@ -152,13 +172,7 @@ TCommandRequest pivotCommand(std::string_view pointText) {
   return TCommandRequest::apply(std::move(e));
 }
 
-TCommandRequest dcOffsetCutCommand(std::string_view pointsText) {
-  return countCommand(pointsText, [](std::uint32_t n) -> std::unique_ptr<TProcessElement> {
-    auto e = make<TFIDdcOffsetCut>();
-    e->setPoints(n);
-    return e;
-  });
-}
+TCommandRequest dcOffsetCutCommand(std::string_view pointsText) { return countCommand<TFIDdcOffsetCut>(pointsText); }
 
 TCommandRequest extrapolateCommand(std::string_view addText, std::string_view averageText) {
   const TCount add = readCount(addText);
@@ -205,19 +219,7 @@ TCommandRequest baselineCommand(std::string_view x1Text, std::string_view y1ReTe
 }
 
 TCommandRequest laplaceCommand(std::string_view aText, bool inverse) {
-  const auto v = parseNumber(trimBlanks(aText));
-  if (!v) return TCommandRequest::refuse("\"a\" must be a number.");
-  if (auto why = outOfLimits(inverse ? TProcessMode::ILT : TProcessMode::LT, "a", *v, aText)) {
-    return TCommandRequest::refuse(*why);
-  }
-  if (inverse) {
-    auto e = make<TFIDILT>();
-    e->setA(static_cast<float>(*v));
-    return TCommandRequest::apply(std::move(e));
-  }
-  auto e = make<TFIDLT>();
-  e->setA(static_cast<float>(*v));
-  return TCommandRequest::apply(std::move(e));
+  return inverse ? laplaceCommand<TFIDILT>(aText) : laplaceCommand<TFIDLT>(aText);
 }
 
 std::size_t invalidNumberPosition(std::string_view text) {
@@ -262,36 +264,17 @@ TCommandRequest apodizationCommand(std::string_view widthText, TapodizationType 
 }
 
 TCommandRequest multiplyScalarCommand(std::string_view scalarText) {
-  if (trimBlanks(scalarText).empty()) return TCommandRequest::nothing();
-  const auto v = parseNumber(scalarText);
-  if (!v) return TCommandRequest::refuse("Multiply scalar: Invalid expression.");
-  if (auto why = outOfLimits(TProcessMode::multiplyScalar, "scalar", *v, scalarText)) {
-    return TCommandRequest::refuse(*why);
-  }
-  const float s = static_cast<float>(*v);
-  if (s == 1.0f) return TCommandRequest::nothing();
-  auto e = make<TFIDMultiplyScalar>();
-  e->setScalar(s);
-  return TCommandRequest::apply(std::move(e));
+  return scalarCommand<TFIDMultiplyScalar>(scalarText, "Multiply scalar: Invalid expression.");
 }
 
 TCommandRequest divideScalarCommand(std::string_view scalarText) {
-  if (trimBlanks(scalarText).empty()) return TCommandRequest::nothing();
-  const auto v = parseNumber(scalarText);
-  if (!v) return TCommandRequest::refuse("Divide scalar: Invalid expression.");
-  if (auto why = outOfLimits(TProcessMode::divideScalar, "scalar", *v, scalarText)) return TCommandRequest::refuse(*why);
-  const float s = static_cast<float>(*v);
-  if (s == 1.0f) return TCommandRequest::nothing();
-  auto e = make<TFIDDivideScalar>();
-  e->setScalar(s);
-  return TCommandRequest::apply(std::move(e));
+  return scalarCommand<TFIDDivideScalar>(scalarText, "Divide scalar: Invalid expression.");
 }
 
 // ------------------------------------------------ operations with data files
 
 TCommandRequest fileOperationCommand(TProcessMode mode, std::string_view weightText, const std::string& fileName) {
-  const bool weighted =
-      mode == TProcessMode::AddFID || mode == TProcessMode::subtractFID || mode == TProcessMode::JoinFID;
+  const bool weighted = findParameter(mode, "weight") != nullptr;
   float weight = 1;
   if (weighted) {
     const auto v = parseNumber(weightText);
