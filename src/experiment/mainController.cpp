@@ -308,7 +308,22 @@ void TMainController::deviceLost(TFTHandle handle) {
   if (wasRunning) {
     // A queued run that can never finish ends the queue.
     if (FState.jobRunning && stopJob) stopJob();
-    if (FState.arrayEnabled) FState.arrayStep = 1;
+    if (FState.arrayEnabled) {
+      // The arrayed variables go back to their first values as after any
+      // other end of a run; with the programmer gone they are set in the
+      // compiled tables only, which the next TRANSFER sends whole.
+      TVariables& vars = FState.ppg->Variables;
+      for (int idx : vars.arrayedVariableIndex) {
+        TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
+        if (v.ArrayedValues.empty()) continue;
+        if (v.typeOfVar == TType::TimeVariable)
+          FState.ppg->updateVariable(v.Name, v.ArrayedValues[0], TUnitOfTime::microSeconds);
+        else
+          FState.ppg->updateVariable(v.Name, v.ArrayedValues[0]);
+      }
+      refreshVariableList();
+      FState.arrayStep = 1;
+    }
     enableAfterRun();
     setCaption(TControlId::runStopButton, "Run");
     noteTime();
