@@ -9,7 +9,7 @@
 // Whatever the script, the thread ends by itself once the script is over
 // (clocks are manual and move with every wait, so no time passes for real),
 // hands over only whole points of its AL, and acknowledges each transfer.
-#include <deque>
+#include <algorithm>
 #include <mutex>
 
 #include "common/clock.h"
@@ -18,67 +18,20 @@
 #include "link/ReceiveFIDThread.h"
 #include "link/receiverCommands.h"
 #include "link/transferKernel.h"
+#include "../tests/link/queueDriver.h"
 
 using namespace mirvale;
 
 namespace {
 
-class TScriptedDriver : public TUSBDriver {
+// The queue fills as the script says, one event at each look.
+class TScriptedDriver : public test::TQueueDriver {
  public:
   explicit TScriptedDriver(std::string_view script) : FScript(script) {}
-  std::string name() const override { return "script"; }
-  std::string summary() const override { return "fuzz script"; }
-  TFTStatus deviceCount(std::uint32_t& count) override {
-    count = 2;
-    return ftOk;
-  }
-  TFTStatus deviceDescription(std::uint32_t, char (&buffer)[kDescriptionBufferSize]) override {
-    buffer[0] = 0;
-    return ftOk;
-  }
-  TFTStatus openByDescription(const char*, TFTHandle& handle) override {
-    handle = 1;
-    return ftOk;
-  }
-  TFTStatus setBaudRate(TFTHandle, std::uint32_t) override { return ftOk; }
-  TFTStatus write(TFTHandle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override {
-    std::lock_guard<std::mutex> lock(FMutex);
-    written = 0;
-    if (FGone) return ftIoError;
-    for (std::uint32_t i = 0; i < count; ++i)
-      if (bytes[i] == '\r') ++FAcknowledgements;
-    written = count;
-    return ftOk;
-  }
-  TFTStatus read(TFTHandle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
-    std::lock_guard<std::mutex> lock(FMutex);
-    got = 0;
-    if (FGone) return ftIoError;
-    while (got < count && !FQueue.empty()) {
-      buffer[got++] = FQueue.front();
-      FQueue.pop_front();
-    }
-    return ftOk;
-  }
-  TFTStatus queueStatus(TFTHandle, std::uint32_t& waiting) override {
-    std::lock_guard<std::mutex> lock(FMutex);
-    step();
-    waiting = static_cast<std::uint32_t>(FQueue.size());
-    return FGone ? ftIoError : ftOk;
-  }
-  TFTStatus close(TFTHandle) override { return ftOk; }
 
   bool scriptOver() {
     std::lock_guard<std::mutex> lock(FMutex);
     return FScript.empty() && FSilence == 0;
-  }
-  bool gone() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FGone;
-  }
-  int acknowledgements() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FAcknowledgements;
   }
 
  private:
@@ -87,7 +40,7 @@ class TScriptedDriver : public TUSBDriver {
     FScript.remove_prefix(1);
     return b;
   }
-  void step() {
+  void beforeLook() override {
     if (FSilence > 0) {
       --FSilence;
       return;
@@ -106,12 +59,8 @@ class TScriptedDriver : public TUSBDriver {
     }
   }
 
-  std::mutex FMutex;
   std::string_view FScript;
-  std::deque<std::uint8_t> FQueue;
   int FSilence = 0;
-  bool FGone = false;
-  int FAcknowledgements = 0;
 };
 
 }  // namespace

@@ -82,11 +82,10 @@ std::int32_t TFileOperation::Process(TFID_2D& FID2D) {
   return combine(FID2D, other);
 }
 
-// ---------------------------------------------------------------- the kinds
+namespace {
 
-template <>
-std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
-  const double w = weight();
+// re += w re', im += w im', point by point.
+void addWeighted(TFID_2D& FID2D, const TFID_2D& other, double w) {
   for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
     TFID& f = FID2D.FID(j);
     const TFID& g = other.FID(j);
@@ -96,25 +95,24 @@ std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
     }
     f.updateAbs();
   }
-  return 0;
 }
 
+}  // namespace
+
+// ---------------------------------------------------------------- the kinds
+
+template <>
+std::int32_t TFIDAddFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
+  addWeighted(FID2D, other, weight());
+  return 0;
+}
 
 template <>
 std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
-  const double w = weight();
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    TFID& f = FID2D.FID(j);
-    const TFID& g = other.FID(j);
-    for (std::uint32_t i = 0; i < f.AL(); ++i) {
-      f.real.sig[i] -= w * g.real.sig[i];
-      f.imag.sig[i] -= w * g.imag.sig[i];
-    }
-    f.updateAbs();
-  }
+  // re - w re' is re + (-w) re' to the bit.
+  addWeighted(FID2D, other, -static_cast<double>(weight()));
   return 0;
 }
-
 
 template <>
 std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {

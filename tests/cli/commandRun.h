@@ -12,6 +12,7 @@ struct TRun {
   int status;
   std::string out;
   std::string err;
+  std::string all() const { return out + err; }
 };
 
 using TCommand = int (*)(const std::vector<std::string>&, std::ostream&, std::ostream&);

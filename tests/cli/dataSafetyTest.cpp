@@ -17,7 +17,7 @@
 #include <map>
 #include <sstream>
 
-#include "commands.h"
+#include "runFolder.h"
 #include "common/folderSave.h"
 #include "common/textFile.h"
 #include "compiler/ppgCompiler.h"
@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TResult {
-  int status;
-  std::string out;
-  std::string err;
-  std::string all() const { return out + err; }
-};
-
 // Declarations that share a line with other commands, one split over two
 // lines, comments behind them.
 const char* kSharedLines =
@@ -43,18 +36,14 @@ const char* kSharedLines =
     "aux PD = 100m; aux NA = 2; aux AL = 256; aux DW = 10u;\n"
     "start\ninit\npulse(P1; TX, A1(POWER))\ndelay(10u)\npulse(ACQTIME; ADC)\nrelax\n";
 
-class DataSafety : public ::testing::Test {
+class DataSafety : public test::TRunFolderTest {
  protected:
+  DataSafety() : TRunFolderTest("safety") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_safety_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    std::ofstream(dir / "sim.ini") << "[SAMPLE]\nnoise=0\n";
+    TRunFolderTest::SetUp();
     fs::copy_file(fs::path(MIRVALE_SOURCE_DIR) / "examples" / "gates.ini", dir / "gates.ini");
     write("shared.ppg", kSharedLines);
   }
-  void TearDown() override { fs::remove_all(dir); }
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
   std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -64,7 +53,7 @@ class DataSafety : public ::testing::Test {
     return {"--device", "sim", "--sim-config", (dir / "sim.ini").string(), "--speed", "1000"};
   }
   // mirvale run PROGRAM --data DIR ...
-  TResult runProgram(const std::string& program, const std::string& data, std::vector<std::string> extra = {}) {
+  TRun runProgram(const std::string& program, const std::string& data, std::vector<std::string> extra = {}) {
     std::vector<std::string> args = {(dir / program).string(), "--data", (dir / data).string()};
     auto d = device();
     args.insert(args.end(), d.begin(), d.end());
@@ -72,16 +61,11 @@ class DataSafety : public ::testing::Test {
     return run(args);
   }
   // mirvale run EXP ...
-  TResult runExperiments(std::vector<std::string> files) {
+  TRun runExperiments(std::vector<std::string> files) {
     auto d = device();
     files.insert(files.end(), d.begin(), d.end());
     files.insert(files.end(), {"--interval", "1"});
     return run(files);
-  }
-  TResult run(const std::vector<std::string>& args) {
-    std::ostringstream out, err;
-    const int status = runCommand(args, out, err);
-    return {status, out.str(), err.str()};
   }
   std::unique_ptr<TnmrPPG> compiled(const fs::path& file) {
     auto ppg = std::make_unique<TnmrPPG>(3, file.string());
@@ -107,13 +91,12 @@ class DataSafety : public ::testing::Test {
       files[e.path().filename().string()] = e.is_directory() ? "(folder)" : read(e.path());
     return files;
   }
-  fs::path dir;
 };
 
 // The saved copy keeps every statement, compiles to the tables of the run,
 // and its experiment file runs again in the same folder.
 TEST_F(DataSafety, SavedProgramWithSharedLinesRunsAgain) {
-  TResult r = runProgram("shared.ppg", "out", {"--set", "P1=7.5u", "--set", "POWER=50"});
+  TRun r = runProgram("shared.ppg", "out", {"--set", "P1=7.5u", "--set", "POWER=50"});
   ASSERT_EQ(r.status, 0) << r.all();
   const std::string saved = read(dir / "out" / "shared.ppg");
   EXPECT_EQ(saved,
@@ -147,7 +130,7 @@ TEST_F(DataSafety, ExperimentWithAnUnknownArrayedVariableRunsNothing) {
   ASSERT_NE(at, std::string::npos) << text;
   text.replace(at, 9, "Enabled=1\r\nnOfArrayedVariables=1\r\narrayLength=2\r\nVariable_0=Q9");
   write("out/shared.exp", text);
-  TResult r = runExperiments({exp.string()});
+  TRun r = runExperiments({exp.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.all(), HasSubstr(exp.string() + "\": the pulse program has no variable Q9"));
   EXPECT_THAT(r.out, HasSubstr("0 of 1 experiments finished."));
@@ -303,7 +286,7 @@ TEST_F(DataSafety, FailedSaveLeavesTheOldSet) {
 TEST_F(DataSafety, RerunsNeverReplaceDataUnasked) {
   ASSERT_EQ(runProgram("shared.ppg", "exp1").status, 0);
   const std::string first = read(dir / "exp1" / "exp1.sm2d");
-  TResult r = runProgram("shared.ppg", "exp1", {"--set", "P1=7.5u"});
+  TRun r = runProgram("shared.ppg", "exp1", {"--set", "P1=7.5u"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr((dir / "exp1" / "exp1.sm2d").string() + " exists already; give --overwrite"));
   EXPECT_EQ(r.out.find("Sequence started"), std::string::npos);
@@ -341,7 +324,7 @@ TEST_F(DataSafety, SettingsTheWindowRefusesAreRefused) {
   text.replace(text.find("moreThanOneScansPerSequence=0"), 29,
                "moreThanOneScansPerSequence=1\r\nscansPerSequence=2147483647");
   write("huge.exp", text);
-  TResult r = runExperiments({(dir / "huge.exp").string()});
+  TRun r = runExperiments({(dir / "huge.exp").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.all(), HasSubstr((dir / "huge.exp").string() + "\": invalid value \"2147483647\" for scansPerSequence"));
 

@@ -12,7 +12,7 @@
 #include <sstream>
 #include <thread>
 
-#include "commands.h"
+#include "runFolder.h"
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
 
@@ -23,24 +23,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct TResult {
-  int status;
-  std::string out;
-  std::string err;
-};
-
-class RunCommand : public ::testing::Test {
+class RunCommand : public test::TRunFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_run_cli_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    sim("");
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  // The virtual spectrometer's settings: noise 0, plus the given lines.
-  void sim(const std::string& extra) { std::ofstream(dir / "sim.ini") << "[SAMPLE]\nnoise=0\n" << extra; }
+  RunCommand() : TRunFolderTest("run_cli") {}
   std::vector<std::string> base(const std::string& program = "nutation.ppg") {
     return {std::string(MIRVALE_SOURCE_DIR) + "/examples/" + program,
             "--device",
@@ -52,18 +37,12 @@ class RunCommand : public ::testing::Test {
             "--speed",
             "1000"};
   }
-  TResult run(std::vector<std::string> args) {
-    std::ostringstream out, err;
-    int status = runCommand(args, out, err);
-    return {status, out.str(), err.str()};
-  }
-  fs::path dir;
 };
 
 TEST_F(RunCommand, ArrayedRunWritesTheDataPair) {
   auto args = base();
   for (const char* a : {"--linear", "P1=5,5,3", "--set", "NA=2", "--text"}) args.push_back(a);
-  TResult r = run(args);
+  TRun r = run(args);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, StartsWith("Device: sim (virtual spectrometer, simulated instruments and data, speed 1000)\n"));
   const auto started = r.out.find("Sequence started at ");
@@ -99,7 +78,7 @@ TEST_F(RunCommand, SpeedOnTheCommandLineWinsOverTheFile) {
   sim("[TIMING]\nspeed=7\n");
   auto args = base();
   args.back() = "0";
-  TResult r = run(args);
+  TRun r = run(args);
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   EXPECT_THAT(r.out, StartsWith("Device: sim (virtual spectrometer, simulated instruments and data, speed 0 (as fast as "
                                 "the host reads))\n"));
@@ -116,7 +95,7 @@ TEST_F(RunCommand, ExperimentQueueRunsTheFilesAndNamesTheFailedOne) {
     fs::remove(dir / name / (std::string(name) + ".sm2d"));
   }
   const std::string missing = (dir / "missing.exp").string();
-  TResult r = run({(dir / "one" / "nutation.exp").string(), missing, (dir / "two" / "nutation.exp").string(),
+  TRun r = run({(dir / "one" / "nutation.exp").string(), missing, (dir / "two" / "nutation.exp").string(),
                    "--device", "sim", "--sim-config", (dir / "sim.ini").string(), "--interval", "1", "--speed",
                    "1000"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -148,13 +127,13 @@ TEST_F(RunCommand, Refusals) {
     sim(k.sim);
     auto args = base();
     args.insert(args.end(), k.extra.begin(), k.extra.end());
-    TResult r = run(args);
+    TRun r = run(args);
     EXPECT_EQ(r.status, k.status) << k.said;
     EXPECT_THAT(r.out + r.err, HasSubstr(k.said));
     EXPECT_EQ(r.out.find("Sequence started"), std::string::npos) << k.said;
   }
   std::ofstream(dir / "bad.ppg") << "uses = nothere.ini;\nstart\n";
-  TResult r = run({(dir / "bad.ppg").string(), "--device", "sim"});
+  TRun r = run({(dir / "bad.ppg").string(), "--device", "sim"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, HasSubstr("[ERROR ("));
 }

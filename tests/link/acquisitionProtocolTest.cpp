@@ -4,14 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <deque>
-#include <mutex>
 
 #include "common/dispatcher.h"
 #include "link/ReceiveFIDThread.h"
 #include "link/USBRxThread.h"
 #include "link/receiverCommands.h"
 #include "link/transferKernel.h"
+#include "queueDriver.h"
 
 using namespace mirvale;
 
@@ -64,61 +63,7 @@ TEST(TransferKernel, SpinNoiseKeepsOnlyTheMagnitude) {
   EXPECT_DOUBLE_EQ(abs[1], 1);
 }
 
-// A pulse programmer's channel that answers what the test puts into it.
-class TQueueDriver : public TUSBDriver {
- public:
-  std::string name() const override { return "queue"; }
-  std::string summary() const override { return "test queue"; }
-  TFTStatus deviceCount(std::uint32_t& count) override {
-    count = 2;
-    return ftOk;
-  }
-  TFTStatus deviceDescription(std::uint32_t, char (&buffer)[kDescriptionBufferSize]) override {
-    buffer[0] = 0;
-    return ftOk;
-  }
-  TFTStatus openByDescription(const char*, TFTHandle& handle) override {
-    handle = 1;
-    return ftOk;
-  }
-  TFTStatus setBaudRate(TFTHandle, std::uint32_t) override { return ftOk; }
-  TFTStatus write(TFTHandle, const std::uint8_t*, std::uint32_t count, std::uint32_t& written) override {
-    written = count;
-    return ftOk;
-  }
-  TFTStatus read(TFTHandle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
-    std::lock_guard<std::mutex> lock(FMutex);
-    got = 0;
-    while (got < count && !FQueue.empty()) {
-      buffer[got++] = FQueue.front();
-      FQueue.pop_front();
-    }
-    return ftOk;
-  }
-  TFTStatus queueStatus(TFTHandle, std::uint32_t& waiting) override {
-    std::lock_guard<std::mutex> lock(FMutex);
-    waiting = static_cast<std::uint32_t>(FQueue.size());
-    return FGone ? ftIoError : ftOk;
-  }
-  TFTStatus close(TFTHandle) override { return ftOk; }
-  void send(const std::string& s) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FQueue.insert(FQueue.end(), s.begin(), s.end());
-  }
-  std::size_t waiting() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    return FQueue.size();
-  }
-  void vanish() {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FGone = true;
-  }
-
- private:
-  std::mutex FMutex;
-  std::deque<std::uint8_t> FQueue;
-  bool FGone = false;
-};
+using test::TQueueDriver;
 
 class RxThreadTest : public ::testing::Test {
  protected:
