@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/hugePageHeap.h"
+#include "common/version.h"
 #include "window/mainWindow.h"
 #include "window/programSession.h"
 
@@ -13,11 +14,16 @@ int main(int argc, char** argv) {
   mirvale::TProgramOptions options;
   std::string error;
   if (!mirvale::parseProgramOptions(args, options, error)) {
-    std::cerr << "mirvaleNMR: " << error << "\n" << mirvale::programUsage();
+    // Worded as mirvale's usage errors are.
+    std::cerr << "mirvaleNMR: " << error << "\nRun \"mirvaleNMR --help\" for the options.\n";
     return 2;
   }
   if (options.help) {
     std::cout << mirvale::programUsage();
+    return 0;
+  }
+  if (options.version) {
+    std::cout << "mirvaleNMR " << mirvale::programVersion() << "\n";
     return 0;
   }
   // The tour draws off screen unless a platform was chosen.

@@ -102,7 +102,8 @@ int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::o
     for (const CLI::Option* option : app.get_options()) {
       for (const std::string& name : option->get_lnames()) {
         tSyntaxProbe->options.push_back("--" + name);
-        if (option->get_type_size() != 0) tSyntaxProbe->valueOptions.push_back("--" + name);
+        // A flag expects no value (its type may still be a bool of size 1).
+        if (option->get_expected_max() != 0) tSyntaxProbe->valueOptions.push_back("--" + name);
       }
     }
     return 0;
@@ -141,15 +142,22 @@ int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::o
   return -1;
 }
 
+namespace {
+
+std::string withDefault(const std::string& meaning, const std::string& defaultText) {
+  return defaultText.empty() ? meaning : meaning + " (default: " + defaultText + ")";
+}
+
+}  // namespace
+
 CLI::Option* addValue(CLI::App& app, const std::string& name, std::string& into, const std::string& meaning,
                       const std::string& typeName, const std::string& defaultText) {
-  const std::string told = defaultText.empty() ? meaning : meaning + " (default: " + defaultText + ")";
-  return app.add_option(name, into, told)->type_name(typeName);
+  return app.add_option(name, into, withDefault(meaning, defaultText))->type_name(typeName);
 }
 
 CLI::Option* addRepeated(CLI::App& app, const std::string& name, std::vector<std::string>& into,
-                         const std::string& meaning, const std::string& typeName) {
-  return app.add_option(name, into, meaning)
+                         const std::string& meaning, const std::string& typeName, const std::string& defaultText) {
+  return app.add_option(name, into, withDefault(meaning, defaultText))
       ->type_name(typeName)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);

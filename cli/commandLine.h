@@ -46,7 +46,8 @@ CLI::Option* addValue(CLI::App& app, const std::string& name, std::string& into,
                       const std::string& typeName, const std::string& defaultText = "");
 // An option that may be given again and again, each time with one value.
 CLI::Option* addRepeated(CLI::App& app, const std::string& name, std::vector<std::string>& into,
-                         const std::string& meaning, const std::string& typeName);
+                         const std::string& meaning, const std::string& typeName,
+                         const std::string& defaultText = "");
 
 // What --device and --sim-config mean, the same for every command that
 // opens the link.

@@ -35,12 +35,13 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
                               {"mirvale compile PROGRAM [--channels N] [--export BASE] [--listing] [--set NAME=VALUE ...]"});
   app->add_option("PROGRAM", program, "The pulse program source file");
   addValue(*app, "--channels", channelsText, "Number of rf channels to compile for, 1 to 3", "N", "3");
-  addValue(*app, "--export", exportBase, "Writes each channel's table to BASE.ch1, BASE.ch2, ...", "BASE");
+  addValue(*app, "--export", exportBase, "Writes each channel's table to BASE.ch1, BASE.ch2, ...", "BASE",
+           "none: nothing is written");
   app->add_flag("--listing", listing, "Prints each channel's table with the lines per command and the mnemonics");
   addRepeated(*app, "--set", setTexts,
               "Updates a variable after the compile, as at run time (times with their unit letter n, u, m or s); "
               "may be repeated",
-              "NAME=VALUE");
+              "NAME=VALUE", "the program's values");
   std::vector<std::string> extras;
   if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
   auto usage = [&](const std::string& why) { return usageError(err, "mirvale compile", why); };

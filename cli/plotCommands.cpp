@@ -177,8 +177,10 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
                                "  [--parts real,imag,abs]"});
   app->add_option("FILE", file, "The data set (any that mirvale info reads)");
   addValue(*app, "--png", png, "The picture to write (needed)", "OUT");
-  addRepeated(*app, "--op", ops, "Processes the data in memory first, as mirvale process does; may be repeated", "OP");
-  addValue(*app, "--recipe", recipeFile, "Processes the data in memory with the operations of a recipe file", "FILE");
+  addRepeated(*app, "--op", ops, "Processes the data in memory first, as mirvale process does; may be repeated", "OP",
+              "none: the data as read");
+  addValue(*app, "--recipe", recipeFile, "Processes the data in memory with the operations of a recipe file", "FILE",
+           "none: the data as read");
   addValue(*app, "--fid", fidText, "The FID to draw, counted from 0", "K", "0");
   addValue(*app, "--size", sizeText, "Picture size in pixels, each side 1 to " + std::to_string(kMaxPictureSidePx), "WxH",
            "800x500");
@@ -251,11 +253,13 @@ int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::
       "Prints the receiver FIR filter's cutoff label, CutOff and the coefficient words sent with \"SET CO\", for a "
       "dwell time (automatic cutoff) or a given cutoff; with --png draws its response or its coefficients.",
       {"mirvale filter (--dw DW_US | --cutoff FC) [--off] [--png OUT --plot response|coeff] [--size WxH]"});
-  addValue(*app, "--dw", dwText, "Dwell time in microseconds: the cutoff is chosen as the Auto box does", "DW_US");
-  addValue(*app, "--cutoff", cutOffText, "Cutoff as a fraction of 4 MHz, 0.005 to 0.5", "FC");
+  addValue(*app, "--dw", dwText, "Dwell time in microseconds: the cutoff is chosen as the Auto box does; this or --cutoff is needed",
+           "DW_US");
+  addValue(*app, "--cutoff", cutOffText, "Cutoff as a fraction of 4 MHz, 0.005 to 0.5; this or --dw is needed", "FC");
   app->add_flag("--off", off, "The filter switched off (no taps)");
-  addValue(*app, "--png", png, "The picture to write (with --plot)", "OUT");
-  addValue(*app, "--plot", plot, "What to draw: the frequency response or the coefficients", "response|coeff");
+  addValue(*app, "--png", png, "The picture to write (with --plot)", "OUT", "none: the words are printed only");
+  addValue(*app, "--plot", plot, "What to draw: the frequency response or the coefficients; needed with --png",
+           "response|coeff");
   addValue(*app, "--size", sizeText, "Picture size in pixels, each side 1 to " + std::to_string(kMaxPictureSidePx), "WxH",
            "450x300");
   if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;

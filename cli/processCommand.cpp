@@ -52,12 +52,14 @@ std::unique_ptr<CLI::App> processParser(TProcessArgs& a) {
        "  [--save-recipe FILE] [--memory-limit MB]"});
   app->add_option("IN", a.positional, "IN, the data set to read (any that mirvale info reads), then OUT, the .sm2p/.sm2d pair to write")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  addRepeated(*app, "--op", a.ops, "One operation, as a recipe line writes it (see below); may be repeated", "OP");
-  addValue(*app, "--recipe", a.recipe, "Applies the operations of a recipe file, one a line", "FILE");
+  addRepeated(*app, "--op", a.ops, "One operation, as a recipe line writes it (see below); may be repeated; this or --recipe is needed", "OP");
+  addValue(*app, "--recipe", a.recipe, "Applies the operations of a recipe file, one a line; this or --op is needed",
+           "FILE");
   app->add_flag("--text", a.text, "Writes the text files too");
   app->add_flag("--separate", a.separate, "Writes the real and imaginary parts separately");
   app->add_flag("--print-list", a.printList, "Prints the list only; OUT may then be left out");
-  addValue(*app, "--save-recipe", a.saveRecipe, "Writes the applied list as a recipe file", "FILE");
+  addValue(*app, "--save-recipe", a.saveRecipe, "Writes the applied list as a recipe file", "FILE",
+           "none: no recipe is written");
   addValue(*app, "--memory-limit", a.memoryLimitText,
            "Operations that would need more memory than this are refused", "MB", "the machine's memory");
   std::string footer = "OP is one operation as a recipe line writes it, NAME[:PARAMETER,...]; a recipe file\n"

@@ -109,12 +109,12 @@ std::unique_ptr<CLI::App> runParser(TRunArguments& a) {
   addRepeated(*app, "--set", a.sets,
               "Changes a variable as the variable editor's Apply does (time values with their unit letter n, u, m "
               "or s); may be repeated",
-              "VAR=VALUE");
+              "VAR=VALUE", "the program's values");
   addRepeated(*app, "--linear", a.linears,
               "Arrays a variable linearly, as the Array page does (time values in microseconds); may be repeated",
-              "VAR=INITIAL,INCREMENT,LENGTH");
+              "VAR=INITIAL,INCREMENT,LENGTH", "no array");
   addRepeated(*app, "--random", a.randoms, "Arrays a variable through the values given; may be repeated",
-              "VAR=V1,V2,...");
+              "VAR=V1,V2,...", "no array");
   addValue(*app, "--step", a.step, "Data transfer every N scans, 1 to 500", "N", "1");
   addValue(*app, "--scans-per-sequence", a.scansPerSequence, "Scans of one sequence run, 1 to 32", "N", "1");
   addValue(*app, "--nst", a.nst, "Acquisition mode, 1 to 16 (2: hypercomplex)", "N", "1");

@@ -37,22 +37,34 @@ namespace mirvale {
 namespace {
 
 const char* kUsage =
-    "usage: mirvaleNMR [--device NAME] [--sim-config FILE] [--open FILE] [--demo] [--speed X]\n"
-    "                  [--gpib-device NAME] [--ini FILE] [--tour DIR]\n"
+    "mirvaleNMR: the desktop console of a small pulsed NMR spectrometer: pulse programs, runs on the\n"
+    "instruments or on the virtual spectrometer, and processing of the signals.\n"
+    "\n"
+    "Usage: mirvaleNMR [OPTIONS]\n"
+    "   or: mirvaleNMR --help | --version\n"
+    "\n"
+    "Options:\n"
     "  --device NAME      USB backend: ftdi (the spectrometer through libftdi1), d2xx, or sim\n"
-    "                     (the virtual spectrometer); default from nmr.ini\n"
-    "  --sim-config FILE  settings of the virtual spectrometer\n"
-    "  --open FILE        open a pulse program in the editor\n"
+    "                     (the virtual spectrometer) (default: [USB] device of nmr.ini, else\n"
+    "                     ftdi; sim with --demo and --tour)\n"
+    "  --sim-config FILE  settings of the virtual spectrometer (default: [USB] simConfig of\n"
+    "                     nmr.ini; the demonstration's sample with --demo and --tour)\n"
+    "  --open FILE        open a pulse program in the editor (default: an empty editor)\n"
     "  --demo             the virtual spectrometer with the phase-cycled one-pulse example\n"
     "                     compiled and transferred: press Run\n"
-    "  --speed X          the virtual spectrometer runs X times faster than real time\n"
+    "  --speed X          the virtual spectrometer runs X times faster than real time, 0 as\n"
+    "                     fast as the host goes (default: the settings file's, else 1)\n"
     "  --gpib-device NAME GPIB backend: library (the GPIB library loaded at run time) or sim\n"
-    "                     (the virtual magnet current supply); default from nmr.ini, sim on\n"
-    "                     the virtual spectrometer\n"
+    "                     (the virtual magnet current supply) (default: [GPIB] device of\n"
+    "                     nmr.ini; sim on the virtual spectrometer)\n"
     "  --ini FILE         read and write this configuration file instead of nmr.ini\n"
+    "                     (default: nmr.ini beside the program when that folder is writable\n"
+    "                     and the program is not installed, else\n"
+    "                     $XDG_CONFIG_HOME/mirvaleNMR/nmr.ini or ~/.config/mirvaleNMR/nmr.ini)\n"
     "  --tour DIR         write a picture of every page into DIR after running the\n"
     "                     demonstration once, then exit\n"
-    "  --help             this text\n";
+    "  -h, --help         this text\n"
+    "  -V, --version      the version (and the git commit of a build from a clone)\n";
 
 const char* kDemoProgram = "onepulse.ppg";
 const char* kDemoSample = "demo.ini";
@@ -82,6 +94,8 @@ bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& 
     };
     if (a == "--help" || a == "-h") {
       o.help = true;
+    } else if (a == "--version" || a == "-V") {
+      o.version = true;
     } else if (a == "--device") {
       if (!value(o.device)) return false;
     } else if (a == "--sim-config") {

@@ -27,6 +27,8 @@ class TGPIBLink;
 
 struct TProgramOptions {
   bool help = false;
+  // --version: the version, and the git commit of a build from a clone.
+  bool version = false;
   // --device and --sim-config: the USB backend instead of nmr.ini's.
   std::string device;
   std::string simConfig;
