@@ -68,6 +68,53 @@ TEST(CommandLine, EveryCommandsHelpListsItsOptionsWithMeaningAndDefault) {
   for (const auto& [name, text] : defaults) EXPECT_THAT(runMirvale({name, "--help"}).out, HasSubstr(text)) << name;
 }
 
+// The text the help gives an option: its line and the lines continued
+// under the description column, joined.
+std::string optionHelp(const std::string& help, const std::string& option) {
+  std::istringstream lines(help);
+  std::string line, text;
+  bool inside = false;
+  while (std::getline(lines, line)) {
+    const bool starts = line.rfind("  -", 0) == 0;
+    if (starts) {
+      const std::string names = line.substr(0, line.find(' ', line.find_first_not_of(' ')));
+      std::string rest = names.substr(names.find_first_not_of(' '));
+      inside = false;
+      for (std::size_t from = 0; from <= rest.size();) {
+        const std::size_t comma = std::min(rest.find(',', from), rest.size());
+        if (rest.substr(from, comma - from) == option) inside = true;
+        from = comma + 1;
+      }
+      if (inside) text = line;
+      continue;
+    }
+    if (inside && line.rfind(std::string(30, ' '), 0) == 0) {
+      text += " " + line.substr(line.find_first_not_of(' '));
+    } else {
+      inside = false;
+    }
+  }
+  return text;
+}
+
+// Every option that takes a value tells what holds when it is left out,
+// or that it cannot be left out.
+TEST(CommandLine, EveryValueOptionsHelpNamesItsDefault) {
+  for (const TCommandEntry& c : commandTable()) {
+    const std::string help = runMirvale({c.name, "--help"}).out;
+    for (const std::string& option : commandSyntax(c.run).valueOptions) {
+      SCOPED_TRACE(std::string(c.name) + " " + option);
+      const std::string text = optionHelp(help, option);
+      ASSERT_THAT(text, Not(::testing::IsEmpty()));
+      EXPECT_TRUE(text.find("(default: ") != std::string::npos || text.find("needed") != std::string::npos)
+          << text;
+    }
+  }
+  // Flags are no value options: after one, the next word is an option again.
+  EXPECT_EQ(commandSyntax(commandTable()[0].run).valueOptions,
+            (std::vector<std::string>{"--channels", "--export", "--set"}));
+}
+
 TEST(CommandLine, UsageErrorsShareOneWordingAndExitStatus2) {
   struct TCase {
     std::vector<std::string> args;
@@ -134,6 +181,7 @@ TEST(CommandLine, InstalledCompletionCoversEveryCommandAndOption) {
       {"mirvale filter --plot r", "response"},
       {"mirvale talk ''", "ppg rcvr"},
       {"mirvale process --memory-limit 5 --pr", "--print-list"},
+      {"mirvale compile x.ppg --listing --s", "--set"},
   };
   for (const TCase& c : cases) {
     const std::string script = "source '" + file.string() + "'; COMP_WORDS=(" + c.words +
