@@ -8,6 +8,8 @@
 # on the virtual spectrometer and draw the window's pages.
 #   packageInstallTest.sh BUILD_DIR
 set -euo pipefail
+# No "grep -q" at the end of a pipe: it would stop reading, and the writer's
+# broken pipe would fail the pipe.
 build="$1"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -35,7 +37,7 @@ checkInstalled() {
   version=$("$bin/mirvale" --version)
   [[ "$version" == "mirvale "[0-9]* ]] || fail "$name: mirvale --version printed '$version'"
   [[ "$("$bin/mirvaleNMR" --version)" == "mirvaleNMR ${version#mirvale }" ]] || fail "$name: mirvaleNMR --version"
-  "$bin/mirvaleNMR" --help | grep -q -- "--tour DIR" || fail "$name: mirvaleNMR --help"
+  "$bin/mirvaleNMR" --help | grep -- "--tour DIR" >/dev/null || fail "$name: mirvaleNMR --help"
 
   # Every command's help, and a man page that holds each of them.
   local commands man
@@ -44,13 +46,13 @@ checkInstalled() {
   man=$(gzip -dc "$share/man/man1/mirvale.1.gz") || fail "$name: no man page of mirvale"
   gzip -t "$share/man/man1/mirvaleNMR.1.gz" || fail "$name: no man page of mirvaleNMR"
   for c in $commands; do
-    "$bin/mirvale" "$c" --help | grep -q "^Usage: mirvale $c" || fail "$name: mirvale $c --help"
+    "$bin/mirvale" "$c" --help | grep "^Usage: mirvale $c" >/dev/null || fail "$name: mirvale $c --help"
     grep -q "^\.SS \"mirvale $c\"$" <<<"$man" || fail "$name: the man page has no section for $c"
   done
   grep -q -- '--linear VAR=INITIAL,INCREMENT,LENGTH' <<<"$(sed 's/\\-/-/g' <<<"$man")" \
     || fail "$name: the man page lacks the options of run"
   if command -v man >/dev/null; then
-    MANWIDTH=80 man -l "$share/man/man1/mirvale.1.gz" 2>/dev/null | grep -q "^   mirvale process" \
+    MANWIDTH=80 man -l "$share/man/man1/mirvale.1.gz" 2>/dev/null | grep "^   mirvale process" >/dev/null \
       || fail "$name: man does not show the command sections"
   fi
 
@@ -71,7 +73,7 @@ checkInstalled() {
   mkdir -p "$XDG_CONFIG_HOME/mirvaleNMR"
   printf '[USB]\ndevice=sim\n' >"$XDG_CONFIG_HOME/mirvaleNMR/nmr.ini"
   printf '[USB]\ndevice=d2xx\n' >"$bin/nmr.ini"
-  "$bin/mirvale" devices | grep -q "^Device: sim " || fail "$name: nmr.ini not read from the configuration folder"
+  "$bin/mirvale" devices | grep "^Device: sim " >/dev/null || fail "$name: nmr.ini not read from the configuration folder"
   rm "$bin/nmr.ini" "$XDG_CONFIG_HOME/mirvaleNMR/nmr.ini"
 
   "$bin/mirvale" run "$examples/nutation.ppg" --device sim --sim-config "$examples/nutation.ini" \
