@@ -27,6 +27,41 @@ std::string wrapped(const std::string& text, std::size_t width) {
   return result + line;
 }
 
+// A synopsis broken at the blanks between its groups (a bracketed or
+// parenthesised group stays whole), so that no line is wider than the
+// help; the first line starts at `firstColumn`, the others are indented.
+std::string wrappedSynopsis(const std::string& synopsis, std::size_t firstColumn) {
+  constexpr std::size_t kIndent = 9;
+  std::vector<std::string> groups;
+  std::string group;
+  int depth = 0;
+  for (const char ch : synopsis) {
+    if (ch == ' ' && depth == 0) {
+      if (!group.empty()) groups.push_back(group);
+      group.clear();
+      continue;
+    }
+    if (ch == '[' || ch == '(') ++depth;
+    if ((ch == ']' || ch == ')') && depth > 0) --depth;
+    group += ch;
+  }
+  if (!group.empty()) groups.push_back(group);
+  std::string text;
+  std::size_t column = firstColumn;
+  for (const std::string& g : groups) {
+    if (!text.empty() && column + 1 + g.size() > kHelpWidth) {
+      text += "\n" + std::string(kIndent, ' ');
+      column = kIndent;
+    } else if (!text.empty()) {
+      text += ' ';
+      ++column;
+    }
+    text += g;
+    column += g.size();
+  }
+  return text;
+}
+
 // Usage first (the synopsis lines, which show which options go
 // together), then what the command does, its arguments and options each
 // with meaning and default, and the footer; lines fit 80 columns.
@@ -44,8 +79,18 @@ class TSynopsisFormatter : public CLI::Formatter {
     return text;
   }
   std::string make_usage(const CLI::App*, std::string) const override {
-    std::string text = "Usage:";
-    for (std::size_t i = 0; i < FUsage.size(); ++i) text += (i == 0 ? " " : "\n       ") + FUsage[i];
+    // An entry that begins with a blank continues the synopsis before it.
+    std::vector<std::string> synopses;
+    for (const std::string& entry : FUsage) {
+      if (!synopses.empty() && !entry.empty() && entry[0] == ' ') {
+        synopses.back() += entry;
+      } else {
+        synopses.push_back(entry);
+      }
+    }
+    std::string text;
+    for (const std::string& synopsis : synopses)
+      text += (text.empty() ? "Usage: " : "\n       ") + wrappedSynopsis(synopsis, 7);
     return text + "\n";
   }
   std::string make_option_desc(const CLI::Option* option) const override {

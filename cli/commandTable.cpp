@@ -9,13 +9,13 @@ namespace mirvale {
 const std::vector<TCommandEntry>& commandTable() {
   static const std::vector<TCommandEntry> table = {
       {"compile", "Compiles a pulse program; prints its listing, exports its tables", compileCommand},
-      {"run", "Runs a pulse program, or a queue of experiment files, and saves the data", runCommand},
+      {"run", "Runs a pulse program or a queue of experiment files; saves the data", runCommand},
       {"process", "Applies processing operations or a recipe to a data set", processCommand},
       {"info", "Prints the acquisition parameters and FIDs of a data set", infoCommand},
       {"plot", "Draws one FID or spectrum of a data set into a PNG file", plotCommand},
-      {"filter", "Prints the receiver filter's cutoff and coefficient words, or draws them", filterCommand},
+      {"filter", "Prints or draws the receiver filter's cutoff and coefficient words", filterCommand},
       {"devices", "Lists the devices of the USB link", devicesCommand},
-      {"talk", "Sends lines to the pulse programmer or the receiver and prints the answers", talkCommand},
+      {"talk", "Sends lines to the programmer or the receiver and prints the answers", talkCommand},
   };
   return table;
 }
@@ -24,8 +24,9 @@ namespace {
 
 std::string topLevelHelp() {
   std::string text =
-      "mirvale: the console of a small pulsed NMR spectrometer from the command line. It drives the same\n"
-      "controllers as the window mirvaleNMR, on the instruments or on the virtual spectrometer.\n"
+      "mirvale: the console of a small pulsed NMR spectrometer from the command line.\n"
+      "It drives the same controllers as the window mirvaleNMR, on the instruments or\n"
+      "on the virtual spectrometer.\n"
       "\n"
       "Usage: mirvale COMMAND [ARGUMENTS] [OPTIONS]\n"
       "   or: mirvale COMMAND --help\n"
@@ -33,7 +34,8 @@ std::string topLevelHelp() {
       "\n"
       "Options:\n"
       "  -h, --help       Shows this help and exits\n"
-      "  -V, --version    Prints the version (and the git commit of a build from a clone) and exits\n"
+      "  -V, --version    Prints the version (and the git commit of a build from a\n"
+      "                   clone) and exits\n"
       "\n"
       "Commands:\n";
   for (const TCommandEntry& c : commandTable()) {
@@ -44,7 +46,8 @@ std::string topLevelHelp() {
   text +=
       "\n"
       "Exit status:\n"
-      "  0 done, 1 the work failed, 2 a usage error or a missing file; 130 a run stopped by Ctrl-C.\n"
+      "  0 done, 1 the work failed, 2 a usage error or a missing file,\n"
+      "  130 a run stopped by Ctrl-C.\n"
       "\n"
       "Run \"mirvale COMMAND --help\" for a command's options and their defaults.\n";
   return text;

@@ -8,6 +8,7 @@
 // data" does.
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -42,6 +43,25 @@ struct TProcessArgs {
   std::uint64_t memoryLimitMB = 0;  // 0: the memory the machine has
 };
 
+// An operation's line of the help within 80 columns: its description
+// wrapped under the description column, as the options' are.
+std::string fittedOperationLine(const std::string& line) {
+  constexpr std::size_t kWidth = 80;
+  const std::size_t gap = line.find("  ", 2);
+  const std::size_t column = gap == std::string::npos ? std::string::npos : line.find_first_not_of(' ', gap);
+  if (line.size() <= kWidth || column == std::string::npos || column + 20 > kWidth) return line;
+  std::string text = line.substr(0, column), row;
+  std::istringstream words(line.substr(column));
+  for (std::string word; words >> word;) {
+    if (!row.empty() && column + row.size() + 1 + word.size() > kWidth) {
+      text += row + "\n" + std::string(column, ' ');
+      row.clear();
+    }
+    row += (row.empty() ? "" : " ") + word;
+  }
+  return text + row;
+}
+
 std::unique_ptr<CLI::App> processParser(TProcessArgs& a) {
   auto app = newCommandParser(
       "process",
@@ -62,9 +82,9 @@ std::unique_ptr<CLI::App> processParser(TProcessArgs& a) {
            "none: no recipe is written");
   addValue(*app, "--memory-limit", a.memoryLimitText,
            "Operations that would need more memory than this are refused", "MB", "the machine's memory");
-  std::string footer = "OP is one operation as a recipe line writes it, NAME[:PARAMETER,...]; a recipe file\n"
-                       "holds one a line (\"#\" starts a comment line). The operations:\n";
-  for (const std::string& line : operationHelpLines()) footer += line + "\n";
+  std::string footer = "OP is one operation as a recipe line writes it, NAME[:PARAMETER,...]; a\n"
+                       "recipe file holds one a line (\"#\" starts a comment line). The operations:\n";
+  for (const std::string& line : operationHelpLines()) footer += fittedOperationLine(line) + "\n";
   app->footer(footer);
   return app;
 }

@@ -48,6 +48,8 @@ TEST(CommandLine, EveryCommandsHelpListsItsOptionsWithMeaningAndDefault) {
   const TRun top = runMirvale({"--help"});
   ASSERT_EQ(top.status, 0);
   EXPECT_THAT(top.out, StartsWith("mirvale: "));
+  std::istringstream topLines(top.out);
+  for (std::string line; std::getline(topLines, line);) EXPECT_LE(line.size(), 80u) << line;
   ASSERT_EQ(commandTable().size(), kOptions.size());
   for (const TCommandEntry& c : commandTable()) {
     SCOPED_TRACE(c.name);
@@ -59,6 +61,9 @@ TEST(CommandLine, EveryCommandsHelpListsItsOptionsWithMeaningAndDefault) {
     EXPECT_EQ(help.err, "");
     EXPECT_THAT(help.out, StartsWith("Usage: mirvale " + std::string(c.name) + " "));
     for (const std::string& option : kOptions.at(c.name)) EXPECT_THAT(help.out, HasSubstr(option + " ")) << option;
+    // The help fits a terminal of 80 columns, and so does the man page made of it.
+    std::istringstream lines(help.out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 80u) << line;
   }
   // The defaults a user would otherwise have to guess.
   const std::pair<const char*, const char*> defaults[] = {
