@@ -37,7 +37,10 @@ checkInstalled() {
   version=$("$bin/mirvale" --version)
   [[ "$version" == "mirvale "[0-9]* ]] || fail "$name: mirvale --version printed '$version'"
   [[ "$("$bin/mirvaleNMR" --version)" == "mirvaleNMR ${version#mirvale }" ]] || fail "$name: mirvaleNMR --version"
-  "$bin/mirvaleNMR" --help | grep -- "--tour DIR" >/dev/null || fail "$name: mirvaleNMR --help"
+  local windowHelp
+  windowHelp=$("$bin/mirvaleNMR" --help)
+  grep -- "--tour DIR" <<<"$windowHelp" >/dev/null || fail "$name: mirvaleNMR --help"
+  [[ -z $(awk 'length > 80' <<<"$windowHelp") ]] || fail "$name: mirvaleNMR --help is wider than 80 columns"
 
   # Every command's help, and a man page that holds each of them.
   local commands man
