@@ -395,7 +395,12 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   }
 }
 
-TDataProcessPage::~TDataProcessPage() = default;
+// The plot controls unhook themselves from the controller: they go first,
+// while the controller still exists.
+TDataProcessPage::~TDataProcessPage() {
+  delete FPlotControls;
+  FPlotControls = nullptr;
+}
 
 void TDataProcessPage::showMessage(const std::string& text) {
   if (messageHook) return messageHook(text);
