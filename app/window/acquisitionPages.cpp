@@ -195,7 +195,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   bindings.bindPane(TPaneId::RCVRTerminalMemo, FRcvrTerminal);
   bindings.bindPane(TPaneId::infoMemo2, info);
   bindings.bindPane(TPaneId::VariableInfoMemo, varInfo);
-  bindings.bind(TControlId::clearButton, [clear](const TControl& s) { clear->setEnabled(s.enabled); });
+  bindings.bind(TControlId::clearButton, [clear](const TControl& s) { setEnabledKeepingFocus(clear, s.enabled); });
 
   connect(build, &QPushButton::clicked, this, [&main] { main.getBuildNumberButtonClick(); });
   connect(clk, &QPushButton::clicked, this, [&main] { main.getCLKFreqButtonClick(); });
@@ -302,14 +302,14 @@ TArrayPage::TArrayPage(TMainController& main, TBindings& bindings, QWidget* pare
   bindings.bind(TControlId::arrayKindRadioGroup, [kinds, linear, random](const TControl& s) {
     const QSignalBlocker b1(linear), b2(random);
     (s.itemIndex == 1 ? random : linear)->setChecked(true);
-    kinds->setEnabled(s.enabled);
+    setEnabledKeepingFocus(kinds, s.enabled);
     kinds->setVisible(s.visible);
   });
   bindings.bind(TControlId::variableGroup, variable);
   bindings.bind(TControlId::linearPanel, linearPanel);
   bindings.bind(TControlId::randomPanel, [randomPanel, instruction](const TControl& s) {
     instruction->setText(qs(s.text));
-    randomPanel->setEnabled(s.enabled);
+    setEnabledKeepingFocus(randomPanel, s.enabled);
     randomPanel->setVisible(s.visible);
   });
   bindings.bind(TControlId::initialValueEdit, initial);
@@ -401,7 +401,8 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
 
   connect(every, &QRadioButton::clicked, this, [&main] { main.stepRadioButton1Click(); });
   connect(everyN, &QRadioButton::clicked, this, [&main] { main.stepRadioButton2Click(); });
-  new TKeyForwarder(step->lineEdit(), [&main](char k) { main.stepComboBoxKeyPress(k); });
+  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.stepComboBoxTakesKey(k); }));
+  connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
   connect(step, &QComboBox::activated, this, [&main, step](int k) { main.setStepComboText(ss(step->itemText(k))); });
   connect(one, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton1Click(); });
   connect(more, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton2Click(); });
@@ -509,12 +510,12 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   bindings.bind(TControlId::arrayCountEdit, arrays);
   bindings.bind(TControlId::AcqPhaseEdit, phase);
   bindings.bind(TControlId::AcqPhaseUpDown, [upDown](const TControl& s) {
-    upDown->setEnabled(s.enabled);
+    setEnabledKeepingFocus(upDown, s.enabled);
     upDown->setVisible(s.visible);
   });
   bindings.bind(TControlId::currentPPGLabel, current);
   bindings.bind(TControlId::filterGroup, [this](const TControl& s) {
-    if (FFilter) FFilter->setEnabled(s.enabled);
+    if (FFilter) setEnabledKeepingFocus(FFilter, s.enabled);
   });
   bindings.bind(TControlId::USBTxProgressBar, [this](const TControl& s) {
     QProgressBar* bar = FPlot->progressBar();
@@ -525,7 +526,8 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
 
   connect(run, &QPushButton::clicked, this, [&main] { main.runStopButtonClick(); });
   connect(transfer, &QPushButton::clicked, this, [&main] { main.transferButtonClick(); });
-  new TKeyForwarder(phase, [&main](char k) { main.AcqPhaseEditKeyPress(k); });
+  new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.AcqPhaseEditTakesKey(k); }));
+  connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.setAcqPhaseText(ss(t)); });
   connect(up, &QToolButton::clicked, this, [&main] { main.AcqPhaseUpDownClick(true); });
   connect(down, &QToolButton::clicked, this, [&main] { main.AcqPhaseUpDownClick(false); });
   connect(FShowHide, &QPushButton::clicked, this, [this] { ShowHideInterfaceButtonClick(); });

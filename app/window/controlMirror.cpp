@@ -1,6 +1,7 @@
 #include "window/controlMirror.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QGroupBox>
@@ -8,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QScrollBar>
@@ -73,12 +75,36 @@ void mirrorCombo(QComboBox* combo, const TControl& s) {
   }
 }
 
+// The control that had the focus when it was disabled, waiting to have it
+// back.
+QPointer<QWidget> gParkedFocus;
+
 }  // namespace
+
+void setEnabledKeepingFocus(QWidget* widget, bool enabled) {
+  if (widget->isEnabled() == enabled) return;
+  QWidget* focus = QApplication::focusWidget();
+  const bool hadFocus = focus && (focus == widget || widget->isAncestorOf(focus));
+  widget->setEnabled(enabled);
+  if (!enabled && hadFocus) {
+    // Qt hands the focus of a disabled control to the next one in the tab
+    // chain; a field there selects its text, and the next key typed would
+    // replace it. The focus waits instead until the control is back.
+    gParkedFocus = focus;
+    if (QWidget* taken = QApplication::focusWidget(); taken && taken != focus) taken->clearFocus();
+    return;
+  }
+  if (enabled && gParkedFocus && (gParkedFocus == widget || widget->isAncestorOf(gParkedFocus)) &&
+      gParkedFocus->isEnabled() && !QApplication::focusWidget()) {
+    gParkedFocus->setFocus(Qt::OtherFocusReason);
+    gParkedFocus = nullptr;
+  }
+}
 
 void mirrorControl(QWidget* widget, const TControl& s) {
   if (!widget) return;
   const QSignalBlocker blocker(widget);
-  widget->setEnabled(s.enabled);
+  setEnabledKeepingFocus(widget, s.enabled);
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
     if (!s.caption.empty()) button->setText(qs(s.caption));
     if (button->isCheckable()) button->setChecked(s.checked);
@@ -182,11 +208,28 @@ TKeyForwarder::TKeyForwarder(QWidget* widget, std::function<void(char)> handler,
   widget->installEventFilter(this);
 }
 
+TKeyForwarder::TKeyForwarder(QWidget* widget, std::function<bool(char)> filter)
+    : QObject(widget), FFilter(std::move(filter)) {
+  widget->installEventFilter(this);
+}
+
 bool TKeyForwarder::eventFilter(QObject*, QEvent* event) {
   if (event->type() != QEvent::KeyPress) return false;
   auto* key = static_cast<QKeyEvent*>(event);
   // Shortcuts (Ctrl+Q, Ctrl+S) belong to the window.
   if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (FFilter) {
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+      FFilter('\r');
+      return true;
+    }
+    if (key->key() == Qt::Key_Backspace) return !FFilter('\b');
+    const QString text = key->text();
+    if (text.isEmpty() || !text[0].isPrint()) return false;
+    bool takes = true;
+    for (char c : text.toLatin1()) takes = FFilter(c) && takes;
+    return !takes;
+  }
   if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
     FHandler('\r');
     return true;

@@ -27,6 +27,12 @@ inline std::string ss(const QString& text) { return text.toStdString(); }
 // state, read-only, the range and position of progress bars and spin boxes.
 void mirrorControl(QWidget* widget, const TControl& state);
 
+// Enables or disables the widget. A control that is disabled while it (or
+// a control inside it) has the focus keeps it from moving on to the next
+// control, and has it back when it is enabled again, unless the user put
+// the focus elsewhere meanwhile.
+void setEnabledKeepingFocus(QWidget* widget, bool enabled);
+
 // Replaces the whole text of a pane; scrolls to its end.
 void showPaneLines(QPlainTextEdit* pane, const std::vector<std::string>& lines);
 std::vector<std::string> paneLinesOf(QPlainTextEdit* pane);
@@ -53,18 +59,22 @@ class TPaneMirror {
 // Enter arrives as '\r', Backspace as '\b', other keys as the characters
 // they type; each is swallowed. Keys without text (arrows, Tab) and
 // shortcuts reach the widget. With enterOnly the field edits itself and
-// only Enter goes to the handler.
+// only Enter goes to the handler. With a filter the field edits itself
+// (at its caret, over its selection) with the keys the filter takes, and
+// the filter swallows the others; Enter goes to the filter alone.
 class TKeyForwarder : public QObject {
  public:
   enum class TKeys { all, enterOnly };
   TKeyForwarder(QWidget* widget, std::function<void(char)> handler, TKeys keys = TKeys::all);
+  TKeyForwarder(QWidget* widget, std::function<bool(char)> filter);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   std::function<void(char)> FHandler;
-  TKeys FKeys;
+  std::function<bool(char)> FFilter;
+  TKeys FKeys = TKeys::all;
 };
 
 }  // namespace mirvale

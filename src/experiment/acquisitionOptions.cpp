@@ -15,6 +15,12 @@ constexpr double kRepeatScanNA = 9999999;
 
 bool isDigit(char key) { return key >= '0' && key <= '9'; }
 
+// A key typed at the end of a field: Backspace takes the last character.
+std::string typedInto(const std::string& text, char key) {
+  if (key != kBackspaceKey) return text + key;
+  return text.empty() ? text : text.substr(0, text.size() - 1);
+}
+
 }  // namespace
 
 void TMainController::stepRadioButton1Click() {
@@ -38,18 +44,18 @@ void TMainController::setStepComboText(const std::string& text) { setText(TContr
 void TMainController::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
 void TMainController::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
 
-void TMainController::stepComboBoxKeyPress(char key) {
-  const std::string text = control(TControlId::stepComboBox).text;
+bool TMainController::stepComboBoxTakesKey(char key) {
   if (key == kEnterKey) {
-    auto n = parseInteger(text);
+    auto n = parseInteger(control(TControlId::stepComboBox).text);
     setText(TControlId::stepComboBox, std::to_string(n && *n > 0 ? *n : 1));
-    return;
+    return false;
   }
-  if (key == kBackspaceKey) {
-    if (!text.empty()) setText(TControlId::stepComboBox, text.substr(0, text.size() - 1));
-    return;
-  }
-  if (isDigit(key)) setText(TControlId::stepComboBox, text + key);
+  return key == kBackspaceKey || isDigit(key);
+}
+
+void TMainController::stepComboBoxKeyPress(char key) {
+  if (!stepComboBoxTakesKey(key)) return;
+  setText(TControlId::stepComboBox, typedInto(control(TControlId::stepComboBox).text, key));
 }
 
 void TMainController::nacqRadioButton1Click() {
@@ -134,31 +140,29 @@ void TMainController::sendNALoopCount() {
   sendLinesToPPG(0, lines);
 }
 
-void TMainController::AcqPhaseEditKeyPress(char key) {
+bool TMainController::AcqPhaseEditTakesKey(char key) {
   TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) {
     setText(TControlId::AcqPhaseEdit, "0");
-    return;
+    return false;
   }
-  const std::string text = control(TControlId::AcqPhaseEdit).text;
-  if (key == kBackspaceKey) {
-    if (!text.empty()) setText(TControlId::AcqPhaseEdit, text.substr(0, text.size() - 1));
-    return;
-  }
-  if (key != kEnterKey) {
-    if (isDigit(key) || key == '.') setText(TControlId::AcqPhaseEdit, text + key);
-    return;
-  }
-  auto value = parseNumber(text);
+  if (key != kEnterKey) return key == kBackspaceKey || isDigit(key) || key == '.';
+  auto value = parseNumber(control(TControlId::AcqPhaseEdit).text);
   if (!value) {
     FView.showMessage("Acq Phase: Invalid number.");
-    return;
+    return false;
   }
   const double d = *value - acq.acqPhase();
   acq.SetacqPhase(static_cast<float>(*value));
   if (d != 0)
     for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
   requestAcquisitionRedraw(acq.length_2D() - 1);
+  return false;
+}
+
+void TMainController::AcqPhaseEditKeyPress(char key) {
+  if (!AcqPhaseEditTakesKey(key)) return;
+  setText(TControlId::AcqPhaseEdit, typedInto(control(TControlId::AcqPhaseEdit).text, key));
 }
 
 void TMainController::AcqPhaseUpDownClick(bool up) {

@@ -342,6 +342,7 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   FState.NST = 1;
   setItemIndex(TControlId::NSTComboBox, 0);
   setEnabled(TControlId::stepRadioButton2, true);
+  clearProgramPages();
   if (!FState.ppgCompiled) return;
   // The magnet supply's current is edited like a variable of the program;
   // it goes to the GPIB instrument, not into the compiled tables.
@@ -353,6 +354,27 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : 0;
   FState.dwellTime = dw ? static_cast<float>(roundHalfEven(dw->Value)) : 0;
   FSelectedRow = -1;
+}
+
+void TMainController::clearProgramPages() {
+  // The pulse programmer still holds the program of the last transfer, but
+  // its variables and arrays went with the old compiler object: a row or an
+  // array left on the pages would now name a variable of the new program
+  // and patch the old one with its addresses. Run waits for the transfer.
+  if (!FRunActive) setEnabled(TControlId::runStopButton, false);
+  FSelectedRow = -1;
+  setItems(TControlId::VariableListView, {});
+  setCaption(TControlId::variableEditLabel, "Edit Variable");
+  setText(TControlId::VariableEdit, "");
+  setEnabled(TControlId::VariableEdit, false);
+  setEnabled(TControlId::applyButton, false);
+  setVisible(TControlId::timeUnitBox, false);
+  setChecked(TControlId::RepeatScanCheckBox, false);
+  setChecked(TControlId::fft_RepeatScanCheckBox, false);
+  setEnabled(TControlId::fft_RepeatScanCheckBox, false);
+  clearArrayPage();
+  setChecked(TControlId::enableArrayCheckBox, false);
+  FState.arrayDefined = false;
 }
 
 void TMainController::recomputeAutomaticCutoff() {

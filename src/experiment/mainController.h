@@ -137,7 +137,12 @@ class TMainController {
   // --- acquisition options
   void stepRadioButton1Click();
   void stepRadioButton2Click();
+  // A key typed at the end of the step box: only digits, Backspace and
+  // Enter (the text becomes its number, 1 for empty or 0).
   void stepComboBoxKeyPress(char key);
+  // The same keys for a box that edits itself where its caret is: true
+  // when the box should take the key; Enter is carried out here.
+  bool stepComboBoxTakesKey(char key);
   void nacqRadioButton1Click();
   void nacqRadioButton2Click();
   // The check box's new state is given.
@@ -147,6 +152,10 @@ class TMainController {
   void NSTComboBoxChange(int itemIndex);
   void sendNALoopCount();
   void AcqPhaseEditKeyPress(char key);
+  // For a field that edits itself: true when it should take the key
+  // (digits, ".", Backspace, while data exist); Enter applies the phase,
+  // and without data any key sets the field back to "0".
+  bool AcqPhaseEditTakesKey(char key);
   // The up-down control stepped up (true) or down by 10 degrees.
   void AcqPhaseUpDownClick(bool up);
   // Plain edits of option fields, as a user types them.
@@ -344,6 +353,12 @@ class TMainController {
   // The range bars' limits and positions from the data set's length and range.
   void resetRangeBars();
   void applyFirstArrayValues();
+  // A compile: the variable and array pages of the program before it are
+  // emptied, repeat scan is off and Run waits for the transfer.
+  void clearProgramPages();
+  // The array page without arrays ("no array"); the variable table is left
+  // alone.
+  void clearArrayPage();
   std::string arrayNames() const;
   TVariable* variableAt(int index);
   void undoLastArray(TVariable& v);

@@ -318,6 +318,11 @@ void TWorkspaceController::compileButtonClick() {
     FView.showMessage(kSaveFirst);
     return;
   }
+  // A run steps, stops and saves with the program it started with.
+  if (FMain.runActive() || FMain.state().running) {
+    FView.showMessage("Cannot compile, because the pulse program is running.");
+    return;
+  }
   setPane(TWorkspacePaneId::errorMessageMemo, {}, TTextColour::red);
   FMain.clearInformation();
   setPane(TWorkspacePaneId::WarningsMemo, {});

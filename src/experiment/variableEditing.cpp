@@ -197,6 +197,14 @@ void TMainController::enableArrayCheckBoxClick(bool checked) {
     FState.arrayDefined = false;
     return;
   }
+  clearArrayPage();
+  for (int idx : vars.arrayedVariableIndex)
+    if (TVariable* v = variableAt(idx)) v->kindOfArray = TKindOfArray::Fixed;
+  vars.setNOfArray(0);
+  vars.arrayedVariableIndex.clear();
+}
+
+void TMainController::clearArrayPage() {
   setItems(TControlId::ArrayVariableListBox, {});
   setItems(TControlId::variableComboBox, {});
   FComboVariables.clear();
@@ -207,10 +215,6 @@ void TMainController::enableArrayCheckBoxClick(bool checked) {
   setVisible(TControlId::arrayKindRadioGroup, false);
   FState.arrayEnabled = false;
   FState.arrayStep = 1;
-  for (int idx : vars.arrayedVariableIndex)
-    if (TVariable* v = variableAt(idx)) v->kindOfArray = TKindOfArray::Fixed;
-  vars.setNOfArray(0);
-  vars.arrayedVariableIndex.clear();
 }
 
 void TMainController::variableComboBoxChange(int itemIndex) {
@@ -345,6 +349,7 @@ void TMainController::arrayApplyButtonClick() {
     setItems(TControlId::variableComboBox, std::move(items));
   }
   FArrayVariable = -1;
+  setText(TControlId::variableComboBox, "Select from below");
   setVisible(TControlId::variableGroup, false);
   setVisible(TControlId::arrayKindRadioGroup, false);
 }
@@ -400,6 +405,7 @@ void TMainController::randomArrayApplyButtonClick() {
   setItems(TControlId::randomArrayMemo, {});
   FState.arrayDefined = true;
   FArrayVariable = -1;
+  setText(TControlId::variableComboBox, "Select from below");
   setVisible(TControlId::variableGroup, false);
   setVisible(TControlId::arrayKindRadioGroup, false);
 }

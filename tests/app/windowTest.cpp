@@ -145,6 +145,8 @@ class WindowTest : public QObject {
   void historyAddsFilesAndCloseRemovesThem();
   void exportWritesEachChannel();
   void cursorReadOutFollowsAClick();
+  void focusStaysOnRunAndAcqPhaseIsTypedOverItsSelection();
+  void compileEmptiesTheOldProgramsPagesUntilTheTransfer();
   void compileErrorGoesToTheMessagePaneAndNothingIsSent();
   void editorShortcutsAndQuitThroughTheShutdown();
   void eventLoopTurnsDuringAFullSizeTransfer();
@@ -505,6 +507,103 @@ void WindowTest::cursorReadOutFollowsAClick() {
   // A second click on the same column takes the cursor away.
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, plot->height() / 2));
   QVERIFY(!acq.cursorOn);
+}
+
+void WindowTest::focusStaysOnRunAndAcqPhaseIsTypedOverItsSelection() {
+  openCompileTransfer(write("one.ppg", onePulse(2)));
+  // Two positions: Run is disabled between them and at the end.
+  FSession->window().nmrPage()->sideTabs()->setCurrentIndex(1);
+  QTest::mouseClick(find<QCheckBox>("enableArrayCheckBox"), Qt::LeftButton);
+  auto* combo = find<QComboBox>("variableComboBox");
+  const int power = combo->findText("POWER");
+  combo->setCurrentIndex(power);
+  emit combo->activated(power);
+  QTest::mouseClick(find<QRadioButton>("randomArrayRadio"), Qt::LeftButton);
+  auto* memo = find<QPlainTextEdit>("randomArrayMemo");
+  QTest::keyClicks(memo, "50");
+  QTest::keyClick(memo, Qt::Key_Return);
+  QTest::keyClicks(memo, "70");
+  click("randomArrayApplyButton");
+  QVERIFY(FMessages.empty());
+  // The applied variable has left the choice, and the box says so.
+  QCOMPARE(combo->currentIndex(), -1);
+  QCOMPARE(combo->placeholderText(), QString("Select from below"));
+
+  FSession->window().activateWindow();
+  QVERIFY(QTest::qWaitForWindowActive(&FSession->window()));
+  auto* run = find<QPushButton>("runStopButton");
+  auto* phase = find<QLineEdit>("AcqPhaseEdit");
+  QVERIFY(waitUntil([&] { return run->isEnabled(); }, 10000));
+  run->setFocus();
+  QTest::keyClick(run, Qt::Key_Space);
+  QCOMPARE(run->text(), QString("Stop"));
+  QVERIFY(waitForRunEnd());
+  QCOMPARE(main().state().acqData->length_2D(), 2u);
+  // The focus did not wander into "Acq Phase", where the next key would
+  // have replaced its selected text.
+  QVERIFY(!phase->hasFocus());
+  QVERIFY(!phase->hasSelectedText());
+  QVERIFY(run->hasFocus());
+
+  // Typed over its selection, the field takes the new number; Enter turns
+  // the data.
+  phase->setFocus();
+  phase->selectAll();
+  QTest::keyClicks(phase, "9x0");
+  QCOMPARE(phase->text(), QString("90"));
+  QTest::keyClick(phase, Qt::Key_Home);
+  QTest::keyClick(phase, Qt::Key_Delete);
+  QTest::keyClicks(phase, "4");
+  QCOMPARE(phase->text(), QString("40"));
+  QTest::keyClick(phase, Qt::Key_Return);
+  QCOMPARE(main().state().acqData->acqPhase(), 40.0f);
+  QCOMPARE(main().control(TControlId::AcqPhaseEdit).text, std::string("40"));
+
+  // The step box too edits where its caret is; Enter makes 0 a 1.
+  QTest::mouseClick(find<QRadioButton>("stepRadioButton2"), Qt::LeftButton);
+  auto* step = find<QComboBox>("stepComboBox");
+  step->lineEdit()->setFocus();
+  step->lineEdit()->selectAll();
+  QTest::keyClicks(step->lineEdit(), "0");
+  QTest::keyClick(step->lineEdit(), Qt::Key_Return);
+  QCOMPARE(step->currentText(), QString("1"));
+}
+
+void WindowTest::compileEmptiesTheOldProgramsPagesUntilTheTransfer() {
+  const std::string file = write("one.ppg", onePulse(2));
+  openCompileTransfer(file);
+  selectVariable("P1");
+  FSession->window().nmrPage()->sideTabs()->setCurrentIndex(1);
+  QTest::mouseClick(find<QCheckBox>("enableArrayCheckBox"), Qt::LeftButton);
+  QVERIFY(main().state().arrayEnabled);
+  QTest::mouseClick(find<QCheckBox>("RepeatScanCheckBox"), Qt::LeftButton);
+  QVERIFY(find<QCheckBox>("RepeatScanCheckBox")->isChecked());
+
+  // The new program's first variable is not the old one's.
+  std::ofstream(file) << "uses = gates.ini;\nclk = 160;\ntime D9 = 3u (other);\n" << onePulse(2).substr(29);
+  FFiles = {file};
+  click("openButton");
+  click("compileButton");
+  QVERIFY(main().state().ppgCompiled);
+  QCOMPARE(find<QTreeWidget>("VariableListView")->topLevelItemCount(), 0);
+  QVERIFY(!find<QLineEdit>("VariableEdit")->isEnabled());
+  QCOMPARE(find<QLabel>("variableEditLabel")->text(), QString("Edit Variable"));
+  QVERIFY(!find<QCheckBox>("enableArrayCheckBox")->isChecked());
+  QVERIFY(!main().state().arrayEnabled);
+  QVERIFY(!find<QCheckBox>("RepeatScanCheckBox")->isChecked());
+  QVERIFY(!find<QPushButton>("runStopButton")->isEnabled());
+
+  click("transferButton");
+  QVERIFY(waitUntil([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
+  QCOMPARE(find<QTreeWidget>("VariableListView")->topLevelItem(0)->text(0), QString("D9"));
+
+  // While a run goes on, the program it runs stays.
+  clickRun();
+  FFiles = {file};
+  click("openButton");
+  click("compileButton");
+  QCOMPARE(FMessages.back(), std::string("Cannot compile, because the pulse program is running."));
+  QVERIFY(waitForRunEnd());
 }
 
 void WindowTest::compileErrorGoesToTheMessagePaneAndNothingIsSent() {
