@@ -186,6 +186,9 @@ void TMainController::startFirstAcquisition() {
   setCaption(TControlId::runStopButton, "Stop");
   setEnabled(TControlId::dataSaveButton, true);
   setEnabled(TControlId::RepeatScanCheckBox, false);
+  // Spin noise chooses the transfer step the receiver was configured with
+  // at the start and how each transfer is added up: it waits for the end.
+  setEnabled(TControlId::spinNoiseCheckBox, false);
   setEnabled(TControlId::automaticDataSaveCheckBox, false);
   if (control(TControlId::automaticDataSaveCheckBox).checked) setEnabled(TControlId::pathButton, false);
   setEnabled(TControlId::enableArrayCheckBox, false);
@@ -369,7 +372,8 @@ void TMainController::applyFirstArrayValues() {
 void TMainController::enableAfterRun() {
   for (TControlId id : {TControlId::timeUnitBox, TControlId::VariableEdit, TControlId::VariableListView,
                         TControlId::filterGroup, TControlId::dataTransferOptionGroup, TControlId::AcqPhaseUpDown,
-                        TControlId::RepeatScanCheckBox, TControlId::automaticDataSaveCheckBox, TControlId::pathButton,
+                        TControlId::RepeatScanCheckBox, TControlId::spinNoiseCheckBox,
+                        TControlId::automaticDataSaveCheckBox, TControlId::pathButton,
                         TControlId::enableArrayCheckBox, TControlId::variableComboBox, TControlId::variableGroup})
     setEnabled(id, true);
   setReadOnly(TControlId::AcqPhaseEdit, false);

@@ -217,7 +217,12 @@ TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
   start();
   ASSERT_TRUE(load(onePulseSource(3)));
   controller->spinNoiseCheckBoxClick(true);
-  ASSERT_TRUE(runToEnd());
+  ASSERT_TRUE(controller->startRun());
+  // The box would change the transfer step under the running receiver.
+  ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
+  EXPECT_FALSE(controller->control(TControlId::spinNoiseCheckBox).enabled);
+  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  EXPECT_TRUE(controller->control(TControlId::spinNoiseCheckBox).enabled);
   const TFID& f = acq().FID(0);
   EXPECT_NEAR(f.real.sig[0], 3 * 20000.0, 0.05 * 3 * 20000);
   EXPECT_EQ(f.imag.sig[0], 0);
