@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,18 @@ inline std::vector<std::string_view> splitInput(const std::uint8_t* data, std::s
 
 inline void check(bool ok, const std::string& what) {
   if (!ok) fail(what);
+}
+
+// Every line of the text, each ended by CR or LF (the last by the end),
+// as a host would send it.
+inline void forEachLine(std::string_view text, const std::function<void(const std::string&)>& take) {
+  std::size_t from = 0;
+  while (from <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", from);
+    if (end == std::string_view::npos) end = text.size();
+    take(std::string(text.substr(from, end - from)));
+    from = end + 1;
+  }
 }
 
 }  // namespace mirvale::fuzz

@@ -14,12 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TSimConfig config;
   TSimPulseProgrammer ppg(config);
   bool running = false;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", from);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string line(text.substr(from, end - from));
-    from = end + 1;
+  fuzz::forEachLine(text, [&](const std::string& line) {
     const auto parsed = parseInstructionLine(line);
     const TSimPulseProgrammer::TReply reply = ppg.line(line, running);
     if (reply.action == TSimPulseProgrammer::TAction::start) running = true;
@@ -29,6 +24,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (parsed)
       fuzz::check(parsed->address >= 0 && parsed->address < TSimPulseProgrammer::kMemoryLines,
                   "an instruction outside the memory parsed");
-  }
+  });
   return 0;
 }

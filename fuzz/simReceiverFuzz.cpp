@@ -16,22 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   TSimReceiver receiver(config);
   double nowUs = 0;
   int scans = 0;
-  std::size_t from = 0;
-  while (from <= text.size()) {
-    std::size_t end = text.find_first_of("\r\n", from);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string line(text.substr(from, end - from));
-    from = end + 1;
+  fuzz::forEachLine(text, [&](const std::string& line) {
     (void)receiver.command(line);
     fuzz::check(receiver.AL() >= TSimReceiver::kMinAL && receiver.AL() <= TSimReceiver::kMaxAL, "AL out of range");
     // A few scans per input keep the search fast at the largest AL.
-    if (scans >= 4 || !receiver.trigger(nowUs, 5)) continue;
+    if (scans >= 4 || !receiver.trigger(nowUs, 5)) return;
     ++scans;
     nowUs = receiver.acquisitionEndUs();
     const std::vector<std::uint8_t> bytes = receiver.finishAcquisition();
     if (!bytes.empty())
       fuzz::check(bytes.size() == std::size_t{receiver.AL()} * 8, "a transfer of another length than AL");
     nowUs += 1;
-  }
+  });
   return 0;
 }
