@@ -110,13 +110,18 @@ bool ControllerTest::load(const std::string& source) {
   return true;
 }
 
-bool ControllerTest::pumpUntil(const std::function<bool()>& pred, int realLimitMs) {
-  const std::int64_t deadline = systemClock().nowMs() + realLimitMs;
+bool ControllerTest::pumpUntil(const std::function<bool()>& pred) {
+  const std::int64_t deadline = systemClock().nowMs() + kHangLimitMs;
   while (!pred()) {
     if (systemClock().nowMs() > deadline) return false;
     dispatcher.waitAndProcess(1);
   }
   return true;
+}
+
+void ControllerTest::pumpFor(std::int64_t clockMs) {
+  const std::int64_t until = clock.nowMs() + clockMs;
+  pumpUntil([&] { return clock.nowMs() >= until; });
 }
 
 bool ControllerTest::runToEnd() {

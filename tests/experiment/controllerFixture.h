@@ -115,8 +115,14 @@ class ControllerTest : public ::testing::Test {
   bool compile(const std::string& source);
   // Compile, then TRANSFER.
   bool load(const std::string& source);
-  // Pumps the main thread until pred holds (false after realLimitMs).
-  bool pumpUntil(const std::function<bool()>& pred, int realLimitMs = 20000);
+  // Pumps the main thread until pred holds. It gives up (false) only after
+  // kHangLimitMs of real time, so that a hung test fails instead of waiting
+  // for ever; a loaded machine may take long, but it does not fail a test.
+  static constexpr int kHangLimitMs = 120000;
+  bool pumpUntil(const std::function<bool()>& pred);
+  // Pumps until the clock has moved on by clockMs: what falls due meanwhile
+  // has run, and what did not happen in that time did not happen at all.
+  void pumpFor(std::int64_t clockMs);
   // Pumps until the controller has no steps left (lines sent, answers and
   // settling times waited for).
   bool pumpIdle() { return pumpUntil([&] { return !controller->busy(); }); }

@@ -85,7 +85,8 @@ TEST_F(ControllerTest, OverwriteQuestionChangesNothingUntilItIsAnswered) {
   const int replacedBefore = view.replaced;
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(view.pending);
-  pumpUntil([] { return false; }, 20);
+  // Long enough for the receiver to be configured and the run started.
+  pumpFor(2000);
   EXPECT_FALSE(controller->runActive());
   EXPECT_EQ(view.replaced, replacedBefore);
   EXPECT_THAT(driver->takeLines(true), IsEmpty());
@@ -142,7 +143,7 @@ TEST_F(ControllerTest, PlotRepaintsAreMergedAndShowTheLatestRecord) {
   for (int k = 0; k < 10; ++k) controller->AcqPhaseUpDownClick(true);
   EXPECT_THAT(view.redrawn, IsEmpty());
   pumpUntil([&] { return !view.redrawn.empty(); });
-  pumpUntil([] { return false; }, 20);
+  pumpFor(1000);
   EXPECT_EQ(view.redrawn.size(), 1u);
   // The view holds the set it paints even after the controller replaced it.
   std::shared_ptr<TFID_2D> painted = controller->acquisitionData();

@@ -166,8 +166,7 @@ TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
   const std::string aborted = view.info.back();
   EXPECT_THAT(aborted, HasSubstr("Sequence aborted ("));
   EXPECT_THAT(aborted, HasSubstr(std::string(") at ") + kTime + "."));
-  pumpUntil([] { return false; }, 30);
-  EXPECT_FALSE(controller->runActive());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
   EXPECT_EQ(controller->state().arrayStep, 1);
   EXPECT_EQ(variable("P1").Value, 2);
   EXPECT_EQ(saves, 0);
@@ -425,7 +424,7 @@ TEST_F(ControllerTest, ClosingTheLinkDuringARunNeitherHangsNorCrashes) {
   EXPECT_FALSE(controller->runActive());
   // Destroying the controller with work still queued is safe as well.
   controller.reset();
-  pumpUntil([] { return false; }, 10);
+  ASSERT_TRUE(pumpUntil([&] { return dispatcher.pendingSteps() == 0; }));
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ void type(TMainController& c, const std::string& text, void (TMainController::*k
 
 TEST_F(ControllerTest, PulseProgrammerTerminal) {
   start();
-  pumpUntil([] { return false; }, 20);
+  pumpFor(1000);
   driver->takeLines();
   struct TCase {
     std::string typed;
