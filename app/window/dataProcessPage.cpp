@@ -375,7 +375,8 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FNavigation = new TProcessNavigationGroup(page, FGroups);
   // The phase angles turn with the wheel or the arrow keys.
   for (TProcessMode m : {TProcessMode::phaseZero, TProcessMode::phaseFirst})
-    if (auto* angle = qobject_cast<QLineEdit*>(FOneDim->fieldOf(m, "angle"))) new TPhaseFieldFilter(angle, m, page);
+    if (auto* angle = qobject_cast<QLineEdit*>(FOneDim->fieldOf(m, "angle")))
+      FPhaseFilters.push_back(new TPhaseFieldFilter(angle, m, page));
   bind(TProcessControlId::FIDNumberEdit, FNavigation->number());
   bind(TProcessControlId::FIDCounterLabel, FNavigation->counter());
   FGroups->addTab(fileGroup, "File");
@@ -395,11 +396,13 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   }
 }
 
-// The plot controls unhook themselves from the controller: they go first,
-// while the controller still exists.
 TDataProcessPage::~TDataProcessPage() {
-  delete FPlotControls;
-  FPlotControls = nullptr;
+  // The controller goes before the child widgets: nothing of theirs may
+  // reach it once it has gone (a field losing its focus as it is deleted,
+  // the plot controls), and a worker still running is stopped first.
+  for (QObject* filter : FPhaseFilters) delete filter;
+  FController->cancelOperation();
+  FController->plot().setView(nullptr);
 }
 
 void TDataProcessPage::showMessage(const std::string& text) {

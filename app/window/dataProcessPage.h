@@ -151,6 +151,7 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   QListWidget* FList = nullptr;
   TProcessCommandTabs* FCommandTabs = nullptr;
   TProcessPlotControls* FPlotControls = nullptr;
+  std::vector<QObject*> FPhaseFilters;
   // The command groups, disabled while an operation runs off the main
   // thread.
   QWidget* FCommands = nullptr;

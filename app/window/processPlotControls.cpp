@@ -32,7 +32,7 @@ constexpr int kWheelNotch = 120;
 }  // namespace
 
 TProcessPlotControls::TProcessPlotControls(TDataProcessController& page, QWidget* parent)
-    : QWidget(parent), FPage(page) {
+    : QWidget(parent) {
   setObjectName("processPlotControls");
   using Id = TProcessPlotControlId;
   TProcessPlotController& plot = page.plot();
@@ -127,7 +127,7 @@ TProcessPlotControls::TProcessPlotControls(TDataProcessController& page, QWidget
   connect(FCancel, &QPushButton::clicked, this, [&page] { page.cancelOperation(); });
 }
 
-TProcessPlotControls::~TProcessPlotControls() { FPage.plot().setView(nullptr); }
+TProcessPlotControls::~TProcessPlotControls() = default;
 
 void TProcessPlotControls::controlChanged(TProcessPlotControlId id, const TControl& state) {
   auto it = FBound.find(id);

@@ -25,6 +25,8 @@ namespace mirvale {
 class TProcessPlotControls : public QWidget, public TPageView<TProcessPlotControlId> {
   Q_OBJECT
  public:
+  // The page detaches the plot controller from it before the controller
+  // goes.
   TProcessPlotControls(TDataProcessController& page, QWidget* parent = nullptr);
   ~TProcessPlotControls() override;
 
@@ -40,7 +42,6 @@ class TProcessPlotControls : public QWidget, public TPageView<TProcessPlotContro
   void controlChanged(TProcessPlotControlId id, const TControl& state) override;
 
  private:
-  TDataProcessController& FPage;
   std::map<TProcessPlotControlId, QWidget*> FBound;
   QCheckBox* FAutoScale;
   QScrollBar* FOffset;

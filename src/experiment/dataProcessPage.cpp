@@ -70,6 +70,8 @@ void TDataProcessController::discardOperations() {
 
 void TDataProcessController::replaceProcData(std::unique_ptr<TFID_2D> set) {
   if (!set) return;
+  // A preview belongs to the set that goes.
+  FPhasing->discard();
   FProcData = std::move(set);
   discardOperations();
   procDataChanged();

@@ -68,6 +68,7 @@ class ProcessPlotWindowTest : public QObject {
   void wheelAndKeyPhasingRecordsOneMergedLine();
   void rangeOffsetAndCursorReadoutInBothDomains();
   void longOperationLeavesTheEventLoopTurning();
+  void closingThePageStopsItsOperation();
 
  private:
   std::string path(const char* name) const { return ss(FDir->filePath(name)); }
@@ -252,6 +253,19 @@ void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
     QCOMPARE(shown.FID(j).imag.sig, expected.FID(j).imag.sig);
   }
   QVERIFY(FMessages.empty());
+}
+
+void ProcessPlotWindowTest::closingThePageStopsItsOperation() {
+  writeSet(path("m.sm2p"), 300, 300);
+  read(path("m.sm2p"));
+  QVERIFY(FPage->arrays()->select(TProcessMode::Hausholder));
+  QTest::mouseClick(FPage->arrays()->applyButton(), Qt::LeftButton);
+  QVERIFY(FPage->controller().busy());
+  // A phase field with the focus, as the page goes.
+  QVERIFY(FPage->oneDimensional()->select(TProcessMode::phaseZero));
+  FPage->oneDimensional()->field("angle")->setFocus();
+  FPage.reset();
+  QCoreApplication::processEvents();
 }
 
 QTEST_MAIN(ProcessPlotWindowTest)
