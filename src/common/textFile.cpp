@@ -1,5 +1,7 @@
 #include "common/textFile.h"
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -102,6 +104,16 @@ void TAtomicFileWriter::write(const void* data, std::size_t n) {
   if (FError != 0 || n == 0) return;
   errno = 0;
   if (std::fwrite(data, 1, n, FFile) != n) FError = errno != 0 ? errno : EIO;
+}
+
+void TAtomicFileWriter::reserve(std::uint64_t bytes) {
+  if (FError != 0 || !FFile || bytes == 0) return;
+#ifdef __linux__
+  // Without emulation: where the file system cannot set room aside, the
+  // file is simply written as it comes. The size stays that of what is
+  // written.
+  (void)fallocate(fileno(FFile), FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(bytes));
+#endif
 }
 
 bool TAtomicFileWriter::commit(std::string* error) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,10 @@ class TAtomicFileWriter {
 
   void write(const void* data, std::size_t n);
   void write(std::string_view text) { write(text.data(), text.size()); }
+  // Tells the file system how big the file will be, where it can take the
+  // hint: the room is set aside at once, so that putting the file in place
+  // of an older one need not wait for the data to be placed on the disk.
+  void reserve(std::uint64_t bytes);
   // Closes the temporary file and renames it to the path; on failure
   // returns false with a message naming the file in `error`.
   bool commit(std::string* error = nullptr);

@@ -294,6 +294,8 @@ void TFID_2D::Setdw(float d) {
 
 void TFID_2D::add() { FFID.push_back(std::make_unique<TFID>(Fal)); }
 
+void TFID_2D::add(std::unique_ptr<TFID> fid) { FFID.push_back(std::move(fid)); }
+
 void TFID_2D::takeFIDs(TFID_2D& from) {
   if (&from == this) return;
   FFID.reserve(FFID.size() + from.FFID.size());

@@ -191,6 +191,9 @@ class TFID_2D {
 
   // Appends a FID of al points, all 0, with DW 0 until the caller sets it.
   void add();
+  // Appends a FID made elsewhere, of al points (for the readers, which fill
+  // the FIDs of a big file on several threads).
+  void add(std::unique_ptr<TFID> fid);
   // Moves every FID of `from` to the end of this set, in order, without
   // copying a point; each keeps its DW, domain and phase bookkeeping.
   // `from` is left empty.

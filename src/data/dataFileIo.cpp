@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <limits>
 #include <memory>
 
+#include "common/parallelRuns.h"
 #include "common/textFile.h"
 
 namespace fs = std::filesystem;
@@ -51,6 +53,9 @@ std::uint64_t wordAt(const unsigned char* p, bool bigEndian) {
   for (int i = 0; i < Bytes; ++i) w |= std::uint64_t{p[bigEndian ? Bytes - 1 - i : i]} << (8 * i);
   return w;
 }
+
+// The most bytes of FIDs a reader holds beside the data set.
+constexpr std::uint64_t kReadBatchBytes = 8u << 20;
 
 double pointValue(const unsigned char* p, TPointWord word) {
   switch (word) {
@@ -210,22 +215,53 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
     progress->setMaximum(n);
     progress->setVisible(true);
   }
-  // One FID's bytes at a time: never more than one FID beyond the points.
-  std::vector<unsigned char> buffer(static_cast<std::size_t>(fidBytes));
-  for (std::uint32_t i = 0; i < n; ++i) {
+  // A batch of FIDs' bytes at a time (a few MB at most: never much more
+  // than the points in memory), read FID by FID and turned into points on
+  // several threads for a big file.
+  const std::uint32_t threads = workThreadCount(static_cast<std::uint64_t>(al) * n, n);
+  const std::uint32_t batch =
+      threads <= 1 ? 1 : std::min<std::uint32_t>(n, std::max<std::uint64_t>(threads, kReadBatchBytes / fidBytes));
+  std::vector<unsigned char> buffer(static_cast<std::size_t>(fidBytes) * batch);
+  std::vector<std::unique_ptr<TFID>> made(batch);
+  std::vector<std::exception_ptr> failures(batch);
+  const float dw = set.dw();
+  for (std::uint32_t i = 0; i < n;) {
     if (progress) progress->setPosition(i);
     std::string why;
-    const std::size_t take = lastWithoutPadding && i == n - 1 ? static_cast<std::size_t>(pointBytes) : buffer.size();
-    if (!data.read(buffer.data(), take, why)) {
+    std::uint32_t got = 0;
+    for (; got < batch && i + got < n; ++got) {
+      const std::size_t take =
+          lastWithoutPadding && i + got == n - 1 ? static_cast<std::size_t>(pointBytes) : static_cast<std::size_t>(fidBytes);
+      if (!data.read(buffer.data() + static_cast<std::size_t>(fidBytes) * got, take, why)) break;
+    }
+    forEachItem(got, threads, [&](std::uint32_t k, std::uint32_t) {
+      try {
+        auto fid = std::make_unique<TFID>(al);
+        fid->SetDW(dw);
+        fid->domain = domain;
+        decodePoints(*fid, buffer.data() + static_cast<std::size_t>(fidBytes) * k, al, word);
+        made[k] = std::move(fid);
+      } catch (...) {
+        failures[k] = std::current_exception();
+      }
+    });
+    for (std::uint32_t k = 0; k < got; ++k) {
+      // Out of memory: the FIDs before stay and the caller hears of it, as
+      // from the plain loop.
+      if (failures[k]) {
+        if (progress) progress->setVisible(false);
+        std::exception_ptr failure = failures[k];
+        failures[k] = nullptr;
+        std::rethrow_exception(failure);
+      }
+      set.add(std::move(made[k]));
+    }
+    i += got;
+    if (i < n && got < batch) {
       if (progress) progress->setVisible(false);
       return TFileStatus::failure(cannotRead(name, "reading stopped after " + std::to_string(i) + " of " +
                                                        std::to_string(n) + " FIDs: " + why));
     }
-    set.add();
-    TFID& fid = set.FID(set.length_2D() - 1);
-    fid.SetDW(set.dw());
-    fid.domain = domain;
-    decodePoints(fid, buffer.data(), al, word);
   }
   if (progress) progress->setVisible(false);
   TFileStatus status;

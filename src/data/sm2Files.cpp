@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "common/numberText.h"
+#include "common/parallelRuns.h"
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
@@ -20,6 +21,9 @@ namespace mirvale {
 using namespace dataFileIo;
 
 namespace {
+
+// The most bytes of 32-bit floats a writer holds beside the data set.
+constexpr std::uint64_t kWriteBatchBytes = 8u << 20;
 
 // A point of the set's al points; a FID that is shorter for the moment has
 // zeros beyond its end, so the file layout stays that of al points.
@@ -35,20 +39,35 @@ TFileStatus finish(TAtomicFileWriter& out) {
 // more memory than one FID's bytes beyond the data set.
 //
 // ".sm2d": the real and imaginary part of every point of every FID.
+//
+// A big set goes out a batch of FIDs (a few MB) at a time, the batch turned
+// into 32-bit floats on several threads.
 TFileStatus writeSm2d(const TFID_2D& set, const std::string& path) {
   TAtomicFileWriter out(path);
   const std::uint32_t al = set.al();
-  std::vector<float> block(2 * static_cast<std::size_t>(al));
-  for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
-    const TFID& f = set.FID(i);
-    const std::uint32_t have = std::min(al, f.AL());
-    const double* re = f.real.sig.data();
-    const double* im = f.imag.sig.data();
-    for (std::uint32_t k = 0; k < have; ++k) {
-      block[2 * static_cast<std::size_t>(k)] = static_cast<float>(re[k]);
-      block[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(im[k]);
-    }
-    std::fill(block.begin() + 2 * static_cast<std::size_t>(have), block.end(), 0.0f);
+  const std::uint32_t count = set.length_2D();
+  const std::size_t fidFloats = 2 * static_cast<std::size_t>(al);
+  out.reserve(static_cast<std::uint64_t>(count) * fidFloats * sizeof(float));
+  const std::uint32_t threads = workThreadCount(static_cast<std::uint64_t>(al) * count, count);
+  const std::uint32_t batch = threads <= 1 ? 1
+                                           : std::min<std::uint32_t>(
+                                                 count, std::max<std::uint64_t>(threads, kWriteBatchBytes / (fidFloats * 4)));
+  std::vector<float> block(fidFloats * batch);
+  for (std::uint32_t i = 0; i < count; i += batch) {
+    const std::uint32_t n = std::min(batch, count - i);
+    forEachItem(n, threads, [&](std::uint32_t j, std::uint32_t) {
+      const TFID& f = set.FID(i + j);
+      float* to = block.data() + fidFloats * j;
+      const std::uint32_t have = std::min(al, f.AL());
+      const double* re = f.real.sig.data();
+      const double* im = f.imag.sig.data();
+      for (std::uint32_t k = 0; k < have; ++k) {
+        to[2 * static_cast<std::size_t>(k)] = static_cast<float>(re[k]);
+        to[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(im[k]);
+      }
+      std::fill(to + 2 * static_cast<std::size_t>(have), to + fidFloats, 0.0f);
+    });
+    if (n < batch) block.resize(fidFloats * n);
     writeFloatsLE(out, block);
   }
   return finish(out);

@@ -331,3 +331,45 @@ TEST_F(DataFileTest, SavingAgainReplacesThePreviousFiles) {
   }
   EXPECT_EQ(entries, 1);
 }
+
+// ---------------------------------------------------------------- big sets
+
+// Big enough that the writer and the reader share the FIDs out over
+// threads and work in batches: the bytes and the points must still come in
+// the order of the FIDs, and a file cut inside a FID keeps the whole ones.
+TEST_F(DataFileTest, BigPairKeepsTheOrderOfItsFIDs) {
+  const std::uint32_t fids = 301, points = 4096;
+  TFID_2D saved(2, points);
+  std::string expected;
+  for (std::uint32_t j = 0; j < fids; ++j) {
+    saved.add();
+    TFID& f = saved.FID(j);
+    for (std::uint32_t k = 0; k < points; ++k) {
+      f.real.sig[k] = j + k / 8192.0;
+      f.imag.sig[k] = -static_cast<double>(j) - 0.1 * k;
+    }
+    f.updateAbs();
+    for (std::uint32_t k = 0; k < points; ++k) {
+      expected += floatsLE({static_cast<float>(f.real.sig[k]), static_cast<float>(f.imag.sig[k])});
+    }
+  }
+  ASSERT_TRUE(saveProcessedData(saved, path("big.sm2d"), false, false));
+  ASSERT_EQ(bytesOf(path("big.sm2d")), expected);
+
+  writeBytes(path("cut.sm2d"), expected.substr(0, expected.size() - 8 * points - 12));
+  TFID_2D read(2, points);
+  const TFileStatus status = read.Readsm2dFile(path("cut.sm2d"));
+  ASSERT_TRUE(status) << status.message;
+  EXPECT_THAT(status.warning, HasSubstr("ends with " + std::to_string(8 * points - 12) + " bytes of an incomplete FID"));
+  ASSERT_EQ(read.length_2D(), fids - 2);
+  for (std::uint32_t j = 0; j < read.length_2D(); ++j) {
+    const TFID& f = read.FID(j);
+    ASSERT_EQ(f.AL(), points);
+    EXPECT_EQ(f.DW(), 2.0f);
+    for (std::uint32_t k : {0u, 1u, points - 1}) {
+      ASSERT_EQ(f.real.sig[k], static_cast<float>(saved.FID(j).real.sig[k])) << j << " " << k;
+      ASSERT_EQ(f.imag.sig[k], static_cast<float>(saved.FID(j).imag.sig[k])) << j << " " << k;
+      ASSERT_EQ(f.abs.sig[k], std::sqrt(f.real.sig[k] * f.real.sig[k] + f.imag.sig[k] * f.imag.sig[k]));
+    }
+  }
+}
