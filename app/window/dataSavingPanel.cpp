@@ -94,6 +94,8 @@ void TDataSavingPanel::pathButtonClick() {
 }
 
 void TDataSavingPanel::loadExperimentButtonClick() {
+  // The refusal during a run comes before the file dialog.
+  if (FMain.state().running) return FMain.loadExperimentButtonClick("");
   const std::string chosen = FChoose(TWorkspaceDialog::loadExperiment, FMain.state().dataFilePath, "");
   if (!chosen.empty()) FMain.loadExperimentButtonClick(chosen);
   showFields();

@@ -169,6 +169,12 @@ void TMainController::automaticDataSaveCheckBoxClick(bool checked) {
 void TMainController::carrierFrequencyEditChange(const std::string& text) { FState.carrierFrequencyText = text; }
 
 void TMainController::loadExperimentButtonClick(const std::string& file) {
+  // Loading replaces the program the instruments are running and the
+  // settings its data are taken with.
+  if (FState.running) {
+    FView.showMessage("Cannot load an experiment, because the pulse program is running.");
+    return;
+  }
   const std::string error = loadExperiment(file);
   if (!error.empty()) FView.showMessage(error);
 }

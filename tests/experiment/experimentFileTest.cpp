@@ -221,6 +221,21 @@ TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
   EXPECT_THAT(view.messages, ::testing::ElementsAre("File does not exist."));
 }
 
+// Load Experiment would replace the running program and its settings.
+TEST_F(ExperimentFileTest, LoadExperimentIsRefusedDuringARun) {
+  ASSERT_TRUE(load(onePulseSource(400)));
+  ASSERT_TRUE(controller->saveExperimentFolder());
+  const std::string program = controller->state().ppg->ppgFileName;
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
+  controller->loadExperimentButtonClick(controller->state().dataFilePath + "/test.exp");
+  EXPECT_THAT(view.messages, ElementsAre("Cannot load an experiment, because the pulse program is running."));
+  EXPECT_EQ(controller->state().ppg->ppgFileName, program);
+  EXPECT_TRUE(controller->state().running);
+  controller->stopRun();
+  EXPECT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+}
+
 // Names given in the window's fields go into the experiment file and
 // nmr.ini: one with a line break is refused where it is given.
 TEST_F(ExperimentFileTest, NamesWithLineBreaksAreRefusedWhereGiven) {
