@@ -40,12 +40,6 @@ namespace {
 constexpr int kSideTabsWidthPx = 330;
 constexpr int kSideTabsFramePx = 16;
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
 QPlainTextEdit* logPane(const char* name, QWidget* parent) {
   auto* p = named(new QPlainTextEdit(parent), name);
   p->setReadOnly(true);

@@ -21,6 +21,13 @@ namespace mirvale {
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 inline std::string ss(const QString& text) { return text.toStdString(); }
 
+// Gives the widget its object name (the name tests and the tour find it by).
+template <class W>
+W* named(W* w, const char* name) {
+  w->setObjectName(name);
+  return w;
+}
+
 // Copies enabled, visible and the parts of the state that the widget kind
 // shows: captions of buttons, labels and group boxes, texts of fields and
 // labels, items and the selection of lists and combo boxes, the checked

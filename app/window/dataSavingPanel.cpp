@@ -12,16 +12,6 @@
 
 namespace mirvale {
 
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-}  // namespace
-
 TDataSavingPanel::TDataSavingPanel(TMainController& main, TBindings& bindings, TChooser choose, QWidget* parent)
     : QWidget(parent), FMain(main), FChoose(std::move(choose)) {
   auto* outer = new QVBoxLayout(this);

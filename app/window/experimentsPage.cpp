@@ -15,16 +15,6 @@
 
 namespace mirvale {
 
-namespace {
-
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
-}  // namespace
-
 TExperimentsPage::TExperimentsPage(TMainController& main, TJobQueue& queue, TBindings& bindings,
                                    TDataSavingPanel::TChooser choose, QWidget* parent)
     : QWidget(parent), FMain(main), FQueue(queue), FChoose(choose) {

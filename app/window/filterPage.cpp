@@ -22,12 +22,6 @@ namespace mirvale {
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
 // The application's style with narrower space beside each tab caption.
 class TCompactTabStyle : public QProxyStyle {
  public:

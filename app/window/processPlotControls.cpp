@@ -20,12 +20,6 @@ namespace mirvale {
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
 // A wheel notch is 120 eighths of a degree of the wheel.
 constexpr int kWheelNotch = 120;
 

@@ -24,12 +24,6 @@ namespace mirvale {
 
 namespace {
 
-template <class W>
-W* named(W* w, const char* name) {
-  w->setObjectName(name);
-  return w;
-}
-
 // Style colours hold red in the lowest byte.
 std::uint32_t styleColour(const QColor& c) {
   return static_cast<std::uint32_t>(c.red()) | static_cast<std::uint32_t>(c.green()) << 8 |
