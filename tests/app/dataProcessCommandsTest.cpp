@@ -22,6 +22,7 @@
 #include "window/controlMirror.h"
 #include "window/dataProcessCommands.h"
 #include "window/dataProcessPage.h"
+#include "processPageHarness.h"
 
 using namespace mirvale;
 using mirvale::testing::TCallKind;
@@ -37,7 +38,7 @@ std::string fileBytes(const std::string& fn) {
 
 }  // namespace
 
-class DataProcessCommandsTest : public QObject {
+class DataProcessCommandsTest : public QObject, TProcessPageHarness {
   Q_OBJECT
  private slots:
   void init();
@@ -48,7 +49,6 @@ class DataProcessCommandsTest : public QObject {
   void refusedNoiseShowsItsMessageAndRecordsNothing();
 
  private:
-  std::string path(const char* name) const { return ss(FDir->filePath(name)); }
   template <class T = QWidget>
   T* widget(const char* name) const {
     auto* w = FPage->findChild<T*>(name);
@@ -83,33 +83,14 @@ class DataProcessCommandsTest : public QObject {
   }
   QString memoText(const char* name) const { return widget<QPlainTextEdit>(name)->toPlainText(); }
 
-  std::unique_ptr<QTemporaryDir> FDir;
-  std::unique_ptr<TDataProcessPage> FPage;
-  std::deque<std::string> FAnswers;
-  std::vector<std::string> FMessages;
 };
 
 void DataProcessCommandsTest::init() {
-  FDir = std::make_unique<QTemporaryDir>();
-  QVERIFY(FDir->isValid());
-  FAnswers.clear();
-  FMessages.clear();
-  FPage = std::make_unique<TDataProcessPage>(nullptr, ss(FDir->path()));
-  FPage->messageHook = [this](const std::string& text) { FMessages.push_back(text); };
-  FPage->fileHook = [this](TProcessDialog) {
-    if (FAnswers.empty()) return std::string();
-    std::string a = FAnswers.front();
-    FAnswers.pop_front();
-    return a;
-  };
-  FPage->resize(1040, 760);
-  FPage->show();
+  QVERIFY(makeFolder());
+  openPage();
 }
 
-void DataProcessCommandsTest::cleanup() {
-  FPage.reset();
-  FDir.reset();
-}
+void DataProcessCommandsTest::cleanup() { closePage(); }
 
 void DataProcessCommandsTest::textTableToggleDomainAndPpmAxis() {
   // 1000 points typed into the box, at 10 us and 100 MHz.

@@ -21,6 +21,7 @@
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessPage.h"
+#include "processPageHarness.h"
 
 using namespace mirvale;
 
@@ -51,7 +52,7 @@ std::string fileBytes(const std::string& fn) {
 
 }  // namespace
 
-class DataProcessPageTest : public QObject {
+class DataProcessPageTest : public QObject, TProcessPageHarness {
   Q_OBJECT
  private slots:
   void init();
@@ -63,11 +64,6 @@ class DataProcessPageTest : public QObject {
   void navigationOfAnArrayedSet();
 
  private:
-  std::string path(const char* name) const { return ss(FDir->filePath(name)); }
-  void read(const std::string& fn) {
-    FAnswers.push_back(fn);
-    click("readFIDButton");
-  }
   void click(const char* name) {
     auto* b = FPage->findChild<QPushButton*>(name);
     QVERIFY2(b, name);
@@ -85,41 +81,17 @@ class DataProcessPageTest : public QObject {
     }
     QTest::mouseClick(group->applyButton(), Qt::LeftButton);
   }
-  QStringList listLines() const {
-    QStringList lines;
-    for (int k = 0; k < FPage->operationList()->count(); ++k) lines << FPage->operationList()->item(k)->text();
-    return lines;
-  }
 
-  std::unique_ptr<QTemporaryDir> FDir;
-  std::unique_ptr<TDataProcessPage> FPage;
-  std::deque<std::string> FAnswers;
-  std::vector<std::string> FMessages;
 };
 
 void DataProcessPageTest::init() {
-  FDir = std::make_unique<QTemporaryDir>();
-  QVERIFY(FDir->isValid());
+  QVERIFY(makeFolder());
   writeSet(path("a.sm2p"), 1.0);
   writeSet(path("b.sm2p"), 2.0);
-  FAnswers.clear();
-  FMessages.clear();
-  FPage = std::make_unique<TDataProcessPage>(nullptr, ss(FDir->path()));
-  FPage->messageHook = [this](const std::string& text) { FMessages.push_back(text); };
-  FPage->fileHook = [this](TProcessDialog) {
-    if (FAnswers.empty()) return std::string();
-    std::string a = FAnswers.front();
-    FAnswers.pop_front();
-    return a;
-  };
-  FPage->resize(1040, 760);
-  FPage->show();
+  openPage();
 }
 
-void DataProcessPageTest::cleanup() {
-  FPage.reset();
-  FDir.reset();
-}
+void DataProcessPageTest::cleanup() { closePage(); }
 
 void DataProcessPageTest::readTransformApodizeAndRefuse() {
   FPage->plot()->renderNow();

@@ -27,6 +27,7 @@
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessPage.h"
+#include "processPageHarness.h"
 
 using namespace mirvale;
 using mirvale::testing::TRecordingCanvas;
@@ -60,7 +61,7 @@ void wheel(QWidget* w, int notches) {
 
 }  // namespace
 
-class ProcessPlotWindowTest : public QObject {
+class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   Q_OBJECT
  private slots:
   void init();
@@ -71,50 +72,21 @@ class ProcessPlotWindowTest : public QObject {
   void closingThePageStopsItsOperation();
 
  private:
-  std::string path(const char* name) const { return ss(FDir->filePath(name)); }
-  void read(const std::string& fn) {
-    FAnswers.push_back(fn);
-    QTest::mouseClick(FPage->findChild<QPushButton*>("readFIDButton"), Qt::LeftButton);
-  }
   void apply(TOperationGroup* group, TProcessMode mode) {
     QVERIFY(group->select(mode));
     QTest::mouseClick(group->applyButton(), Qt::LeftButton);
   }
-  QStringList listLines() const {
-    QStringList lines;
-    for (int k = 0; k < FPage->operationList()->count(); ++k) lines << FPage->operationList()->item(k)->text();
-    return lines;
-  }
 
-  std::unique_ptr<QTemporaryDir> FDir;
-  std::unique_ptr<TDataProcessPage> FPage;
-  std::deque<std::string> FAnswers;
-  std::vector<std::string> FMessages;
 };
 
 void ProcessPlotWindowTest::init() {
-  FDir = std::make_unique<QTemporaryDir>();
-  QVERIFY(FDir->isValid());
-  FAnswers.clear();
-  FMessages.clear();
-  FPage = std::make_unique<TDataProcessPage>(nullptr, ss(FDir->path()));
-  FPage->messageHook = [this](const std::string& text) { FMessages.push_back(text); };
-  FPage->fileHook = [this](TProcessDialog) {
-    if (FAnswers.empty()) return std::string();
-    std::string a = FAnswers.front();
-    FAnswers.pop_front();
-    return a;
-  };
-  FPage->resize(1040, 760);
-  FPage->show();
+  QVERIFY(makeFolder());
+  openPage();
   FPage->activateWindow();
   QVERIFY(QTest::qWaitForWindowActive(FPage.get()));
 }
 
-void ProcessPlotWindowTest::cleanup() {
-  FPage.reset();
-  FDir.reset();
-}
+void ProcessPlotWindowTest::cleanup() { closePage(); }
 
 void ProcessPlotWindowTest::wheelAndKeyPhasingRecordsOneMergedLine() {
   writeSet(path("a.sm2p"), 3, 512);
