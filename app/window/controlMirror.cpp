@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
@@ -244,6 +246,17 @@ bool TKeyForwarder::eventFilter(QObject*, QEvent* event) {
   if (text.isEmpty() || !text[0].isPrint()) return false;
   for (char c : text.toLatin1()) FHandler(c);
   return true;
+}
+
+QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
+  return named(new QPushButton(caption, parent), name);
+}
+
+QHBoxLayout* rowOf(std::initializer_list<QWidget*> widgets, TRowEnd end) {
+  auto* row = new QHBoxLayout;
+  for (QWidget* w : widgets) row->addWidget(w);
+  if (end == TRowEnd::stretch) row->addStretch(1);
+  return row;
 }
 
 }  // namespace mirvale

@@ -8,13 +8,16 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "experiment/controls.h"
 
-class QWidget;
+class QHBoxLayout;
 class QPlainTextEdit;
+class QPushButton;
+class QWidget;
 
 namespace mirvale {
 
@@ -27,6 +30,14 @@ W* named(W* w, const char* name) {
   w->setObjectName(name);
   return w;
 }
+
+// A push button with its object name and caption.
+QPushButton* button(const char* name, const QString& caption, QWidget* parent);
+
+// A row of the widgets, left to right; with TRowEnd::stretch the free room
+// goes after them instead of into them.
+enum class TRowEnd { stretch, none };
+QHBoxLayout* rowOf(std::initializer_list<QWidget*> widgets, TRowEnd end = TRowEnd::stretch);
 
 // Copies enabled, visible and the parts of the state that the widget kind
 // shows: captions of buttons, labels and group boxes, texts of fields and

@@ -18,16 +18,6 @@
 
 namespace mirvale {
 
-namespace {
-
-QPushButton* button(const char* name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
-
-}  // namespace
-
 TProcessCommandTabs::TProcessCommandTabs(TDataProcessController& page, QTabWidget* tabs, TAcqPlotWidget* plot)
     : QObject(tabs), FCommands(page), FTabs(tabs) {
   tabs->addTab(exportImportTab(), "Export / import");
@@ -49,8 +39,7 @@ TProcessCommandTabs::TProcessCommandTabs(TDataProcessController& page, QTabWidge
 TProcessCommandTabs::~TProcessCommandTabs() { FCommands.setView(nullptr); }
 
 QWidget* TProcessCommandTabs::field(TProcessCommandId id, const char* name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
+  auto* edit = named(new QLineEdit(parent), name);
   edit->setMaximumWidth(140);
   bind(id, edit);
   connect(edit, &QLineEdit::textEdited, this, [this, id](const QString& text) { FCommands.fieldEdited(id, ss(text)); });
@@ -58,49 +47,41 @@ QWidget* TProcessCommandTabs::field(TProcessCommandId id, const char* name, QWid
 }
 
 QPlainTextEdit* TProcessCommandTabs::memo(TProcessCommandPane pane, const char* name, QWidget* parent) {
-  auto* edit = new QPlainTextEdit(parent);
-  edit->setObjectName(name);
+  auto* edit = named(new QPlainTextEdit(parent), name);
   edit->setReadOnly(true);
   edit->setLineWrapMode(QPlainTextEdit::NoWrap);
   FPanes.emplace(pane, TPaneMirror(edit));
   return edit;
 }
 
+QCheckBox* TProcessCommandTabs::checkBox(TProcessCommandId id, const char* name, const QString& caption,
+                                         QWidget* parent) {
+  auto* box = named(new QCheckBox(caption, parent), name);
+  bind(id, box);
+  connect(box, &QCheckBox::clicked, this, [this, id](bool on) { FCommands.setChecked(id, on); });
+  return box;
+}
+
 QWidget* TProcessCommandTabs::exportImportTab() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processExportImportTab");
+  auto* tab = named(new QWidget(FTabs), "processExportImportTab");
   auto* layout = new QVBoxLayout(tab);
-  auto* exportRow = new QHBoxLayout;
   QPushButton* exportButton = button("exportAmpPhaseButton", "Export amplitude and phase", tab);
-  auto* reverse = new QCheckBox("Reverse phase", tab);
-  reverse->setObjectName("reversePhaseCheckBox");
-  bind(TProcessCommandId::reversePhaseCheckBox, reverse);
-  exportRow->addWidget(exportButton);
-  exportRow->addWidget(reverse);
-  exportRow->addStretch(1);
-  layout->addLayout(exportRow);
-  auto* importRow = new QHBoxLayout;
+  QCheckBox* reverse = checkBox(TProcessCommandId::reversePhaseCheckBox, "reversePhaseCheckBox", "Reverse phase", tab);
+  layout->addLayout(rowOf({exportButton, reverse}));
   QPushButton* vnmr = button("vnmrButton", "Vnmr", tab);
   QPushButton* bruker = button("importBrukerButton", "Import Bruker data", tab);
-  importRow->addWidget(vnmr);
-  importRow->addWidget(bruker);
-  importRow->addStretch(1);
-  layout->addLayout(importRow);
+  layout->addLayout(rowOf({vnmr, bruker}));
   layout->addStretch(1);
   connect(exportButton, &QPushButton::clicked, this, [this] { FCommands.exportAmplitudeAndPhase(); });
-  connect(reverse, &QCheckBox::clicked, this,
-          [this](bool on) { FCommands.setChecked(TProcessCommandId::reversePhaseCheckBox, on); });
   connect(vnmr, &QPushButton::clicked, this, [this] { FCommands.readVnmr(); });
   connect(bruker, &QPushButton::clicked, this, [this] { FCommands.importBrukerData(); });
   return tab;
 }
 
 QWidget* TProcessCommandTabs::textDataTab() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processTextDataTab");
+  auto* tab = named(new QWidget(FTabs), "processTextDataTab");
   auto* layout = new QHBoxLayout(tab);
-  auto* box = new QPlainTextEdit(tab);
-  box->setObjectName("textTableMemo");
+  auto* box = named(new QPlainTextEdit(tab), "textTableMemo");
   box->setLineWrapMode(QPlainTextEdit::NoWrap);
   bind(TProcessCommandId::textTableMemo, box);
   layout->addWidget(box, 1);
@@ -109,27 +90,17 @@ QWidget* TProcessCommandTabs::textDataTab() {
   form->addRow("MHz / ppm (sf1)", field(TProcessCommandId::tableSf1Edit, "tableSf1Edit", tab));
   form->addRow("dwell time / us", field(TProcessCommandId::tableDwEdit, "tableDwEdit", tab));
   side->addLayout(form);
-  auto* domainRow = new QHBoxLayout;
-  auto* time = new QRadioButton("time", tab);
-  time->setObjectName("tableTimeRadioButton");
-  auto* frequency = new QRadioButton("frequency", tab);
-  frequency->setObjectName("tableFrequencyRadioButton");
+  auto* time = named(new QRadioButton("time", tab), "tableTimeRadioButton");
+  auto* frequency = named(new QRadioButton("frequency", tab), "tableFrequencyRadioButton");
   auto* group = new QButtonGroup(tab);
   group->addButton(time, 0);
   group->addButton(frequency, 1);
   time->setChecked(true);
-  domainRow->addWidget(time);
-  domainRow->addWidget(frequency);
-  domainRow->addStretch(1);
-  side->addLayout(domainRow);
-  auto* buttons = new QHBoxLayout;
+  side->addLayout(rowOf({time, frequency}));
   QPushButton* open = button("textTableOpenButton", "Open", tab);
   QPushButton* clear = button("textTableClearButton", "Clear", tab);
   QPushButton* create = button("textTableCreateButton", "CREATE", tab);
-  buttons->addWidget(open);
-  buttons->addWidget(clear);
-  buttons->addWidget(create);
-  side->addLayout(buttons);
+  side->addLayout(rowOf({open, clear, create}, TRowEnd::none));
   side->addStretch(1);
   layout->addLayout(side);
   connect(box, &QPlainTextEdit::textChanged, this, [this, box] { FCommands.textTableEdited(paneLinesOf(box)); });
@@ -141,8 +112,7 @@ QWidget* TProcessCommandTabs::textDataTab() {
 }
 
 QWidget* TProcessCommandTabs::statisticsTab() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processStatisticsTab");
+  auto* tab = named(new QWidget(FTabs), "processStatisticsTab");
   auto* layout = new QVBoxLayout(tab);
   auto* row = new QHBoxLayout;
   QPushButton* snr = button("SNRButton", "SNR", tab);
@@ -155,8 +125,7 @@ QWidget* TProcessCommandTabs::statisticsTab() {
 }
 
 QWidget* TProcessCommandTabs::tentativeTab() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processTentativeTab");
+  auto* tab = named(new QWidget(FTabs), "processTentativeTab");
   auto* layout = new QHBoxLayout(tab);
   auto* side = new QVBoxLayout;
   auto* form = new QFormLayout;
@@ -164,13 +133,9 @@ QWidget* TProcessCommandTabs::tentativeTab() {
                field(TProcessCommandId::gyromagneticRatioEdit, "gyromagneticRatioEdit", tab));
   form->addRow("Carrier frequency (MHz)", field(TProcessCommandId::carrierFrequencyEdit, "fieldCarrierFrequencyEdit", tab));
   side->addLayout(form);
-  auto* buttons = new QHBoxLayout;
   QPushButton* get = button("getFieldButton", "Get Field", tab);
   QPushButton* save = button("saveFieldButton", "Save", tab);
-  buttons->addWidget(get);
-  buttons->addWidget(save);
-  buttons->addStretch(1);
-  side->addLayout(buttons);
+  side->addLayout(rowOf({get, save}));
   side->addStretch(1);
   layout->addLayout(side);
   layout->addWidget(memo(TProcessCommandPane::fieldMemo, "fieldMemo", tab), 1);
@@ -180,8 +145,7 @@ QWidget* TProcessCommandTabs::tentativeTab() {
 }
 
 QWidget* TProcessCommandTabs::miscTab() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processMiscTab");
+  auto* tab = named(new QWidget(FTabs), "processMiscTab");
   auto* layout = new QVBoxLayout(tab);
   auto* box = new QGroupBox("Append/prepend data points manually", tab);
   auto* inner = new QVBoxLayout(box);
@@ -189,19 +153,12 @@ QWidget* TProcessCommandTabs::miscTab() {
   form->addRow("Real", field(TProcessCommandId::pointRealEdit, "pointRealEdit", box));
   form->addRow("Imag", field(TProcessCommandId::pointImagEdit, "pointImagEdit", box));
   inner->addLayout(form);
-  auto* row = new QHBoxLayout;
-  auto* prepend = new QRadioButton("Prepend", box);
-  prepend->setObjectName("prependRadioButton");
+  auto* prepend = named(new QRadioButton("Prepend", box), "prependRadioButton");
   prepend->setChecked(true);
-  auto* append = new QRadioButton("Append", box);
-  append->setObjectName("appendRadioButton");
+  auto* append = named(new QRadioButton("Append", box), "appendRadioButton");
   bind(TProcessCommandId::appendRadioButton, append);
   QPushButton* apply = button("addPointButton", "Apply", box);
-  row->addWidget(prepend);
-  row->addWidget(append);
-  row->addWidget(apply);
-  row->addStretch(1);
-  inner->addLayout(row);
+  inner->addLayout(rowOf({prepend, append, apply}));
   layout->addWidget(box);
   layout->addStretch(1);
   connect(append, &QRadioButton::toggled, this,
@@ -211,32 +168,24 @@ QWidget* TProcessCommandTabs::miscTab() {
 }
 
 QWidget* TProcessCommandTabs::misc2Tab() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processMisc2Tab");
+  auto* tab = named(new QWidget(FTabs), "processMisc2Tab");
   auto* layout = new QHBoxLayout(tab);
   auto* left = new QVBoxLayout;
 
-  auto* aliasRow = new QHBoxLayout;
   QPushButton* alias = button("aliasButton", "Alias", tab);
-  aliasRow->addWidget(alias);
-  aliasRow->addWidget(field(TProcessCommandId::aliasCountEdit, "aliasCountEdit", tab));
-  aliasRow->addStretch(1);
-  left->addLayout(aliasRow);
-  auto* note = new QLabel(
-      "Creates arrayed data by copying the current FID as many times as indicated. "
-      "Works only when the current data is not an array.",
-      tab);
-  note->setObjectName("aliasNote");
+  left->addLayout(rowOf({alias, field(TProcessCommandId::aliasCountEdit, "aliasCountEdit", tab)}));
+  auto* note = named(new QLabel("Creates arrayed data by copying the current FID as many times as indicated. "
+                                "Works only when the current data is not an array.",
+                                tab),
+                     "aliasNote");
   note->setWordWrap(true);
   left->addWidget(note);
 
   auto* domain = new QGroupBox("Data domain", tab);
   auto* domainRow = new QHBoxLayout(domain);
   QPushButton* toggle = button("toggleDomainButton", "Toggle time / frequency", domain);
-  auto* ppm = new QCheckBox("ppm", domain);
-  ppm->setObjectName("ppmCheckBox");
+  QCheckBox* ppm = checkBox(TProcessCommandId::ppmCheckBox, "ppmCheckBox", "ppm", domain);
   ppm->setToolTip("Frequency axis in ppm of sf1 (offset from the carrier / sf1) instead of kHz");
-  bind(TProcessCommandId::ppmCheckBox, ppm);
   domainRow->addWidget(toggle);
   domainRow->addWidget(ppm);
   domainRow->addStretch(1);
@@ -258,32 +207,22 @@ QWidget* TProcessCommandTabs::misc2Tab() {
 
   connect(alias, &QPushButton::clicked, this, [this] { FCommands.alias(); });
   connect(toggle, &QPushButton::clicked, this, [this] { FCommands.toggleDomain(); });
-  connect(ppm, &QCheckBox::clicked, this, [this](bool on) { FCommands.setChecked(TProcessCommandId::ppmCheckBox, on); });
   connect(generate, &QPushButton::clicked, this, [this] { FCommands.generate(); });
   return tab;
 }
 
 QWidget* TProcessCommandTabs::returnValuesPage() {
-  auto* tab = new QWidget(FTabs);
-  tab->setObjectName("processReturnValuesTab");
+  auto* tab = named(new QWidget(FTabs), "processReturnValuesTab");
   auto* layout = new QHBoxLayout(tab);
   layout->addWidget(memo(TProcessCommandPane::returnValueMemo, "returnValueMemo", tab), 1);
   auto* right = new QVBoxLayout;
   QPushButton* array = button("returnValuesArrayButton", "Array", tab);
-  auto* pivot = new QCheckBox("Set Pivot", tab);
-  pivot->setObjectName("setPivotCheckBox");
+  QCheckBox* pivot = checkBox(TProcessCommandId::setPivotCheckBox, "setPivotCheckBox", "Set Pivot", tab);
   pivot->setToolTip("A click on the plot sets the pivot of the first-order phase");
-  bind(TProcessCommandId::setPivotCheckBox, pivot);
-  auto* row = new QHBoxLayout;
-  row->addWidget(array);
-  row->addWidget(pivot);
-  row->addStretch(1);
-  right->addLayout(row);
+  right->addLayout(rowOf({array, pivot}));
   right->addWidget(memo(TProcessCommandPane::returnValueArrayMemo, "returnValueArrayMemo", tab), 1);
   layout->addLayout(right, 1);
   connect(array, &QPushButton::clicked, this, [this] { FCommands.valuesAcrossArray(); });
-  connect(pivot, &QCheckBox::clicked, this,
-          [this](bool on) { FCommands.setChecked(TProcessCommandId::setPivotCheckBox, on); });
   return tab;
 }
 

@@ -15,6 +15,7 @@
 #include "experiment/dataProcessCommands.h"
 #include "window/controlMirror.h"
 
+class QCheckBox;
 class QPlainTextEdit;
 class QTabWidget;
 
@@ -51,6 +52,8 @@ class TProcessCommandTabs : public QObject, public TProcessCommandsView {
   // A line edit whose typing goes to the field `id`.
   QWidget* field(TProcessCommandId id, const char* name, QWidget* parent);
   QPlainTextEdit* memo(TProcessCommandPane pane, const char* name, QWidget* parent);
+  // A check box that shows the control `id` and sets it when clicked.
+  QCheckBox* checkBox(TProcessCommandId id, const char* name, const QString& caption, QWidget* parent);
   void bind(TProcessCommandId id, QWidget* widget) { FBound[id].push_back(widget); }
 
   TDataProcessCommands FCommands;

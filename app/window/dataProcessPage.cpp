@@ -29,10 +29,12 @@ namespace {
 
 const char* kTitle = "MIRVALE NMR";
 
-QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
+// A check box that sets the page's control `id` when clicked.
+QCheckBox* controlCheckBox(TDataProcessController& page, TProcessControlId id, const char* name,
+                           const QString& caption, QWidget* parent) {
+  auto* box = named(new QCheckBox(caption, parent), name);
+  QObject::connect(box, &QCheckBox::clicked, parent, [&page, id](bool on) { page.setChecked(id, on); });
+  return box;
 }
 
 // The operations that work across the FIDs of a set.
@@ -87,7 +89,8 @@ TOperationGroup::TOperationGroup(const QString& name, std::vector<TProcessMode> 
   auto* top = new QHBoxLayout;
   FChoice = new QComboBox(this);
   FChoice->setObjectName(name + "Operation");
-  FApply = button(name + "Apply", "Apply", this);
+  FApply = new QPushButton("Apply", this);
+  FApply->setObjectName(name + "Apply");
   top->addWidget(new QLabel("Operation", this));
   top->addWidget(FChoice, 1);
   top->addWidget(FApply);
@@ -219,26 +222,15 @@ TProcessFileGroup::TProcessFileGroup(TDataProcessController& page, std::function
     : QWidget(parent) {
   setObjectName("processFileGroup");
   auto* layout = new QVBoxLayout(this);
-  auto* read = new QHBoxLayout;
   QPushButton* readButton = button("readFIDButton", "Read FID from file", this);
   QPushButton* append = button("appendFIDButton", "Append FID", this);
   QPushButton* current = button("getCurrentFIDButton", "Get current FID", this);
-  read->addWidget(readButton);
-  read->addWidget(append);
-  read->addWidget(current);
-  read->addStretch(1);
-  layout->addLayout(read);
-  auto* save = new QHBoxLayout;
+  layout->addLayout(rowOf({readButton, append, current}));
   QPushButton* saveButton = button("saveProcessedButton", "Save processed data", this);
-  FTextData = new QCheckBox("text data", this);
-  FTextData->setObjectName("textDataCheckBox");
-  FSeparate = new QCheckBox("separate real and imag data", this);
-  FSeparate->setObjectName("separateReImCheckBox");
-  save->addWidget(saveButton);
-  save->addWidget(FTextData);
-  save->addWidget(FSeparate);
-  save->addStretch(1);
-  layout->addLayout(save);
+  FTextData = controlCheckBox(page, TProcessControlId::textDataCheckBox, "textDataCheckBox", "text data", this);
+  FSeparate = controlCheckBox(page, TProcessControlId::separateReImCheckBox, "separateReImCheckBox",
+                              "separate real and imag data", this);
+  layout->addLayout(rowOf({saveButton, FTextData, FSeparate}));
   layout->addStretch(1);
   connect(readButton, &QPushButton::clicked, this, [&page] { page.readFIDFromFile(); });
   connect(append, &QPushButton::clicked, this, [&page] { page.appendFID(); });
@@ -246,10 +238,6 @@ TProcessFileGroup::TProcessFileGroup(TDataProcessController& page, std::function
     if (const TFID_2D* set = acqData ? acqData() : nullptr) page.getCurrentFID(*set);
   });
   connect(saveButton, &QPushButton::clicked, this, [&page] { page.saveProcessedData(); });
-  connect(FTextData, &QCheckBox::clicked, this,
-          [&page](bool on) { page.setChecked(TProcessControlId::textDataCheckBox, on); });
-  connect(FSeparate, &QCheckBox::clicked, this,
-          [&page](bool on) { page.setChecked(TProcessControlId::separateReImCheckBox, on); });
 }
 
 // ------------------------------------------------------------ navigation group
@@ -258,19 +246,12 @@ TProcessNavigationGroup::TProcessNavigationGroup(TDataProcessController& page, Q
   setObjectName("processNavigationGroup");
   auto* layout = new QVBoxLayout(this);
   auto* box = new QGroupBox("Arrayed data", this);
-  auto* row = new QHBoxLayout(box);
   QPushButton* prev = button("prevButton", "prev", box);
   QPushButton* next = button("nextButton", "next", box);
-  FNumber = new QLineEdit(box);
-  FNumber->setObjectName("FIDNumberEdit");
+  FNumber = named(new QLineEdit(box), "FIDNumberEdit");
   FNumber->setMaximumWidth(80);
-  FCounter = new QLabel("/0", box);
-  FCounter->setObjectName("FIDCounterLabel");
-  row->addWidget(prev);
-  row->addWidget(FNumber);
-  row->addWidget(FCounter);
-  row->addWidget(next);
-  row->addStretch(1);
+  FCounter = named(new QLabel("/0", box), "FIDCounterLabel");
+  box->setLayout(rowOf({prev, FNumber, FCounter, next}));
   layout->addWidget(box);
   layout->addStretch(1);
   connect(prev, &QPushButton::clicked, this, [&page] { page.prev(); });
@@ -332,8 +313,8 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   hint->setWordWrap(true);
   listLayout->addWidget(hint);
   auto* listRow = new QHBoxLayout;
-  auto* applyProcess = new QCheckBox("Apply process", listBox);
-  applyProcess->setObjectName("applyProcessCheckBox");
+  QCheckBox* applyProcess = controlCheckBox(page, TProcessControlId::applyProcessCheckBox, "applyProcessCheckBox",
+                                            "Apply process", listBox);
   QPushButton* saveRecipe = button("saveRecipeButton", "Save recipe", listBox);
   QPushButton* loadRecipe = button("loadRecipeButton", "Load recipe", listBox);
   listRow->addWidget(applyProcess);
@@ -344,8 +325,6 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   lowerLayout->addWidget(listBox, 1);
   bind(TProcessControlId::applyProcessCheckBox, applyProcess);
   bind(TProcessControlId::operationsListBox, FList);
-  connect(applyProcess, &QCheckBox::clicked, this,
-          [&page](bool on) { page.setChecked(TProcessControlId::applyProcessCheckBox, on); });
   connect(saveRecipe, &QPushButton::clicked, this, [&page] { page.saveRecipe(); });
   connect(loadRecipe, &QPushButton::clicked, this, [&page] { page.loadRecipe(); });
   connect(FList, &QListWidget::itemClicked, this,

@@ -23,12 +23,6 @@ namespace mirvale {
 
 namespace {
 
-QPushButton* button(const QString& caption, const QString& name, QWidget* parent) {
-  auto* b = new QPushButton(caption, parent);
-  b->setObjectName(name);
-  return b;
-}
-
 QPlainTextEdit* pane(const QString& name, QWidget* parent, bool readOnly = true) {
   auto* p = new QPlainTextEdit(parent);
   p->setObjectName(name);
@@ -46,12 +40,12 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, Q
     : QWidget(parent), FWorkspace(workspace) {
   auto* layout = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;
-  auto* newButton = button("New", "newButton", this);
-  auto* openButton = button("Open", "openButton", this);
-  auto* saveButton = button("Save", "ppgSaveBtn", this);
-  auto* saveAsButton = button("Save As", "saveAsButton", this);
-  auto* compileButton = button("Compile", "compileButton", this);
-  auto* compileTransfer = button("Compile && Transfer", "compileAndTransferButton", this);
+  auto* newButton = button("newButton", "New", this);
+  auto* openButton = button("openButton", "Open", this);
+  auto* saveButton = button("ppgSaveBtn", "Save", this);
+  auto* saveAsButton = button("saveAsButton", "Save As", this);
+  auto* compileButton = button("compileButton", "Compile", this);
+  auto* compileTransfer = button("compileAndTransferButton", "Compile && Transfer", this);
   for (QPushButton* b : {newButton, openButton, saveButton, saveAsButton, compileButton, compileTransfer})
     bar->addWidget(b);
   bar->addStretch();
@@ -172,8 +166,8 @@ TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& m
   channels->setObjectName("CHListView");
   channels->setMaximumWidth(180);
   left->addWidget(channels, 1);
-  auto* transfer = button("TRANSFER", "transferButton", this);
-  auto* exportButton = button("Export to File", "exportButton", this);
+  auto* transfer = button("transferButton", "TRANSFER", this);
+  auto* exportButton = button("exportButton", "Export to File", this);
   left->addWidget(transfer);
   left->addWidget(exportButton);
   layout->addLayout(left);
@@ -198,16 +192,16 @@ TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& m
 TModulationPage::TModulationPage(TWorkspaceController& workspace, TBindings& bindings, QWidget* parent)
     : QWidget(parent) {
   auto* layout = new QGridLayout(this);
-  auto* open = button("Open", "modParamsOpenButton", this);
-  auto* clearParams = button("Clear", "modParamsClearButton", this);
+  auto* open = button("modParamsOpenButton", "Open", this);
+  auto* clearParams = button("modParamsClearButton", "Clear", this);
   auto* params = pane("modParamsMemo", this, false);
   auto* lineLabel = new QLabel("ppg Line", this);
   auto* seq = new QLineEdit(this);
   seq->setObjectName("seqEdit");
-  auto* map = button("Map", "mapButton", this);
+  auto* map = button("mapButton", "Map", this);
   auto* result = pane("modSeqMemo", this);
-  auto* clearResult = button("Clear", "modSeqClearButton", this);
-  auto* save = button("Save", "modSeqSaveButton", this);
+  auto* clearResult = button("modSeqClearButton", "Clear", this);
+  auto* save = button("modSeqSaveButton", "Save", this);
 
   auto* paramBar = new QHBoxLayout;
   paramBar->addWidget(new QLabel("Parameters", this));
