@@ -120,6 +120,10 @@ TEST_F(RunCommand, Refusals) {
       {{"--random", "NA=1,2"}, "", 1, "NA cannot be arrayed"},
       {{"--set", "P1=7"}, "", 1, "a time value takes its unit letter"},
       {{}, "[USB]\ndevices=1\n", 1, "USB connection failed."},
+      // A failed open or baud rate is shown and the other steps still run.
+      {{}, "[FAULTS]\nfailOpenA=1\n", 1, "Failed to Open USB A\nFailed to set baud rate\n"},
+      {{}, "[FAULTS]\nfailOpenB=1\n", 1, "Failed to Open USB B"},
+      {{}, "[FAULTS]\nfailBaudRate=1\n", 1, "Failed to set baud rate"},
       {{"--step", "0"}, "", 2, "--step takes"},
       {{"--filter", "0.9"}, "", 2, "--filter takes"},
   };
