@@ -75,8 +75,8 @@ TEST_F(InfoCommand, BrukerFolderOrItsAcqus) {
 TEST_F(InfoCommand, VnmrProcparHasNoPoints) {
   const TRun r = runInfo({kTestData + "/vnmr/satrec2D.procpar"});
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, "parameters: " + kTestData + "/vnmr/satrec2D.procpar\nal: 1923\ndw: 5.19999980926514 us\n"
-                   "sf1: 196.344451904297 MHz\n");
+  EXPECT_EQ(r.out, "parameters: " + kTestData + "/vnmr/satrec2D.procpar\nal: 1024\ndw: 24.8000011444092 us\n"
+                   "sf1: 100.612838745117 MHz\n");
 }
 
 TEST_F(InfoCommand, BadFilesGiveTheReadersMessage) {

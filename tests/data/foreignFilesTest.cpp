@@ -1,5 +1,5 @@
 // The Vnmr parameter file and the Bruker Avance "acqus"/"ser" pair, read
-// from files that real instruments wrote and from variants made here.
+// from a whole parameter file of each kind and from variants made here.
 #include <gmock/gmock.h>
 
 #include <cmath>
@@ -29,13 +29,14 @@ std::string acqusWith(const std::string& line, const std::string& by) {
 
 // ------------------------------------------------------------------ Vnmr
 
-TEST(VnmrFile, RealProcparGivesItsParameters) {
-  // np 3846 words, sw 192307.692308 Hz, sfrq 196.3444528 MHz.
+TEST(VnmrFile, ArrayedProcparGivesItsParameters) {
+  // np 2048 words, sw 40322.58 Hz, sfrq 100.6128391 MHz; beside them sw1,
+  // dfrq, npoint and the arrayed tau of 12 values are other parameters.
   TFID_2D set(0, 0);
   ASSERT_TRUE(set.ReadVnmrFile(kProcpar));
-  EXPECT_EQ(set.al(), 1923u);
-  EXPECT_EQ(set.dw(), static_cast<float>(1000000.0 / 192307.692308));
-  EXPECT_EQ(set.sf1(), 196.3444528f);
+  EXPECT_EQ(set.al(), 1024u);
+  EXPECT_EQ(set.dw(), static_cast<float>(1000000.0 / 40322.58));
+  EXPECT_EQ(set.sf1(), 100.6128391f);
   EXPECT_EQ(set.fileName, kProcpar);
   EXPECT_EQ(set.length_2D(), 0u);
 }
