@@ -17,6 +17,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../common/decayingSets.h"
 #include "data/dataFiles.h"
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
@@ -32,16 +33,7 @@ namespace {
 void writeSet(const std::string& fn, double amplitude) {
   TFID_2D set(10, 1000);
   set.Setsf1(100);
-  for (int j = 0; j < 3; ++j) {
-    set.add();
-    TFID& f = set.FID(j);
-    f.SetDW(10);
-    for (int i = 0; i < 1000; ++i) {
-      f.real.sig[i] = amplitude * std::cos(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
-      f.imag.sig[i] = amplitude * std::sin(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
-    }
-    f.updateAbs();
-  }
+  mirvale::testing::addThreeDecayingFIDs(set, amplitude);
   QVERIFY(saveProcessedData(set, fn, false, false));
 }
 

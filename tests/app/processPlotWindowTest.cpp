@@ -19,6 +19,7 @@
 #include <cmath>
 #include <deque>
 
+#include "../common/decayingSets.h"
 #include "../common/recordingCanvas.h"
 #include "data/FIDPlot.h"
 #include "data/dataFiles.h"
@@ -38,17 +39,7 @@ namespace {
 void writeSet(const std::string& fn, std::uint32_t fids, std::uint32_t points) {
   TFID_2D set(10, points);
   set.Setsf1(100);
-  for (std::uint32_t j = 0; j < fids; ++j) {
-    set.add();
-    TFID& f = set.FID(j);
-    f.SetDW(10);
-    for (std::uint32_t i = 0; i < points; ++i) {
-      const double a = (1.0 + j) * std::exp(-static_cast<double>(i) / (points / 4.0));
-      f.real.sig[i] = a * std::cos(0.05 * (j + 1) * i);
-      f.imag.sig[i] = a * std::sin(0.05 * (j + 1) * i);
-    }
-    f.updateAbs();
-  }
+  mirvale::testing::addDistinctDecayingFIDs(set, fids, points);
   QVERIFY(saveProcessedData(set, fn, false, false));
 }
 

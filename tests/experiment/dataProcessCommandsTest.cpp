@@ -17,6 +17,7 @@
 #include "data/FIDPlot.h"
 #include "experiment/dataProcessCommands.h"
 #include "process/memoryBudget.h"
+#include "processPageFixture.h"
 
 using namespace mirvale;
 using mirvale::testing::TCallKind;
@@ -27,26 +28,6 @@ using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 namespace {
-
-class TRecordingView : public TDataProcessView {
- public:
-  void showMessage(const std::string& text) override { messages.push_back(text); }
-  std::string chooseFile(TProcessDialog dialog) override {
-    dialogs.push_back(dialog);
-    if (answers.empty()) return {};
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void processControlChanged(TProcessControlId, const TControl&) override {}
-  void redrawProcess(std::uint32_t fid) override { redrawn.push_back(fid); }
-  void showProcessError(const std::vector<std::string>&) override {}
-
-  std::vector<std::string> messages;
-  std::vector<TProcessDialog> dialogs;
-  std::deque<std::string> answers;
-  std::vector<std::uint32_t> redrawn;
-};
 
 class TRecordingCommandsView : public TProcessCommandsView {
  public:
@@ -69,16 +50,9 @@ std::vector<std::string> axisTexts(TFID_2D& set, std::uint32_t k) {
   return texts;
 }
 
-class DataProcessCommands : public ::testing::Test {
+class DataProcessCommands : public test::TScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_process_commands_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  DataProcessCommands() : TScratchFolderTest("mirvale_process_commands") {}
 
   // procData from the text table: one FID of the given points.
   void table(std::vector<std::string> lines, const char* dw = "10", const char* sf1 = "100") {
@@ -89,8 +63,7 @@ class DataProcessCommands : public ::testing::Test {
   }
   std::vector<std::string> listLines() const { return page.control(TProcessControlId::operationsListBox).items; }
 
-  fs::path dir;
-  TRecordingView view;
+  test::TRecordingProcessView view;
   TRecordingCommandsView commandsView;
   TDataProcessController page{view, (fs::temp_directory_path() / "unused").string()};
   TDataProcessCommands commands{page, &commandsView};

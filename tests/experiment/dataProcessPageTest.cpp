@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "../common/decayingSets.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataProcessPage.h"
+#include "processPageFixture.h"
 
 using namespace mirvale;
 using ::testing::ElementsAre;
@@ -20,56 +22,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The page's window as a recorder: the dialogs answer from a queue.
-class TRecordingProcessView : public TDataProcessView {
- public:
-  void showMessage(const std::string& text) override { messages.push_back(text); }
-  std::string chooseFile(TProcessDialog dialog) override {
-    dialogs.push_back(dialog);
-    if (answers.empty()) return {};
-    std::string a = answers.front();
-    answers.pop_front();
-    return a;
-  }
-  void processControlChanged(TProcessControlId, const TControl&) override {}
-  void redrawProcess(std::uint32_t fid) override { redrawn.push_back(fid); }
-  void showProcessError(const std::vector<std::string>& lines) override { processErrors = lines; }
-
-  std::vector<std::string> messages;
-  std::vector<TProcessDialog> dialogs;
-  std::deque<std::string> answers;
-  std::vector<std::uint32_t> redrawn;
-  std::vector<std::string> processErrors;
-};
-
 // A folder with two pairs of 3 FIDs x 1000 points, decaying cosines of two
 // amplitudes.
-class DataProcessPage : public ::testing::Test {
+class DataProcessPage : public test::TScratchFolderTest {
  protected:
+  DataProcessPage() : TScratchFolderTest("mirvale_process_page") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_process_page_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TScratchFolderTest::SetUp();
     writeSet(path("a.sm2p"), 1.0);
     writeSet(path("b.sm2p"), 2.0);
   }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
 
   static void writeSet(const std::string& fn, double amplitude) {
     TFID_2D set(10, 1000);
     set.Setsf1(100);
-    for (int j = 0; j < 3; ++j) {
-      set.add();
-      TFID& f = set.FID(j);
-      f.SetDW(10);
-      for (int i = 0; i < 1000; ++i) {
-        f.real.sig[i] = amplitude * std::cos(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
-        f.imag.sig[i] = amplitude * std::sin(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
-      }
-      f.updateAbs();
-    }
+    mirvale::testing::addThreeDecayingFIDs(set, amplitude);
     ASSERT_TRUE(saveProcessedData(set, fn, false, false));
   }
 
@@ -81,8 +48,7 @@ class DataProcessPage : public ::testing::Test {
     return page.control(TProcessControlId::operationsListBox).items;
   }
 
-  fs::path dir;
-  TRecordingProcessView view;
+  test::TRecordingProcessView view;
 };
 
 TParameterValue text(std::string t) { return TParameterValue{0, std::move(t)}; }
@@ -160,7 +126,7 @@ TEST_F(DataProcessPage, ApplyProcessReplaysOnNewDataLikeTheSavedRecipe) {
   page.saveProcessedData();
 
   // The recipe loaded on a page of its own gives the same data and list.
-  TRecordingProcessView otherView;
+  test::TRecordingProcessView otherView;
   TDataProcessController other(otherView, dir.string());
   otherView.answers = {path("b.sm2p"), path("recipe.txt"), path("loaded.sm2p")};
   other.readFIDFromFile();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <deque>
 
+#include "../common/decayingSets.h"
 #include "../common/recordingCanvas.h"
 #include "common/dispatcher.h"
 #include "data/FIDPlot.h"
@@ -42,17 +43,7 @@ class TProcessView : public TDataProcessView {
 void fill(TFID_2D& set, std::uint32_t fids, std::uint32_t points) {
   while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
   set.setFileParameters(points, 10, 100);
-  for (std::uint32_t j = 0; j < fids; ++j) {
-    set.add();
-    TFID& f = set.FID(j);
-    f.SetDW(10);
-    for (std::uint32_t i = 0; i < points; ++i) {
-      const double a = (1.0 + j) * std::exp(-static_cast<double>(i) / (points / 4.0));
-      f.real.sig[i] = a * std::cos(0.05 * (j + 1) * i);
-      f.imag.sig[i] = a * std::sin(0.05 * (j + 1) * i);
-    }
-    f.updateAbs();
-  }
+  mirvale::testing::addDistinctDecayingFIDs(set, fids, points);
   set.setXini(0);
   set.setXfin(points - 1);
 }
