@@ -38,6 +38,7 @@
 #include "gpib/GPIB.h"
 #include "window/mainWindow.h"
 #include "window/programSession.h"
+#include "windowSessionHarness.h"
 
 using namespace mirvale;
 
@@ -51,7 +52,7 @@ std::string onePulse(const std::string& dw) {
 
 }  // namespace
 
-class PagesWindowTest : public QObject {
+class PagesWindowTest : public QObject, TWindowSessionHarness {
   Q_OBJECT
 
  private slots:
@@ -68,9 +69,6 @@ class PagesWindowTest : public QObject {
   void gpibDeviceOptionNamesABackend();
 
  private:
-  // A session on the virtual spectrometer; nmrIni, when not empty, is the
-  // configuration it starts from.
-  void startSession(const std::string& nmrIni);
   QStringList terminalCaptions() {
     auto* tabs = find<QTabWidget>("terminalTabs");
     QStringList captions;
@@ -79,24 +77,6 @@ class PagesWindowTest : public QObject {
   }
   TStyleSettingForm* styleForm() { return FSession->window().styleSettingForm(); }
 
-  template <class W>
-  W* find(const char* name) {
-    W* w = FSession->window().findChild<W*>(name);
-    if (!w) qFatal("no widget %s", name);
-    for (QWidget* child = w; child; child = child->parentWidget()) {
-      QWidget* stack = child->parentWidget();
-      auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-      if (tabs && tabs->indexOf(child) >= 0) tabs->setCurrentWidget(child);
-    }
-    return w;
-  }
-  void click(const char* name) { QTest::mouseClick(find<QAbstractButton>(name), Qt::LeftButton); }
-  std::string write(const std::string& name, const std::string& text) {
-    const std::string path = FDir->path().toStdString() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-  void openCompileTransfer(const std::string& file);
   // "Path" to dir/name and the data "Save": the experiment file written.
   std::string saveExperimentAs(const std::string& name);
   void typeInto(const char* field, const QString& text) {
@@ -121,77 +101,15 @@ class PagesWindowTest : public QObject {
     }
     click("arrayApplyButton");
   }
-  TMainController& main() { return FSession->controller(); }
   QString words() { return find<QPlainTextEdit>("Memo1")->toPlainText(); }
-
-  std::unique_ptr<QTemporaryDir> FDir;
-  std::unique_ptr<TProgramSession> FSession;
-  std::vector<std::string> FMessages, FQuestions;
-  std::deque<std::string> FFiles;
-  bool FAnswer = true;
 };
 
 void PagesWindowTest::init() {
-  FDir = std::make_unique<QTemporaryDir>();
-  QVERIFY(FDir->isValid());
-  const std::string dir = FDir->path().toStdString();
-  std::ifstream gates(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini");
-  std::ofstream(dir + "/gates.ini") << gates.rdbuf();
-  startSession("");
+  QVERIFY(makeFolder());
+  startSession();
 }
 
-void PagesWindowTest::startSession(const std::string& nmrIni) {
-  if (FSession) FSession.reset();
-  const std::string dir = FDir->path().toStdString();
-  if (!nmrIni.empty()) std::ofstream(dir + "/nmr.ini") << nmrIni;
-  auto clock = std::make_unique<TScaledClock>(1000);
-  TIniFile sim;
-  sim.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n");
-  auto driver = createSimDriver(readSimConfig(sim), clock.get());
-  TProgramOptions options;
-  options.iniFile = dir + "/nmr.ini";
-  FSession = std::make_unique<TProgramSession>(options, std::move(driver), std::move(clock));
-  FMessages.clear();
-  FQuestions.clear();
-  FFiles.clear();
-  FAnswer = true;
-  std::string error;
-  QVERIFY2(FSession->start(error), error.c_str());
-  TMainWindow& w = FSession->window();
-  w.messageHook = [this](const std::string& text) { FMessages.push_back(text); };
-  w.questionHook = [this](const std::string& text) {
-    FQuestions.push_back(text);
-    return FAnswer;
-  };
-  w.fileHook = [this](TWorkspaceDialog, const std::string&, const std::string&) {
-    if (FFiles.empty()) return std::string();
-    std::string f = FFiles.front();
-    FFiles.pop_front();
-    return f;
-  };
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
-  QVERIFY(QTest::qWaitFor([this] { return !main().busy(); }, 5000));
-}
-
-void PagesWindowTest::cleanup() {
-  if (FSession && FSession->controller().runActive()) {
-    FSession->controller().stopRun();
-    if (!QTest::qWaitFor([this] { return !main().runActive() && !main().busy(); }, 5000)) qWarning("run did not end");
-  }
-  FSession.reset();
-  FDir.reset();
-}
-
-void PagesWindowTest::openCompileTransfer(const std::string& file) {
-  FFiles = {file};
-  click("openButton");
-  QCOMPARE(main().state().editorFileName, file);
-  click("compileButton");
-  QVERIFY(main().state().ppgCompiled);
-  click("transferButton");
-  QVERIFY(QTest::qWaitFor([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
-}
+void PagesWindowTest::cleanup() { endSession(); }
 
 void PagesWindowTest::filterOnOffAutomaticManualAndTheWordsFollowTheDwellTime() {
   click("dfOnRadioButton");

@@ -32,68 +32,17 @@
 #include "experiment/ppgWorkspace.h"
 #include "link/sim/simBackend.h"
 #include "link/sim/simConfig.h"
+#include "../link/recordingDriver.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
 #include "window/mainWindow.h"
 #include "window/workspacePages.h"
 #include "window/programSession.h"
+#include "windowSessionHarness.h"
 
 using namespace mirvale;
 
 namespace {
-
-// Forwards to the virtual spectrometer and keeps what the host writes to
-// each channel (A: pulse programmer, opened first; B: receiver).
-class TRecordingDriver : public TUSBDriver {
- public:
-  explicit TRecordingDriver(std::unique_ptr<TSimDriver> sim) : FSim(std::move(sim)) {}
-  std::string name() const override { return FSim->name(); }
-  std::string summary() const override { return FSim->summary(); }
-  bool simulated() const override { return true; }
-  TFTStatus deviceCount(std::uint32_t& count) override { return FSim->deviceCount(count); }
-  TFTStatus deviceDescription(std::uint32_t index, char (&buffer)[kDescriptionBufferSize]) override {
-    return FSim->deviceDescription(index, buffer);
-  }
-  TFTStatus openByDescription(const char* description, TFTHandle& handle) override {
-    const TFTStatus status = FSim->openByDescription(description, handle);
-    std::lock_guard<std::mutex> lock(FMutex);
-    if (status == ftOk) FChannel[handle] = FChannel.size() % 2;
-    return status;
-  }
-  TFTStatus setBaudRate(TFTHandle handle, std::uint32_t baudRate) override {
-    return FSim->setBaudRate(handle, baudRate);
-  }
-  TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override {
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      FWritten[FChannel[handle]].append(reinterpret_cast<const char*>(bytes), count);
-    }
-    return FSim->write(handle, bytes, count, written);
-  }
-  TFTStatus read(TFTHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
-    return FSim->read(handle, buffer, count, got);
-  }
-  TFTStatus queueStatus(TFTHandle handle, std::uint32_t& waiting) override {
-    return FSim->queueStatus(handle, waiting);
-  }
-  TFTStatus close(TFTHandle handle) override { return FSim->close(handle); }
-
-  // The lines written to the pulse programmer (0) or the receiver (1) since
-  // the last call, each without its CR.
-  std::vector<std::string> takeLines(int channel = 0) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    std::vector<std::string> lines = splitLines(FWritten[channel]);
-    if (!FWritten[channel].empty() && FWritten[channel].back() != '\r' && !lines.empty()) lines.pop_back();
-    FWritten[channel].clear();
-    return lines;
-  }
-
- private:
-  std::unique_ptr<TSimDriver> FSim;
-  std::mutex FMutex;
-  std::map<TFTHandle, std::size_t> FChannel;
-  std::map<std::size_t, std::string> FWritten;
-};
 
 // A one-pulse program that runs in moments: AL 64, PD 10 ms.
 std::string onePulse(int na) {
@@ -104,24 +53,6 @@ std::string onePulse(int na) {
          "pulse(ACQTIME; ADC)\nrelax\n";
 }
 
-// Runs the event loop until done() holds, checking after every event
-// batch; false when limitMs pass first. (QTest::qWaitFor sleeps between its
-// checks, which holds back work that the loop runs in many small steps.)
-bool waitUntil(const std::function<bool()>& done, int limitMs) {
-  if (done()) return true;
-  QEventLoop loop;
-  QTimer check, limit;
-  QObject::connect(&check, &QTimer::timeout, &loop, [&] {
-    if (done()) loop.quit();
-  });
-  QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-  check.start(1);
-  limit.setSingleShot(true);
-  limit.start(limitMs);
-  loop.exec();
-  return done();
-}
-
 bool contains(const std::vector<std::string>& lines, const std::string& start) {
   for (const std::string& l : lines)
     if (l.rfind(start, 0) == 0) return true;
@@ -130,7 +61,7 @@ bool contains(const std::vector<std::string>& lines, const std::string& start) {
 
 }  // namespace
 
-class WindowTest : public QObject {
+class WindowTest : public QObject, TWindowSessionHarness {
   Q_OBJECT
 
  private slots:
@@ -153,113 +84,23 @@ class WindowTest : public QObject {
   void tourWritesAPictureOfEveryPage();
 
  private:
-  // The widget of that name, on a page brought to the front as a user
-  // would before using it.
-  template <class W>
-  W* find(const char* name) {
-    W* w = FSession->window().findChild<W*>(name);
-    if (!w) qFatal("no widget %s", name);
-    reveal(w);
-    return w;
-  }
-  static void reveal(QWidget* w) {
-    for (QWidget* child = w; child; child = child->parentWidget()) {
-      QWidget* stack = child->parentWidget();
-      auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
-      if (tabs && tabs->indexOf(child) >= 0) tabs->setCurrentWidget(child);
-    }
-  }
-  void click(const char* name) { QTest::mouseClick(find<QPushButton>(name), Qt::LeftButton); }
-  std::string write(const std::string& name, const std::string& text) {
-    const std::string path = FDir->path().toStdString() + "/" + name;
-    std::ofstream(path) << text;
-    return path;
-  }
-  // Open (through the dialog), compile and transfer with the buttons.
-  void openCompileTransfer(const std::string& file);
   // As a user would: Run is pressed once the lines of the last change are
   // out and the button is enabled again.
   void clickRun() {
     QVERIFY(waitUntil([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
     click("runStopButton");
   }
-  bool waitForRunEnd(int ms = 30000) {
-    return waitUntil(
-        [this] { return !FSession->controller().runActive() && !FSession->controller().busy(); }, ms);
-  }
   void selectVariable(const std::string& name);
-  TMainController& main() { return FSession->controller(); }
   std::vector<std::string> info() { return main().pane(TPaneId::infoMemo2); }
-
-  std::unique_ptr<QTemporaryDir> FDir;
-  std::unique_ptr<TProgramSession> FSession;
-  TRecordingDriver* FDriver = nullptr;
-  std::vector<std::string> FMessages, FQuestions;
-  std::deque<std::string> FFiles;
-  bool FAnswer = true;
 };
 
 void WindowTest::init() {
-  FDir = std::make_unique<QTemporaryDir>();
-  QVERIFY(FDir->isValid());
-  const std::string dir = FDir->path().toStdString();
-  std::ifstream gates(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini");
-  std::ofstream(dir + "/gates.ini") << gates.rdbuf();
-
-  // The spectrometer and the host's waits run a thousand times faster than
-  // real time, on one clock.
-  auto clock = std::make_unique<TScaledClock>(1000);
-  TIniFile sim;
-  sim.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n");
-  auto driver = std::make_unique<TRecordingDriver>(createSimDriver(readSimConfig(sim), clock.get()));
-  FDriver = driver.get();
-  TProgramOptions options;
-  options.iniFile = dir + "/nmr.ini";
-  FSession = std::make_unique<TProgramSession>(options, std::move(driver), std::move(clock));
-  FMessages.clear();
-  FQuestions.clear();
-  FFiles.clear();
-  FAnswer = true;
-  std::string error;
-  QVERIFY2(FSession->start(error), error.c_str());
-  TMainWindow& w = FSession->window();
-  w.messageHook = [this](const std::string& text) { FMessages.push_back(text); };
-  w.questionHook = [this](const std::string& text) {
-    FQuestions.push_back(text);
-    return FAnswer;
-  };
-  w.fileHook = [this](TWorkspaceDialog, const std::string&, const std::string&) {
-    if (FFiles.empty()) return std::string();
-    std::string f = FFiles.front();
-    FFiles.pop_front();
-    return f;
-  };
-  w.show();
-  QVERIFY(QTest::qWaitForWindowExposed(&w));
-  // The start-up's greeting lines go out as steps of the event loop.
-  QVERIFY(waitUntil([this] { return !main().busy(); }, 5000));
+  QVERIFY(makeFolder());
+  startSession();
   FDriver->takeLines();
 }
 
-void WindowTest::cleanup() {
-  if (FSession && FSession->controller().runActive()) {
-    FSession->controller().stopRun();
-    waitForRunEnd(5000);
-  }
-  FSession.reset();
-  FDir.reset();
-}
-
-void WindowTest::openCompileTransfer(const std::string& file) {
-  FFiles = {file};
-  click("openButton");
-  QCOMPARE(main().state().editorFileName, file);
-  click("compileButton");
-  QVERIFY(main().state().ppgCompiled);
-  QVERIFY(find<QPushButton>("transferButton")->isEnabled());
-  click("transferButton");
-  QVERIFY(waitUntil([this] { return find<QPushButton>("runStopButton")->isEnabled(); }, 10000));
-}
+void WindowTest::cleanup() { endSession(); }
 
 void WindowTest::selectVariable(const std::string& name) {
   auto* list = find<QTreeWidget>("VariableListView");
@@ -288,7 +129,7 @@ void WindowTest::openCompileTransferAndRunUntilTheLastScan() {
   QCOMPARE(main().state().acqData->length_2D(), 1u);
   QVERIFY(waitUntil([&] { return plot->picture() != before; }, 2000));
   QVERIFY(contains(info(), "Sequence FINISHED at "));
-  QVERIFY(contains(FDriver->takeLines(1), "SET NA 00000004"));
+  QVERIFY(contains(FDriver->takeLines(true), "SET NA 00000004"));
 }
 
 void WindowTest::stopDuringARun() {
@@ -410,7 +251,7 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QTest::keyClicks(rcvr, "set st 5");
   QCOMPARE(rcvr->document()->lastBlock().text(), QString("[RCVR]>set st 5"));
   QTest::keyClick(rcvr, Qt::Key_Return);
-  QCOMPARE(FDriver->takeLines(1), std::vector<std::string>{"SET ST 5"});
+  QCOMPARE(FDriver->takeLines(true), std::vector<std::string>{"SET ST 5"});
   // The receiver is given 50 ms to answer; then the prompt is back.
   QVERIFY(waitUntil([this] { return !main().busy(); }, 5000));
   // "Hide interface" folds the terminals away and brings them back.
@@ -424,7 +265,7 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   QTest::keyClicks(rcvr, "g");
   QTest::keyClick(rcvr, Qt::Key_Return);
   QCOMPARE(FMessages.back(), std::string("Please click the RUN button to start acquisition."));
-  QVERIFY(FDriver->takeLines(1).empty());
+  QVERIFY(FDriver->takeLines(true).empty());
 }
 
 void WindowTest::historyAddsFilesAndCloseRemovesThem() {

@@ -12,43 +12,6 @@
 
 namespace mirvale::test {
 
-TFTStatus TRecordingDriver::openByDescription(const char* description, TFTHandle& handle) {
-  TFTStatus status = FSim->openByDescription(description, handle);
-  std::lock_guard<std::mutex> lock(FMutex);
-  if (status == ftOk) FOpened.push_back(handle);
-  return status;
-}
-
-TFTStatus TRecordingDriver::write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count,
-                                  std::uint32_t& written) {
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    FWritten[handle].append(reinterpret_cast<const char*>(bytes), count);
-  }
-  return FSim->write(handle, bytes, count, written);
-}
-
-std::vector<std::string> TRecordingDriver::takeLines(bool receiver) {
-  std::lock_guard<std::mutex> lock(FMutex);
-  // Channel A is opened first, channel B second, every time the link opens.
-  std::string all;
-  for (std::size_t k = receiver ? 1 : 0; k < FOpened.size(); k += 2) {
-    all += FWritten[FOpened[k]];
-    FWritten[FOpened[k]].clear();
-  }
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : all) {
-    if (c == '\r') {
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  return lines;
-}
-
 std::string onePulseSource(int na, int al) {
   return "uses = gates.ini;\n"
          "clk = 160;\n"

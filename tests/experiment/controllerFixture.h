@@ -18,6 +18,7 @@
 #include "experiment/mainController.h"
 #include "gpib/GPIB.h"
 #include "link/sim/simBackend.h"
+#include "../link/recordingDriver.h"
 
 namespace mirvale::test {
 
@@ -63,43 +64,6 @@ class TRecordingView : public TMainView {
   bool answer = true;
   bool holdAnswers = false;
   std::function<void(bool)> pending;
-};
-
-// Forwards to the virtual spectrometer and keeps every byte the host
-// writes to the pulse programmer.
-class TRecordingDriver : public TUSBDriver {
- public:
-  explicit TRecordingDriver(std::unique_ptr<TSimDriver> sim) : FSim(std::move(sim)) {}
-  std::string name() const override { return FSim->name(); }
-  std::string summary() const override { return FSim->summary(); }
-  bool simulated() const override { return true; }
-  TFTStatus deviceCount(std::uint32_t& count) override { return FSim->deviceCount(count); }
-  TFTStatus deviceDescription(std::uint32_t index, char (&buffer)[kDescriptionBufferSize]) override {
-    return FSim->deviceDescription(index, buffer);
-  }
-  TFTStatus openByDescription(const char* description, TFTHandle& handle) override;
-  TFTStatus setBaudRate(TFTHandle handle, std::uint32_t baudRate) override {
-    return FSim->setBaudRate(handle, baudRate);
-  }
-  TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override;
-  TFTStatus read(TFTHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override {
-    return FSim->read(handle, buffer, count, got);
-  }
-  TFTStatus queueStatus(TFTHandle handle, std::uint32_t& waiting) override {
-    return FSim->queueStatus(handle, waiting);
-  }
-  TFTStatus close(TFTHandle handle) override { return FSim->close(handle); }
-
-  TVirtualSpectrometer& spectrometer() { return FSim->spectrometer(); }
-  // The lines written to the pulse programmer (or receiver) so far, each
-  // without its CR, and forgets them.
-  std::vector<std::string> takeLines(bool receiver = false);
-
- private:
-  std::unique_ptr<TSimDriver> FSim;
-  std::mutex FMutex;
-  std::map<TFTHandle, std::string> FWritten;
-  std::vector<TFTHandle> FOpened;
 };
 
 // A small one-pulse program; AL 64, NA 4 unless set, PD 10 ms.
