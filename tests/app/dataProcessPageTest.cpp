@@ -33,7 +33,7 @@ namespace {
 void writeSet(const std::string& fn, double amplitude) {
   TFID_2D set(10, 1000);
   set.Setsf1(100);
-  mirvale::testing::addThreeDecayingFIDs(set, amplitude);
+  mirvale::testing::addDecayingFIDs(set, 3, amplitude);
   QVERIFY(saveProcessedData(set, fn, false, false));
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/decayingSets.h"
 #include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
@@ -34,16 +35,7 @@ class ProcessCommand : public ::testing::Test {
     fs::create_directories(dir);
     TFID_2D set(10, 1000);
     set.Setsf1(100);
-    for (int j = 0; j < 2; ++j) {
-      set.add();
-      TFID& f = set.FID(j);
-      f.SetDW(10);
-      for (int i = 0; i < 1000; ++i) {
-        f.real.sig[i] = std::cos(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
-        f.imag.sig[i] = std::sin(0.2 * i) * std::exp(-i / 200.0) * (j + 1);
-      }
-      f.updateAbs();
-    }
+    mirvale::testing::addDecayingFIDs(set, 2, 1.0);
     ASSERT_TRUE(saveProcessedData(set, path("in.sm2p"), false, false));
   }
   void TearDown() override { fs::remove_all(dir); }

@@ -9,10 +9,10 @@
 
 namespace mirvale::testing {
 
-// Adds 3 FIDs of 1000 points to `set` (of AL 1000): a decay of 200 points
-// at 0.2 rad a point, `amplitude` times the FID's number.
-inline void addThreeDecayingFIDs(TFID_2D& set, double amplitude) {
-  for (std::uint32_t j = 0; j < 3; ++j) {
+// Adds `fids` FIDs of 1000 points to `set` (of AL 1000): a decay of 200
+// points at 0.2 rad a point, `amplitude` times the FID's number.
+inline void addDecayingFIDs(TFID_2D& set, std::uint32_t fids, double amplitude) {
+  for (std::uint32_t j = 0; j < fids; ++j) {
     set.add();
     TFID& f = set.FID(set.length_2D() - 1);
     f.SetDW(10);

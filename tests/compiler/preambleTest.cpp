@@ -62,26 +62,7 @@ TEST(Preamble, DefaultsWarnAndSetAcqTime) {
 }
 
 TEST(Preamble, DeclarationsMakeVariables) {
-  auto r = compilePreambleOnly(
-      "time T1 = 10u;\n"
-      "time T2 = 2m (wait);\n"
-      "  TIME   t3 =  25 n ;\n"
-      "loop N1 = 8 (Loop Count);\n"
-      "amp A = 50;\n"
-      "int I = -2147483647;\n"
-      "phase P = -90 (rx phase);\n"
-      "freq FR = 10.5;\n"
-      "aux DW = 25n;\n"
-      "aux AL = 2048 (ignored);\n"
-      "aux NA = 2; aux NA = 16;\n"
-      "aux PD = 2s;\n"
-      "clk = 100;\n"
-      "acqphase = x, -y;\n");
-  // "25 n" puts a blank between number and unit, which is no unit.
-  EXPECT_FALSE(r->compiled);
-  EXPECT_EQ(r.messages(), "[ERROR (150) AT LINE 4] : Unit of time (n, u, m, or s) is missing!");
-
-  auto ok = compilePreambleOnly(
+  const std::string declarations =
       "time T1 = 10u;\n"
       "time T2 = 2m (wait);\n"
       "  TIME   t3 =  25n ;\n"
@@ -95,7 +76,15 @@ TEST(Preamble, DeclarationsMakeVariables) {
       "aux NA = 2; aux NA = 16;\n"
       "aux PD = 2s;\n"
       "clk = 100;\n"
-      "acqphase = x, -y;\n");
+      "acqphase = x, -y;\n";
+  // "25 n" puts a blank between number and unit, which is no unit.
+  std::string spaced = declarations;
+  spaced.replace(spaced.find("=  25n ;"), 8, "=  25 n ;");
+  auto r = compilePreambleOnly(spaced);
+  EXPECT_FALSE(r->compiled);
+  EXPECT_EQ(r.messages(), "[ERROR (150) AT LINE 4] : Unit of time (n, u, m, or s) is missing!");
+
+  auto ok = compilePreambleOnly(declarations);
   ASSERT_TRUE(ok->compiled) << ok.messages();
   struct TExpect {
     const char* name;

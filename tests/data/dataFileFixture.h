@@ -28,6 +28,19 @@ class DataFileTest : public ::testing::Test {
     std::ofstream(p, std::ios::binary) << bytes;
   }
   static bool exists(const std::string& p) { return std::filesystem::exists(p); }
+  // What a parameter reader gave for the case `what`: its outcome, the
+  // acquisition parameters it left, and a message that names `file` when
+  // it failed.
+  static void expectParametersRead(const mirvale::TFileStatus& s, const mirvale::TFID_2D& set, bool ok,
+                                   std::uint32_t al, float dw, float sf1, const std::string& file, const char* what) {
+    EXPECT_EQ(s.ok, ok) << what;
+    EXPECT_EQ(set.al(), al) << what;
+    EXPECT_EQ(set.dw(), dw) << what;
+    EXPECT_EQ(set.sf1(), sf1) << what;
+    if (!ok) {
+      EXPECT_NE(s.message.find(file), std::string::npos) << what << ": " << s.message;
+    }
+  }
 
  protected:
   void SetUp() override {

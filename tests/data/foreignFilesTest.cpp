@@ -68,13 +68,7 @@ TEST_F(DataFileTest, VnmrNameAndValueLines) {
     TFID_2D set(1, 1);
     set.Setsf1(2);
     const TFileStatus s = set.ReadVnmrFile(path("procpar"));
-    EXPECT_EQ(s.ok, c.ok) << c.what;
-    EXPECT_EQ(set.al(), c.al) << c.what;
-    EXPECT_EQ(set.dw(), c.dw) << c.what;
-    EXPECT_EQ(set.sf1(), c.sf1) << c.what;
-    if (!c.ok) {
-      EXPECT_THAT(s.message, HasSubstr(path("procpar"))) << c.what;
-    }
+    expectParametersRead(s, set, c.ok, c.al, c.dw, c.sf1, path("procpar"), c.what);
   }
   TFID_2D set(1, 1);
   EXPECT_THAT(set.ReadVnmrFile(path("none")).message, HasSubstr("No such file"));

@@ -205,12 +205,8 @@ TEST_F(DataFileTest, ParameterFileKeysAndTheirValues) {
     TFID_2D set(7, 1);
     set.Setsf1(9);
     const TFileStatus s = set.Readsm2pFile(path("k.sm2d"));
-    EXPECT_EQ(s.ok, c.ok) << c.what;
-    EXPECT_EQ(set.al(), c.al) << c.what;
-    EXPECT_EQ(set.dw(), c.dw) << c.what;
-    EXPECT_EQ(set.sf1(), c.sf1) << c.what;
+    expectParametersRead(s, set, c.ok, c.al, c.dw, c.sf1, path("k.sm2p"), c.what);
     if (!c.ok) {
-      EXPECT_THAT(s.message, HasSubstr(path("k.sm2p"))) << c.what;
       EXPECT_THAT(s.message, HasSubstr(c.inMessage)) << c.what;
     }
   }

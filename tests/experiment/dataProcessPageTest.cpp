@@ -36,7 +36,7 @@ class DataProcessPage : public test::TScratchFolderTest {
   static void writeSet(const std::string& fn, double amplitude) {
     TFID_2D set(10, 1000);
     set.Setsf1(100);
-    mirvale::testing::addThreeDecayingFIDs(set, amplitude);
+    mirvale::testing::addDecayingFIDs(set, 3, amplitude);
     ASSERT_TRUE(saveProcessedData(set, fn, false, false));
   }
 
