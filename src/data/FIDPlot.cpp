@@ -146,14 +146,6 @@ void drawTrace(TPlotCanvas& canvas, const TFrame& f, const TShownRange& range, d
   canvas.polyline(points, pen);
 }
 
-// Frequency-axis units per kHz of offset from the carrier: 1 for kHz, or
-// 1000 / sf1 (MHz) for ppm; a set without a carrier frequency stays in kHz.
-double frequencyUnitPerKHz(const TFID_2D& data) {
-  const double sf1MHz = data.sf1();
-  if (!data.ppmAxis || !(sf1MHz > 0)) return 1.0;
-  return 1000.0 / sf1MHz;
-}
-
 void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                   const TCanvasFont& font, const int labelX[5]) {
   const double dwUs = data.dw();
@@ -170,7 +162,7 @@ void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f
                        std::uint32_t pointCount, const TCanvasFont& font, const int labelX[5]) {
   const double perKHz = frequencyUnitPerKHz(data);
   label(canvas, f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15,
-        perKHz == 1.0 ? "kHz" : "ppm", font);
+        frequencyUnitName(data), font);
   // Without a dwell time the spectrum has no frequency scale; the axis then
   // shows its unit only.
   const double dwUs = data.dw();
@@ -356,7 +348,7 @@ void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
     unit = padded(" ms", 8);
   } else {
     const double perKHz = frequencyUnitPerKHz(data);
-    unit = padded(perKHz == 1.0 ? " kHz" : " ppm", 8);
+    unit = padded(std::string(" ") + frequencyUnitName(data), 8);
     // Without a dwell time a spectrum has no frequency scale; the fields
     // then show their units only.
     if (dwUs > 0) {
@@ -391,6 +383,14 @@ void cursorLine(const TFID_2D& data, TPlotCanvas& canvas, int x, bool invert) {
 }
 
 }  // namespace
+
+double frequencyUnitPerKHz(const TFID_2D& data) {
+  const double sf1MHz = data.sf1();
+  if (!data.ppmAxis || !(sf1MHz > 0)) return 1.0;
+  return 1000.0 / sf1MHz;
+}
+
+const char* frequencyUnitName(const TFID_2D& data) { return frequencyUnitPerKHz(data) == 1.0 ? "kHz" : "ppm"; }
 
 void draw(TFID_2D& data, TPlotCanvas& canvas, std::uint32_t k) {
   if (k >= data.length_2D()) return;

@@ -48,6 +48,13 @@ void overWriteCursor(TFID_2D& data, TPlotCanvas& canvas);
 // for the next distance read-out.
 void placeCursor(TFID_2D& data, TPlotCanvas& canvas, int xPx);
 
+// Frequency-axis units per kHz of offset from the carrier: 1 for kHz, or
+// 1000 / sf1 (MHz) for ppm; a set without a carrier frequency stays in kHz.
+// The axis, the cursor read-out and "Return values" all use it.
+double frequencyUnitPerKHz(const TFID_2D& data);
+// "kHz" or "ppm", the unit of frequencyUnitPerKHz.
+const char* frequencyUnitName(const TFID_2D& data);
+
 // The point index under pixel column xPx of an area widthPx wide.
 std::uint32_t cursorPointAt(const TFID_2D& data, int widthPx, int xPx);
 // The pixel column of point p, kept within the frame.

@@ -112,6 +112,11 @@ void DataProcessCommandsTest::textTableToggleDomainAndPpmAxis() {
   QVERIFY(widget<QCheckBox>("ppmCheckBox")->isChecked());
   QVERIFY(axisTexts().contains("ppm"));
   QVERIFY(axisTexts().contains("500"));
+  // "Return values" reads in the unit the axis shows: left of the frame is
+  // the first point, 50 kHz above the carrier.
+  QTest::mouseClick(FPage->plot(), Qt::LeftButton, {}, QPoint(2, 60));
+  QVERIFY2(memoText("returnValueMemo").startsWith("Clicked point: 0 (500 ppm)\n"),
+           qPrintable(memoText("returnValueMemo")));
   click("toggleDomainButton");
   QCOMPARE(FPage->controller().procData().FID(0).domain, TDomain::dmTime);
   QVERIFY(axisTexts().contains("ms"));

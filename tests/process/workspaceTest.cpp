@@ -30,6 +30,16 @@ TEST(ClickReadout, TimeAndFrequencyPositionsWithStatistics) {
   const auto freq = clickReadoutLines(*set, 512);
   EXPECT_EQ(freq[0], "Clicked point: 512 (0 kHz)");
   EXPECT_EQ(freq[5], "Previous point:612 (Delta = 9.7656 kHz)");
+
+  // With the axis in ppm of sf1 the read-out follows it: 9.7656 kHz of
+  // 100 MHz is 97.656 ppm, and point 0 lies 50 kHz (500 ppm) above the carrier.
+  set->Setsf1(100);
+  set->ppmAxis = true;
+  EXPECT_EQ(clickReadoutLines(*set, 512)[5], "Previous point:612 (Delta = 97.656 ppm)");
+  EXPECT_EQ(clickReadoutLines(*set, 0)[0], "Clicked point: 0 (500 ppm)");
+  // The time domain keeps its milliseconds.
+  set->FID(0).domain = TDomain::dmTime;
+  EXPECT_EQ(clickReadoutLines(*set, 100)[0], "Clicked point: 100 (1 ms)");
 }
 
 TEST(Workspace, SnrFieldAliasAndPoints) {
