@@ -1,9 +1,11 @@
 #include "window/dataProcessPage.h"
 
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,7 +16,9 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "window/acqPlotWidget.h"
@@ -74,6 +78,60 @@ QString fieldLabel(const TParameter& p) {
   QString label = qs(p.name);
   if (!p.unit.empty()) label += " (" + qs(p.unit) + ")";
   return label;
+}
+
+// The tabs of the recorded operations and the FID navigation, before the
+// tool tabs of the other commands.
+constexpr int kOperationTabs = 5;
+
+// Twelve tab captions do not fit one tab bar at the window's usual width,
+// and a tab bar that scrolls hides some of them. The tab bar gives way to
+// two rows of buttons, one per tab: the recorded operations above, the
+// other commands below; each row shares its width between its buttons.
+// The tab set stays the one that holds the pages, and the buttons follow
+// it when a command brings a page to the front.
+QWidget* makeGroupButtons(QTabWidget* tabs, int firstRow, QWidget* parent) {
+  tabs->tabBar()->hide();
+  tabs->setDocumentMode(true);
+  auto* box = new QWidget(parent);
+  box->setObjectName("processGroupButtons");
+  auto* grid = new QGridLayout(box);
+  grid->setContentsMargins(0, 0, 0, 0);
+  grid->setHorizontalSpacing(2);
+  grid->setVerticalSpacing(2);
+  auto* group = new QButtonGroup(box);
+  group->setExclusive(true);
+  const int secondRow = tabs->count() - firstRow;
+  // Both rows span the same columns: a row of n buttons gives each
+  // columns / n of them.
+  const int columns = firstRow * secondRow;
+  for (int k = 0; k < tabs->count(); ++k) {
+    auto* b = new QToolButton(box);
+    b->setObjectName("processGroupButton" + QString::number(k));
+    b->setText(tabs->tabText(k));
+    b->setCheckable(true);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The page in front is told by its button's bold caption as well as by
+    // its pressed look, which some styles barely show.
+    QObject::connect(b, &QToolButton::toggled, b, [b](bool on) {
+      QFont font = b->font();
+      font.setBold(on);
+      b->setFont(font);
+    });
+    group->addButton(b, k);
+    const bool top = k < firstRow;
+    const int index = top ? k : k - firstRow;
+    const int span = columns / (top ? firstRow : secondRow);
+    grid->addWidget(b, top ? 0 : 1, index * span, 1, span);
+  }
+  for (int c = 0; c < columns; ++c) grid->setColumnStretch(c, 1);
+  if (QAbstractButton* b = group->button(tabs->currentIndex())) b->setChecked(true);
+  QObject::connect(group, &QButtonGroup::idClicked, tabs, &QTabWidget::setCurrentIndex);
+  QObject::connect(tabs, &QTabWidget::currentChanged, group, [group](int k) {
+    if (QAbstractButton* b = group->button(k)) b->setChecked(true);
+  });
+  return box;
 }
 
 }  // namespace
@@ -364,7 +422,12 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FGroups->addTab(FArray, "Array");
   FGroups->addTab(FNavigation, "Navigation");
   FCommandTabs = new TProcessCommandTabs(page, FGroups, FPlot);
-  lowerLayout->addWidget(FGroups, 3);
+  FGroupButtons = makeGroupButtons(FGroups, kOperationTabs, lower);
+  auto* groupsColumn = new QVBoxLayout;
+  groupsColumn->setSpacing(2);
+  groupsColumn->addWidget(FGroupButtons);
+  groupsColumn->addWidget(FGroups, 1);
+  lowerLayout->addLayout(groupsColumn, 3);
   split->addWidget(lower);
   split->setStretchFactor(0, 3);
   split->setStretchFactor(1, 2);

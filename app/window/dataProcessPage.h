@@ -108,6 +108,9 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   TDataProcessController& controller() { return *FController; }
   TAcqPlotWidget* plot() const { return FPlot; }
   QTabWidget* groups() const { return FGroups; }
+  // The two rows of buttons that choose the page of groups(), one per tab
+  // and in its order.
+  QWidget* groupButtons() const { return FGroupButtons; }
   TOperationGroup* oneDimensional() const { return FOneDim; }
   TOperationGroup* otherFile() const { return FOtherFile; }
   TOperationGroup* arrays() const { return FArray; }
@@ -144,6 +147,7 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   std::map<TProcessControlId, std::vector<QWidget*>> FBound;
   TAcqPlotWidget* FPlot = nullptr;
   QTabWidget* FGroups = nullptr;
+  QWidget* FGroupButtons = nullptr;
   TOperationGroup* FOneDim = nullptr;
   TOperationGroup* FOtherFile = nullptr;
   TOperationGroup* FArray = nullptr;

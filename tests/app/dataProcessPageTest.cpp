@@ -9,7 +9,9 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cmath>
@@ -21,6 +23,7 @@
 #include "data/dataFiles.h"
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
+#include "window/dataProcessCommands.h"
 #include "window/dataProcessPage.h"
 #include "processPageHarness.h"
 
@@ -54,6 +57,7 @@ class DataProcessPageTest : public QObject, TProcessPageHarness {
   void applyProcessOnASecondFileMatchesTheCommandLine();
   void recipeSavedAndLoadedReplaysTheList();
   void navigationOfAnArrayedSet();
+  void everyGroupOneClickAwayAtTheWindowsWidth();
 
  private:
   void click(const char* name) {
@@ -201,6 +205,38 @@ void DataProcessPageTest::navigationOfAnArrayedSet() {
     QCOMPARE(number->text(), QString(s.shown));
     QCOMPARE(FPage->controller().procData().currentFID + 1, number->text().toUInt());
   }
+}
+
+// Twelve groups of commands: none hides behind a scrolling tab bar. At the
+// width the page has in a window of the usual size, every group has its
+// button in view with its whole caption, one click brings its page to the
+// front, and a command that brings a page forward (a click on the plot
+// shows "Return values") presses that page's button.
+void DataProcessPageTest::everyGroupOneClickAwayAtTheWindowsWidth() {
+  FPage->resize(1000, 700);
+  QTabWidget* groups = FPage->groups();
+  QVERIFY(!groups->tabBar()->isVisible());
+  QCOMPARE(groups->count(), 12);
+  const QList<QToolButton*> buttons = FPage->groupButtons()->findChildren<QToolButton*>();
+  QCOMPARE(buttons.size(), groups->count());
+  QApplication::processEvents();
+  for (int k = 0; k < groups->count(); ++k) {
+    auto* b = FPage->groupButtons()->findChild<QToolButton*>("processGroupButton" + QString::number(k));
+    QVERIFY(b);
+    QCOMPARE(b->text(), groups->tabText(k));
+    QVERIFY2(b->isVisible(), qPrintable(b->text()));
+    const QRect shown(b->mapTo(FPage.get(), QPoint(0, 0)), b->size());
+    QVERIFY2(FPage->rect().contains(shown), qPrintable(b->text()));
+    QVERIFY2(b->width() >= b->fontMetrics().horizontalAdvance(b->text()), qPrintable(b->text()));
+    QTest::mouseClick(b, Qt::LeftButton);
+    QCOMPARE(groups->currentIndex(), k);
+    QVERIFY(b->isChecked());
+  }
+  read(path("a.sm2p"));
+  QTest::mouseClick(FPage->plot(), Qt::LeftButton, {}, QPoint(FPage->plot()->width() / 2, 60));
+  const int returnValues = groups->indexOf(FPage->commandTabs()->returnValuesTab());
+  QCOMPARE(groups->currentIndex(), returnValues);
+  QVERIFY(FPage->groupButtons()->findChild<QToolButton*>("processGroupButton" + QString::number(returnValues))->isChecked());
 }
 
 QTEST_MAIN(DataProcessPageTest)
