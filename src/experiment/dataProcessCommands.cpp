@@ -78,6 +78,7 @@ void TDataProcessCommands::openTextTable() {
 void TDataProcessCommands::clearTextTable() { FControls.setItems(TProcessCommandId::textTableMemo, {}); }
 
 void TDataProcessCommands::createFromTextTable() {
+  if (FPage.refuseWhileBusy()) return;
   const TDomain domain =
       control(TProcessCommandId::tableDomainRadioGroup).itemIndex == 1 ? TDomain::dmFrequency : TDomain::dmTime;
   std::unique_ptr<TFID_2D> fresh;
@@ -93,6 +94,7 @@ void TDataProcessCommands::createFromTextTable() {
 }
 
 void TDataProcessCommands::readVnmr() {
+  if (FPage.refuseWhileBusy()) return;
   const std::string fn = FPage.view().chooseFile(TProcessDialog::vnmrFile);
   if (fn.empty()) return;
   // The points come with the parameters: a parameter file alone would give
@@ -109,6 +111,7 @@ void TDataProcessCommands::readVnmr() {
 }
 
 void TDataProcessCommands::importBrukerData() {
+  if (FPage.refuseWhileBusy()) return;
   const std::string fn = FPage.view().chooseFile(TProcessDialog::brukerFile);
   if (fn.empty()) return;
   const TFileStatus status = mirvale::importBrukerData(data(), fn, FPage.autoScale());
@@ -168,6 +171,7 @@ void TDataProcessCommands::saveField() {
 // ---------------------------------------------------------------- changes
 
 void TDataProcessCommands::alias() {
+  if (FPage.refuseWhileBusy()) return;
   const TWorkspaceResult r = aliasFID(data(), text(TProcessCommandId::aliasCountEdit));
   if (!r.ok) {
     FPage.view().showMessage(r.message);
@@ -177,26 +181,33 @@ void TDataProcessCommands::alias() {
 }
 
 void TDataProcessCommands::generate() {
-  std::unique_ptr<TFID_2D> fresh;
-  const TWorkspaceResult r =
-      generateNoise(text(TProcessCommandId::noiseALEdit), text(TProcessCommandId::noiseLengthEdit),
-                    text(TProcessCommandId::noiseAmplitudeEdit), FPage.autoScale(), TNoiseGenerator::clockSeed(),
-                    fresh, FPage.operations());
+  if (FPage.refuseWhileBusy()) return;
+  TNoiseFields fields;
+  const TWorkspaceResult r = readNoiseFields(text(TProcessCommandId::noiseALEdit), text(TProcessCommandId::noiseLengthEdit),
+                                             text(TProcessCommandId::noiseAmplitudeEdit), fields);
   if (!r.ok) {
     FPage.view().showMessage(r.message);
     return;
   }
-  FPage.setFileNameLabel("");
-  FPage.replaceProcData(std::move(fresh));
+  // The largest set takes seconds to fill: it is made off the main thread,
+  // and procData with the recorded operations stays until it is complete.
+  const bool autoscale = FPage.autoScale();
+  const std::uint64_t seed = TNoiseGenerator::clockSeed();
+  FPage.replaceWithNewSet("Generate", static_cast<std::uint64_t>(fields.al) * fields.length, noiseSet(fields),
+                          [fields, autoscale, seed](TFID_2D& set, std::string&) {
+                            return fillNoise(set, fields, autoscale, seed);
+                          });
 }
 
 void TDataProcessCommands::toggleDomain() {
+  if (FPage.refuseWhileBusy()) return;
   if (!hasData()) return;
   mirvale::toggleDomain(data());
   FPage.procDataChanged();
 }
 
 void TDataProcessCommands::addPoint() {
+  if (FPage.refuseWhileBusy()) return;
   TFID_2D& set = data();
   const std::uint32_t oldAl = set.al();
   const bool append = control(TProcessCommandId::appendRadioButton).checked;

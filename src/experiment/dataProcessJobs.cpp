@@ -1,7 +1,13 @@
 // The operations of the "Data Process" page that run off the main thread:
 // which ones do, starting them on a copy of procData, and taking their
-// result back when they end.
+// result back when they end. The worker makes its own copy of procData's
+// points, so the window does not wait for it; until the job ends, the
+// commands that would change procData are refused (the window disables
+// them), and only the display state changes.
+#include <algorithm>
+
 #include "experiment/dataProcessPage.h"
+#include "process/recipe.h"
 
 namespace mirvale {
 
@@ -18,6 +24,30 @@ bool isMatrixOperation(TProcessMode mode) {
   }
 }
 
+// The steps of a recipe applied in order to `data`, as loading it from the
+// page does: a step that asks for nothing is skipped; one refused or failed
+// stops the recipe with its message. The requests applied are kept for the
+// record.
+bool applyRecipeSteps(const TRecipe& recipe, TFID_2D& data, std::vector<TCommandRequest>& applied,
+                      std::string& message) {
+  for (const TRecipeStep& step : recipe.steps) {
+    TCommandRequest request = step.request(data);
+    TApplyResult checked;
+    if (!requestGoesAhead(data, request, checked)) {
+      if (checked.outcome != TApplyOutcome::refused) continue;
+      message = "\"" + step.text + "\": " + checked.message;
+      return false;
+    }
+    std::string failure;
+    if (!processRequest(request, data, failure)) {
+      message = "\"" + step.text + "\": " + failure;
+      return false;
+    }
+    applied.push_back(std::move(request));
+  }
+  return true;
+}
+
 }  // namespace
 
 bool TDataProcessController::refuseWhileBusy() {
@@ -27,30 +57,44 @@ bool TDataProcessController::refuseWhileBusy() {
 }
 
 bool TDataProcessController::runsInBackground(const TProcessElement& element) const {
+  return runsInBackground(std::vector<TProcessMode>{element.Mode()});
+}
+
+bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes) const {
   if (!FDispatcher) return false;
-  if (isMatrixOperation(element.Mode())) return true;
+  if (std::any_of(modes.begin(), modes.end(), isMatrixOperation)) return true;
   return static_cast<std::uint64_t>(FProcData->al()) * FProcData->length_2D() >= kBackgroundPoints;
 }
 
+void TDataProcessController::startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,
+                                      TProcessJob::TWork work, TJobEnd end) {
+  FJob = std::make_unique<TProcessJob>(
+      *FDispatcher, name, std::move(set), std::move(work),
+      [this, name](std::uint64_t done, std::uint64_t total) { FView.operationProgress(name, done, total); },
+      [this, end = std::move(end)](TProcessJob::TOutcome outcome) {
+        // The job ends with this call; its worker has already finished.
+        const std::unique_ptr<TProcessJob> job = std::move(FJob);
+        FView.operationEnded();
+        end(outcome);
+      },
+      source);
+  FView.operationProgress(name, 0, 0);
+}
+
 bool TDataProcessController::startBackground(TCommandRequest& request) {
-  std::unique_ptr<TFID_2D> copy = copyForWork(*FProcData);
-  if (!copy) return false;
+  std::unique_ptr<TFID_2D> shell = workShell(*FProcData);
+  if (!shell) return false;
   const std::string name = request.element->caption();
   // The request stays with the job: its element is what gets recorded.
   auto held = std::make_shared<TCommandRequest>(std::move(request));
-  FJob = std::make_unique<TProcessJob>(
-      *FDispatcher, name, std::move(copy),
+  startJob(
+      name, std::move(shell), FProcData.get(),
       [held](TFID_2D& set, std::string& message) { return processRequest(*held, set, message); },
-      [this, name](std::uint64_t done, std::uint64_t total) { FView.operationProgress(name, done, total); },
-      [this, held](TProcessJob::TOutcome outcome) { backgroundFinished(*held, std::move(outcome)); });
-  FView.operationProgress(name, 0, 0);
+      [this, held](TProcessJob::TOutcome& outcome) { backgroundFinished(*held, std::move(outcome)); });
   return true;
 }
 
 void TDataProcessController::backgroundFinished(TCommandRequest& request, TProcessJob::TOutcome outcome) {
-  // The job ends with this call; its worker has already finished.
-  const std::unique_ptr<TProcessJob> job = std::move(FJob);
-  FView.operationEnded();
   if (!outcome.ok) {
     FView.showMessage(outcome.message);
     return;
@@ -80,8 +124,8 @@ void TDataProcessController::rootMatrix() {
     message = element.errorMessage;
     return false;
   };
-  std::unique_ptr<TFID_2D> copy = FDispatcher ? copyForWork(*FProcData) : nullptr;
-  if (!copy) {
+  std::unique_ptr<TFID_2D> shell = FDispatcher ? workShell(*FProcData) : nullptr;
+  if (!shell) {
     std::string message;
     if (!run(*FProcData, message)) return FView.showMessage(message);
     showCurrentFID();
@@ -90,11 +134,105 @@ void TDataProcessController::rootMatrix() {
   }
   // Not recorded: the finished step takes the result and records nothing.
   auto held = std::make_shared<TCommandRequest>();
-  FJob = std::make_unique<TProcessJob>(
-      *FDispatcher, "Root Matrix", std::move(copy), run,
-      [this](std::uint64_t done, std::uint64_t total) { FView.operationProgress("Root Matrix", done, total); },
-      [this, held](TProcessJob::TOutcome outcome) { backgroundFinished(*held, std::move(outcome)); });
-  FView.operationProgress("Root Matrix", 0, 0);
+  startJob("Root Matrix", std::move(shell), FProcData.get(), run,
+           [this, held](TProcessJob::TOutcome& outcome) { backgroundFinished(*held, std::move(outcome)); });
+}
+
+// ---------------------------------------------------------------- replay and recipes
+
+bool TDataProcessController::replayInBackground() {
+  std::vector<TProcessMode> modes;
+  for (std::uint32_t i = 0; i < FOperations.Count(); ++i) modes.push_back(FOperations.Items(i).Mode());
+  if (!runsInBackground(modes)) return false;
+  std::unique_ptr<TFID_2D> shell = workShell(*FProcData);
+  if (!shell) return false;
+  // The worker runs the recorded elements themselves (a replayed element
+  // keeps what its last run reported); nothing else touches the list until
+  // the job ends.
+  auto replay = std::make_shared<TReplayResult>();
+  startJob(
+      "Apply process", std::move(shell), FProcData.get(),
+      [this, replay](TFID_2D& set, std::string&) {
+        *replay = reapplyProcessOperations(FOperations, set);
+        return true;
+      },
+      [this, replay](TProcessJob::TOutcome& outcome) {
+        if (!outcome.ok) {
+          FView.showMessage(outcome.message);
+          return;
+        }
+        // A replay that stops keeps the operations before the failing one,
+        // as one on the main thread does.
+        takeWorkResult(*FProcData, *outcome.result);
+        if (FProcData->currentFID >= FProcData->length_2D()) FProcData->currentFID = 0;
+        showCurrentFID();
+        if (!replay->ok) return FView.showProcessError(replay->errorLines);
+        redraw();
+      });
+  return true;
+}
+
+void TDataProcessController::recordRecipe(std::vector<TCommandRequest>& applied) {
+  for (const TCommandRequest& request : applied) updateListLines(FListLines, recordApplied(*FProcData, FOperations, request));
+  showListLines();
+  showCurrentFID();
+  redraw();
+}
+
+void TDataProcessController::applyRecipe(TRecipe recipe) {
+  std::vector<TProcessMode> modes;
+  for (const TRecipeStep& step : recipe.steps)
+    if (const TCommandRequest r = step.request(*FProcData); r.element) modes.push_back(r.element->Mode());
+  auto held = std::make_shared<TRecipe>(std::move(recipe));
+  auto applied = std::make_shared<std::vector<TCommandRequest>>();
+  // The whole recipe or nothing of it: the steps run on a copy, which
+  // procData takes only when every step has succeeded.
+  auto work = [held, applied](TFID_2D& set, std::string& message) {
+    return applyRecipeSteps(*held, set, *applied, message);
+  };
+  if (runsInBackground(modes)) {
+    if (std::unique_ptr<TFID_2D> shell = workShell(*FProcData)) {
+      startJob("Load recipe", std::move(shell), FProcData.get(), work,
+               [this, applied](TProcessJob::TOutcome& outcome) {
+                 if (!outcome.ok) return FView.showMessage(outcome.message);
+                 takeWorkResult(*FProcData, *outcome.result);
+                 recordRecipe(*applied);
+               });
+      return;
+    }
+  }
+  std::string message;
+  std::unique_ptr<TFID_2D> copy = copyForWork(*FProcData);
+  if (!copy) {
+    // No room for a copy: the steps run on procData itself, and those
+    // applied before a failing one stay applied and recorded.
+    const bool ok = work(*FProcData, message);
+    recordRecipe(*applied);
+    if (!ok) FView.showMessage(message);
+    return;
+  }
+  if (!work(*copy, message)) return FView.showMessage(message);
+  takeWorkResult(*FProcData, *copy);
+  recordRecipe(*applied);
+}
+
+// ---------------------------------------------------------------- new data sets
+
+void TDataProcessController::replaceWithNewSet(const std::string& name, std::uint64_t points,
+                                               std::unique_ptr<TFID_2D> set, TProcessJob::TWork fill) {
+  if (!set) return;
+  if (!FDispatcher || points < kBackgroundPoints) {
+    std::string message;
+    if (!fill(*set, message)) return FView.showMessage(message);
+    setFileNameLabel("");
+    replaceProcData(std::move(set));
+    return;
+  }
+  startJob(name, std::move(set), nullptr, std::move(fill), [this](TProcessJob::TOutcome& outcome) {
+    if (!outcome.ok) return FView.showMessage(outcome.message);
+    setFileNameLabel("");
+    replaceProcData(std::move(outcome.result));
+  });
 }
 
 }  // namespace mirvale

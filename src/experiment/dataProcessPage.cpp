@@ -103,6 +103,13 @@ void TDataProcessController::afterNewData() {
   if (!control(TProcessControlId::applyProcessCheckBox).checked) {
     discardOperations();
   } else {
+    // A big set is shown as read while the recorded operations run on a
+    // copy of it; a cancelled replay leaves it so.
+    if (FOperations.Count() > 0 && replayInBackground()) {
+      showCurrentFID();
+      redraw();
+      return;
+    }
     const TReplayResult replay = reapplyProcessOperations(FOperations, *FProcData);
     if (!replay.ok) {
       // The data keep the operations before the failing one; the plot is
@@ -178,6 +185,8 @@ void TDataProcessController::saveProcessedData() {
 
 void TDataProcessController::saveRecipe() {
   FPhasing->settle();
+  // A replay running off the main thread is still using the list.
+  if (refuseWhileBusy()) return;
   if (FOperations.Count() == 0) {
     FView.showMessage("No operations are recorded.");
     return;
@@ -206,25 +215,12 @@ void TDataProcessController::loadRecipe() {
   }
   // As `mirvale process --recipe`: names in it are taken beside it, and a
   // bad line refuses the whole recipe before anything is applied.
-  const TRecipe recipe = parseRecipe(*lines, absoluteFolder(directoryOf(fn)));
+  TRecipe recipe = parseRecipe(*lines, absoluteFolder(directoryOf(fn)));
   if (!recipe.ok) {
     FView.showMessage(fn + ": " + recipe.message);
     return;
   }
-  for (const TRecipeStep& step : recipe.steps) {
-    const TApplyResult r = applyAndRecord(*FProcData, FOperations, step.request(*FProcData));
-    if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
-      showListLines();
-      showCurrentFID();
-      redraw();
-      FView.showMessage("\"" + step.text + "\": " + r.message);
-      return;
-    }
-    updateListLines(FListLines, r);
-  }
-  showListLines();
-  showCurrentFID();
-  redraw();
+  applyRecipe(std::move(recipe));
 }
 
 // ---------------------------------------------------------------- operations

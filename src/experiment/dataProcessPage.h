@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -27,6 +28,8 @@
 #include "process/processCommands.h"
 
 namespace mirvale {
+
+struct TRecipe;
 
 enum class TProcessControlId : int {
   fileNameLabel,         // the file name above the plot
@@ -123,6 +126,17 @@ class TDataProcessController {
   std::string runningOperation() const { return FJob ? FJob->name() : std::string(); }
   // Stops it: procData stays as it was and nothing is recorded.
   void cancelOperation();
+  // True (with its message shown) while an operation runs off the main
+  // thread: the commands that change procData wait for it, for the worker
+  // reads procData meanwhile.
+  bool refuseWhileBusy();
+  // A new data set built by a command (the noise generator): `fill` fills
+  // `set`, whose parameters are set, with its FIDs; then it replaces
+  // procData as replaceProcData does, with an empty file name. A set of
+  // `points` >= kBackgroundPoints is filled off the main thread, and one
+  // that fails or is cancelled leaves procData and the list as they were.
+  void replaceWithNewSet(const std::string& name, std::uint64_t points, std::unique_ptr<TFID_2D> set,
+                         TProcessJob::TWork fill);
   // "Root Matrix": the square root of a square table into the real
   // channel and the check matrix into the imaginary one; not recorded.
   void rootMatrix();
@@ -173,14 +187,28 @@ class TDataProcessController {
   void showCurrentFID();
   void redraw();
   bool hasData() const { return FProcData->length_2D() > 0; }
-  // True (with its message shown) while an operation runs off the main
-  // thread: the commands that change procData wait for it.
-  bool refuseWhileBusy();
+  // Whether work on procData of these kinds of operation leaves the main
+  // thread.
   bool runsInBackground(const TProcessElement& element) const;
+  bool runsInBackground(const std::vector<TProcessMode>& modes) const;
   // Starts the request's operation on a copy of procData; false when the
   // copy does not fit in memory (the caller then runs it at once).
   bool startBackground(TCommandRequest& request);
   void backgroundFinished(TCommandRequest& request, TProcessJob::TOutcome outcome);
+  // Runs `work` off the main thread on `set`; with `source` (procData) the
+  // worker first copies its FIDs into `set`. `end` takes the outcome on the
+  // main thread once the job has gone; nothing when it is cancelled.
+  using TJobEnd = std::function<void(TProcessJob::TOutcome&)>;
+  void startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,
+                TProcessJob::TWork work, TJobEnd end);
+  // "Apply process" replayed on a copy of the new data off the main thread;
+  // false when the copy does not fit (the caller then replays at once).
+  bool replayInBackground();
+  // A recipe applied to procData and recorded, as a whole or not at all
+  // (off the main thread for a big set), and the requests it applied,
+  // recorded once procData holds the result.
+  void applyRecipe(TRecipe recipe);
+  void recordRecipe(std::vector<TCommandRequest>& applied);
 
   TDataProcessView& FView;
   std::string FProgramDir;

@@ -1,13 +1,14 @@
 #include "experiment/processJob.h"
 
 #include <atomic>
+#include <new>
 
 #include "process/memoryBudget.h"
 #include "process/operationProgress.h"
 
 namespace mirvale {
 
-std::unique_ptr<TFID_2D> copyForWork(const TFID_2D& set) {
+std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
   double points = 0;
   for (std::uint32_t j = 0; j < set.length_2D(); ++j) points += set.FID(j).AL();
   if (!memoryRefusal("A copy of the data", points * kBytesPerSetPoint).empty()) return nullptr;
@@ -15,10 +16,21 @@ std::unique_ptr<TFID_2D> copyForWork(const TFID_2D& set) {
   copy->setFileParameters(set.al(), set.dw(), set.sf1());
   copy->pivot = set.pivot;
   copy->fileName = set.fileName;
-  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
-    copy->add();
-    copy->FID(j) = set.FID(j);
+  return copy;
+}
+
+bool copyFIDsForWork(const TFID_2D& set, TFID_2D& shell) {
+  const std::uint32_t n = set.length_2D();
+  for (std::uint32_t j = 0; j < n; ++j) {
+    if (!operationStep(j, n)) return false;
+    shell.add(std::make_unique<TFID>(set.FID(j)));
   }
+  return operationStep(n, n);
+}
+
+std::unique_ptr<TFID_2D> copyForWork(const TFID_2D& set) {
+  std::unique_ptr<TFID_2D> copy = workShell(set);
+  if (copy) copyFIDsForWork(set, *copy);
   return copy;
 }
 
@@ -42,7 +54,7 @@ struct TProcessJob::TShared {
 
 TProcessJob::TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_ptr<TFID_2D> copy, TWork work,
                          std::function<void(std::uint64_t, std::uint64_t)> step,
-                         std::function<void(TOutcome)> finished)
+                         std::function<void(TOutcome)> finished, const TFID_2D* source)
     : FName(std::move(name)), FShared(std::make_shared<TShared>()) {
   FShared->dispatcher = &dispatcher;
   FShared->step = std::move(step);
@@ -57,11 +69,23 @@ TProcessJob::TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_
       shared->step(shared->progress.done(), shared->progress.total());
     });
   };
-  FThread = std::thread([shared = FShared, set = std::move(copy), work = std::move(work)]() mutable {
+  FThread = std::thread([shared = FShared, set = std::move(copy), work = std::move(work), source]() mutable {
     auto outcome = std::make_shared<TOutcome>();
     {
       TOperationProgressScope scope(&shared->progress);
-      outcome->ok = work(*set, outcome->message);
+      bool copied = true;
+      if (source) {
+        // The budget was checked before the job started; memory taken by
+        // others meanwhile fails the operation instead of ending the
+        // program.
+        try {
+          copied = copyFIDsForWork(*source, *set);
+        } catch (const std::bad_alloc&) {
+          copied = false;
+          outcome->message = "A copy of the data: not enough memory.";
+        }
+      }
+      if (copied) outcome->ok = work(*set, outcome->message);
     }
     if (shared->progress.cancelled()) return;
     if (outcome->ok) outcome->result = std::move(set);

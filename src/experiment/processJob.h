@@ -21,6 +21,13 @@ namespace mirvale {
 // write (al, dw, sf1, pivot, and each FID whole), none of the display
 // state. Null when it does not fit the memory budget.
 std::unique_ptr<TFID_2D> copyForWork(const TFID_2D& set);
+// The same in two steps, so that the points need not be copied on the main
+// thread: workShell takes the parameters (null when the copy would not fit
+// the memory budget), and copyFIDsForWork, on the worker, appends a copy of
+// every FID of `set`, reporting its progress; false when it was asked to
+// stop first.
+std::unique_ptr<TFID_2D> workShell(const TFID_2D& set);
+bool copyFIDsForWork(const TFID_2D& set, TFID_2D& shell);
 // procData takes the processed points and parameters of `work` (left
 // empty) and keeps its own display state.
 void takeWorkResult(TFID_2D& procData, TFID_2D& work);
@@ -38,13 +45,16 @@ class TProcessJob {
   // the message when it fails.
   using TWork = std::function<bool(TFID_2D& copy, std::string& message)>;
 
-  // Starts `work` on `copy` at once. On the main thread, `step` is told of
-  // the progress (done of total, as the operation reports it) at most once
-  // per turn of the loop, and `finished` once at the end, unless the job
-  // was cancelled or destroyed first.
+  // Starts `work` on `copy` at once. With `source`, the worker first fills
+  // `copy` (a workShell of it) with the FIDs of `source`, which nobody may
+  // change until the job has ended, been cancelled or destroyed; the main
+  // thread may go on reading it (drawing it) meanwhile. On the main
+  // thread, `step` is told of the progress (done of total, as the operation
+  // reports it) at most once per turn of the loop, and `finished` once at
+  // the end, unless the job was cancelled or destroyed first.
   TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_ptr<TFID_2D> copy, TWork work,
               std::function<void(std::uint64_t done, std::uint64_t total)> step,
-              std::function<void(TOutcome)> finished);
+              std::function<void(TOutcome)> finished, const TFID_2D* source = nullptr);
   // Cancels and waits for the worker, which stops at its next report.
   ~TProcessJob();
   TProcessJob(const TProcessJob&) = delete;

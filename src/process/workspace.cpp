@@ -4,8 +4,10 @@
 #include <cmath>
 
 #include "common/numberText.h"
+#include "data/FIDPlot.h"
 #include "process/memoryBudget.h"
 #include "process/noise.h"
+#include "process/operationProgress.h"
 #include "process/processCommands.h"
 
 namespace mirvale {
@@ -38,15 +40,17 @@ std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, 
   const double al = set.al();
   double position = 0;
   double delta = 0;
-  const char* unit = " ms";
+  std::string unit = " ms";
   if (f.domain == TDomain::dmTime) {
     position = dw * 0.001 * p;
     delta = dw * 0.001 * (static_cast<double>(p) - q);
   } else {
-    // The offset from the carrier in kHz, zero at point al / 2.
-    unit = " kHz";
-    position = 500 / dw - p * 1000 / (al * dw);
-    delta = (static_cast<double>(q) - p) * 1000 / (al * dw);
+    // The offset from the carrier, zero at point al / 2, in the unit the
+    // plot's frequency axis shows (kHz, or ppm of sf1).
+    const double perKHz = frequencyUnitPerKHz(set);
+    unit = std::string(" ") + frequencyUnitName(set);
+    position = perKHz * (500 / dw - p * 1000 / (al * dw));
+    delta = perKHz * (static_cast<double>(q) - p) * 1000 / (al * dw);
   }
   const float re = static_cast<float>(f.real.sig[p]);
   const float im = static_cast<float>(f.imag.sig[p]);
@@ -128,9 +132,8 @@ TWorkspaceResult aliasFID(TFID_2D& set, std::string_view countText) {
   return TWorkspaceResult::done();
 }
 
-TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
-                               bool autoscale, std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
-                               TProcessOperations& operations) {
+TWorkspaceResult readNoiseFields(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
+                                 TNoiseFields& fields) {
   const auto amplitude = parseNumber(amplitudeText);
   if (!amplitude) return TWorkspaceResult::refuse("Invalid expression for the noise amplitude.");
   const auto al = parseInteger(alText);
@@ -145,24 +148,45 @@ TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthT
       !refusal.empty()) {
     return TWorkspaceResult::refuse(refusal);
   }
-  operations.Delete();
-  const auto points = static_cast<std::uint32_t>(*al);
-  auto set = std::make_unique<TFID_2D>(1.0f, points);
+  fields.al = static_cast<std::uint32_t>(*al);
+  fields.length = static_cast<std::uint32_t>(*length);
+  fields.amplitude = *amplitude;
+  return TWorkspaceResult::done();
+}
+
+std::unique_ptr<TFID_2D> noiseSet(const TNoiseFields& fields) {
+  auto set = std::make_unique<TFID_2D>(1.0f, fields.al);
   set->Setsf1(100);
+  return set;
+}
+
+bool fillNoise(TFID_2D& set, const TNoiseFields& fields, bool autoscale, std::uint64_t seed) {
   // One sequence for the whole set: seeding again from the clock for every
   // FID would repeat the noise of FIDs made within one clock tick.
   TNoiseGenerator generator(seed);
-  for (std::int64_t j = 0; j < *length; ++j) {
-    set->add();
-    TFID& f = set->FID(set->length_2D() - 1);
-    f.SetDW(set->dw());
-    generator.fill(f, *amplitude);
+  for (std::uint32_t j = 0; j < fields.length; ++j) {
+    if (!operationStep(j, fields.length)) return false;
+    set.add();
+    TFID& f = set.FID(set.length_2D() - 1);
+    f.SetDW(set.dw());
+    generator.fill(f, fields.amplitude);
   }
-  set->xPointLeft = 0;
-  set->setXini(0);
-  set->setXfin(points - 1);
-  set->autoscale = autoscale;
-  set->currentFID = set->length_2D() - 1;
+  set.xPointLeft = 0;
+  set.setXini(0);
+  set.setXfin(fields.al - 1);
+  set.autoscale = autoscale;
+  set.currentFID = set.length_2D() - 1;
+  return operationStep(fields.length, fields.length);
+}
+
+TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
+                               bool autoscale, std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
+                               TProcessOperations& operations) {
+  TNoiseFields fields;
+  if (const TWorkspaceResult r = readNoiseFields(alText, lengthText, amplitudeText, fields); !r.ok) return r;
+  operations.Delete();
+  auto set = noiseSet(fields);
+  fillNoise(*set, fields, autoscale, seed);
   procData = std::move(set);
   return TWorkspaceResult::done();
 }

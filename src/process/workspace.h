@@ -32,7 +32,8 @@ struct TWorkspaceResult {
 
 // The "Return values" lines for a click on point p of the current FID, the
 // previous click being the set's latestClickedXPosition; values in general
-// format with 5 significant digits. The caller then sets
+// format with 5 significant digits; positions of a spectrum in the unit of
+// its frequency axis (kHz, or ppm with ppmAxis). The caller then sets
 // latestClickedXPosition = p.
 std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p);
 // The same with the previous click q given.
@@ -52,9 +53,24 @@ TWorkspaceResult fieldLines(const TFID_2D& set, std::string_view gyromagneticRat
 // set or n below 2.
 TWorkspaceResult aliasFID(TFID_2D& set, std::string_view countText);
 
-// "Generate": a new set of al points x length_2D FIDs of complex Gaussian
-// noise (dw 1 us, sf1 100 MHz) replaces procData and the recorded
-// operations are discarded; a refusal leaves both as they were.
+// "Generate" in its steps: the fields read and checked (al 1 ... 32768,
+// length_2D 1 ... 8192, and room for the set); the empty set of al points,
+// dw 1 us and sf1 100 MHz; and its length_2D FIDs of complex Gaussian
+// noise, reported FID by FID as an operation's progress (false when asked
+// to stop), with the display of a new set.
+struct TNoiseFields {
+  std::uint32_t al = 0;
+  std::uint32_t length = 0;
+  double amplitude = 0;
+};
+TWorkspaceResult readNoiseFields(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
+                                 TNoiseFields& fields);
+std::unique_ptr<TFID_2D> noiseSet(const TNoiseFields& fields);
+bool fillNoise(TFID_2D& set, const TNoiseFields& fields, bool autoscale, std::uint64_t seed);
+
+// "Generate" at once: a new set of al points x length_2D FIDs of complex
+// Gaussian noise replaces procData and the recorded operations are
+// discarded; a refusal leaves both as they were.
 TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
                                bool autoscale, std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
                                TProcessOperations& operations);
