@@ -5,6 +5,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -86,9 +87,15 @@ void TDataSavingPanel::pathButtonClick() {
 void TDataSavingPanel::loadExperimentButtonClick() {
   // The refusal during a run comes before the file dialog.
   if (FMain.state().running) return FMain.loadExperimentButtonClick("");
-  const std::string chosen = FChoose(TWorkspaceDialog::loadExperiment, FMain.state().dataFilePath, "");
-  if (!chosen.empty()) FMain.loadExperimentButtonClick(chosen);
-  showFields();
+  // The experiment's program replaces the editor text: unsaved edits are
+  // asked about before the dialog.
+  FMain.confirmEditorDiscard([panel = QPointer<TDataSavingPanel>(this)](bool yes) {
+    if (!yes || !panel) return;
+    TMainController& main = panel->FMain;
+    const std::string chosen = panel->FChoose(TWorkspaceDialog::loadExperiment, main.state().dataFilePath, "");
+    if (!chosen.empty()) main.loadExperimentButtonClick(chosen);
+    if (panel) panel->showFields();
+  });
 }
 
 }  // namespace mirvale

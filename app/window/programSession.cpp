@@ -253,6 +253,7 @@ bool TProgramSession::loadDemonstration() {
 
 bool TProgramSession::shutDown() {
   if (FShutDown) return true;
+  if (FShutDownAsking) return false;
   // The window's outer place and size go into nmr.ini.
   const QRect outer = FWindow->frameGeometry();
   FConfig.window = {outer.left(), outer.top(), FWindow->width(), FWindow->height()};
@@ -260,7 +261,9 @@ bool TProgramSession::shutDown() {
   // The question (a run under way) is answered later: the window stays
   // open now and closes from the answer when the operator agreed.
   auto deciding = std::make_shared<bool>(true);
+  FShutDownAsking = true;
   FController->shutDown(FConfig, FNmrIni, [this, deciding](TMainController::TShutdown result) {
+    FShutDownAsking = false;
     if (result == TMainController::TShutdown::cancelled || FShutDown) return;
     FShutDown = true;
     // Answered later: the window closes now.

@@ -106,6 +106,8 @@ class TProgramSession {
   std::unique_ptr<TGPIBLibrary> FGPIBLibrary;
   std::unique_ptr<TGPIBLink> FGPIBLink;
   bool FShutDown = false;
+  // A question of the shutdown is open; another close request waits for it.
+  bool FShutDownAsking = false;
 };
 
 }  // namespace mirvale

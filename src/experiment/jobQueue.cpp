@@ -206,6 +206,7 @@ TJobQueue::TJobQueue(TMainController& controller, TDispatcher& dispatcher, TCloc
 }
 
 TJobQueue::~TJobQueue() {
+  *FAlive = false;
   FController.jobFinished = nullptr;
   FController.stopJob = nullptr;
   // The worker gives up its pending main-thread call once told to stop, so
@@ -252,6 +253,13 @@ void TJobQueue::deleteSelectedRow() {
 }
 
 void TJobQueue::setIntervalSeconds(int seconds) { FIntervalS = std::clamp(seconds, 1, 30); }
+
+void TJobQueue::runJobAfterEditorQuestion() {
+  if (FRows.empty() || running()) return;
+  FController.confirmEditorDiscard([this, alive = FAlive](bool yes) {
+    if (yes && *alive) runJobButtonClick();
+  });
+}
 
 bool TJobQueue::runJobButtonClick() {
   if (FRows.empty() || running()) return false;

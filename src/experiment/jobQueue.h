@@ -41,6 +41,10 @@ class TJobQueue {
   // "Run job"; false when the list is empty or a queue runs.
   bool runJobButtonClick();
 
+  // Asks about unsaved edits of the editor first (the jobs' programs
+  // replace its text), then starts the queue when the operator agrees.
+  void runJobAfterEditorQuestion();
+
   const std::vector<std::string>& rows() const { return FRows; }
   int selectedRow() const { return FSelected; }
   int intervalSeconds() const { return FIntervalS; }
@@ -72,6 +76,8 @@ class TJobQueue {
   std::vector<std::string> FFailures;
   int FFinished = 0;
   std::unique_ptr<TExpJobThread> FThread;
+  // Cleared when the queue goes; an answer that comes later checks it.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 }  // namespace mirvale

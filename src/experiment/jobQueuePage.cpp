@@ -79,7 +79,7 @@ void TJobQueuePageController::runJobButtonClick() {
     FQueue.setIntervalSeconds(static_cast<int>(*seconds));
   FPage.setText(TJobControlId::jobIntervalEdit, std::to_string(FQueue.intervalSeconds()));
   FPage.setPosition(TJobControlId::jobIntervalEdit, FQueue.intervalSeconds());
-  FQueue.runJobButtonClick();
+  FQueue.runJobAfterEditorQuestion();
 }
 
 }  // namespace mirvale

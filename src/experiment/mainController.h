@@ -82,8 +82,14 @@ class TMainController {
     // The editor holds edits that are not saved.
     std::function<bool()> modified;
     std::function<void()> compileAndTransfer;
+    // Tells true at once when the editor holds no unsaved edits; otherwise
+    // asks the operator whether to drop them and tells the answer.
+    std::function<void(std::function<void(bool)> answered)> confirmDiscard;
   };
   TProgramEditor programEditor;
+  // What replaces or closes the editor text asks first: answered(true)
+  // when there is nothing to lose or the operator agreed to drop the edits.
+  void confirmEditorDiscard(std::function<void(bool)> answered);
   // The experiment queue: told that the run finished, or to stop.
   std::function<void()> jobFinished;
   std::function<void()> stopJob;
@@ -220,8 +226,9 @@ class TMainController {
   // sent, the GPIB instrument opened when the configuration uses it.
   void startUp(const TConfiguration& config);
   enum class TShutdown { cancelled, exitedDuringRun, exited };
-  // The shutdown. A run under way is stopped only when the operator agrees
-  // (else cancelled, nothing changes), and then nmr.ini is not written; a
+  // The shutdown. Unsaved edits of the editor are dropped, and a run under
+  // way is stopped, only when the operator agrees (else cancelled, nothing
+  // changes); after a stopped run nmr.ini is not written; a
   // normal exit writes the state back into config and saves nmrIni. done
   // is told the outcome once the question (if any) has been answered;
   // config and nmrIni must live until then.
@@ -326,6 +333,7 @@ class TMainController {
   void joinReceiveThread();
   bool filterOn() const { return FState.digitalFilter.Taps() > 0; }
   void recomputeAutomaticCutoff();
+  void shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
   // Runs fn on the main thread later unless the controller is gone by then.
   std::function<void()> guarded(std::function<void()> fn);
   // The same for an answer to a question.

@@ -64,6 +64,13 @@ TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController
   FMain.programEditor.open = [this](const std::string& path) { return loadPulseProgram(path); };
   FMain.programEditor.modified = [this] { return FModified; };
   FMain.programEditor.compileAndTransfer = [this] { compileAndTransferButtonClick(); };
+  FMain.programEditor.confirmDiscard = [this](std::function<void(bool)> answered) {
+    if (!FModified) return answered(true);
+    // A text that belongs to no file yet is asked about as New asks.
+    const std::string& name = editorFileName();
+    FView.ask(name.empty() ? kDiscardQuestion : fileNameOf(name) + " has been modified. Are you sure to discard it?",
+              std::move(answered));
+  };
 }
 
 TWorkspaceController::~TWorkspaceController() {

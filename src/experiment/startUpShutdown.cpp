@@ -58,7 +58,25 @@ void TMainController::startUp(const TConfiguration& config) {
   }
 }
 
+void TMainController::confirmEditorDiscard(std::function<void(bool)> answered) {
+  if (!programEditor.confirmDiscard) return answered(true);
+  programEditor.confirmDiscard(guarded(std::move(answered)));
+}
+
 void TMainController::shutDown(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done) {
+  // The editor's question comes first: until both are answered nothing has
+  // been stopped or closed.
+  confirmEditorDiscard([this, &config, &nmrIni, done](bool yes) {
+    if (!yes) {
+      if (done) done(TShutdown::cancelled);
+      return;
+    }
+    shutDownAfterEditor(config, nmrIni, done);
+  });
+}
+
+void TMainController::shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni,
+                                          std::function<void(TShutdown)> done) {
   if (FState.running || FRunActive) {
     FView.ask("The pulse program is still running. Exit anyway?", guarded([this, done](bool yes) {
                 if (!yes) {

@@ -80,6 +80,7 @@ class WindowTest : public QObject, TWindowSessionHarness {
   void compileEmptiesTheOldProgramsPagesUntilTheTransfer();
   void compileErrorGoesToTheMessagePaneAndNothingIsSent();
   void editorShortcutsAndQuitThroughTheShutdown();
+  void unsavedEditsAreAskedAboutBeforeQuitAndLoadExperiment();
   void eventLoopTurnsDuringAFullSizeTransfer();
   void tourWritesAPictureOfEveryPage();
 
@@ -494,6 +495,30 @@ void WindowTest::editorShortcutsAndQuitThroughTheShutdown() {
   QVERIFY(ini.loadFromFile(FSession->iniFileName()));
   QCOMPARE(ini.readString("HISTORY", "filename_0", ""), a);
   QCOMPARE(ini.readInteger("WINDOW", "width", 0), FSession->window().width());
+}
+
+void WindowTest::unsavedEditsAreAskedAboutBeforeQuitAndLoadExperiment() {
+  const std::string a = write("a.ppg", onePulse(2));
+  QVERIFY(FSession->workspace().loadPulseProgram(a));
+  auto* editor = find<QPlainTextEdit>("PPGMemo");
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_End, Qt::ControlModifier);
+  QTest::keyClicks(editor, "{ kept }");
+  const QString typed = editor->toPlainText();
+  FAnswer = false;
+  FFiles = {write("other.exp", "")};
+  click("loadExperimentButton");
+  QCOMPARE(FFiles.size(), std::size_t{1});
+  QTest::keyClick(editor, Qt::Key_Q, Qt::ControlModifier);
+  QVERIFY(FSession->window().isVisible());
+  const std::string asked = "a.ppg has been modified. Are you sure to discard it?";
+  QCOMPARE(FQuestions, (std::vector<std::string>{asked, asked}));
+  QCOMPARE(find<QPlainTextEdit>("PPGMemo")->toPlainText(), typed);
+  QVERIFY(!fileExists(FSession->iniFileName()));
+  FAnswer = true;
+  FSession->window().close();
+  QVERIFY(!FSession->window().isVisible());
+  QVERIFY(fileExists(FSession->iniFileName()));
 }
 
 void WindowTest::eventLoopTurnsDuringAFullSizeTransfer() {

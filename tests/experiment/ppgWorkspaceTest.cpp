@@ -6,7 +6,9 @@
 
 #include "common/textFile.h"
 #include "controllerFixture.h"
+#include "common/iniFile.h"
 #include "experiment/configuration.h"
+#include "experiment/jobQueue.h"
 #include "experiment/ppgWorkspace.h"
 
 namespace mirvale::test {
@@ -358,6 +360,45 @@ TEST_F(WorkspaceTest, HistoryAndFolderGoBackToTheConfiguration) {
   workspace->shutDown(out);
   EXPECT_EQ(out.editorHistory, (std::vector<std::string>{b, a}));
   EXPECT_EQ(out.ppgFolder, dir + "/");
+}
+
+// Exit and the experiment queue replace or drop the editor text: unsaved
+// edits are asked about first, and No leaves the text, the link and nmr.ini
+// as they were.
+TEST_F(WorkspaceTest, UnsavedEditsAreAskedAboutBeforeExitAndBeforeAQueueRuns) {
+  const std::string a = file("a.ppg", "one\n");
+  ASSERT_TRUE(workspace->loadPulseProgram(a));
+  workspace->PPGMemoChange({"one", "two"});
+  const std::string iniFile = dir + "/nmr.ini";
+  TIniFile nmrIni;
+  TConfiguration config = loadConfiguration(iniFile, nmrIni, dir + "/");
+  auto exit = [&] {
+    auto outcome = TMainController::TShutdown::exitedDuringRun;
+    controller->shutDown(config, nmrIni, [&](TMainController::TShutdown o) { outcome = o; });
+    pumpIdle();
+    return outcome;
+  };
+
+  TJobQueue queue(*controller, dispatcher, clock);
+  queue.addJob(file("job.exp"));
+  wview.answer = false;
+  queue.runJobAfterEditorQuestion();
+  EXPECT_FALSE(queue.running());
+  EXPECT_EQ(exit(), TMainController::TShutdown::cancelled);
+  const std::string asked = "a.ppg has been modified. Are you sure to discard it?";
+  EXPECT_EQ(wview.questions, (std::vector<std::string>{asked, asked}));
+  EXPECT_TRUE(workspace->modified());
+  EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), (std::vector<std::string>{"one", "two"}));
+  EXPECT_TRUE(link->usbOpen());
+  EXPECT_FALSE(fileExists(iniFile));
+
+  // A text of no file is asked about as New asks.
+  wview.answer = true;
+  workspace->NewButtonClick();
+  workspace->PPGMemoChange({"three"});
+  EXPECT_EQ(exit(), TMainController::TShutdown::exited);
+  EXPECT_EQ(wview.questions.back(), "Are you sure to discard the current texts without saving?");
+  EXPECT_TRUE(fileExists(iniFile));
 }
 
 }  // namespace
