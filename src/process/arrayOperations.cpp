@@ -78,83 +78,116 @@ void reflector(const double* col, std::uint32_t y, double* u, double& e, double&
   h /= 2;
 }
 
+// The real channel of a square set turned over its diagonal: row j of the
+// table is column j of the set (point j of every FID).
+TTable turnedRealTable(const TFID_2D& set) {
+  const std::uint32_t n = set.al();
+  TTable t(static_cast<std::size_t>(n) * n);
+  std::vector<const double*> from(n);
+  std::vector<double*> to(n);
+  for (std::uint32_t j = 0; j < n; ++j) {
+    from[j] = set.FID(j).real.sig.data();
+    to[j] = &t[at(j, 0, n)];
+  }
+  pointkernel::transposeRows(from.data(), n, n, to.data());
+  return t;
+}
+
+// Writes the turned table t back into the real channel of the square set.
+void writeTurnedReal(const TTable& t, TFID_2D& set) {
+  const std::uint32_t n = set.al();
+  std::vector<const double*> from(n);
+  std::vector<double*> to(n);
+  for (std::uint32_t j = 0; j < n; ++j) {
+    from[j] = &t[at(j, 0, n)];
+    to[j] = set.FID(j).real.sig.data();
+  }
+  pointkernel::transposeRows(from.data(), n, n, to.data());
+}
+
 // Householder reduction of the symmetric table a (n x n) to tridiagonal
 // form, accumulating the transformation in z so that a_in = z^T a_out z.
 // The reflector of step y acts on indices below y; `progress` shows the
 // steps done.
 //
-// Each step reads the rows of a twice, for p = a u and for the rank-two
-// update. The next step's reflector depends only on one column of the
-// update, so it is worked out first, and the next step's products of the
-// updated rows with it are taken while those rows are still in the cache.
-void tridiagonalize(TTable& a, TTable& z, std::uint32_t n, TProgress* progress) {
-  // Rows updated together before their products with the next reflector.
-  constexpr std::uint32_t kRowGroup = 4;
+// The table comes and goes turned over (row j of t is column j of a), so
+// that the products p = a u are sums of whole rows. The next step's
+// reflector depends only on one column of this step's update, so that
+// column is updated first, and the next step's products are taken from
+// the other rows in the same pass as their update: one pass over the table
+// per step.
+void tridiagonalize(TTable& t, TTable& z, std::uint32_t n, TProgress* progress) {
   std::fill(z.begin(), z.end(), 0.0);
   for (std::uint32_t i = 0; i < n; ++i) z[at(i, i, n)] = 1;
-  std::vector<double> u(n), p(n), col(n), uNext(n), pNext(n);
-  std::vector<std::vector<double>> reflections;
-  std::vector<double> scales;
+  std::vector<double> u(n), p(n), c(n), uNext(n), pNext(n);
+  // The reflections one after the other, and their vectors divided by
+  // their scales, for z.
+  std::vector<double> reflections, quotients;
+  std::vector<std::size_t> starts;
+  reflections.reserve(static_cast<std::size_t>(n) * (n - 1) / 2);
+  quotients.reserve(reflections.capacity());
   bool productsReady = false;
   if (progress) progress->setMaximum(n);
   for (std::uint32_t y = n - 1; y >= 1; --y) {
     if (progress) progress->setPosition(n - 1 - y);
     // A decomposition stopped half way is thrown away by its caller.
     if (!operationStep(n - 1 - y, n)) break;
-    for (std::uint32_t k = 0; k < y; ++k) col[k] = a[at(k, y, n)];
+    // Column y of a above the diagonal is row y of t.
     double e = 0;
     double h = 0;
-    reflector(col.data(), y, u.data(), e, h);
+    reflector(&t[at(y, 0, n)], y, u.data(), e, h);
     if (h == 0) {
       productsReady = false;
       continue;
     }
     if (productsReady) {
-      std::copy_n(pNext.begin(), y + 1, p.begin());
+      // Taken in the last step's update.
+      std::swap(p, pNext);
     } else {
-      pointkernel::matrixVector(a.data(), n, y + 1, u.data(), y, p.data());
+      pointkernel::columnProducts(t.data(), n, y, u.data(), y, p.data());
     }
-    for (std::uint32_t i = 0; i <= y; ++i) p[i] /= h;
+    for (std::uint32_t i = 0; i < y; ++i) p[i] /= h;
     double kk = 0;
     for (std::uint32_t i = 0; i < y; ++i) kk += u[i] * p[i];
     kk /= h;
-    // Column y - 1 as the update below leaves it, and the next reflector.
+    for (std::uint32_t i = 0; i < y; ++i) c[i] = u[i] * kk;
+    // Column y - 1 as the update leaves it, and the next reflector.
+    std::uint32_t rest = y;
     productsReady = false;
     if (y >= 2) {
-      const std::uint32_t c = y - 1;
-      for (std::uint32_t k = 0; k < c; ++k) col[k] = a[at(k, c, n)] - p[k] * u[c] - u[k] * p[c] + u[c] * (u[k] * kk);
+      rest = y - 1;
+      pointkernel::reduceRows(t.data(), n, rest, 1, y, p.data(), u.data(), c.data(), nullptr, nullptr);
       double eNext = 0;
       double hNext = 0;
-      reflector(col.data(), c, uNext.data(), eNext, hNext);
+      reflector(&t[at(rest, 0, n)], rest, uNext.data(), eNext, hNext);
       productsReady = hNext != 0;
     }
-    for (std::uint32_t i0 = 0; i0 < y; i0 += kRowGroup) {
-      const std::uint32_t rows = std::min(kRowGroup, y - i0);
-      for (std::uint32_t i = i0; i < i0 + rows; ++i) {
-        pointkernel::rankTwoRow(&a[at(i, 0, n)], p[i], u[i], u[i] * kk, u.data(), p.data(), y);
-      }
-      if (productsReady) pointkernel::matrixVector(&a[at(i0, 0, n)], n, rows, uNext.data(), y - 1, &pNext[i0]);
-    }
+    pointkernel::reduceRows(t.data(), n, 0, rest, y, p.data(), u.data(), c.data(),
+                            productsReady ? uNext.data() : nullptr, pNext.data());
     for (std::uint32_t i = 0; i + 1 < y; ++i) {
-      a[at(i, y, n)] = 0;
-      a[at(y, i, n)] = 0;
+      t[at(i, y, n)] = 0;
+      t[at(y, i, n)] = 0;
     }
-    a[at(y - 1, y, n)] = e;
-    a[at(y, y - 1, n)] = e;
+    t[at(y - 1, y, n)] = e;
+    t[at(y, y - 1, n)] = e;
     // z = (I - u u^T / h) z on the rows below y. The reflections do not
     // depend on z, so they are kept and applied together at the end.
-    reflections.emplace_back(u.begin(), u.begin() + y);
-    scales.push_back(h);
+    starts.push_back(reflections.size());
+    reflections.insert(reflections.end(), u.begin(), u.begin() + y);
+    for (std::uint32_t i = 0; i < y; ++i) quotients.push_back(u[i] / h);
   }
-  std::vector<const double*> vectors(reflections.size());
-  std::vector<std::uint32_t> lengths(reflections.size());
-  for (std::size_t r = 0; r < reflections.size(); ++r) {
-    vectors[r] = reflections[r].data();
-    lengths[r] = static_cast<std::uint32_t>(reflections[r].size());
+  const std::size_t count = starts.size();
+  std::vector<const double*> vectors(count), factors(count);
+  std::vector<std::uint32_t> lengths(count);
+  for (std::size_t r = 0; r < count; ++r) {
+    vectors[r] = reflections.data() + starts[r];
+    factors[r] = quotients.data() + starts[r];
+    const std::size_t end = r + 1 < count ? starts[r + 1] : reflections.size();
+    lengths[r] = static_cast<std::uint32_t>(end - starts[r]);
   }
   std::vector<double> strip(static_cast<std::size_t>(pointkernel::kReflectionStrip) * n);
-  pointkernel::applyReflections(z.data(), n, vectors.data(), lengths.data(), scales.data(),
-                                static_cast<std::uint32_t>(reflections.size()), strip.data());
+  pointkernel::applyReflections(z.data(), n, vectors.data(), factors.data(), lengths.data(),
+                                static_cast<std::uint32_t>(count), strip.data());
 }
 
 }  // namespace
@@ -455,13 +488,15 @@ std::int32_t THausholder::Process(TFID_2D& FID2D) {
   errorMessage.clear();
   if (!isSquare(FID2D)) return fail("Hausholder decomposition requires nxn matrix.");
   const std::uint32_t n = FID2D.al();
-  if (auto why = operationMemoryRefusal(caption(), FID2D, 16.0 * n * n, n, n); !why.empty()) return fail(why);
-  TTable a = realTable(FID2D);
-  TTable z(a.size());
-  tridiagonalize(a, z, n, nullptr);
+  // The table, the transformation and the kept reflections (their vectors
+  // and quotients, half a table each).
+  if (auto why = operationMemoryRefusal(caption(), FID2D, 24.0 * n * n, n, n); !why.empty()) return fail(why);
+  TTable t = turnedRealTable(FID2D);
+  TTable z(t.size());
+  tridiagonalize(t, z, n, nullptr);
+  writeTurnedReal(t, FID2D);
   for (std::uint32_t i = 0; i < n; ++i) {
     TFID& f = FID2D.FID(i);
-    std::copy_n(a.begin() + at(i, 0, n), n, f.real.sig.begin());
     std::copy_n(z.begin() + at(i, 0, n), n, f.imag.sig.begin());
     std::fill(f.abs.sig.begin(), f.abs.sig.end(), 0.0);
   }
@@ -473,8 +508,9 @@ std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
   errorMessage.clear();
   if (!isSquare(FID2D)) return fail("This operation is applicable to a square matrix");
   const std::uint32_t n = FID2D.al();
-  if (auto why = operationMemoryRefusal("Root Matrix", FID2D, 40.0 * n * n, n, n); !why.empty()) return fail(why);
-  TTable a = realTable(FID2D);
+  if (auto why = operationMemoryRefusal("Root Matrix", FID2D, 48.0 * n * n, n, n); !why.empty()) return fail(why);
+  // The reduction works on the table turned over: a[k][l] is a[at(l, k)].
+  TTable a = turnedRealTable(FID2D);
   TTable z(a.size());
   if (progress) progress->setVisible(true);
   tridiagonalize(a, z, n, progress);
@@ -482,7 +518,7 @@ std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
   if (progress) progress->setMaximum(n - 1);
   for (std::uint32_t k = 0; k + 1 < n; ++k) {
     if (progress) progress->setPosition(k + 1);
-    const double c = a[at(k, k + 1, n)];
+    const double c = a[at(k + 1, k, n)];
     if (c == 0) continue;
     const double diff = a[at(k + 1, k + 1, n)] - a[at(k, k, n)];
     const double theta = diff * 0.5 / c;

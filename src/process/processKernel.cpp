@@ -42,18 +42,19 @@ void productPanel(const double* a, const double* b, std::uint32_t m, double* acc
   kernels().productPanel(a, b, m, acc);
 }
 
-void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
-                  double* out) {
-  kernels().matrixVector(a, stride, rows, u, len, out);
+void columnProducts(const double* t, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                    double* out) {
+  kernels().columnProducts(t, stride, rows, u, len, out);
 }
 
-void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n) {
-  kernels().rankTwoRow(row, pi, ui, uk, u, p, n);
+void reduceRows(double* t, std::uint32_t stride, std::uint32_t first, std::uint32_t rows, std::uint32_t len,
+                const double* p, const double* u, const double* c, const double* uNext, double* pNext) {
+  kernels().reduceRows(t, stride, first, rows, len, p, u, c, uNext, pNext);
 }
 
-void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count, double* scratch) {
-  kernels().applyReflections(z, n, u, len, h, count, scratch);
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const double* const* f,
+                      const std::uint32_t* len, std::uint32_t count, double* scratch) {
+  kernels().applyReflections(z, n, u, f, len, count, scratch);
 }
 
 void addScaledToFloat(float* row, double f, const double* x, std::uint32_t n) {

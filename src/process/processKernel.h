@@ -38,25 +38,36 @@ constexpr std::uint32_t kPanelRows = 4;
 constexpr std::uint32_t kPanelCols = 8;
 void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
 
-// out[i] = sum over j < len of a[i * stride + j] u[j] for i < rows, each sum
+// The Householder reduction works on the transposed table t (row j of t is
+// column j of the symmetric table), so that its products are sums of rows.
+//
+// out[i] = sum over j < rows of t[j * stride + i] u[j] for i < len, each sum
 // taken in the order of j from 0.
-void matrixVector(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
-                  double* out);
+void columnProducts(const double* t, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,
+                    double* out);
 
-// row[j] = row[j] - pi u[j] - ui p[j] + u[j] uk for j < n: the symmetric
-// rank-two update of one row of the Householder reduction.
-void rankTwoRow(double* row, double pi, double ui, double uk, const double* u, const double* p, std::uint32_t n);
+// The symmetric rank-two update of one reduction step on rows first <= j <
+// first + rows of t, over the first len values of each:
+//   t[j][i] = t[j][i] - p[i] u[j] - u[i] p[j] + c[i] u[j]   (c[i] = u[i] kk),
+// evaluated left to right. With uNext given, the next step's products are
+// taken from the updated rows in the same pass:
+//   pNext[i] = sum over those j of t[j][i] uNext[j] (j in order).
+void reduceRows(double* t, std::uint32_t stride, std::uint32_t first, std::uint32_t rows, std::uint32_t len,
+                const double* p,
+                const double* u, const double* c, const double* uNext, double* pNext);
 
 // Applies the reflections z = (I - u_r u_r^T / h_r) z to the table z (n x
 // n, row-major), r = 0 .. count - 1 in order; reflection r acts on the
-// first len[r] rows and u[r] holds len[r] values. Per column as the plain
-// loops: v = u^T z summed over the rows in order, then z[i] -= (u[i] / h)
-// v, column strip by column strip so that a strip of every row stays in
-// the cache through all the reflections. `scratch` holds kReflectionStrip
-// x n values.
+// first len[r] rows, u[r] holds len[r] values and f[r] the quotients
+// u[r][i] / h_r. Per column as the plain loops: v = u^T z summed over the
+// rows in order, then z[i] -= f[i] v. Each column is independent of the
+// others, so the table is worked on in column strips that stay in the
+// cache through all the reflections, and one pass over a strip applies
+// reflection r and sums the products of reflection r + 1. `scratch` holds
+// kReflectionStrip x n values.
 constexpr std::uint32_t kReflectionStrip = 32;
-void applyReflections(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len, const double* h,
-                      std::uint32_t count, double* scratch);
+void applyReflections(double* z, std::uint32_t n, const double* const* u, const double* const* f,
+                      const std::uint32_t* len, std::uint32_t count, double* scratch);
 
 // row[j] = (float)(row[j] + f x[j]) for j < n, the sum taken in 64 bits:
 // the 32-bit accumulation of the Householder recomposition.

@@ -176,94 +176,182 @@ inline void productPanelImpl(const double* __restrict a, const double* __restric
   }
 }
 
-inline void matrixVectorImpl(const double* a, std::uint32_t stride, std::uint32_t rows, const double* u,
-                             std::uint32_t len, double* out) {
+// Rows of the transposed table in blocks of kReduceRows: the vectors of p,
+// u, c and of the products are loaded once for the whole block, and every
+// product still sums its rows in order.
+constexpr std::uint32_t kReduceRows = 4;
+
+template <std::uint32_t R>
+inline void columnProductsBlock(const double* t, std::uint32_t stride, std::uint32_t j0, const double* __restrict u,
+                                std::uint32_t len, double* __restrict out) {
+  const double* row[R];
+  double uj[R];
+  for (std::uint32_t r = 0; r < R; ++r) {
+    row[r] = t + static_cast<std::size_t>(j0 + r) * stride;
+    uj[r] = u[j0 + r];
+  }
   std::uint32_t i = 0;
-#if MIRVALE_POINT_LANES == 4
-  // Four rows at once, each in its own lane: a 4 x 4 block is turned in the
-  // registers so that lane r sums row i + r in the order of j.
-  const std::uint32_t lenBlocks = len - len % 4;
-  for (; i + 4 <= rows; i += 4) {
-    const double* r0 = a + static_cast<std::size_t>(i) * stride;
-    const double* r1 = r0 + stride;
-    const double* r2 = r1 + stride;
-    const double* r3 = r2 + stride;
-    TVec acc = {};
-    std::uint32_t j = 0;
-    for (; j < lenBlocks; j += 4) {
-      const TVec x0 = loadVec(r0 + j), x1 = loadVec(r1 + j), x2 = loadVec(r2 + j), x3 = loadVec(r3 + j);
-      const TVec t0 = MIRVALE_SHUFFLE(x0, x1, 0, 4, 2, 6);
-      const TVec t1 = MIRVALE_SHUFFLE(x0, x1, 1, 5, 3, 7);
-      const TVec t2 = MIRVALE_SHUFFLE(x2, x3, 0, 4, 2, 6);
-      const TVec t3 = MIRVALE_SHUFFLE(x2, x3, 1, 5, 3, 7);
-      acc += MIRVALE_SHUFFLE(t0, t2, 0, 1, 4, 5) * u[j];
-      acc += MIRVALE_SHUFFLE(t1, t3, 0, 1, 4, 5) * u[j + 1];
-      acc += MIRVALE_SHUFFLE(t0, t2, 2, 3, 6, 7) * u[j + 2];
-      acc += MIRVALE_SHUFFLE(t1, t3, 2, 3, 6, 7) * u[j + 3];
-    }
-    for (; j < len; ++j) acc += TVec{r0[j], r1[j], r2[j], r3[j]} * u[j];
+  for (; i + kLanes <= len; i += kLanes) {
+    TVec acc = loadVec(out + i);
+    for (std::uint32_t r = 0; r < R; ++r) acc += loadVec(row[r] + i) * uj[r];
     storeVec(out + i, acc);
   }
-#endif
-  for (; i < rows; ++i) {
-    const double* row = a + static_cast<std::size_t>(i) * stride;
-    double s = 0;
-    for (std::uint32_t j = 0; j < len; ++j) s += row[j] * u[j];
-    out[i] = s;
+  for (; i < len; ++i) {
+    double acc = out[i];
+    for (std::uint32_t r = 0; r < R; ++r) acc += row[r][i] * uj[r];
+    out[i] = acc;
   }
 }
 
-inline void rankTwoRowImpl(double* __restrict row, double pi, double ui, double uk, const double* __restrict u,
-                           const double* __restrict p, std::uint32_t n) {
-  for (std::uint32_t j = 0; j < n; ++j) row[j] = row[j] - pi * u[j] - ui * p[j] + u[j] * uk;
+inline void columnProductsImpl(const double* t, std::uint32_t stride, std::uint32_t rows, const double* u,
+                               std::uint32_t len, double* out) {
+  for (std::uint32_t i = 0; i < len; ++i) out[i] = 0;
+  std::uint32_t j = 0;
+  for (; j + kReduceRows <= rows; j += kReduceRows) columnProductsBlock<kReduceRows>(t, stride, j, u, len, out);
+  for (; j < rows; ++j) columnProductsBlock<1>(t, stride, j, u, len, out);
 }
 
-// One strip of kStripVecs vectors of columns; v stays in the registers.
-constexpr std::uint32_t kStripVecs = 8;
-constexpr std::uint32_t kStrip = kStripVecs * kLanes;
-static_assert(kStrip <= kReflectionStrip, "the caller's scratch holds kReflectionStrip columns");
+template <std::uint32_t R, bool Next>
+inline void reduceBlock(double* t, std::uint32_t stride, std::uint32_t j0, std::uint32_t len, const double* __restrict p,
+                        const double* __restrict u, const double* __restrict c, const double* __restrict uNext,
+                        double* __restrict pNext) {
+  double* row[R];
+  double uj[R], pj[R], nj[R];
+  for (std::uint32_t r = 0; r < R; ++r) {
+    row[r] = t + static_cast<std::size_t>(j0 + r) * stride;
+    uj[r] = u[j0 + r];
+    pj[r] = p[j0 + r];
+    nj[r] = Next ? uNext[j0 + r] : 0;
+  }
+  std::uint32_t i = 0;
+  for (; i + kLanes <= len; i += kLanes) {
+    const TVec pv = loadVec(p + i);
+    const TVec uv = loadVec(u + i);
+    const TVec cv = loadVec(c + i);
+    TVec acc = {};
+    if (Next) acc = loadVec(pNext + i);
+    for (std::uint32_t r = 0; r < R; ++r) {
+      const TVec x = loadVec(row[r] + i) - pv * uj[r] - uv * pj[r] + cv * uj[r];
+      storeVec(row[r] + i, x);
+      if (Next) acc += x * nj[r];
+    }
+    if (Next) storeVec(pNext + i, acc);
+  }
+  for (; i < len; ++i) {
+    double acc = Next ? pNext[i] : 0;
+    for (std::uint32_t r = 0; r < R; ++r) {
+      const double x = row[r][i] - p[i] * uj[r] - u[i] * pj[r] + c[i] * uj[r];
+      row[r][i] = x;
+      if (Next) acc += x * nj[r];
+    }
+    if (Next) pNext[i] = acc;
+  }
+}
 
+template <bool Next>
+inline void reduceRowsWith(double* t, std::uint32_t stride, std::uint32_t first, std::uint32_t rows,
+                           std::uint32_t len, const double* p, const double* u, const double* c, const double* uNext,
+                           double* pNext) {
+  if (Next) {
+    for (std::uint32_t i = 0; i < len; ++i) pNext[i] = 0;
+  }
+  const std::uint32_t end = first + rows;
+  std::uint32_t j = first;
+  for (; j + kReduceRows <= end; j += kReduceRows) {
+    reduceBlock<kReduceRows, Next>(t, stride, j, len, p, u, c, uNext, pNext);
+  }
+  for (; j < end; ++j) reduceBlock<1, Next>(t, stride, j, len, p, u, c, uNext, pNext);
+}
+
+inline void reduceRowsImpl(double* t, std::uint32_t stride, std::uint32_t first, std::uint32_t rows,
+                           std::uint32_t len, const double* p, const double* u, const double* c, const double* uNext,
+                           double* pNext) {
+  if (uNext != nullptr) {
+    reduceRowsWith<true>(t, stride, first, rows, len, p, u, c, uNext, pNext);
+  } else {
+    reduceRowsWith<false>(t, stride, first, rows, len, p, u, c, nullptr, nullptr);
+  }
+}
+
+// Strips of six vectors of columns: the sums of the current and of the
+// next reflection stay in the registers, and six independent sums keep the
+// adders busy although each sums its rows in order.
+constexpr std::uint32_t kStrip = 6 * kLanes;
+
+template <std::uint32_t W>
 inline void reflectStrip(double* __restrict z, std::uint32_t n, std::uint32_t j0, const double* const* u,
-                         const std::uint32_t* len, const double* h, std::uint32_t count, double* __restrict strip) {
+                         const double* const* f, const std::uint32_t* len, std::uint32_t count,
+                         double* __restrict strip) {
+  constexpr std::uint32_t kVecs = W / kLanes;
+  static_assert(W % kLanes == 0, "a strip is whole vectors");
+  static_assert(W <= kReflectionStrip, "the caller's scratch holds kReflectionStrip columns");
   // The strip is moved into contiguous memory first: rows of a table whose
   // length is a power of two lie a multiple of 4 KiB apart and would all
   // compete for the same few cache sets.
   std::uint32_t rows = 0;
   for (std::uint32_t r = 0; r < count; ++r) rows = len[r] > rows ? len[r] : rows;
   for (std::uint32_t k = 0; k < rows; ++k) {
-    for (std::uint32_t q = 0; q < kStripVecs; ++q) {
-      storeVec(strip + k * kStrip + q * kLanes, loadVec(z + static_cast<std::size_t>(k) * n + j0 + q * kLanes));
+    for (std::uint32_t q = 0; q < kVecs; ++q) {
+      storeVec(strip + k * W + q * kLanes, loadVec(z + static_cast<std::size_t>(k) * n + j0 + q * kLanes));
+    }
+  }
+  // v = u_0^T z, then per reflection one pass: z[i] -= f_r[i] v on its
+  // rows, and the sum of the next reflection over the rows just updated.
+  TVec v[kVecs] = {};
+  if (count > 0) {
+    const double* __restrict u0 = u[0];
+    for (std::uint32_t k = 0; k < len[0]; ++k) {
+      const double* row = strip + k * W;
+      for (std::uint32_t q = 0; q < kVecs; ++q) v[q] += u0[k] * loadVec(row + q * kLanes);
     }
   }
   for (std::uint32_t r = 0; r < count; ++r) {
     const std::uint32_t y = len[r];
-    const double* __restrict ur = u[r];
-    TVec v[kStripVecs] = {};
-    for (std::uint32_t k = 0; k < y; ++k) {
-      const double uk = ur[k];
-      const double* row = strip + k * kStrip;
-      for (std::uint32_t q = 0; q < kStripVecs; ++q) v[q] += uk * loadVec(row + q * kLanes);
+    const double* __restrict fr = f[r];
+    const bool more = r + 1 < count;
+    const std::uint32_t yNext = more ? len[r + 1] : 0;
+    const double* __restrict un = more ? u[r + 1] : nullptr;
+    const std::uint32_t both = y < yNext ? y : yNext;
+    TVec w[kVecs] = {};
+    std::uint32_t i = 0;
+    for (; i < both; ++i) {
+      double* row = strip + i * W;
+      const double fi = fr[i];
+      const double ui = un[i];
+      for (std::uint32_t q = 0; q < kVecs; ++q) {
+        const TVec x = loadVec(row + q * kLanes) - fi * v[q];
+        storeVec(row + q * kLanes, x);
+        w[q] += ui * x;
+      }
     }
-    for (std::uint32_t i = 0; i < y; ++i) {
-      const double f = ur[i] / h[r];
-      double* row = strip + i * kStrip;
-      for (std::uint32_t q = 0; q < kStripVecs; ++q) storeVec(row + q * kLanes, loadVec(row + q * kLanes) - f * v[q]);
+    for (; i < y; ++i) {
+      double* row = strip + i * W;
+      const double fi = fr[i];
+      for (std::uint32_t q = 0; q < kVecs; ++q) storeVec(row + q * kLanes, loadVec(row + q * kLanes) - fi * v[q]);
     }
+    // Rows the next reflection reaches and this one did not.
+    for (; i < yNext; ++i) {
+      const double* row = strip + i * W;
+      for (std::uint32_t q = 0; q < kVecs; ++q) w[q] += un[i] * loadVec(row + q * kLanes);
+    }
+    for (std::uint32_t q = 0; q < kVecs; ++q) v[q] = w[q];
   }
   for (std::uint32_t k = 0; k < rows; ++k) {
-    for (std::uint32_t q = 0; q < kStripVecs; ++q) {
-      storeVec(z + static_cast<std::size_t>(k) * n + j0 + q * kLanes, loadVec(strip + k * kStrip + q * kLanes));
+    for (std::uint32_t q = 0; q < kVecs; ++q) {
+      storeVec(z + static_cast<std::size_t>(k) * n + j0 + q * kLanes, loadVec(strip + k * W + q * kLanes));
     }
   }
 }
 
 // The last columns, fewer than a strip.
 inline void reflectColumns(double* __restrict z, std::uint32_t n, std::uint32_t j0, std::uint32_t width,
-                           const double* const* u, const std::uint32_t* len, const double* h, std::uint32_t count) {
+                           const double* const* u, const double* const* f, const std::uint32_t* len,
+                           std::uint32_t count) {
   double v[kStrip];
   for (std::uint32_t r = 0; r < count; ++r) {
     const std::uint32_t y = len[r];
     const double* __restrict ur = u[r];
+    const double* __restrict fr = f[r];
     for (std::uint32_t c = 0; c < width; ++c) v[c] = 0;
     for (std::uint32_t k = 0; k < y; ++k) {
       const double uk = ur[k];
@@ -271,20 +359,20 @@ inline void reflectColumns(double* __restrict z, std::uint32_t n, std::uint32_t 
       for (std::uint32_t c = 0; c < width; ++c) v[c] += uk * row[c];
     }
     for (std::uint32_t i = 0; i < y; ++i) {
-      const double f = ur[i] / h[r];
+      const double fi = fr[i];
       double* row = z + static_cast<std::size_t>(i) * n + j0;
-      for (std::uint32_t c = 0; c < width; ++c) row[c] -= f * v[c];
+      for (std::uint32_t c = 0; c < width; ++c) row[c] -= fi * v[c];
     }
   }
 }
 
-inline void applyReflectionsImpl(double* z, std::uint32_t n, const double* const* u, const std::uint32_t* len,
-                                 const double* h, std::uint32_t count, double* scratch) {
-  // A strip of every row (32 columns of 512 rows: 128 KiB) stays in the
+inline void applyReflectionsImpl(double* z, std::uint32_t n, const double* const* u, const double* const* f,
+                                 const std::uint32_t* len, std::uint32_t count, double* scratch) {
+  // A strip of every row (24 columns of 512 rows: 96 KiB) stays in the
   // second-level cache through all the reflections.
   std::uint32_t j0 = 0;
-  for (; j0 + kStrip <= n; j0 += kStrip) reflectStrip(z, n, j0, u, len, h, count, scratch);
-  if (j0 < n) reflectColumns(z, n, j0, n - j0, u, len, h, count);
+  for (; j0 + kStrip <= n; j0 += kStrip) reflectStrip<kStrip>(z, n, j0, u, f, len, count, scratch);
+  if (j0 < n) reflectColumns(z, n, j0, n - j0, u, f, len, count);
 }
 
 inline void addScaledToFloatImpl(float* __restrict row, double f, const double* __restrict x, std::uint32_t n) {
@@ -300,8 +388,8 @@ const TKernelSet MIRVALE_POINT_SET = {
     .rotateAll = rotateAllImpl,
     .transposeRows = transposeImpl,
     .productPanel = productPanelImpl,
-    .matrixVector = matrixVectorImpl,
-    .rankTwoRow = rankTwoRowImpl,
+    .columnProducts = columnProductsImpl,
+    .reduceRows = reduceRowsImpl,
     .applyReflections = applyReflectionsImpl,
     .addScaledToFloat = addScaledToFloatImpl,
 };

@@ -14,8 +14,8 @@ struct TKernelSet {
   decltype(&pointkernel::rotateAll) rotateAll;
   decltype(&pointkernel::transposeRows) transposeRows;
   decltype(&pointkernel::productPanel) productPanel;
-  decltype(&pointkernel::matrixVector) matrixVector;
-  decltype(&pointkernel::rankTwoRow) rankTwoRow;
+  decltype(&pointkernel::columnProducts) columnProducts;
+  decltype(&pointkernel::reduceRows) reduceRows;
   decltype(&pointkernel::applyReflections) applyReflections;
   decltype(&pointkernel::addScaledToFloat) addScaledToFloat;
 };

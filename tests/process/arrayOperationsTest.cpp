@@ -302,6 +302,39 @@ TEST(Householder, BlockedReductionGivesThePlainLoopsBits) {
   }
 }
 
+TEST(Householder, SkippedStepsAndUnsymmetricTablesGiveThePlainLoopsBits) {
+  // Two blocks on the diagonal: when the second is reduced, the column at
+  // its edge is zero above the diagonal, that step is skipped and the next
+  // one starts afresh. A table that is not symmetric shows which way round
+  // the reduction reads it.
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> d(-1, 1);
+  const std::uint32_t n = 45;
+  std::vector<TPoints> blocks(n, TPoints(n)), unsymmetric(n, TPoints(n));
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j <= i; ++j) {
+      if ((i < 20) == (j < 20)) blocks[i][j] = blocks[j][i] = d(gen);
+    }
+    for (std::uint32_t j = 0; j < n; ++j) unsymmetric[i][j] = d(gen);
+  }
+  for (const auto* rows : {&blocks, &unsymmetric}) {
+    auto set = makeSet(*rows);
+    std::vector<double> a(n * n), z;
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) a[i * n + j] = set->FID(i).real.sig[j];
+    }
+    plainHouseholder(a, z, n);
+    THausholder h;
+    ASSERT_EQ(h.Process(*set), 0);
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        ASSERT_EQ(set->FID(i).real.sig[j], a[i * n + j]) << (rows == &blocks) << ": " << i << "," << j;
+        ASSERT_EQ(set->FID(i).imag.sig[j], z[i * n + j]) << (rows == &blocks) << ": " << i << "," << j;
+      }
+    }
+  }
+}
+
 TEST(Householder, RootMatrixAndSquare) {
   auto identity = makeSet({{1, 0}, {0, 1}});
   THausholder h;
