@@ -66,8 +66,9 @@ int main() {
     ratio.push_back(kernel.back() / plain.back());
   }
   const double k = median(kernel), p = median(plain);
-  std::printf("transfer of %u points (%zu bytes), %d transfers per round, %d alternating rounds\n", kPoints,
-              bytes.size(), kRepeats, kRounds);
+  const char* setNames[] = {"baseline", "AVX2", "AVX-512"};
+  std::printf("transfer of %u points (%zu bytes), %d transfers per round, %d alternating rounds, %s decoder\n", kPoints,
+              bytes.size(), kRepeats, kRounds, setNames[static_cast<int>(mirvale::transferInstructionSet())]);
   std::printf("decode and accumulate: %.2f GB/s of transfer (%.1f us per transfer)\n",
               static_cast<double>(bytes.size()) * kRepeats / k / 1e9, k / kRepeats * 1e6);
   std::printf("copy of %zu bytes:     %.1f us\n", copyBytes, p / kRepeats * 1e6);

@@ -1,102 +1,104 @@
 #include "link/transferKernel.h"
 
-#include "link/transferKernelImpl.h"
+#include <cstring>
+
+#include "link/transferKernelSet.h"
 
 namespace mirvale {
 
-using transferKernelImpl::accumulate;
-using transferKernelImpl::bigEndian32;
-
-#if defined(MIRVALE_TRANSFER_HAVE_AVX512)
-// Built in transferKernelAvx512.cpp for AVX-512 with 512-bit vectors.
-void accumulateAddAvx512(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s, double* re,
-                         double* im, double* abs);
-void accumulateReplaceAvx512(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s,
-                             double* re, double* im, double* abs);
-#endif
-
 namespace {
 
-// Reversing the bytes of several integers at once takes SSSE3's shuffle;
-// the loop is also built for AVX2 and the best one is chosen when the
-// program loads. ThreadSanitizer cannot run the loader's choice (its
-// resolver runs before the sanitizer is set up), so its builds keep the
-// plain loop.
-#if defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-#define MIRVALE_NO_TRANSFER_CLONES
-#endif
-#endif
-#if defined(__SANITIZE_THREAD__)
-#define MIRVALE_NO_TRANSFER_CLONES
-#endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && !defined(MIRVALE_NO_TRANSFER_CLONES)
-#define MIRVALE_TRANSFER_CLONES __attribute__((target_clones("avx2", "ssse3", "default")))
+using transferkernel::TJob;
+using transferkernel::TMode;
+
+bool processorHas(TTransferInstructionSet set) {
+#if defined(MIRVALE_TRANSFER_HAVE_AVX2)
+  static const bool avx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
 #else
-#define MIRVALE_TRANSFER_CLONES
+  constexpr bool avx2 = false;
 #endif
-
-MIRVALE_TRANSFER_CLONES void accumulateAdd(const std::uint8_t* bytes, std::uint32_t points, double scale, double c,
-                                           double s, double* re, double* im, double* abs) {
-  accumulate<false, false>(bytes, points, scale, c, s, re, im, abs, nullptr, nullptr);
-}
-
-MIRVALE_TRANSFER_CLONES void accumulateReplace(const std::uint8_t* bytes, std::uint32_t points, double scale, double c,
-                                               double s, double* re, double* im, double* abs) {
-  accumulate<true, false>(bytes, points, scale, c, s, re, im, abs, nullptr, nullptr);
-}
-
-using TKernel = void (*)(const std::uint8_t*, std::uint32_t, double, double, double, double*, double*, double*);
-
-struct TKernels {
-  TKernel add = accumulateAdd;
-  TKernel replace = accumulateReplace;
-  TKernels() {
 #if defined(MIRVALE_TRANSFER_HAVE_AVX512)
-    // The square roots of the magnitude bound the loop: eight at a time
-    // instead of four where the processor has them.
-    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl") &&
-        __builtin_cpu_supports("avx512dq")) {
-      add = accumulateAddAvx512;
-      replace = accumulateReplaceAvx512;
-    }
+  static const bool avx512 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
+  }();
+#else
+  constexpr bool avx512 = false;
 #endif
+  switch (set) {
+    case TTransferInstructionSet::baseline:
+      return true;
+    case TTransferInstructionSet::avx2:
+      return avx2;
+    case TTransferInstructionSet::avx512:
+      return avx512;
   }
-};
+  return false;
+}
 
-const TKernels& kernels() {
-  static const TKernels chosen;
-  return chosen;
+using TKernel = void (*)(const TJob&, TMode);
+
+TKernel kernelFor(TTransferInstructionSet set) {
+  if (!processorHas(set)) return transferkernel::decodeGeneric;
+#if defined(MIRVALE_TRANSFER_HAVE_AVX512)
+  if (set == TTransferInstructionSet::avx512) return transferkernel::decodeAvx512;
+#endif
+#if defined(MIRVALE_TRANSFER_HAVE_AVX2)
+  if (set == TTransferInstructionSet::avx2) return transferkernel::decodeAvx2;
+#endif
+  return transferkernel::decodeGeneric;
+}
+
+TTransferInstructionSet bestSet() {
+  if (processorHas(TTransferInstructionSet::avx512)) return TTransferInstructionSet::avx512;
+  if (processorHas(TTransferInstructionSet::avx2)) return TTransferInstructionSet::avx2;
+  return TTransferInstructionSet::baseline;
+}
+
+std::int32_t bigEndian32(const std::uint8_t* p) {
+  std::uint32_t v;
+  std::memcpy(&v, p, 4);
+  return static_cast<std::int32_t>(__builtin_bswap32(v));
 }
 
 }  // namespace
 
-std::int32_t transferReal(const std::uint8_t* bytes, std::uint32_t i) {
-  return bigEndian32(bytes + 8 * std::size_t{i});
-}
+std::int32_t transferReal(const std::uint8_t* bytes, std::uint32_t i) { return bigEndian32(bytes + 8 * std::size_t{i}); }
 std::int32_t transferImag(const std::uint8_t* bytes, std::uint32_t i) {
   return bigEndian32(bytes + 8 * std::size_t{i} + 4);
 }
 
+bool transferInstructionSetAvailable(TTransferInstructionSet set) { return processorHas(set); }
+
+TTransferInstructionSet transferInstructionSet() {
+  static const TTransferInstructionSet best = bestSet();
+  return best;
+}
+
+void accumulateTransfer(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s, bool replace,
+                        TTransferTarget t, double* scanRe, double* scanIm, TTransferInstructionSet set) {
+  const bool keepScan = scanRe != nullptr && scanIm != nullptr;
+  const TMode mode = keepScan ? (replace ? TMode::replaceKeepScan : TMode::addKeepScan)
+                              : (replace ? TMode::replace : TMode::add);
+  kernelFor(set)(TJob{bytes, points, scale, c, s, t.re, t.im, t.abs, scanRe, scanIm}, mode);
+}
+
 void accumulateTransfer(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s, bool replace,
                         TTransferTarget t, double* scanRe, double* scanIm) {
-  // The per-scan FFT keeps the scan as well; it runs once per scan on a
-  // picture the operator watches and need not be fast.
-  if (scanRe != nullptr && scanIm != nullptr) {
-    if (replace) return accumulate<true, true>(bytes, points, scale, c, s, t.re, t.im, t.abs, scanRe, scanIm);
-    return accumulate<false, true>(bytes, points, scale, c, s, t.re, t.im, t.abs, scanRe, scanIm);
-  }
-  (replace ? kernels().replace : kernels().add)(bytes, points, scale, c, s, t.re, t.im, t.abs);
+  accumulateTransfer(bytes, points, scale, c, s, replace, t, scanRe, scanIm, transferInstructionSet());
+}
+
+void decodeTransferMagnitude(const std::uint8_t* bytes, std::uint32_t points, double scale, TTransferTarget scan,
+                             TTransferInstructionSet set) {
+  kernelFor(set)(TJob{bytes, points, scale, 1, 0, scan.re, scan.im, scan.abs, nullptr, nullptr}, TMode::magnitude);
 }
 
 void decodeTransferMagnitude(const std::uint8_t* bytes, std::uint32_t points, double scale, TTransferTarget scan) {
-  for (std::uint32_t i = 0; i < points; ++i) {
-    double xr = static_cast<double>(transferReal(bytes, i)) * scale;
-    double xi = static_cast<double>(transferImag(bytes, i)) * scale;
-    scan.re[i] = xr;
-    scan.im[i] = xi;
-    scan.abs[i] = std::sqrt(xr * xr + xi * xi);
-  }
+  decodeTransferMagnitude(bytes, points, scale, scan, transferInstructionSet());
 }
 
 }  // namespace mirvale

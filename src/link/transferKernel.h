@@ -6,9 +6,9 @@
 // or in repeat-scan mode written over, the target FID, whose magnitude is
 // kept as sqrt(re² + im²).
 //
-// One pass over the bytes, no branch inside the loop, no errno-setting
-// square root: the loop vectorises, so the host decodes far faster than the
-// USB bridge can deliver (40 MB/s at most).
+// One pass over the bytes with the best vector instructions the processor
+// has, so that the host decodes far faster than the USB bridge can deliver
+// (40 MB/s at most). Every instruction set gives the same bits.
 #pragma once
 
 #include <cstdint>
@@ -34,5 +34,18 @@ void accumulateTransfer(const std::uint8_t* bytes, std::uint32_t points, double 
 // Spin-noise mode: only the scaled points and their magnitude, into the
 // scan buffer; no rotation, nothing into the data set.
 void decodeTransferMagnitude(const std::uint8_t* bytes, std::uint32_t points, double scale, TTransferTarget scan);
+
+// The decoding is built for more than one instruction set and uses the best
+// one the processor has. These forms choose one explicitly, so that every
+// build can be checked on the machine at hand; a set the processor lacks
+// falls back to the baseline.
+enum class TTransferInstructionSet { baseline, avx2, avx512 };
+bool transferInstructionSetAvailable(TTransferInstructionSet set);
+// The set the forms above use.
+TTransferInstructionSet transferInstructionSet();
+void accumulateTransfer(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s, bool replace,
+                        TTransferTarget target, double* scanRe, double* scanIm, TTransferInstructionSet set);
+void decodeTransferMagnitude(const std::uint8_t* bytes, std::uint32_t points, double scale, TTransferTarget scan,
+                             TTransferInstructionSet set);
 
 }  // namespace mirvale

@@ -1,17 +1,11 @@
-// The transfer decoding for AVX-512 with 512-bit vectors; chosen at run
-// time by transferKernel.cpp.
+// The transfer decoding for AVX-512 with 512-bit vectors: the square roots
+// of the magnitude bound the loop, and they go eight at a time here. This
+// file alone is built for that instruction set; the entry points call it
+// only on a processor that has it.
 #include "link/transferKernelImpl.h"
 
-namespace mirvale {
+namespace mirvale::transferkernel {
 
-void accumulateAddAvx512(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s, double* re,
-                         double* im, double* abs) {
-  transferKernelImpl::accumulate<false, false>(bytes, points, scale, c, s, re, im, abs, nullptr, nullptr);
-}
+void decodeAvx512(const TJob& job, TMode mode) { decodePlain(job, mode); }
 
-void accumulateReplaceAvx512(const std::uint8_t* bytes, std::uint32_t points, double scale, double c, double s,
-                             double* re, double* im, double* abs) {
-  transferKernelImpl::accumulate<true, false>(bytes, points, scale, c, s, re, im, abs, nullptr, nullptr);
-}
-
-}  // namespace mirvale
+}  // namespace mirvale::transferkernel

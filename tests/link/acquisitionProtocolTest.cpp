@@ -3,7 +3,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <random>
+#include <string>
 
 #include "common/dispatcher.h"
 #include "link/ReceiveFIDThread.h"
@@ -61,6 +64,90 @@ TEST(TransferKernel, SpinNoiseKeepsOnlyTheMagnitude) {
   decodeTransferMagnitude(kBytes.data(), 2, 1, {re.data(), im.data(), abs.data()});
   EXPECT_DOUBLE_EQ(abs[0], std::sqrt(256.0 * 256 + 4));
   EXPECT_DOUBLE_EQ(abs[1], 1);
+}
+
+// Every instruction set gives the bits of the plain loop: lengths around
+// the vector width, buffers at every byte of a point and with the arrays
+// on different boundaries, the extreme integers, and each mode of use.
+class TransferKernelSets : public ::testing::Test {
+ protected:
+  // A transfer of n points at byte offset `shift`, its first points the
+  // extremes of a signed 32-bit integer and their neighbours.
+  static std::vector<std::uint8_t> transferOf(std::uint32_t n, std::size_t shift) {
+    std::vector<std::uint8_t> bytes(shift + 8 * std::size_t{n});
+    std::mt19937 random(n * 131 + static_cast<std::uint32_t>(shift));
+    for (auto& b : bytes) b = static_cast<std::uint8_t>(random());
+    const std::uint32_t edges[] = {0x80000000u, 0x7FFFFFFFu, 0xFFFFFFFFu, 0, 1, 0x80000001u, 0x00FFFFFFu, 0xFF000000u};
+    for (std::size_t k = 0; k < std::size(edges) && k < 2 * std::size_t{n}; ++k)
+      for (int b = 0; b < 4; ++b) bytes[shift + 4 * k + b] = static_cast<std::uint8_t>(edges[k] >> (24 - 8 * b));
+    return bytes;
+  }
+  // Three arrays of n doubles, starting `skip` doubles into their storage;
+  // the sums start from values that are not round.
+  struct TArrays {
+    std::vector<double> storage[5];
+    double* p[5];
+    TArrays(std::uint32_t n, const std::size_t skip[5]) {
+      for (int a = 0; a < 5; ++a) {
+        storage[a].resize(skip[a] + n);
+        for (std::size_t i = 0; i < storage[a].size(); ++i) storage[a][i] = 0.1 * static_cast<double>(i) - 7.3 * a;
+        p[a] = storage[a].data() + skip[a];
+      }
+    }
+  };
+  static std::vector<TTransferInstructionSet> otherSets() {
+    std::vector<TTransferInstructionSet> sets;
+    for (auto set : {TTransferInstructionSet::avx2, TTransferInstructionSet::avx512})
+      if (transferInstructionSetAvailable(set)) sets.push_back(set);
+    return sets;
+  }
+  static void expectSameBits(const TArrays& want, const TArrays& got, std::uint32_t n, const std::string& what) {
+    for (int a = 0; a < 5; ++a)
+      for (std::uint32_t i = 0; i < n; ++i) {
+        // An infinity turned by the phase gives a NaN; which NaN is not fixed.
+        if (std::isnan(want.p[a][i]) && std::isnan(got.p[a][i])) continue;
+        ASSERT_EQ(std::bit_cast<std::uint64_t>(want.p[a][i]), std::bit_cast<std::uint64_t>(got.p[a][i]))
+            << what << ", array " << a << ", point " << i << ": " << want.p[a][i] << " against " << got.p[a][i];
+      }
+  }
+};
+
+TEST_F(TransferKernelSets, EverySetGivesTheBitsOfThePlainLoop) {
+  if (otherSets().empty()) GTEST_SKIP() << "this processor has only the baseline";
+  const double phi = 37 * 3.14159265358979 / 180;
+  struct TCase {
+    std::uint32_t points;
+    std::size_t shift;
+    std::size_t skip[5];
+    double scale;
+  };
+  const TCase cases[] = {
+      {0, 0, {0, 0, 0, 0, 0}, 0.003125},     {1, 0, {0, 0, 0, 0, 0}, 0.003125},
+      {3, 1, {1, 1, 1, 1, 1}, 1},            {4, 0, {0, 0, 0, 0, 0}, 0.003125},
+      {5, 3, {2, 2, 2, 2, 2}, -0.5},         {7, 5, {3, 1, 2, 0, 1}, 1e-300},
+      {8, 4, {1, 0, 3, 2, 2}, 0.003125},     {33, 7, {2, 2, 2, 1, 3}, 1e300},
+      {1001, 2, {0, 1, 2, 3, 0}, 0.003125},  {32768, 0, {2, 2, 2, 2, 2}, 0.003125},
+  };
+  for (const TCase& k : cases) {
+    const auto bytes = transferOf(k.points, k.shift);
+    const std::uint8_t* transfer = bytes.data() + k.shift;
+    for (TTransferInstructionSet set : otherSets()) {
+      for (int mode = 0; mode < 5; ++mode) {
+        TArrays want(k.points, k.skip), got(k.points, k.skip);
+        auto run = [&](TArrays& a, TTransferInstructionSet s) {
+          const bool replace = mode % 2 == 1, keepScan = mode >= 2 && mode < 4;
+          if (mode == 4) return decodeTransferMagnitude(transfer, k.points, k.scale, {a.p[0], a.p[1], a.p[2]}, s);
+          accumulateTransfer(transfer, k.points, k.scale, std::cos(phi), std::sin(phi), replace, {a.p[0], a.p[1], a.p[2]},
+                             keepScan ? a.p[3] : nullptr, keepScan ? a.p[4] : nullptr, s);
+        };
+        run(want, TTransferInstructionSet::baseline);
+        run(got, set);
+        expectSameBits(want, got, k.points,
+                       "set " + std::to_string(static_cast<int>(set)) + ", mode " + std::to_string(mode) + ", " +
+                           std::to_string(k.points) + " points at byte " + std::to_string(k.shift));
+      }
+    }
+  }
 }
 
 using test::TQueueDriver;
