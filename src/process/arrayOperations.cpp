@@ -78,31 +78,51 @@ void reflector(const double* col, std::uint32_t y, double* u, double& e, double&
   h /= 2;
 }
 
-// The real channel of a square set turned over its diagonal: row j of the
-// table is column j of the set (point j of every FID).
-TTable turnedRealTable(const TFID_2D& set) {
-  const std::uint32_t n = set.al();
-  TTable t(static_cast<std::size_t>(n) * n);
-  std::vector<const double*> from(n);
-  std::vector<double*> to(n);
-  for (std::uint32_t j = 0; j < n; ++j) {
+// The distance between the rows of a working table of n values a row:
+// whole cache lines, and never a multiple of 4 KiB, so that rows worked on
+// together do not compete for the same cache sets (as rows of 512 values
+// would).
+std::uint32_t paddedStride(std::uint32_t n) {
+  const std::uint32_t lines = (n + 7) / 8 * 8;
+  return lines % 512 == 0 ? lines + 8 : lines;
+}
+
+// A square table turned over its diagonal: row j is column j of the table,
+// rows `stride` values apart.
+struct TTurnedTable {
+  std::uint32_t n = 0;
+  std::uint32_t stride = 0;
+  TTable values;
+  double& operator()(std::uint32_t row, std::uint32_t col) { return values[at(row, col, stride)]; }
+  double* row(std::uint32_t j) { return &values[at(j, 0, stride)]; }
+};
+
+// The real channel of a square set turned over: row j of the table is
+// point j of every FID.
+TTurnedTable turnedRealTable(const TFID_2D& set) {
+  TTurnedTable t;
+  t.n = set.al();
+  t.stride = paddedStride(t.n);
+  t.values.resize(static_cast<std::size_t>(t.n) * t.stride);
+  std::vector<const double*> from(t.n);
+  std::vector<double*> to(t.n);
+  for (std::uint32_t j = 0; j < t.n; ++j) {
     from[j] = set.FID(j).real.sig.data();
-    to[j] = &t[at(j, 0, n)];
+    to[j] = t.row(j);
   }
-  pointkernel::transposeRows(from.data(), n, n, to.data());
+  pointkernel::transposeRows(from.data(), t.n, t.n, to.data());
   return t;
 }
 
-// Writes the turned table t back into the real channel of the square set.
-void writeTurnedReal(const TTable& t, TFID_2D& set) {
-  const std::uint32_t n = set.al();
-  std::vector<const double*> from(n);
-  std::vector<double*> to(n);
-  for (std::uint32_t j = 0; j < n; ++j) {
-    from[j] = &t[at(j, 0, n)];
+// Writes the turned table back into the real channel of the square set.
+void writeTurnedReal(TTurnedTable& t, TFID_2D& set) {
+  std::vector<const double*> from(t.n);
+  std::vector<double*> to(t.n);
+  for (std::uint32_t j = 0; j < t.n; ++j) {
+    from[j] = t.row(j);
     to[j] = set.FID(j).real.sig.data();
   }
-  pointkernel::transposeRows(from.data(), n, n, to.data());
+  pointkernel::transposeRows(from.data(), t.n, t.n, to.data());
 }
 
 // Householder reduction of the symmetric table a (n x n) to tridiagonal
@@ -116,10 +136,18 @@ void writeTurnedReal(const TTable& t, TFID_2D& set) {
 // column is updated first, and the next step's products are taken from
 // the other rows in the same pass as their update: one pass over the table
 // per step.
-void tridiagonalize(TTable& t, TTable& z, std::uint32_t n, TProgress* progress) {
+void tridiagonalize(TTurnedTable& t, TTable& z, TProgress* progress) {
+  const std::uint32_t n = t.n;
+  const std::uint32_t stride = t.stride;
   std::fill(z.begin(), z.end(), 0.0);
   for (std::uint32_t i = 0; i < n; ++i) z[at(i, i, n)] = 1;
-  std::vector<double> u(n), p(n), c(n), uNext(n), pNext(n);
+  // The vectors of a step, apart as the rows of the table.
+  std::vector<double> vectors(static_cast<std::size_t>(5) * stride);
+  double* u = vectors.data();
+  double* c = u + stride;
+  double* uNext = c + stride;
+  double* p = uNext + stride;
+  double* pNext = p + stride;
   // The reflections one after the other, and their vectors divided by
   // their scales, for z.
   std::vector<double> reflections, quotients;
@@ -135,7 +163,7 @@ void tridiagonalize(TTable& t, TTable& z, std::uint32_t n, TProgress* progress) 
     // Column y of a above the diagonal is row y of t.
     double e = 0;
     double h = 0;
-    reflector(&t[at(y, 0, n)], y, u.data(), e, h);
+    reflector(t.row(y), y, u, e, h);
     if (h == 0) {
       productsReady = false;
       continue;
@@ -144,7 +172,7 @@ void tridiagonalize(TTable& t, TTable& z, std::uint32_t n, TProgress* progress) 
       // Taken in the last step's update.
       std::swap(p, pNext);
     } else {
-      pointkernel::columnProducts(t.data(), n, y, u.data(), y, p.data());
+      pointkernel::columnProducts(t.row(0), stride, y, u, y, p);
     }
     for (std::uint32_t i = 0; i < y; ++i) p[i] /= h;
     double kk = 0;
@@ -156,37 +184,36 @@ void tridiagonalize(TTable& t, TTable& z, std::uint32_t n, TProgress* progress) 
     productsReady = false;
     if (y >= 2) {
       rest = y - 1;
-      pointkernel::reduceRows(t.data(), n, rest, 1, y, p.data(), u.data(), c.data(), nullptr, nullptr);
+      pointkernel::reduceRows(t.row(0), stride, rest, 1, y, p, u, c, nullptr, nullptr);
       double eNext = 0;
       double hNext = 0;
-      reflector(&t[at(rest, 0, n)], rest, uNext.data(), eNext, hNext);
+      reflector(t.row(rest), rest, uNext, eNext, hNext);
       productsReady = hNext != 0;
     }
-    pointkernel::reduceRows(t.data(), n, 0, rest, y, p.data(), u.data(), c.data(),
-                            productsReady ? uNext.data() : nullptr, pNext.data());
+    pointkernel::reduceRows(t.row(0), stride, 0, rest, y, p, u, c, productsReady ? uNext : nullptr, pNext);
     for (std::uint32_t i = 0; i + 1 < y; ++i) {
-      t[at(i, y, n)] = 0;
-      t[at(y, i, n)] = 0;
+      t(i, y) = 0;
+      t(y, i) = 0;
     }
-    t[at(y - 1, y, n)] = e;
-    t[at(y, y - 1, n)] = e;
+    t(y - 1, y) = e;
+    t(y, y - 1) = e;
     // z = (I - u u^T / h) z on the rows below y. The reflections do not
     // depend on z, so they are kept and applied together at the end.
     starts.push_back(reflections.size());
-    reflections.insert(reflections.end(), u.begin(), u.begin() + y);
+    reflections.insert(reflections.end(), u, u + y);
     for (std::uint32_t i = 0; i < y; ++i) quotients.push_back(u[i] / h);
   }
   const std::size_t count = starts.size();
-  std::vector<const double*> vectors(count), factors(count);
+  std::vector<const double*> kept(count), factors(count);
   std::vector<std::uint32_t> lengths(count);
   for (std::size_t r = 0; r < count; ++r) {
-    vectors[r] = reflections.data() + starts[r];
+    kept[r] = reflections.data() + starts[r];
     factors[r] = quotients.data() + starts[r];
     const std::size_t end = r + 1 < count ? starts[r + 1] : reflections.size();
     lengths[r] = static_cast<std::uint32_t>(end - starts[r]);
   }
   std::vector<double> strip(static_cast<std::size_t>(pointkernel::kReflectionStrip) * n);
-  pointkernel::applyReflections(z.data(), n, vectors.data(), factors.data(), lengths.data(),
+  pointkernel::applyReflections(z.data(), n, kept.data(), factors.data(), lengths.data(),
                                 static_cast<std::uint32_t>(count), strip.data());
 }
 
@@ -491,9 +518,9 @@ std::int32_t THausholder::Process(TFID_2D& FID2D) {
   // The table, the transformation and the kept reflections (their vectors
   // and quotients, half a table each).
   if (auto why = operationMemoryRefusal(caption(), FID2D, 24.0 * n * n, n, n); !why.empty()) return fail(why);
-  TTable t = turnedRealTable(FID2D);
-  TTable z(t.size());
-  tridiagonalize(t, z, n, nullptr);
+  TTurnedTable t = turnedRealTable(FID2D);
+  TTable z(static_cast<std::size_t>(n) * n);
+  tridiagonalize(t, z, nullptr);
   writeTurnedReal(t, FID2D);
   for (std::uint32_t i = 0; i < n; ++i) {
     TFID& f = FID2D.FID(i);
@@ -509,18 +536,18 @@ std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
   if (!isSquare(FID2D)) return fail("This operation is applicable to a square matrix");
   const std::uint32_t n = FID2D.al();
   if (auto why = operationMemoryRefusal("Root Matrix", FID2D, 48.0 * n * n, n, n); !why.empty()) return fail(why);
-  // The reduction works on the table turned over: a[k][l] is a[at(l, k)].
-  TTable a = turnedRealTable(FID2D);
-  TTable z(a.size());
+  // The reduction works on the table turned over: a[k][l] is a(l, k).
+  TTurnedTable a = turnedRealTable(FID2D);
+  TTable z(static_cast<std::size_t>(n) * n);
   if (progress) progress->setVisible(true);
-  tridiagonalize(a, z, n, progress);
+  tridiagonalize(a, z, progress);
   // One sweep of plane rotations over the super-diagonal.
   if (progress) progress->setMaximum(n - 1);
   for (std::uint32_t k = 0; k + 1 < n; ++k) {
     if (progress) progress->setPosition(k + 1);
-    const double c = a[at(k + 1, k, n)];
+    const double c = a(k + 1, k);
     if (c == 0) continue;
-    const double diff = a[at(k + 1, k + 1, n)] - a[at(k, k, n)];
+    const double diff = a(k + 1, k + 1) - a(k, k);
     const double theta = diff * 0.5 / c;
     double t = 0;
     if (std::fabs(theta) + 100 * c != std::fabs(theta)) {
@@ -529,10 +556,10 @@ std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
     } else {
       t = c / diff;
     }
-    a[at(k, k, n)] -= t * c;
-    a[at(k + 1, k + 1, n)] += t * c;
-    a[at(k, k + 1, n)] = 0;
-    a[at(k + 1, k, n)] = 0;
+    a(k, k) -= t * c;
+    a(k + 1, k + 1) += t * c;
+    a(k, k + 1) = 0;
+    a(k + 1, k) = 0;
     const double cs = 1 / std::sqrt(t * t + 1);
     const double sn = t * cs;
     double* zk = &z[at(k, 0, n)];
@@ -548,7 +575,7 @@ std::int32_t THausholder::hausholder_2(TFID_2D& FID2D, TProgress* progress) {
   // Z^T Z shows how far Z is from orthogonal.
   TTable dz(z.size());
   for (std::uint32_t k = 0; k < n; ++k) {
-    const double dk = a[at(k, k, n)] > 0 ? std::sqrt(a[at(k, k, n)]) : 0;
+    const double dk = a(k, k) > 0 ? std::sqrt(a(k, k)) : 0;
     for (std::uint32_t j = 0; j < n; ++j) dz[at(k, j, n)] = dk * z[at(k, j, n)];
   }
   TTable root(z.size()), check(z.size());

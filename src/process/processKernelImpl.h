@@ -372,6 +372,18 @@ inline void applyReflectionsImpl(double* z, std::uint32_t n, const double* const
   // second-level cache through all the reflections.
   std::uint32_t j0 = 0;
   for (; j0 + kStrip <= n; j0 += kStrip) reflectStrip<kStrip>(z, n, j0, u, f, len, count, scratch);
+  // The whole vectors left over make one narrower strip.
+  const std::uint32_t vecs = (n - j0) / kLanes;
+  switch (vecs) {
+    case 1: reflectStrip<1 * kLanes>(z, n, j0, u, f, len, count, scratch); break;
+    case 2: reflectStrip<2 * kLanes>(z, n, j0, u, f, len, count, scratch); break;
+    case 3: reflectStrip<3 * kLanes>(z, n, j0, u, f, len, count, scratch); break;
+    case 4: reflectStrip<4 * kLanes>(z, n, j0, u, f, len, count, scratch); break;
+    case 5: reflectStrip<5 * kLanes>(z, n, j0, u, f, len, count, scratch); break;
+    default: break;
+  }
+  static_assert(kStrip == 6 * kLanes, "the strips left over are one to five vectors wide");
+  j0 += vecs * kLanes;
   if (j0 < n) reflectColumns(z, n, j0, n - j0, u, f, len, count);
 }
 
