@@ -4,9 +4,10 @@
 // AL 32768, so that the spectrum follows the wheel at once; the redraw
 // itself is plot_bench's.
 //
-// Also the copy of procData that an operation running off the main thread
-// works on, for the size at which operations leave the main thread
-// (4 Mi points): the time the window waits before the worker starts.
+// Also, for a set of 128 FIDs x 32768 points (4 Mi points, the size at
+// which operations leave the main thread): the time the window waits when
+// such an operation starts (the worker makes its own copy of procData), and
+// what that copy costs the worker.
 //
 // Figures are medians, in milliseconds.
 #include <algorithm>
@@ -15,8 +16,10 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/dispatcher.h"
 #include "experiment/dataProcessPage.h"
 #include "experiment/processJob.h"
+#include "process/processCommands.h"
 
 namespace {
 
@@ -79,6 +82,25 @@ double copyMs(std::uint32_t fids, std::uint32_t al) {
   return median(times);
 }
 
+// From the click to the return of the command that starts an operation off
+// the main thread; the operation is cancelled at once.
+double startMs(std::uint32_t fids, std::uint32_t al) {
+  TQueueDispatcher dispatcher;
+  TQuietView view;
+  TDataProcessController page(view, ".");
+  page.setDispatcher(&dispatcher);
+  fill(page.procData(), fids, al);
+  std::vector<double> times;
+  for (int round = 0; round < 5; ++round) {
+    const auto start = TSteady::now();
+    page.applyRequest(multiplyScalarCommand("2"));
+    times.push_back(std::chrono::duration<double, std::milli>(TSteady::now() - start).count());
+    if (!page.busy()) return -1;
+    page.cancelOperation();
+  }
+  return median(times);
+}
+
 }  // namespace
 
 int main() {
@@ -90,7 +112,9 @@ int main() {
     if (al == 32768 && std::max(zero, first) >= 1.0) met = false;
   }
   std::printf("goal (under 1 ms at AL 32768): %s\n", met ? "met" : "NOT met");
+  const double wait = startMs(128, 32768);
+  std::printf("window's wait as an operation leaves the main thread, 128 FIDs x 32768 points: %.2f ms\n", wait);
   const double copy = copyMs(128, 32768);
-  std::printf("copy for the worker, 128 FIDs x 32768 points: %.1f ms\n", copy);
+  std::printf("the worker's copy of those points: %.1f ms\n", copy);
   return 0;
 }

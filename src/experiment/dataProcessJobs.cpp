@@ -63,7 +63,7 @@ bool TDataProcessController::runsInBackground(const TProcessElement& element) co
 bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes) const {
   if (!FDispatcher) return false;
   if (std::any_of(modes.begin(), modes.end(), isMatrixOperation)) return true;
-  return static_cast<std::uint64_t>(FProcData->al()) * FProcData->length_2D() >= kBackgroundPoints;
+  return static_cast<std::uint64_t>(FProcData->al()) * FProcData->length_2D() >= FBackgroundPoints;
 }
 
 void TDataProcessController::startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,
@@ -221,7 +221,7 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
 void TDataProcessController::replaceWithNewSet(const std::string& name, std::uint64_t points,
                                                std::unique_ptr<TFID_2D> set, TProcessJob::TWork fill) {
   if (!set) return;
-  if (!FDispatcher || points < kBackgroundPoints) {
+  if (!FDispatcher || points < FBackgroundPoints) {
     std::string message;
     if (!fill(*set, message)) return FView.showMessage(message);
     setFileNameLabel("");

@@ -121,6 +121,9 @@ class TDataProcessController {
   // on; without one (the command line, most tests) they run at once.
   static constexpr std::uint64_t kBackgroundPoints = 4u << 20;
   void setDispatcher(TDispatcher* dispatcher) { FDispatcher = dispatcher; }
+  // The size from which work leaves the main thread, kBackgroundPoints
+  // unless set.
+  void setBackgroundPoints(std::uint64_t points) { FBackgroundPoints = points; }
   bool busy() const { return FJob != nullptr; }
   // The operation running off the main thread; empty when none.
   std::string runningOperation() const { return FJob ? FJob->name() : std::string(); }
@@ -133,7 +136,7 @@ class TDataProcessController {
   // A new data set built by a command (the noise generator): `fill` fills
   // `set`, whose parameters are set, with its FIDs; then it replaces
   // procData as replaceProcData does, with an empty file name. A set of
-  // `points` >= kBackgroundPoints is filled off the main thread, and one
+  // `points` >= the background size is filled off the main thread, and one
   // that fails or is cancelled leaves procData and the list as they were.
   void replaceWithNewSet(const std::string& name, std::uint64_t points, std::unique_ptr<TFID_2D> set,
                          TProcessJob::TWork fill);
@@ -222,6 +225,7 @@ class TDataProcessController {
   TProcessPlotController FPlot;
   std::unique_ptr<TInteractivePhase> FPhasing;
   TDispatcher* FDispatcher = nullptr;
+  std::uint64_t FBackgroundPoints = kBackgroundPoints;
   std::unique_ptr<TProcessJob> FJob;
 };
 

@@ -14,6 +14,7 @@
 #include <iterator>
 
 #include "../common/recordingCanvas.h"
+#include "common/dispatcher.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataProcessCommands.h"
 #include "process/memoryBudget.h"
@@ -326,6 +327,41 @@ TEST_F(DataProcessCommands, AliasAndNoiseBeyondTheMemoryAreRefused) {
   EXPECT_THAT(view.messages, ElementsAre(HasSubstr("memory"), HasSubstr("memory")));
   EXPECT_EQ(page.procData().length_2D(), 1u);
   EXPECT_EQ(page.procData().al(), 1000u);
+}
+
+// A big noise set is made off the main thread: until it is complete the
+// page keeps its data and its list; a cancelled one never arrives.
+TEST_F(DataProcessCommands, GenerateOfABigSetRunsOffTheMainThread) {
+  TQueueDispatcher dispatcher;
+  page.setDispatcher(&dispatcher);
+  page.setBackgroundPoints(1000);
+  table({"1 0", "2 0", "3 0", "4 0"});
+  ASSERT_EQ(page.applyOperation(TProcessMode::phaseZero, {{0, "10"}}).outcome, TApplyOutcome::recorded);
+  const std::vector<double> points = page.procData().FID(0).real.sig;
+  commands.fieldEdited(TProcessCommandId::noiseALEdit, "512");
+  commands.fieldEdited(TProcessCommandId::noiseLengthEdit, "4");
+
+  commands.generate();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Generate");
+  // What would change procData waits.
+  commands.toggleDomain();
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("is still running")));
+  page.cancelOperation();
+  dispatcher.processPending();
+  EXPECT_EQ(page.procData().FID(0).real.sig, points);
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
+  EXPECT_EQ(listLines().size(), 1u);
+
+  commands.generate();
+  for (int turns = 0; page.busy() && turns < 20000; ++turns) dispatcher.waitAndProcess(50);
+  ASSERT_FALSE(page.busy());
+  EXPECT_EQ(page.procData().al(), 512u);
+  EXPECT_EQ(page.procData().length_2D(), 4u);
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/4");
+  EXPECT_TRUE(listLines().empty());
+  EXPECT_EQ(page.operations().Count(), 0u);
+  EXPECT_NE(page.procData().FID(3).abs.Max(), 0);
 }
 
 }  // namespace

@@ -9,10 +9,14 @@
 #include <fstream>
 
 #include "../common/decayingSets.h"
+#include "../common/recordingCanvas.h"
+#include "common/dispatcher.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
+#include "data/dataPageCommands.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataProcessPage.h"
+#include "process/processCommands.h"
 #include "processPageFixture.h"
 
 using namespace mirvale;
@@ -218,4 +222,110 @@ TEST_F(DataProcessPage, PlotClicksPlaceTheCursorAndASecondClickThereRemovesIt) {
   EXPECT_EQ(page.procData().xPointLeft, cursorPointAt(page.procData(), 1000, 300));
   page.plotClicked(300, 1000);
   EXPECT_FALSE(page.procData().cursorOn);
+}
+
+// ------------------------------------------------------------ off the main thread
+
+namespace {
+
+// Pumps the dispatcher until the page's operation has ended.
+void waitForTheOperation(TQueueDispatcher& dispatcher, TDataProcessController& page) {
+  for (int turns = 0; page.busy() && turns < 20000; ++turns) dispatcher.waitAndProcess(50);
+  ASSERT_FALSE(page.busy());
+}
+
+std::vector<double> realOf(const TFID_2D& set, std::uint32_t k) { return set.FID(k).real.sig; }
+
+}  // namespace
+
+// "Apply process" after a new read and "Load recipe" of a big set run off
+// the main thread: meanwhile the page shows the data as read, moves through
+// its FIDs and refuses what would change them; the result is that of the
+// same work at once; a cancelled one leaves the data and the list alone.
+TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
+  std::ofstream(path("recipe.txt")) << "fft\nphase1:12.5\n";
+  // At once, on a page of its own: the reference.
+  TDataProcessController reference(view, dir.string());
+  read(reference, path("b.sm2p"));
+  view.answers.push_back(path("recipe.txt"));
+  reference.loadRecipe();
+  ASSERT_EQ(reference.operations().Count(), 2u);
+
+  TQueueDispatcher dispatcher;
+  test::TRecordingProcessView backgroundView;
+  TDataProcessController page(backgroundView, dir.string());
+  page.setDispatcher(&dispatcher);
+  // 3 FIDs of 1000 points count as a big set here.
+  page.setBackgroundPoints(1000);
+  backgroundView.answers = {path("a.sm2p"), path("recipe.txt")};
+  page.readFIDFromFile();
+  page.loadRecipe();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Load recipe");
+  EXPECT_TRUE(lines(page).empty());
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
+  waitForTheOperation(dispatcher, page);
+  EXPECT_EQ(lines(page), lines(reference));
+
+  // A new read with "Apply process": the data as read at once, the replay
+  // after.
+  TFID_2D b(1, 1);
+  ASSERT_TRUE(readDataSetFile(b, path("b.sm2p"), true));
+  page.setChecked(TProcessControlId::applyProcessCheckBox, true);
+  backgroundView.answers = {path("b.sm2p")};
+  page.readFIDFromFile();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Apply process");
+  EXPECT_EQ(realOf(page.procData(), 1), realOf(b, 1));
+  page.next();
+  EXPECT_EQ(page.control(TProcessControlId::FIDNumberEdit).text, "2");
+  mirvale::testing::TRecordingCanvas canvas(540, 300);
+  draw(page.procData(), canvas, page.procData().currentFID);
+  page.applyRequest(fftCommand());
+  EXPECT_THAT(backgroundView.messages, ElementsAre(HasSubstr("is still running")));
+  waitForTheOperation(dispatcher, page);
+  EXPECT_EQ(lines(page), lines(reference));
+  for (std::uint32_t j = 0; j < 3; ++j) EXPECT_EQ(realOf(page.procData(), j), realOf(reference.procData(), j)) << j;
+
+  // Cancelled: the new data as read, the list as it was.
+  TFID_2D a(1, 1);
+  ASSERT_TRUE(readDataSetFile(a, path("a.sm2p"), true));
+  backgroundView.answers = {path("a.sm2p")};
+  page.readFIDFromFile();
+  ASSERT_TRUE(page.busy());
+  page.cancelOperation();
+  dispatcher.processPending();
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
+  EXPECT_EQ(realOf(page.procData(), 2), realOf(a, 2));
+  EXPECT_EQ(lines(page), lines(reference));
+
+  // A recipe cancelled, or one that fails in its second step, changes
+  // nothing: neither the data nor the list.
+  std::ofstream(path("bad.txt")) << "fft\ncuthead:5000\n";
+  backgroundView.answers = {path("recipe.txt")};
+  page.loadRecipe();
+  ASSERT_TRUE(page.busy());
+  page.cancelOperation();
+  backgroundView.answers = {path("bad.txt")};
+  page.loadRecipe();
+  waitForTheOperation(dispatcher, page);
+  EXPECT_THAT(backgroundView.messages.back(), HasSubstr("\"cuthead:5000\": "));
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
+  EXPECT_EQ(realOf(page.procData(), 2), realOf(a, 2));
+  EXPECT_EQ(lines(page), lines(reference));
+}
+
+// On the main thread too, a recipe is applied whole or not at all.
+TEST_F(DataProcessPage, ARecipeThatFailsPartWayChangesNothing) {
+  TDataProcessController page(view, dir.string());
+  read(page, path("a.sm2p"));
+  page.applyRequest(phase0Command(10));
+  const std::vector<double> before = realOf(page.procData(), 1);
+  std::ofstream(path("bad.txt")) << "fft\ncuthead:5000\n";
+  view.answers.push_back(path("bad.txt"));
+  page.loadRecipe();
+  EXPECT_THAT(view.messages, ElementsAre("\"cuthead:5000\": You are trying to cut more points than possible."));
+  EXPECT_THAT(lines(page), ElementsAre("1: 0th-order phase rotation: 10 degree"));
+  EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
+  EXPECT_EQ(realOf(page.procData(), 1), before);
 }
