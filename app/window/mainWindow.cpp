@@ -301,6 +301,11 @@ void TMainWindow::showWorkspacePage(TWorkspacePage page) {
   }
 }
 
+void TMainWindow::showEditorLine(int line) {
+  FPages->setCurrentWidget(FEditor);
+  FEditor->goToLine(line);
+}
+
 void TMainWindow::redrawAcquisition(std::uint32_t) {
   // The plot fetches the record to show when it draws.
   if (FNMR) FNMR->plot()->requestRedraw();

@@ -4,7 +4,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QPixmap>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <algorithm>
@@ -72,6 +74,37 @@ const char* kUsage =
     "                     demonstration once, then exit\n"
     "  -h, --help         this text\n"
     "  -V, --version      the version (and the git commit of a build from a clone)\n";
+
+// The window's top strip (its title bar) must show on a screen over at
+// least this width, or the operator can neither see nor move the window.
+constexpr int kVisibleTitlePx = 100;
+constexpr int kTitleStripPx = 30;
+// Coordinates beyond this are no place on any screen (and would overflow
+// the rectangle sums).
+constexpr std::int32_t kFarPx = 1000000;
+
+// The place nmr.ini gives, unless it would hide the window (a screen gone
+// since, a hand-edited file): then the default place on the primary
+// screen, moved in so that the window starts on it. A size that is no size
+// takes the default.
+TWindowPlacement visiblePlacement(TWindowPlacement w) {
+  const TWindowPlacement byDefault;
+  if (w.width <= 0 || w.height <= 0 || w.width > kFarPx || w.height > kFarPx) {
+    w.width = byDefault.width;
+    w.height = byDefault.height;
+  }
+  const QRect strip(std::clamp(w.left, -kFarPx, kFarPx), std::clamp(w.top, -kFarPx, kFarPx), w.width, kTitleStripPx);
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect seen = strip.intersected(screen->availableGeometry());
+    if (seen.width() >= std::min(kVisibleTitlePx, w.width) && seen.height() > 0) return w;
+  }
+  const QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return w;
+  const QRect area = primary->availableGeometry();
+  w.left = area.left() + std::clamp(area.width() - w.width, 0, byDefault.left);
+  w.top = area.top() + std::clamp(area.height() - w.height, 0, byDefault.top);
+  return w;
+}
 
 const char* kDemoProgram = "onepulse.ppg";
 const char* kDemoSample = "demo.ini";
@@ -203,7 +236,7 @@ bool TProgramSession::start(std::string& error) {
   FWindow->attachExperiments(*FQueue);
   FWindow->closeRequested = [this] { return shutDown(); };
 
-  const TWindowPlacement& w = FConfig.window;
+  const TWindowPlacement w = visiblePlacement(FConfig.window);
   if (FOptions.tourDir.empty()) {
     FWindow->move(w.left, w.top);
     FWindow->resize(w.width, w.height);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QShortcut>
@@ -15,6 +16,7 @@
 #include <QTabWidget>
 #include <QTextBlock>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "experiment/mainController.h"
 #include "experiment/ppgWorkspace.h"
@@ -76,6 +78,9 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, Q
   FMessageTabs = new QTabWidget(this);
   FMessageTabs->setObjectName("messageTabs");
   auto* errors = pane("errorMessageMemo", FMessageTabs);
+  FErrors = errors;
+  errors->setToolTip("Double-click an error to show its line in the editor");
+  errors->viewport()->installEventFilter(this);
   auto* warnings = pane("WarningsMemo", FMessageTabs);
   FMessageTabs->addTab(errors, "Error(s)");
   FMessageTabs->addTab(warnings, "Warnings");
@@ -121,7 +126,22 @@ void TEditorPage::caretMoved() {
   FWorkspace.PPGMemoCaretMoved(c.blockNumber() + 1, c.positionInBlock() + 1);
 }
 
-bool TEditorPage::eventFilter(QObject*, QEvent* event) {
+void TEditorPage::goToLine(int line) {
+  QTextDocument* text = FEditor->document();
+  const QTextBlock block = text->findBlockByNumber(std::clamp(line, 1, text->blockCount()) - 1);
+  FEditor->setTextCursor(QTextCursor(block));
+  FEditor->centerCursor();
+  FEditor->setFocus();
+  caretMoved();
+}
+
+bool TEditorPage::eventFilter(QObject* watched, QEvent* event) {
+  if (FErrors && watched == FErrors->viewport()) {
+    if (event->type() != QEvent::MouseButtonDblClick) return false;
+    const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+    FWorkspace.errorMessageMemoDoubleClick(FErrors->cursorForPosition(at).blockNumber());
+    return true;
+  }
   if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) caretMoved();
   return false;
 }

@@ -25,6 +25,9 @@ class TEditorPage : public QWidget {
   QPlainTextEdit* editor() const { return FEditor; }
   // The panes below the editor: "Error(s)" and "Warnings".
   QTabWidget* messageTabs() const { return FMessageTabs; }
+  // The caret at the start of that line (from 1, the last line when the
+  // text is shorter), in view and with the focus.
+  void goToLine(int line);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -33,6 +36,7 @@ class TEditorPage : public QWidget {
   void caretMoved();
   TWorkspaceController& FWorkspace;
   QPlainTextEdit* FEditor;
+  QPlainTextEdit* FErrors = nullptr;
   QTabWidget* FMessageTabs;
 };
 

@@ -53,6 +53,23 @@ std::string trimmedRow(const std::string& row) {
 
 }  // namespace
 
+int errorReportLine(const std::string& report) {
+  static const std::string head = "[ERROR (";
+  static const std::string at = ") AT LINE ";
+  static const std::string tail = "] : ";
+  if (report.rfind(head, 0) != 0) return 0;
+  const std::size_t a = report.find(at, head.size());
+  if (a == std::string::npos) return 0;
+  std::size_t k = a + at.size();
+  int line = 0;
+  const std::size_t digits = k;
+  // Source files are far shorter than a million lines.
+  while (k < report.size() && k - digits < 7 && report[k] >= '0' && report[k] <= '9')
+    line = line * 10 + (report[k++] - '0');
+  if (k == digits || report.compare(k, tail.size(), tail) != 0) return 0;
+  return line;
+}
+
 TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController& main)
     : FView(view), FMain(main), FPage(&view) {
   ctl(TWorkspaceControlId::ppgSaveBtn).enabled = false;
@@ -364,6 +381,15 @@ void TWorkspaceController::compileButtonClick() {
   ch.itemIndex = -1;
   changed(TWorkspaceControlId::CHListView);
   FMain.installCompiledProgram(std::move(ppg));
+}
+
+void TWorkspaceController::errorMessageMemoDoubleClick(int row) {
+  const auto& lines = pane(TWorkspacePaneId::errorMessageMemo).lines;
+  if (row < 0 || row >= static_cast<int>(lines.size())) return;
+  const int line = errorReportLine(lines[static_cast<std::size_t>(row)]);
+  if (line <= 0) return;
+  // The report names the saved file's line; after an edit it may have moved.
+  FView.showEditorLine(line);
 }
 
 void TWorkspaceController::compileAndTransferButtonClick() {

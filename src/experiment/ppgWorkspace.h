@@ -84,7 +84,15 @@ class TWorkspaceView : public TDialogs, public TPageView<TWorkspaceControlId> {
   // A pane was replaced as a whole; edits the user types are not echoed.
   virtual void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) = 0;
   virtual void showWorkspacePage(TWorkspacePage page) = 0;
+  // The editor page in front with the caret at the start of that line
+  // (from 1), scrolled into view.
+  virtual void showEditorLine(int line) = 0;
 };
+
+// The source line an error report of the compiler names, when it is one of
+// the compiled file itself ("[ERROR (n) AT LINE m] : …"); 0 otherwise (an
+// imported file's report, the success line).
+int errorReportLine(const std::string& report);
 
 class TWorkspaceController {
  public:
@@ -130,6 +138,9 @@ class TWorkspaceController {
 
   // --- compile
   void compileButtonClick();
+  // A double click on row `row` of the error pane: an error of the
+  // compiled file shows its line in the editor.
+  void errorMessageMemoDoubleClick(int row);
   void compileAndTransferButtonClick();
 
   // --- "Compiled PPG"

@@ -12,11 +12,13 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QGuiApplication>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -81,6 +83,7 @@ class WindowTest : public QObject, TWindowSessionHarness {
   void compileErrorGoesToTheMessagePaneAndNothingIsSent();
   void editorShortcutsAndQuitThroughTheShutdown();
   void unsavedEditsAreAskedAboutBeforeQuitAndLoadExperiment();
+  void aWindowPlaceOffEveryScreenComesBackOnScreen();
   void eventLoopTurnsDuringAFullSizeTransfer();
   void tourWritesAPictureOfEveryPage();
 
@@ -456,10 +459,16 @@ void WindowTest::compileErrorGoesToTheMessagePaneAndNothingIsSent() {
   QVERIFY(find<QPlainTextEdit>("errorMessageMemo")->toPlainText().contains("[ERROR ("));
   QCOMPARE(find<QTabWidget>("messageTabs")->currentIndex(), 0);
   QCOMPARE(FSession->window().pages()->currentWidget(), static_cast<QWidget*>(FSession->window().editorPage()));
+  // A double click on the report puts the caret on the line it names.
+  auto* errors = find<QPlainTextEdit>("errorMessageMemo");
+  auto* editor = find<QPlainTextEdit>("PPGMemo");
+  const QPoint firstReport = errors->cursorRect(QTextCursor(errors->document()->firstBlock())).center();
+  QTest::mouseDClick(errors->viewport(), Qt::LeftButton, {}, firstReport);
+  QCOMPARE(editor->textCursor().blockNumber(), 2);
+  QCOMPARE(FSession->workspace().control(TWorkspaceControlId::editorStatusBar).text, std::string("3 : 1"));
   click("compileAndTransferButton");
   QVERIFY(FDriver->takeLines().empty());
   // Unsaved edits are refused before anything is compiled.
-  auto* editor = find<QPlainTextEdit>("PPGMemo");
   editor->setFocus();
   QTest::keyClicks(editor, "x");
   QVERIFY(find<QPushButton>("ppgSaveBtn")->isEnabled());
@@ -519,6 +528,26 @@ void WindowTest::unsavedEditsAreAskedAboutBeforeQuitAndLoadExperiment() {
   FSession->window().close();
   QVERIFY(!FSession->window().isVisible());
   QVERIFY(fileExists(FSession->iniFileName()));
+}
+
+void WindowTest::aWindowPlaceOffEveryScreenComesBackOnScreen() {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  struct TCase {
+    const char* placement;
+    bool kept;
+  };
+  const TCase cases[] = {
+      {"left=30\ntop=40\nwidth=300\nheight=200\n", true},
+      {"left=-9000\ntop=50000\nwidth=300\nheight=200\n", false},
+      {"left=2147483647\ntop=0\nwidth=0\nheight=-3\n", false},
+  };
+  for (const TCase& c : cases) {
+    startSession(std::string("[WINDOW]\n") + c.placement);
+    const QRect placed = FSession->window().frameGeometry();
+    QVERIFY2(placed.intersected(screen).width() >= 100, c.placement);
+    QVERIFY2(placed.top() >= screen.top(), c.placement);
+    if (c.kept) QCOMPARE(placed.topLeft(), QPoint(30, 40));
+  }
 }
 
 void WindowTest::eventLoopTurnsDuringAFullSizeTransfer() {

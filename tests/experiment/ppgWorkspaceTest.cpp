@@ -33,10 +33,12 @@ class TRecordingWorkspaceView : public TWorkspaceView {
   void controlChanged(TWorkspaceControlId, const TControl&) override {}
   void workspacePaneChanged(TWorkspacePaneId, const TWorkspacePane&) override {}
   void showWorkspacePage(TWorkspacePage page) override { pages.push_back(page); }
+  void showEditorLine(int line) override { editorLines.push_back(line); }
 
   std::vector<std::string> messages, questions;
   std::deque<std::string> chosen;
   std::vector<TWorkspacePage> pages;
+  std::vector<int> editorLines;
   bool answer = true;
   // Questions left open until the test answers them, as a window does.
   bool deferAnswers = false;
@@ -252,6 +254,26 @@ TEST_F(WorkspaceTest, WarningCountsNameTheirNumber) {
     EXPECT_EQ(lines(TWorkspacePaneId::errorMessageMemo), std::vector<std::string>{c.verdict});
     EXPECT_EQ(lines(TWorkspacePaneId::WarningsMemo), controller->state().ppg->Warnings);
   }
+}
+
+TEST(ErrorReportLine, NamesTheLineOfTheCompiledFileOnly) {
+  const std::pair<const char*, int> cases[] = {
+      {"[ERROR (12) AT LINE 7] : Unknown gate", 7},
+      {"[ERROR (3) AT LINE 40 OF /data/shapes.inc] : Unknown gate", 0},
+      {"[ERROR (3) AT LINE ] : x", 0},
+      {"Compilation has been successful.", 0},
+      {"  [ERROR (3) AT LINE 2] : x", 0},
+  };
+  for (const auto& [report, line] : cases) EXPECT_EQ(errorReportLine(report), line) << report;
+}
+
+TEST_F(WorkspaceTest, DoubleClickOnAnErrorShowsItsLine) {
+  workspace->loadPulseProgram(file("bad.ppg", "uses = gates.ini;\nstart\npulse(NOSUCH; TX)\n"));
+  workspace->compileButtonClick();
+  ASSERT_FALSE(lines(TWorkspacePaneId::errorMessageMemo).empty());
+  workspace->errorMessageMemoDoubleClick(0);
+  workspace->errorMessageMemoDoubleClick(99);
+  EXPECT_EQ(wview.editorLines, std::vector<int>{3});
 }
 
 TEST_F(WorkspaceTest, CompileAndTransferSendsTheProgramAndExportWritesEachChannel) {
