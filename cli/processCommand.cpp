@@ -6,8 +6,16 @@
 // data-process page (so consecutive phase corrections, cuts and zero-fills
 // merge), prints the numbered list lines and writes OUT as "Save processed
 // data" does.
+//
+// When every operation works on each FID by itself and IN is a pair, the
+// FIDs go from IN to OUT one batch at a time through all the operations,
+// so that the set is never held in memory; the list, the messages and the
+// bytes of OUT are those of the set processed whole.
+#include <atomic>
+#include <csignal>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +27,10 @@
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
+#include "data/dataSetFiles.h"
+#include "data/sm2Stream.h"
+#include "process/everyFID.h"
+#include "process/fidStream.h"
 #include "process/memoryBudget.h"
 #include "process/operationTable.h"
 #include "process/processCommands.h"
@@ -118,6 +130,117 @@ std::string absoluteFolder(const std::string& path) {
   return ec ? path : abs.lexically_normal().string();
 }
 
+std::atomic<bool> gInterrupted{false};
+
+extern "C" void onProcessInterrupt(int) { gInterrupted = true; }
+
+// The recipe applied FID by FID from IN to OUT (see the top of the file);
+// nothing when it cannot go so (an operation across the FIDs, a refusal, a
+// format other than the pair, the text files or the list alone asked for),
+// and the ordinary way then reads the set and applies the steps one by one,
+// with the messages that always come from there.
+std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe, std::ostream& out,
+                                   std::ostream& err) {
+  if (a.printList || a.text || a.separate) return std::nullopt;
+  TDataSetFiles files;
+  if (!locateDataSet(a.positional[0], files) || files.format != TDataSetFormat::sm2Pair) return std::nullopt;
+  TFID_2D procData(0, 0);
+  if (!procData.Readsm2pFile(files.parameterFile) || procData.al() == 0) return std::nullopt;
+  TSm2dReader reader;
+  if (!reader.open(files.dataFile, procData.al())) return std::nullopt;
+
+  // What each step asks for; the recipe lines of the kinds a pipeline takes
+  // do not depend on the set's points.
+  std::vector<TCommandRequest> requests;
+  std::vector<TProcessElement*> elements;
+  for (const TRecipeStep& step : recipe.steps) {
+    TCommandRequest request = step.request(procData);
+    const bool tooFewFIDs = reader.count() < std::max<std::uint32_t>(request.minimumFIDs, 1);
+    if (!tooFewFIDs && !request.refusal.empty()) return std::nullopt;
+    if (!tooFewFIDs && request.element) {
+      if (!pipelineTakes(request.element->Mode())) return std::nullopt;
+      elements.push_back(request.element.get());
+    } else {
+      request.element.reset();
+    }
+    requests.push_back(std::move(request));
+  }
+  TFIDPipeline pipeline(elements, reader.count(), procData.al());
+  if (pipeline.firstRefused() < elements.size()) return std::nullopt;
+
+  std::ostream* progress = static_cast<std::uint64_t>(procData.al()) * reader.count() >= kProgressPoints
+                               ? progressStream(err)
+                               : nullptr;
+  if (progress) {
+    *progress << "\r[1-" << recipe.steps.size() << "/" << recipe.steps.size() << "]";
+    for (std::size_t i = 0; i < recipe.steps.size(); ++i) *progress << (i == 0 ? " " : ", ") << recipe.steps[i].text;
+    *progress << "\033[K" << std::flush;
+  }
+  // Ctrl+C leaves no part of OUT behind: the batch in work ends, the new
+  // file is thrown away and the program ends by the signal as it would have.
+  gInterrupted = false;
+  auto previous = std::signal(SIGINT, onProcessInterrupt);
+  TStreamResult streamed;
+  {
+    TSm2dWriter writer(a.positional[1], pipeline.finalAl(), reader.count());
+    streamed = streamThroughPipeline(reader, procData.dw(), procData.fileDomain, pipeline, writer,
+                                     [] { return !gInterrupted.load(); });
+    if (progress) *progress << "\r\033[K" << std::flush;
+    std::signal(SIGINT, previous);
+    if (streamed.stopped) {
+      std::raise(SIGINT);
+      return 130;
+    }
+    if (!streamed.status) {
+      err << "mirvale process: " << streamed.status.message << "\n";
+      return 2;
+    }
+    if (!reader.warning().empty()) err << "mirvale process: " << reader.warning() << "\n";
+
+    std::vector<std::string> outOfMemory;
+    const std::vector<std::int32_t> results = pipeline.finish(outOfMemory);
+    TProcessOperations operations;
+    std::vector<std::string> listLines;
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < recipe.steps.size(); ++i) {
+      const TRecipeStep& step = recipe.steps[i];
+      TCommandRequest& request = requests[i];
+      if (!request.element) {
+        err << "mirvale process: \"" << step.text << "\" changes nothing and is not recorded\n";
+        continue;
+      }
+      if (results[k] != 0) {
+        const std::string& message = !outOfMemory[k].empty()            ? outOfMemory[k]
+                                     : request.failureMessage.empty() ? request.element->errorMessage
+                                                                      : request.failureMessage;
+        err << "mirvale process: \"" << step.text << "\": " << message << "\n";
+        return 1;
+      }
+      procData.Setal(pipeline.alAfter(k++));
+      updateListLines(listLines, recordApplied(procData, operations, request));
+    }
+    for (const std::string& line : listLines) out << line << "\n";
+    if (!a.saveRecipe.empty()) {
+      std::string error;
+      if (!writeTextLines(a.saveRecipe, recipeLines(operations), &error, "\n")) {
+        err << "mirvale process: " << error << "\n";
+        return 1;
+      }
+    }
+    if (auto status = writer.commit(); !status) {
+      err << "mirvale process: " << status.message << "\n";
+      return 1;
+    }
+  }
+  const auto parameters =
+      processedParameterLines(procData.al(), procData.dw(), procData.sf1(), streamed.spectrum);
+  if (auto status = writeProcessedParameterFile(parameters, a.positional[1]); !status) {
+    err << "mirvale process: " << status.message << "\n";
+    return 1;
+  }
+  return 0;
+}
+
 }  // namespace
 
 int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -157,6 +280,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
   // Operations refuse what would not fit, naming the size.
   setMemoryLimitBytes(a.memoryLimitMB * 1000000);
+  if (const auto status = processStreamed(a, recipe, out, err)) return *status;
   TFID_2D procData(1, 1);
   const TFileStatus read = readDataSetFile(procData, a.positional[0], true);
   if (!read) {

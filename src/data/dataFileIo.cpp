@@ -191,6 +191,24 @@ bool TByteReader::read(unsigned char* into, std::size_t n, std::string& why) {
   return false;
 }
 
+std::string lessThanOneFID(const std::string& name, std::uint64_t size, std::uint32_t al, std::uint64_t fidBytes) {
+  return cannotRead(name, "it holds " + std::to_string(size) + " bytes, less than one FID of " + std::to_string(al) +
+                              " points (" + std::to_string(fidBytes) + " bytes)");
+}
+
+std::string tooManyFIDs(const std::string& name) {
+  return cannotRead(name, "it holds more FIDs than a data set can take");
+}
+
+std::string readingStopped(const std::string& name, std::uint32_t read, std::uint32_t count, const std::string& why) {
+  return cannotRead(name, "reading stopped after " + std::to_string(read) + " of " + std::to_string(count) +
+                              " FIDs: " + why);
+}
+
+std::string incompleteFIDWarning(const std::string& name, std::uint64_t rest) {
+  return "The file \"" + name + "\" ends with " + std::to_string(rest) + " bytes of an incomplete FID; they were ignored.";
+}
+
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
                                 TDomain domain, TProgress* progress, std::uint64_t storedFidBytes) {
   const std::uint32_t al = set.al();
@@ -203,12 +221,10 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
   const bool lastWithoutPadding = fidBytes > pointBytes && size % fidBytes >= pointBytes;
   const std::uint64_t count = size / fidBytes + (lastWithoutPadding ? 1 : 0);
   if (count == 0) {
-    return TFileStatus::failure(cannotRead(name, "it holds " + std::to_string(size) + " bytes, less than one FID of " +
-                                                     std::to_string(al) + " points (" + std::to_string(fidBytes) +
-                                                     " bytes)"));
+    return TFileStatus::failure(lessThanOneFID(name, size, al, fidBytes));
   }
   if (count > std::numeric_limits<std::uint32_t>::max() - set.length_2D()) {
-    return TFileStatus::failure(cannotRead(name, "it holds more FIDs than a data set can take"));
+    return TFileStatus::failure(tooManyFIDs(name));
   }
   const auto n = static_cast<std::uint32_t>(count);
   if (progress) {
@@ -259,16 +275,14 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
     i += got;
     if (i < n && got < batch) {
       if (progress) progress->setVisible(false);
-      return TFileStatus::failure(cannotRead(name, "reading stopped after " + std::to_string(i) + " of " +
-                                                       std::to_string(n) + " FIDs: " + why));
+      return TFileStatus::failure(readingStopped(name, i, n, why));
     }
   }
   if (progress) progress->setVisible(false);
   TFileStatus status;
   const std::uint64_t rest = lastWithoutPadding ? size % fidBytes - pointBytes : size % fidBytes;
   if (rest != 0) {
-    status.warning = "The file \"" + name + "\" ends with " + std::to_string(rest) +
-                     " bytes of an incomplete FID; they were ignored.";
+    status.warning = incompleteFIDWarning(name, rest);
   }
   return status;
 }

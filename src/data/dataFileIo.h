@@ -86,6 +86,15 @@ void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, T
 // there; data shorter than one FID add nothing and fail; extra bytes after
 // the last whole FID are ignored with a warning. A read error part way
 // keeps the FIDs read before it. `name` is the file the messages name.
+// The messages of appendPointPairFIDs, for the readers that go FID by FID
+// without a set: data shorter than one FID, more FIDs than a set takes, a
+// read that stops after `read` of `count` FIDs, and the bytes of an
+// incomplete FID after the last whole one.
+std::string lessThanOneFID(const std::string& name, std::uint64_t size, std::uint32_t al, std::uint64_t fidBytes);
+std::string tooManyFIDs(const std::string& name);
+std::string readingStopped(const std::string& name, std::uint32_t read, std::uint32_t count, const std::string& why);
+std::string incompleteFIDWarning(const std::string& name, std::uint64_t rest);
+
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
                                 TDomain domain, TProgress* progress, std::uint64_t storedFidBytes = 0);
 

@@ -31,8 +31,12 @@ TFileStatus acquisitionParameterLines(const TVariables& variables, const std::st
 // The lines of the processed-data parameter file: point, dw, sf1, and
 // "domain=frequency" when any FID of the set is a spectrum.
 std::vector<std::string> processedParameterLines(const TFID_2D& set);
+// The same lines for a set of al points a FID that is not held in memory;
+// `spectrum` when any of its FIDs is one.
+std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, float sf1MHz, bool spectrum);
 // Writes them to `fn` with its extension changed to ".sm2p".
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn);
+TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, const std::string& fn);
 
 // How long the data-saving flag stays set after the acquisition data are
 // written, in ms.

@@ -15,6 +15,7 @@
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
 #include "data/dataFiles.h"
+#include "data/sm2Stream.h"
 
 namespace mirvale {
 
@@ -56,16 +57,7 @@ TFileStatus writeSm2d(const TFID_2D& set, const std::string& path) {
   for (std::uint32_t i = 0; i < count; i += batch) {
     const std::uint32_t n = std::min(batch, count - i);
     forEachItem(n, threads, [&](std::uint32_t j, std::uint32_t) {
-      const TFID& f = set.FID(i + j);
-      float* to = block.data() + fidFloats * j;
-      const std::uint32_t have = std::min(al, f.AL());
-      const double* re = f.real.sig.data();
-      const double* im = f.imag.sig.data();
-      for (std::uint32_t k = 0; k < have; ++k) {
-        to[2 * static_cast<std::size_t>(k)] = static_cast<float>(re[k]);
-        to[2 * static_cast<std::size_t>(k) + 1] = static_cast<float>(im[k]);
-      }
-      std::fill(to + 2 * static_cast<std::size_t>(have), to + fidFloats, 0.0f);
+      TSm2dWriter::encode(set.FID(i + j), al, block.data() + fidFloats * j);
     });
     if (n < batch) block.resize(fidFloats * n);
     writeFloatsLE(out, block);
@@ -227,23 +219,28 @@ void TFID_2D::setFileParameters(std::uint32_t alPoints, float dwUs, float sf1MHz
 
 // ---------------------------------------------------- processed-data writer
 
-std::vector<std::string> processedParameterLines(const TFID_2D& set) {
-  std::vector<std::string> lines = {"point=" + std::to_string(set.al()), "dw=" + formatNumber(set.dw()),
-                                    "sf1=" + formatNumber(set.sf1())};
+std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, float sf1MHz, bool spectrum) {
+  std::vector<std::string> lines = {"point=" + std::to_string(al), "dw=" + formatNumber(dwUs),
+                                    "sf1=" + formatNumber(sf1MHz)};
   // The pair itself stores no domain; without this line a saved spectrum
   // would come back as a time signal. Readers that do not know the key
   // pass over it.
-  for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
-    if (set.FID(i).domain == TDomain::dmFrequency) {
-      lines.push_back("domain=frequency");
-      break;
-    }
-  }
+  if (spectrum) lines.push_back("domain=frequency");
   return lines;
+}
+
+std::vector<std::string> processedParameterLines(const TFID_2D& set) {
+  bool spectrum = false;
+  for (std::uint32_t i = 0; i < set.length_2D() && !spectrum; ++i) spectrum = set.FID(i).domain == TDomain::dmFrequency;
+  return processedParameterLines(set.al(), set.dw(), set.sf1(), spectrum);
 }
 
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn) {
   return writeLines(replaceExtension(fn, ".sm2p"), processedParameterLines(set));
+}
+
+TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, const std::string& fn) {
+  return writeLines(replaceExtension(fn, ".sm2p"), lines);
 }
 
 TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm) {

@@ -1,11 +1,15 @@
 #include "process/everyFID.h"
 
 #include <memory>
+#include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/parallelRuns.h"
 #include "data/FIDUnit.h"
+#include "data/fft.h"
+#include "process/memoryBudget.h"
 #include "process/operationProgress.h"
 #include "process/process.h"
 
@@ -43,6 +47,70 @@ struct TLatest {
   bool failed = false;
 };
 
+// What one thread's copy saw of every FID it worked on: the FID form's
+// state set on the latest FID that changed it, as the plain loop keeps it.
+void noteFID(TLatest& l, const TRunState& start, const TProcessElement& c, std::uint32_t j) {
+  if (!start.sameError(c)) {
+    l.errorAt = j;
+    l.state.error = c.error;
+    l.state.errorMessage = c.errorMessage;
+  }
+  if (!start.sameWarning(c)) {
+    l.warningAt = j;
+    l.state.warning = c.warning;
+    l.state.warningMessage = c.warningMessage;
+  }
+}
+
+// The element takes the state of the copy that changed it on the latest
+// FID; 1 when any copy's FID form failed.
+std::int32_t mergeLatest(TProcessElement& element, const std::vector<const TLatest*>& latest) {
+  std::int32_t result = 0;
+  const TLatest* lastError = nullptr;
+  const TLatest* lastWarning = nullptr;
+  for (const TLatest* l : latest) {
+    if (l->failed) result = 1;
+    if (l->errorAt >= 0 && (!lastError || l->errorAt > lastError->errorAt)) lastError = l;
+    if (l->warningAt >= 0 && (!lastWarning || l->warningAt > lastWarning->warningAt)) lastWarning = l;
+  }
+  if (lastError) lastError->state.setErrorOf(element);
+  if (lastWarning) lastWarning->state.setWarningOf(element);
+  return result;
+}
+
+// How the data-set form of a kind the pipeline takes wraps its FID form.
+enum class TPipeForm : std::uint8_t {
+  // Errors cleared; every FID; fails when any FID failed.
+  everyFID,
+  // As everyFID, then the set takes the length of FID 0.
+  settling,
+  // Warning and error cleared, the memory of the filled set checked; every
+  // FID; the length of FID 0; never fails.
+  transform,
+  // Every FID, then the error cleared; never fails.
+  phase,
+  // Errors cleared, the memory of the longer set checked; every FID; the
+  // length of FID 0; fails when the element's error is set.
+  zeroFill,
+};
+
+std::optional<TPipeForm> pipeForm(TProcessMode mode) {
+  switch (mode) {
+    case TProcessMode::apodization:
+    case TProcessMode::multiplyScalar:
+    case TProcessMode::divideScalar:
+    case TProcessMode::DCOffsetCut: return TPipeForm::everyFID;
+    case TProcessMode::LT:
+    case TProcessMode::ILT: return TPipeForm::settling;
+    case TProcessMode::FFT:
+    case TProcessMode::IFFT: return TPipeForm::transform;
+    case TProcessMode::phaseZero:
+    case TProcessMode::phaseFirst: return TPipeForm::phase;
+    case TProcessMode::ZeroFill: return TPipeForm::zeroFill;
+    default: return std::nullopt;
+  }
+}
+
 }  // namespace
 
 std::int32_t processEachFID(TProcessElement& element, TFID_2D& set) {
@@ -70,29 +138,167 @@ std::int32_t processEachFID(TProcessElement& element, TFID_2D& set) {
         start.setWarningOf(c);
         TLatest& l = latest[w];
         if (c.Process(set.FID(j)) != 0) l.failed = true;
-        if (!start.sameError(c)) {
-          l.errorAt = j;
-          l.state.error = c.error;
-          l.state.errorMessage = c.errorMessage;
-        }
-        if (!start.sameWarning(c)) {
-          l.warningAt = j;
-          l.state.warning = c.warning;
-          l.state.warningMessage = c.warningMessage;
-        }
+        noteFID(l, start, c, j);
       },
       [&](std::uint32_t done) { return operationStep(done, count); });
-  std::int32_t result = 0;
-  const TLatest* lastError = nullptr;
-  const TLatest* lastWarning = nullptr;
-  for (const TLatest& l : latest) {
-    if (l.failed) result = 1;
-    if (l.errorAt >= 0 && (!lastError || l.errorAt > lastError->errorAt)) lastError = &l;
-    if (l.warningAt >= 0 && (!lastWarning || l.warningAt > lastWarning->warningAt)) lastWarning = &l;
+  std::vector<const TLatest*> seen;
+  for (const TLatest& l : latest) seen.push_back(&l);
+  return mergeLatest(element, seen);
+}
+
+// ------------------------------------------- several operations FID by FID
+
+bool pipelineTakes(TProcessMode mode) { return pipeForm(mode).has_value(); }
+
+struct TFIDPipeline::TImpl {
+  struct TStep {
+    TProcessElement* element;
+    TPipeForm form;
+    TRunState start;
+  };
+  struct TWorker {
+    std::vector<std::unique_ptr<TProcessElement>> copies;
+    std::vector<TLatest> latest;
+    std::vector<bool> outOfMemory;
+  };
+  std::vector<TStep> steps;
+  std::uint32_t count = 0;
+  std::uint32_t startAl = 0;
+  // The set's al after each step: foreseen at first, then as FID 0 has it.
+  std::vector<std::uint32_t> al;
+  std::vector<std::uint32_t> firstFIDLength;
+  std::size_t firstRefused = 0;
+  std::vector<TWorker> workers;
+};
+
+TFIDPipeline::TFIDPipeline(std::vector<TProcessElement*> elements, std::uint32_t count, std::uint32_t al)
+    : F(std::make_unique<TImpl>()) {
+  F->count = count;
+  F->startAl = al;
+  F->firstRefused = elements.size();
+  std::uint32_t n = al;
+  for (TProcessElement* e : elements) {
+    const TPipeForm form = *pipeForm(e->Mode());
+    // The set-level steps of the data-set forms before the first FID, on
+    // the set as it is by then: every FID of n points.
+    std::string refusal;
+    switch (form) {
+      case TPipeForm::everyFID:
+      case TPipeForm::settling:
+        e->error = false;
+        e->errorMessage.clear();
+        break;
+      case TPipeForm::transform:
+        e->warning = false;
+        e->warningMessage.clear();
+        e->error = false;
+        e->errorMessage.clear();
+        refusal = operationMemoryRefusal(e->caption(), count, n, 0, count, powerOfTwoCeil(n));
+        break;
+      case TPipeForm::phase: break;
+      case TPipeForm::zeroFill: {
+        e->error = false;
+        e->errorMessage.clear();
+        const std::uint32_t points = static_cast<const TFIDZeroFill&>(*e).points();
+        refusal = operationMemoryRefusal(e->caption(), count, n, 0, count, double(n) + points);
+        break;
+      }
+    }
+    if (!refusal.empty() && F->firstRefused == elements.size()) F->firstRefused = F->steps.size();
+    // The length every FID has after it.
+    switch (form) {
+      case TPipeForm::settling:
+      case TPipeForm::transform: n = powerOfTwoCeil(n); break;
+      case TPipeForm::zeroFill: {
+        const std::uint64_t longer = std::uint64_t{n} + static_cast<const TFIDZeroFill&>(*e).points();
+        if (longer <= kMaxPointsPerFID) n = static_cast<std::uint32_t>(longer);
+        break;
+      }
+      default: break;
+    }
+    F->steps.push_back({e, form, TRunState::of(*e)});
+    F->al.push_back(n);
   }
-  if (lastError) lastError->state.setErrorOf(element);
-  if (lastWarning) lastWarning->state.setWarningOf(element);
-  return result;
+  F->firstFIDLength.assign(F->steps.size(), 0);
+}
+
+TFIDPipeline::~TFIDPipeline() = default;
+
+std::size_t TFIDPipeline::firstRefused() const { return F->firstRefused; }
+
+std::uint32_t TFIDPipeline::alAfter(std::size_t k) const { return F->al[k]; }
+
+std::uint32_t TFIDPipeline::finalAl() const { return F->al.empty() ? F->startAl : F->al.back(); }
+
+void TFIDPipeline::prepare(std::uint32_t workers) {
+  F->workers.clear();
+  F->workers.resize(workers);
+  for (TImpl::TWorker& w : F->workers) {
+    for (const TImpl::TStep& s : F->steps) w.copies.push_back(s.element->freshCopy());
+    w.latest.resize(F->steps.size());
+    w.outOfMemory.assign(F->steps.size(), false);
+  }
+}
+
+void TFIDPipeline::process(TFID& fid, std::uint32_t index, std::uint32_t worker) {
+  TImpl::TWorker& w = F->workers[worker];
+  for (std::size_t k = 0; k < F->steps.size(); ++k) {
+    const TRunState& start = F->steps[k].start;
+    TProcessElement& c = *w.copies[k];
+    // Every FID starts from the state the element had, as in
+    // processEachFID.
+    start.setErrorOf(c);
+    start.setWarningOf(c);
+    TLatest& l = w.latest[k];
+    try {
+      if (c.Process(fid) != 0) l.failed = true;
+    } catch (const std::bad_alloc&) {
+      w.outOfMemory[k] = true;
+      l.failed = true;
+    }
+    noteFID(l, start, c, index);
+    if (index == 0) F->firstFIDLength[k] = fid.AL();
+  }
+}
+
+std::vector<std::int32_t> TFIDPipeline::finish(std::vector<std::string>& outOfMemory) {
+  std::vector<std::int32_t> results;
+  outOfMemory.assign(F->steps.size(), std::string());
+  std::uint32_t al = F->startAl;
+  for (std::size_t k = 0; k < F->steps.size(); ++k) {
+    TProcessElement& e = *F->steps[k].element;
+    std::vector<const TLatest*> seen;
+    bool memory = false;
+    for (const TImpl::TWorker& w : F->workers) {
+      seen.push_back(&w.latest[k]);
+      memory = memory || w.outOfMemory[k];
+    }
+    const std::int32_t anyFailed = mergeLatest(e, seen);
+    std::int32_t result = 0;
+    switch (F->steps[k].form) {
+      case TPipeForm::everyFID: result = anyFailed; break;
+      case TPipeForm::settling:
+        result = anyFailed;
+        al = F->firstFIDLength[k];
+        break;
+      case TPipeForm::transform: al = F->firstFIDLength[k]; break;
+      case TPipeForm::phase:
+        e.error = false;
+        e.errorMessage.clear();
+        break;
+      case TPipeForm::zeroFill:
+        al = F->firstFIDLength[k];
+        result = e.error ? 1 : 0;
+        break;
+    }
+    if (memory) {
+      result = 1;
+      outOfMemory[k] = e.caption() + ": not enough memory.";
+    }
+    if (F->count > 0) F->al[k] = al;
+    results.push_back(result);
+  }
+  return results;
 }
 
 }  // namespace mirvale

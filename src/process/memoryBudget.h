@@ -30,6 +30,10 @@ std::string memoryRefusal(const std::string& what, double bytes);
 // the refusal as memoryRefusal gives it.
 std::string operationMemoryRefusal(const std::string& what, const TFID_2D& set, double tableBytes, double fids,
                                    double points);
+// The same for a set of `nowFids` FIDs of `nowPoints` points that is not
+// held as a TFID_2D (one worked through FID by FID).
+std::string operationMemoryRefusal(const std::string& what, double nowFids, double nowPoints, double tableBytes,
+                                   double fids, double points);
 
 // "8.6 GB", "512 MB", "12 kB", "100 bytes".
 std::string byteSizeText(double bytes);

@@ -14,6 +14,9 @@
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
 #include "data/dataFiles.h"
+#include "data/dataPageCommands.h"
+#include "process/processCommands.h"
+#include "process/recipe.h"
 
 using namespace mirvale;
 using ::testing::ElementsAre;
@@ -164,4 +167,93 @@ TEST_F(ProcessCommand, HelpListsEveryOperationAndLimitsAreRefused) {
     EXPECT_THAT(r.err, HasSubstr("is out of range")) << op;
   }
   EXPECT_FALSE(fs::exists(path("out.sm2d")));
+}
+
+namespace {
+
+// The command's steps applied to the set held whole, one after another, as
+// the data-process page applies them: the list lines, the messages and the
+// saved pair.
+struct TWhole {
+  std::string out;
+  std::string err;
+  std::string data;
+  std::string parameters;
+};
+
+TWhole processedWhole(const std::string& in, const std::vector<std::string>& ops, const std::string& out) {
+  TWhole w;
+  TFID_2D set(1, 1);
+  const TFileStatus read = readDataSetFile(set, in, true);
+  EXPECT_TRUE(read) << read.message;
+  if (!read.warning.empty()) w.err += "mirvale process: " + read.warning + "\n";
+  TProcessOperations operations;
+  std::vector<std::string> lines;
+  for (const std::string& op : ops) {
+    TRecipeStep step;
+    std::string message;
+    EXPECT_TRUE(parseRecipeLine(op, "", step, message)) << message;
+    const TApplyResult r = applyAndRecord(set, operations, step.request(set));
+    if (r.outcome == TApplyOutcome::nothing) w.err += "mirvale process: \"" + op + "\" changes nothing and is not recorded\n";
+    updateListLines(lines, r);
+  }
+  for (const std::string& line : lines) w.out += line + "\n";
+  EXPECT_TRUE(saveProcessedData(set, out, false, false));
+  w.data = readFileBytes(replaceExtension(out, ".sm2d")).value_or("");
+  w.parameters = readFileBytes(replaceExtension(out, ".sm2p")).value_or("");
+  return w;
+}
+
+}  // namespace
+
+// Recipes of operations on each FID by itself go from file to file FID by
+// FID, on several threads for a big set; what they print and write is what
+// the set processed whole gives, bit for bit.
+TEST_F(ProcessCommand, FIDByFIDGivesWhatTheWholeSetGives) {
+  // 16 FIDs of 20000 points: enough for several threads and batches, and
+  // not a power of two, so the transforms fill and say so.
+  TFID_2D big(10, 20000);
+  big.Setsf1(300);
+  for (int j = 0; j < 16; ++j) {
+    big.add();
+    TFID& f = big.FID(j);
+    f.SetDW(10);
+    for (int i = 0; i < 20000; ++i) {
+      f.real.sig[i] = std::cos(0.01 * i * (j + 1)) * std::exp(-i / 3000.0);
+      f.imag.sig[i] = std::sin(0.013 * i) * std::exp(-i / 3000.0) - 0.001 * j;
+    }
+    f.updateAbs();
+  }
+  ASSERT_TRUE(saveProcessedData(big, path("big.sm2p"), false, false));
+  // The same set with half a FID more at the end, which the reader warns of.
+  std::string bytes = *readFileBytes(path("big.sm2d"));
+  ASSERT_TRUE(writeFileAtomic(path("ragged.sm2d"), bytes + bytes.substr(0, 12)));
+  fs::copy_file(path("big.sm2p"), path("ragged.sm2p"));
+
+  const std::vector<std::vector<std::string>> recipes = {
+      {"zerofill:16384", "apodize:gaussian,10", "fft", "phase0:30", "phase0:-5", "mul:1", "phase1:45"},
+      {"zerofill:100,prepend", "ifft", "dcoffset:100", "lt:0.5", "div:4", "apodize:sinc,20", "ilt:0.5"},
+      {"fft"},
+  };
+  for (const std::string in : {"big", "ragged", "in"}) {
+    for (const auto& ops : recipes) {
+      SCOPED_TRACE(in + ": " + ops[0]);
+      std::vector<std::string> args = {path(in + ".sm2p"), path("out.sm2p")};
+      for (const std::string& op : ops) args.insert(args.end(), {"--op", op});
+      const TRun r = runProcess(args);
+      ASSERT_EQ(r.status, 0) << r.err;
+      const TWhole whole = processedWhole(path(in + ".sm2p"), ops, path("whole.sm2p"));
+      EXPECT_EQ(r.out, whole.out);
+      EXPECT_EQ(r.err, whole.err);
+      EXPECT_EQ(*readFileBytes(path("out.sm2p")), whole.parameters);
+      EXPECT_TRUE(*readFileBytes(path("out.sm2d")) == whole.data);
+    }
+  }
+  // A FID that cannot take the zero-fill fails the step; nothing is written.
+  const TRun r = runProcess({path("big.sm2p"), path("fail.sm2p"), "--op", "fft", "--op", "zerofill:40000"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.err, HasSubstr("\"zerofill:40000\": Zero-filling: Too many points."));
+  EXPECT_FALSE(fs::exists(path("fail.sm2d")));
+  EXPECT_FALSE(fs::exists(path("fail.sm2p")));
+  for (const auto& entry : fs::directory_iterator(dir)) EXPECT_THAT(entry.path().string(), Not(HasSubstr(".tmp")));
 }

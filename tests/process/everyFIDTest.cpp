@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "common/parallelRuns.h"
+#include "process/everyFID.h"
+#include "process/memoryBudget.h"
 #include "process/operationProgress.h"
 #include "process/process.h"
 
@@ -158,4 +160,122 @@ TEST(EveryFID, ACancelledBigSetBeginsNothing) {
   std::uint32_t scaled = 0;
   for (std::uint32_t j = 0; j < kFIDs; ++j) scaled += set->FID(j).real.sig[1] != makeFIDs(j, 1)->FID(0).real.sig[1];
   EXPECT_EQ(scaled, 0u);
+}
+
+namespace {
+
+using TMaker = std::function<std::unique_ptr<TProcessElement>()>;
+
+struct TChain {
+  const char* name;
+  std::vector<TMaker> steps;
+};
+
+// The FIDs through the pipeline in an order unlike the set's, on three
+// workers, as the batches of a stream may bring them.
+std::vector<std::int32_t> throughPipeline(TFID_2D& set, std::vector<std::unique_ptr<TProcessElement>>& elements,
+                                          std::vector<std::uint32_t>& al) {
+  std::vector<TProcessElement*> raw;
+  for (auto& e : elements) raw.push_back(e.get());
+  TFIDPipeline pipeline(raw, set.length_2D(), set.al());
+  EXPECT_EQ(pipeline.firstRefused(), raw.size());
+  pipeline.prepare(3);
+  for (std::uint32_t j = set.length_2D(); j-- > 0;) pipeline.process(set.FID(j), j, j % 3);
+  std::vector<std::string> outOfMemory;
+  auto results = pipeline.finish(outOfMemory);
+  for (std::size_t k = 0; k < raw.size(); ++k) {
+    EXPECT_EQ(outOfMemory[k], "");
+    al.push_back(pipeline.alAfter(k));
+  }
+  return results;
+}
+
+}  // namespace
+
+// Each FID through all the operations gives the bits, results, errors and
+// warnings of the set through one operation after another.
+TEST(FIDPipeline, GivesWhatTheOperationsOneByOneGive) {
+  const TChain chains[] = {
+      {"recipe",
+       {maker<TFIDZeroFill>([](auto& e) { e.setPoints(1000); }), maker<TFIDApodization>([](auto& e) { e.setWidth(25); }),
+        maker<TFIDFFT>(), maker<TFIDPhase0>([](auto& e) { e.setAngle(33.3); }),
+        maker<TFIDPhase1>([](auto& e) { e.setAngle(-71); })}},
+      {"time again",
+       {maker<TFIDZeroFill>([](auto& e) {
+          e.setPoints(7);
+          e.zeroFillMode = TZeroFillMode::zfPrepend;
+        }),
+        maker<TFIDInverseFFT>(), maker<TFIDApodization>([](auto& e) {
+          e.setWidth(40);
+          e.setApType(TapodizationType::Sinc);
+        }),
+        maker<TFIDMultiplyScalar>([](auto& e) { e.setScalar(-2.5f); }),
+        maker<TFIDdcOffsetCut>([](auto& e) { e.setPoints(500); }), maker<TFIDLT>([](auto& e) { e.setA(2); }),
+        maker<TFIDILT>([](auto& e) { e.setA(2); })}},
+      // Two windows and two turns of their own, whose tables alternate.
+      {"alternating tables",
+       {maker<TFIDApodization>([](auto& e) { e.setWidth(25); }),
+        maker<TFIDApodization>([](auto& e) {
+          e.setWidth(5);
+          e.setApType(TapodizationType::Lorenzian);
+        }),
+        maker<TFIDPhase1>([](auto& e) { e.setAngle(10); }), maker<TFIDPhase1>([](auto& e) { e.setAngle(-3); })}},
+      {"failures",
+       {maker<TFIDApodization>([](auto& e) { e.setWidth(-1); }),
+        maker<TFIDDivideScalar>([](auto& e) { e.setScalar(0); }),
+        maker<TFIDdcOffsetCut>([](auto& e) { e.setPoints(40000); }),
+        maker<TFIDZeroFill>([](auto& e) { e.setPoints(40000); }), maker<TFIDFFT>(),
+        maker<TFIDPhase0>([](auto& e) { e.setAngle(1); })}},
+  };
+  for (const TChain& c : chains) {
+    SCOPED_TRACE(c.name);
+    auto oneByOne = makeFIDs(0, kFIDs);
+    std::vector<std::int32_t> expected;
+    std::vector<std::uint32_t> expectedAl;
+    std::vector<std::unique_ptr<TProcessElement>> reference;
+    for (const TMaker& make : c.steps) {
+      reference.push_back(make());
+      expected.push_back(reference.back()->Process(*oneByOne));
+      expectedAl.push_back(oneByOne->al());
+    }
+    auto piped = makeFIDs(0, kFIDs);
+    std::vector<std::unique_ptr<TProcessElement>> elements;
+    for (const TMaker& make : c.steps) elements.push_back(make());
+    std::vector<std::uint32_t> al;
+    EXPECT_EQ(throughPipeline(*piped, elements, al), expected);
+    EXPECT_EQ(al, expectedAl);
+    for (std::size_t k = 0; k < elements.size(); ++k) {
+      EXPECT_EQ(elements[k]->error, reference[k]->error) << k;
+      EXPECT_EQ(elements[k]->errorMessage, reference[k]->errorMessage) << k;
+      EXPECT_EQ(elements[k]->warning, reference[k]->warning) << k;
+      EXPECT_EQ(elements[k]->warningMessage, reference[k]->warningMessage) << k;
+      EXPECT_EQ(elements[k]->caption(), reference[k]->caption()) << k;
+    }
+    for (std::uint32_t j = 0; j < kFIDs; ++j) {
+      const TFID& a = oneByOne->FID(j);
+      const TFID& b = piped->FID(j);
+      ASSERT_EQ(a.AL(), b.AL()) << j;
+      EXPECT_EQ(a.domain, b.domain) << j;
+      EXPECT_EQ(a.phase0, b.phase0) << j;
+      EXPECT_EQ(a.real.sig, b.real.sig) << j;
+      EXPECT_EQ(a.imag.sig, b.imag.sig) << j;
+      EXPECT_EQ(a.abs.sig, b.abs.sig) << j;
+    }
+  }
+}
+
+// The memory checks are made on the size the set has reached by each
+// operation, so a zero-fill after a transform that fills is refused there.
+TEST(FIDPipeline, FindsTheFirstOperationTheMemoryRefuses) {
+  TFIDPhase0 turn;
+  turn.setAngle(5);
+  TFIDFFT fft;  // 30000 points become 32768
+  TFIDZeroFill fill;
+  fill.setPoints(4000);
+  const double fitsTheFFT = (32768.0 - kPoints) * kFIDs * 3 * sizeof(double) + 1000;
+  setMemoryLimitBytes(static_cast<std::uint64_t>(fitsTheFFT));
+  EXPECT_EQ(TFIDPipeline({&turn, &fft, &fill}, kFIDs, kPoints).firstRefused(), 2u);
+  EXPECT_EQ(TFIDPipeline({&turn, &fft}, kFIDs, kPoints).firstRefused(), 2u);
+  EXPECT_EQ(TFIDPipeline({&fill, &fft}, kFIDs, kPoints).firstRefused(), 0u);
+  setMemoryLimitBytes(0);
 }
