@@ -421,15 +421,13 @@ std::int32_t TCovariance::Process(TFID_2D& FID2D) {
         for (std::uint32_t k = 0; k < n; ++k) d[at(j, k, n)] -= mean[k];
       }
     }
-    TTable c(static_cast<std::size_t>(n) * n);
-    matrix::transposedProduct(d.data(), d.data(), m, n, c.data());
     const double scale = m - 1;
     resizeSet(FID2D, n);
-    // Only the real channel is written; the others keep what they held.
-    for (std::uint32_t k = 0; k < n; ++k) {
-      double* re = FID2D.FID(k).real.sig.data();
-      for (std::uint32_t l = 0; l < n; ++l) re[l] = c[at(k, l, n)] / scale;
-    }
+    // Only the real channel is written, straight from the product; the
+    // others keep what they held.
+    std::vector<double*> rows(n);
+    for (std::uint32_t k = 0; k < n; ++k) rows[k] = FID2D.FID(k).real.sig.data();
+    matrix::transposedProduct(d.data(), d.data(), m, n, rows.data(), scale);
     return 0;
   }
   if (m % 2 != 0) return fail("Covariance: In the hypercomplex mode, array length should be even.");

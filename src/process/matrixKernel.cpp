@@ -28,16 +28,12 @@ void packPanel(const double* src, std::uint32_t m, std::uint32_t n, std::uint32_
   }
 }
 
-// acc[r][c] = sum over j of a[j][r] b[j][c], j in order.
-void microKernel(const double* a, const double* b, std::uint32_t m, double acc[kRows][kCols]) {
-  pointkernel::productPanel(a, b, m, &acc[0][0]);
-}
-
 std::uint32_t panels(std::uint32_t n, std::uint32_t width) { return (n + width - 1) / width; }
 
 }  // namespace
 
-void transposedProduct(const double* p, const double* q, std::uint32_t m, std::uint32_t n, double* c) {
+void transposedProduct(const double* p, const double* q, std::uint32_t m, std::uint32_t n, double* const* rows,
+                       double divisor) {
   const bool symmetric = (p == q);
   const std::uint32_t rowPanels = panels(n, kRows);
   const std::uint32_t colPanels = panels(n, kCols);
@@ -51,35 +47,43 @@ void transposedProduct(const double* p, const double* q, std::uint32_t m, std::u
   for (std::uint32_t cp = 0; cp < colPanels; ++cp) {
     packPanel(q, m, n, cp * kCols, kCols, packedQ.data() + static_cast<std::size_t>(cp) * kCols * m);
   }
-  double acc[kRows][kCols];
   for (std::uint32_t rp = 0; rp < rowPanels; ++rp) {
     // A stopped product is thrown away by its caller.
     if (!operationStep(rp, rowPanels)) return;
     const std::uint32_t k0 = rp * kRows;
-    const std::uint32_t rows = std::min(kRows, n - k0);
+    const std::uint32_t rowCount = std::min(kRows, n - k0);
     // In the symmetric case the blocks left of the diagonal are mirrors of
     // blocks computed on an earlier row panel.
     const std::uint32_t firstCol = symmetric ? k0 / kCols : 0;
     for (std::uint32_t cp = firstCol; cp < colPanels; ++cp) {
       const std::uint32_t l0 = cp * kCols;
       const std::uint32_t cols = std::min(kCols, n - l0);
-      microKernel(packedP.data() + static_cast<std::size_t>(rp) * kRows * m,
-                  packedQ.data() + static_cast<std::size_t>(cp) * kCols * m, m, acc);
-      for (std::uint32_t r = 0; r < rows; ++r) {
-        double* out = c + static_cast<std::size_t>(k0 + r) * n + l0;
-        for (std::uint32_t col = 0; col < cols; ++col) out[col] = acc[r][col];
-      }
+      pointkernel::productPanel(packedP.data() + static_cast<std::size_t>(rp) * kRows * m,
+                                packedQ.data() + static_cast<std::size_t>(cp) * kCols * m, m, divisor, rows + k0, l0,
+                                rowCount, cols);
     }
   }
   if (!symmetric) return;
-  for (std::uint32_t k = 0; k < n; ++k) {
-    for (std::uint32_t l = 0; l < k; ++l) {
-      // Below the diagonal: taken from above wherever the block loop did
-      // not reach (the blocks straddling the diagonal computed both).
-      const std::uint32_t blockStart = (k / kRows) * kRows / kCols * kCols;
-      if (l < blockStart) c[static_cast<std::size_t>(k) * n + l] = c[static_cast<std::size_t>(l) * n + k];
+  // Below the diagonal from above, in tiles of kTile x kTile so that both
+  // sides stay in the cache. The blocks straddling the diagonal computed
+  // some of these elements already; the mirror gives them the same bits,
+  // as the products commute and are summed in the same order.
+  constexpr std::uint32_t kTile = 32;
+  for (std::uint32_t k0 = 0; k0 < n; k0 += kTile) {
+    const std::uint32_t k1 = std::min(n, k0 + kTile);
+    for (std::uint32_t l0 = 0; l0 <= k0; l0 += kTile) {
+      for (std::uint32_t k = k0; k < k1; ++k) {
+        const std::uint32_t l1 = std::min(k, l0 + kTile);
+        for (std::uint32_t l = l0; l < l1; ++l) rows[k][l] = rows[l][k];
+      }
     }
   }
+}
+
+void transposedProduct(const double* p, const double* q, std::uint32_t m, std::uint32_t n, double* c) {
+  std::vector<double*> rows(n);
+  for (std::uint32_t k = 0; k < n; ++k) rows[k] = c + static_cast<std::size_t>(k) * n;
+  transposedProduct(p, q, m, n, rows.data(), 1.0);
 }
 
 void product(const double* a, const double* b, std::uint32_t n, double* c) {

@@ -14,6 +14,11 @@ namespace mirvale::matrix {
 // so the mirror is exact).
 void transposedProduct(const double* p, const double* q, std::uint32_t m, std::uint32_t n, double* c);
 
+// The same product written as rows[k][l] = c[k][l] / divisor into n rows
+// of n values that lie anywhere (the FIDs of a set).
+void transposedProduct(const double* p, const double* q, std::uint32_t m, std::uint32_t n, double* const* rows,
+                       double divisor);
+
 // c (n x n) = a b for square tables: c[i][j] = sum over k of a[i][k] b[k][j].
 void product(const double* a, const double* b, std::uint32_t n, double* c);
 

@@ -38,8 +38,9 @@ void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, d
   kernels().transposeRows(src, m, n, dst);
 }
 
-void productPanel(const double* a, const double* b, std::uint32_t m, double* acc) {
-  kernels().productPanel(a, b, m, acc);
+void productPanel(const double* a, const double* b, std::uint32_t m, double divisor, double* const* out,
+                  std::uint32_t col0, std::uint32_t rows, std::uint32_t cols) {
+  kernels().productPanel(a, b, m, divisor, out, col0, rows, cols);
 }
 
 void columnProducts(const double* t, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,

@@ -31,12 +31,14 @@ void rotateAll(double c, double s, double* re, double* im, std::uint32_t n);
 // dst[i][j] = src[j][i] for m source rows of n values (dst: n rows of m).
 void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, double* const* dst);
 
-// The register block of the dense products: acc (kPanelRows x kPanelCols,
-// row-major) = sum over j < m of a[j][r] b[j][c], j in order from 0, for a
-// packed as m rows of kPanelRows values and b as m rows of kPanelCols.
+// The register block of the dense products: out[r][col0 + c] = (sum over
+// j < m of a[j][r] b[j][c], j in order from 0) / divisor for r < rows <=
+// kPanelRows and c < cols <= kPanelCols, for a packed as m rows of
+// kPanelRows values and b as m rows of kPanelCols.
 constexpr std::uint32_t kPanelRows = 4;
 constexpr std::uint32_t kPanelCols = 8;
-void productPanel(const double* a, const double* b, std::uint32_t m, double* acc);
+void productPanel(const double* a, const double* b, std::uint32_t m, double divisor, double* const* out,
+                  std::uint32_t col0, std::uint32_t rows, std::uint32_t cols);
 
 // The Householder reduction works on the transposed table t (row j of t is
 // column j of the symmetric table), so that its products are sums of rows.

@@ -157,8 +157,8 @@ inline void transposeImpl(const double* const* src, std::uint32_t m, std::uint32
   }
 }
 
-inline void productPanelImpl(const double* __restrict a, const double* __restrict b, std::uint32_t m,
-                             double* __restrict acc) {
+inline void productPanelImpl(const double* __restrict a, const double* __restrict b, std::uint32_t m, double divisor,
+                             double* const* out, std::uint32_t col0, std::uint32_t rows, std::uint32_t cols) {
   constexpr std::uint32_t kVecs = kPanelCols / kLanes;
   TVec s[kPanelRows][kVecs] = {};
   for (std::uint32_t j = 0; j < m; ++j) {
@@ -171,8 +171,14 @@ inline void productPanelImpl(const double* __restrict a, const double* __restric
       for (std::uint32_t q = 0; q < kVecs; ++q) s[r][q] += x * bv[q];
     }
   }
-  for (std::uint32_t r = 0; r < kPanelRows; ++r) {
-    for (std::uint32_t q = 0; q < kVecs; ++q) storeVec(acc + r * kPanelCols + q * kLanes, s[r][q]);
+  if (cols == kPanelCols) {
+    for (std::uint32_t r = 0; r < rows; ++r) {
+      for (std::uint32_t q = 0; q < kVecs; ++q) storeVec(out[r] + col0 + q * kLanes, s[r][q] / divisor);
+    }
+    return;
+  }
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    for (std::uint32_t c = 0; c < cols; ++c) out[r][col0 + c] = s[r][c / kLanes][c % kLanes] / divisor;
   }
 }
 
