@@ -16,6 +16,8 @@
 #error "MIRVALE_FFT_LANES must be defined before including this file"
 #endif
 
+#include <cstddef>
+
 #include "data/fftKernel.h"
 
 namespace mirvale::fftkernel {
@@ -192,7 +194,9 @@ inline void transposeBlock(const TVec* in, TVec* out) {
 #endif
 }
 
-inline void loadTile(const double* re, const double* im, std::uint32_t rowShift, std::uint32_t middle, TTile& t) {
+// Copies a tile (8 rows of 8 consecutive points at row m) aside, so that
+// the tile it trades places with can be written over it.
+inline void saveTile(const double* re, const double* im, std::uint32_t rowShift, std::uint32_t middle, TTile& t) {
   for (std::uint32_t a = 0; a < 8; ++a) {
     const std::uint32_t at = (a << rowShift) | (middle << 3);
     for (int v = 0; v < kRowVectors; ++v) {
@@ -205,44 +209,41 @@ inline void loadTile(const double* re, const double* im, std::uint32_t rowShift,
 // Point (a, m, b) of the source tile goes to (rev b, rev m, rev a): target
 // row rev c holds column c of the source, read down its rows in reversed
 // order. The first pass works down those columns, a vector of columns at a
-// time; a transpose then turns the columns into target rows.
-inline void permuteTile(const TTile& s, double* re, double* im, std::uint32_t rowShift, std::uint32_t target,
-                        TInputShift shift, std::uint32_t radix) {
+// time; a transpose then turns the columns into target rows. Source row a
+// is at srcR/srcI + a * srcStride; the target tile may not overlap it.
+template <TInputShift Shift, std::uint32_t Radix>
+inline __attribute__((always_inline)) void permuteTile(const double* srcR, const double* srcI, std::size_t srcStride,
+                                                       double* re, double* im, std::uint32_t rowShift,
+                                                       std::uint32_t target) {
   // Target row rev c lies in the upper half when c is odd, and c is odd
   // exactly in the odd lanes.
   TVec sign;
   for (int lane = 0; lane < kLanes; ++lane) {
-    sign[lane] = (shift == TInputShift::alternateSigns && lane % 2 == 1) ? -1.0 : 1.0;
+    sign[lane] = (Shift == TInputShift::alternateSigns && lane % 2 == 1) ? -1.0 : 1.0;
   }
   // Rotating the input by N/2 exchanges neighbouring target points.
-  const std::uint32_t flip = (shift == TInputShift::halfRotation) ? 1 : 0;
-  TTile u;
+  constexpr std::uint32_t flip = (Shift == TInputShift::halfRotation) ? 1 : 0;
   for (int v = 0; v < kRowVectors; ++v) {
     TVec xr[8];
     TVec xi[8];
     for (std::uint32_t b = 0; b < 8; ++b) {
-      const std::uint32_t row = kReverse3[b ^ flip];
-      xr[b] = s.r[row][v] * sign;
-      xi[b] = s.i[row][v] * sign;
-    }
-    firstGroups8(xr, xi, radix);
-    for (int b = 0; b < 8; ++b) {
-      u.r[b][v] = xr[b];
-      u.i[b][v] = xi[b];
-    }
-  }
-  // u holds (target point b, source column c); transpose by blocks.
-  for (int cb = 0; cb < kRowVectors; ++cb) {
-    for (int bb = 0; bb < kRowVectors; ++bb) {
-      TVec inR[kLanes], inI[kLanes], outR[kLanes], outI[kLanes];
-      for (int j = 0; j < kLanes; ++j) {
-        inR[j] = u.r[bb * kLanes + j][cb];
-        inI[j] = u.i[bb * kLanes + j][cb];
+      const std::size_t row = kReverse3[b ^ flip];
+      xr[b] = loadVec(srcR + row * srcStride + v * kLanes);
+      xi[b] = loadVec(srcI + row * srcStride + v * kLanes);
+      if constexpr (Shift == TInputShift::alternateSigns) {
+        xr[b] *= sign;
+        xi[b] *= sign;
       }
-      transposeBlock(inR, outR);
-      transposeBlock(inI, outI);
+    }
+    firstGroups8(xr, xi, Radix);
+    // xr[b] holds target point b of source columns v*kLanes..; transpose by
+    // blocks of kLanes target points.
+    for (int bb = 0; bb < kRowVectors; ++bb) {
+      TVec outR[kLanes], outI[kLanes];
+      transposeBlock(xr + bb * kLanes, outR);
+      transposeBlock(xi + bb * kLanes, outI);
       for (int j = 0; j < kLanes; ++j) {
-        const std::uint32_t c = cb * kLanes + j;
+        const std::uint32_t c = v * kLanes + j;
         const std::uint32_t at = (static_cast<std::uint32_t>(kReverse3[c]) << rowShift) | (target << 3);
         storeVec(re + at + bb * kLanes, outR[j]);
         storeVec(im + at + bb * kLanes, outI[j]);
@@ -256,26 +257,42 @@ inline void permuteTile(const TTile& s, double* re, double* im, std::uint32_t ro
 // its reversal is (rev b, rev m, rev a). The points with middle m form a
 // tile of 8 rows of 8 consecutive points (a cache line of each array), and
 // the permutation exchanges tile m with tile rev m while transposing each.
-// Both tiles are loaded before either is stored, so every row is read as
+// Tile m is copied aside; tile rev m is then permuted straight into tile
+// m's place and the copy into tile rev m's, so that every row is read as
 // one piece and written as one piece.
-void tiledPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TInputShift shift) {
+template <TInputShift Shift, std::uint32_t Radix>
+void tiledPermuteAndFirstPassFor(const TPlanView& plan, double* re, double* im) {
   const std::uint32_t log2N = plan.log2N;
   const std::uint32_t rowShift = log2N - 3;
+  const std::size_t rowStride = std::size_t{1} << rowShift;
   const std::uint32_t middleCount = 1u << (log2N - 6);
-  const std::uint32_t radix = firstRadix(log2N);
-  TTile first;
-  TTile second;
+  TTile saved;
   for (std::uint32_t m = 0; m < middleCount; ++m) {
     const std::uint32_t rm = plan.middleReverse[m];
     if (rm < m) continue;
-    loadTile(re, im, rowShift, m, first);
-    if (rm == m) {
-      permuteTile(first, re, im, rowShift, m, shift, radix);
-      continue;
+    saveTile(re, im, rowShift, m, saved);
+    if (rm != m) {
+      const std::size_t at = std::size_t{rm} << 3;
+      permuteTile<Shift, Radix>(re + at, im + at, rowStride, re, im, rowShift, m);
     }
-    loadTile(re, im, rowShift, rm, second);
-    permuteTile(first, re, im, rowShift, rm, shift, radix);
-    permuteTile(second, re, im, rowShift, m, shift, radix);
+    permuteTile<Shift, Radix>(&saved.r[0][0][0], &saved.i[0][0][0], 8, re, im, rowShift, rm);
+  }
+}
+
+template <TInputShift Shift>
+void tiledPermuteAndFirstPassShift(const TPlanView& plan, double* re, double* im) {
+  if (firstRadix(plan.log2N) == 8) return tiledPermuteAndFirstPassFor<Shift, 8>(plan, re, im);
+  tiledPermuteAndFirstPassFor<Shift, 4>(plan, re, im);
+}
+
+void tiledPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TInputShift shift) {
+  switch (shift) {
+    case TInputShift::none:
+      return tiledPermuteAndFirstPassShift<TInputShift::none>(plan, re, im);
+    case TInputShift::alternateSigns:
+      return tiledPermuteAndFirstPassShift<TInputShift::alternateSigns>(plan, re, im);
+    case TInputShift::halfRotation:
+      return tiledPermuteAndFirstPassShift<TInputShift::halfRotation>(plan, re, im);
   }
 }
 
