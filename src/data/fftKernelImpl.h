@@ -168,11 +168,11 @@ void smallPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TIn
   }
 }
 
-// An 8 x 8 tile of points, each row 8 consecutive points held as vectors.
+// An 8 x 8 tile of points set aside, each row 8 consecutive points.
 constexpr int kRowVectors = 8 / kLanes;
 struct TTile {
-  TVec r[8][kRowVectors];
-  TVec i[8][kRowVectors];
+  alignas(64) double r[64];
+  alignas(64) double i[64];
 };
 
 // Transposes a square block of kLanes vectors.
@@ -200,8 +200,8 @@ inline void saveTile(const double* re, const double* im, std::uint32_t rowShift,
   for (std::uint32_t a = 0; a < 8; ++a) {
     const std::uint32_t at = (a << rowShift) | (middle << 3);
     for (int v = 0; v < kRowVectors; ++v) {
-      t.r[a][v] = loadVec(re + at + v * kLanes);
-      t.i[a][v] = loadVec(im + at + v * kLanes);
+      storeVec(t.r + 8 * a + v * kLanes, loadVec(re + at + v * kLanes));
+      storeVec(t.i + 8 * a + v * kLanes, loadVec(im + at + v * kLanes));
     }
   }
 }
@@ -275,7 +275,7 @@ void tiledPermuteAndFirstPassFor(const TPlanView& plan, double* re, double* im) 
       const std::size_t at = std::size_t{rm} << 3;
       permuteTile<Shift, Radix>(re + at, im + at, rowStride, re, im, rowShift, m);
     }
-    permuteTile<Shift, Radix>(&saved.r[0][0][0], &saved.i[0][0][0], 8, re, im, rowShift, rm);
+    permuteTile<Shift, Radix>(saved.r, saved.i, 8, re, im, rowShift, rm);
   }
 }
 
