@@ -122,16 +122,37 @@ def numpy_whole(inp, out):
 
 # ---------------------------------------------------------------- helpers
 
+GNU_TIME = "/usr/bin/time"
+
+
 def run_peak_kb(cmd):
-    """Runs cmd; its wall seconds and its own peak resident size in KiB."""
+    """Runs cmd; its wall seconds and its own peak resident size in KiB.
+
+    A child started from this script shares the script's memory until it
+    runs the command, and the kernel counts the script's peak (numpy and its
+    arrays, some hundreds of MB) as the child's. GNU time starts the command
+    from a small process of its own, so its figure is the command's alone;
+    without it the figure may be too high by the script's size."""
+    peak_file = None
+    if os.access(GNU_TIME, os.X_OK):
+        fd, peak_file = tempfile.mkstemp(prefix="mirvale-peak-")
+        os.close(fd)
+        cmd = [GNU_TIME, "-f", "%M", "-o", peak_file] + cmd
     t0 = time.perf_counter()
     p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
     _, status, usage = os.wait4(p.pid, 0)
     wall = time.perf_counter() - t0
     p.returncode = os.waitstatus_to_exitcode(status)
+    peak_kb = usage.ru_maxrss
+    if peak_file:
+        with open(peak_file) as f:
+            text = f.read().split()
+        os.remove(peak_file)
+        if text and text[-1].isdigit():
+            peak_kb = int(text[-1])
     if p.returncode != 0:
         sys.exit("failed (%d): %s" % (p.returncode, " ".join(cmd)))
-    return wall, usage.ru_maxrss
+    return wall, peak_kb
 
 
 def in_memory_rounds(bench, inp, ops, numpy_ms):

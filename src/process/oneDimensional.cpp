@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 #include "common/numberText.h"
@@ -63,90 +65,116 @@ std::uint32_t fillToPowerOfTwo(TFID& f, TProcessElement& e) {
   return n;
 }
 
-// The first-order phase correction's rotation of every point: the angle
-// starts at angle x pivot / AL and steps by -angle / AL (degrees), summed
-// point by point in 64 bits as the correction has always been computed.
-// The table of the last angle, length and pivot is kept, so that the FIDs
-// of a set share one.
-class TPhaseRamp {
+// Per-point tables that are the same for every FID of a set: the rotations
+// of a first-order phase correction and the apodization windows. One table
+// is built for all the threads that work on the FIDs of a set, and the last
+// few are kept, so that operations with tables of their own, applied FID by
+// FID one after another, do not build them again for every FID. Each thread
+// remembers the table it used last, so that only a change of table takes
+// the lock.
+template <typename TKey>
+class TSharedTables {
  public:
-  void applyTo(TFID& f, double angle) {
-    const std::uint32_t n = f.AL();
-    if (FCos.empty() || n != FN || f.pivot != FPivot || angle != FAngle) build(n, f.pivot, angle);
-    pointkernel::rotate(FCos.data(), FSin.data(), f.real.sig.data(), f.imag.sig.data(), n);
+  using TTable = std::vector<double>;
+
+  template <typename TBuild>
+  const TTable& get(const TKey& key, TBuild build) {
+    thread_local TKey lastKey{};
+    thread_local std::shared_ptr<const TTable> last;
+    if (last && lastKey == key) return *last;
+    std::shared_ptr<const TTable> table;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      for (const TEntry& e : FEntries) {
+        if (e.key == key) table = e.table;
+      }
+      if (!table) {
+        table = std::make_shared<const TTable>(build());
+        if (FEntries.size() == kKept) FEntries.erase(FEntries.begin());
+        FEntries.push_back({key, table});
+      }
+    }
+    lastKey = key;
+    last = std::move(table);
+    return *last;
   }
 
  private:
-  void build(std::uint32_t n, std::uint32_t pivot, double angle) {
-    FN = n;
-    FPivot = pivot;
-    FAngle = angle;
-    FCos.resize(n);
-    FSin.resize(n);
-    double theta = angle * kPhasePi * (static_cast<double>(pivot) / n) / 180;
-    const double delta = -angle * kPhasePi * (1.0 / n) / 180;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      FCos[i] = std::cos(theta);
-      FSin[i] = std::sin(theta);
-      theta += delta;
-    }
-  }
-
-  std::uint32_t FN = 0;
-  std::uint32_t FPivot = 0;
-  double FAngle = 0;
-  std::vector<double> FCos;
-  std::vector<double> FSin;
+  // Enough for the windows and phase corrections of one recipe.
+  static constexpr std::size_t kKept = 4;
+  struct TEntry {
+    TKey key;
+    std::shared_ptr<const TTable> table;
+  };
+  std::mutex FMutex;
+  std::vector<TEntry> FEntries;
 };
+
+// The first-order phase correction's rotation of every point: the angle
+// starts at angle x pivot / AL and steps by -angle / AL (degrees), summed
+// point by point in 64 bits as the correction has always been computed. The
+// table holds the n cosines, then the n sines.
+struct TRampKey {
+  std::uint32_t n = 0;
+  std::uint32_t pivot = 0;
+  double angle = 0;
+  bool operator==(const TRampKey&) const = default;
+};
+
+std::vector<double> phaseRamp(const TRampKey& k) {
+  std::vector<double> table(2 * static_cast<std::size_t>(k.n));
+  double theta = k.angle * kPhasePi * (static_cast<double>(k.pivot) / k.n) / 180;
+  const double delta = -k.angle * kPhasePi * (1.0 / k.n) / 180;
+  for (std::uint32_t i = 0; i < k.n; ++i) {
+    table[i] = std::cos(theta);
+    table[k.n + i] = std::sin(theta);
+    theta += delta;
+  }
+  return table;
+}
+
+TSharedTables<TRampKey> gPhaseRamps;
 
 // The apodization window of point i, t = i x DW: Gaussian exp(-3.55971 (W
 // t)^2), Lorentzian exp(-3.141592 W t), sinc sin(x) / x with x = 3.141592 W
-// t. The window of the last type, width, length and dwell time is kept.
-class TWindow {
- public:
-  void applyTo(TFID& f, TapodizationType type, double width) {
-    const std::uint32_t n = f.AL();
-    if (FWeight.empty() || n != FN || f.DW() != FDW || type != FType || width != FWidth) build(n, f.DW(), type, width);
-    pointkernel::weight(FWeight.data(), f.real.sig.data(), f.imag.sig.data(), f.abs.sig.data(), n);
-  }
-
- private:
-  void build(std::uint32_t n, float dw, TapodizationType type, double width) {
-    FN = n;
-    FDW = dw;
-    FType = type;
-    FWidth = width;
-    FWeight.resize(n);
-    const double dt = static_cast<double>(dw) / 1000000;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      const double di = i;
-      double w = 1;
-      switch (type) {
-        case TapodizationType::Gaussian:
-          // i^2 in floating point: it passes 2^32 for the longest FIDs.
-          w = std::exp(-(di * di) * dt * dt * width * width * kGaussianWidthFactor);
-          break;
-        case TapodizationType::Lorenzian:
-          w = std::exp(-di * dt * kWindowPi * width);
-          break;
-        case TapodizationType::Sinc: {
-          const double x = di * dt * kWindowPi * width;
-          // x is 0 at i = 0 and for a zero width or dwell time, where the
-          // window is its limit 1.
-          w = (x == 0) ? 1 : std::sin(x) / x;
-          break;
-        }
-      }
-      FWeight[i] = w;
-    }
-  }
-
-  std::uint32_t FN = 0;
-  float FDW = 0;
-  TapodizationType FType = TapodizationType::Gaussian;
-  double FWidth = 0;
-  std::vector<double> FWeight;
+// t.
+struct TWindowKey {
+  std::uint32_t n = 0;
+  float dw = 0;
+  TapodizationType type = TapodizationType::Gaussian;
+  double width = 0;
+  bool operator==(const TWindowKey&) const = default;
 };
+
+std::vector<double> window(const TWindowKey& k) {
+  std::vector<double> weight(k.n);
+  const double dt = static_cast<double>(k.dw) / 1000000;
+  const double width = k.width;
+  for (std::uint32_t i = 0; i < k.n; ++i) {
+    const double di = i;
+    double w = 1;
+    switch (k.type) {
+      case TapodizationType::Gaussian:
+        // i^2 in floating point: it passes 2^32 for the longest FIDs.
+        w = std::exp(-(di * di) * dt * dt * width * width * kGaussianWidthFactor);
+        break;
+      case TapodizationType::Lorenzian:
+        w = std::exp(-di * dt * kWindowPi * width);
+        break;
+      case TapodizationType::Sinc: {
+        const double x = di * dt * kWindowPi * width;
+        // x is 0 at i = 0 and for a zero width or dwell time, where the
+        // window is its limit 1.
+        w = (x == 0) ? 1 : std::sin(x) / x;
+        break;
+      }
+    }
+    weight[i] = w;
+  }
+  return weight;
+}
+
+TSharedTables<TWindowKey> gWindows;
 
 }  // namespace
 
@@ -256,8 +284,9 @@ template <>
 std::int32_t TFIDPhase1::Process(TFID& FID) {
   // The rotations depend only on the angle, the length and the pivot, the
   // same for every FID of an ordinary set: computed once for all of them.
-  thread_local TPhaseRamp ramp;
-  ramp.applyTo(FID, FAngle);
+  const TRampKey key{FID.AL(), FID.pivot, FAngle};
+  const std::vector<double>& ramp = gPhaseRamps.get(key, [&] { return phaseRamp(key); });
+  pointkernel::rotate(ramp.data(), ramp.data() + key.n, FID.real.sig.data(), FID.imag.sig.data(), key.n);
   return 0;
 }
 
@@ -409,8 +438,9 @@ template <>
 std::int32_t TFIDApodization::Process(TFID& FID) {
   if (FWidth < 0) return fail("Apodization: width must be positive");
   // One window for all FIDs of one length and dwell time.
-  thread_local TWindow window;
-  window.applyTo(FID, FApType, FWidth);
+  const TWindowKey key{FID.AL(), FID.DW(), FApType, FWidth};
+  const std::vector<double>& weight = gWindows.get(key, [&] { return window(key); });
+  pointkernel::weight(weight.data(), FID.real.sig.data(), FID.imag.sig.data(), FID.abs.sig.data(), key.n);
   return 0;
 }
 
