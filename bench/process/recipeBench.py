@@ -270,8 +270,15 @@ def main():
         set_bytes = 1024 * 32768 * 3 * 8
         for name, ops, goal in (("peak memory, load + mul:2 of 1024 x 32768 / set size", ["mul:2"], "<= 1.3"),
                                 ("peak memory, load + fft of 1024 x 32768 / set size", ["fft"], "<= 1.3"),
-                                ("peak memory, transpose of 1024 x 32768 / set size", ["transpose"], "<= 2")):
-            _, peak_kb = run_peak_kb([mirvale, "process", big + ".sm2p", os.path.join(work, "out.sm2p")] + op_args(ops))
+                                ("peak memory, transpose of 1024 x 32768 / set size", ["transpose"], "<= 2"),
+                                # Without OUT the set is read whole and
+                                # processed in memory, as the window does.
+                                ("peak memory, load + fft in memory (--print-list) / set size",
+                                 ["fft", "--print-list"], "<= 1.3")):
+            out = [] if "--print-list" in ops else [os.path.join(work, "out.sm2p")]
+            _, peak_kb = run_peak_kb([mirvale, "process", big + ".sm2p"] + out +
+                                     op_args([op for op in ops if op != "--print-list"]) +
+                                     [op for op in ops if op == "--print-list"])
             figures.append((name, peak_kb * 1024 / set_bytes, goal))
             for f in ("out.sm2p", "out.sm2d"):
                 if os.path.exists(os.path.join(work, f)):

@@ -149,6 +149,23 @@ std::size_t wordSize(TPointWord word) {
 }
 
 void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, TPointWord word) {
+  if (word == TPointWord::float32LE && std::endian::native == std::endian::little) {
+    // The system's own files, in a loop without the choice of word: the
+    // same values, read straight from the bytes.
+    double* re = fid.real.sig.data();
+    double* im = fid.imag.sig.data();
+    double* abs = fid.abs.sig.data();
+    for (std::uint32_t k = 0; k < points; ++k) {
+      float pair[2];
+      std::memcpy(pair, bytes + 8 * static_cast<std::size_t>(k), sizeof pair);
+      const double r = pair[0];
+      const double i = pair[1];
+      re[k] = r;
+      im[k] = i;
+      abs[k] = std::sqrt(r * r + i * i);
+    }
+    return;
+  }
   const std::size_t step = wordSize(word);
   for (std::uint32_t k = 0; k < points; ++k, bytes += 2 * step) {
     const double re = pointValue(bytes, word);
