@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/scratchFolder.h"
 #include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
@@ -22,13 +23,11 @@ TRun runCompile(const std::vector<std::string>& args) { return runCommand(compil
 std::vector<std::string> linesOf(const std::string& text) { return splitLines(text); }
 
 // A two-channel gate file and programs in a fresh folder.
-class CompileCommand : public ::testing::Test {
+class CompileCommand : public test::TScratchFolderTest {
  protected:
+  CompileCommand() : TScratchFolderTest("mirvale_cli") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_cli_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TScratchFolderTest::SetUp();
     std::ofstream gates(dir / "gates.ini");
     auto logic = [&](const std::string& name, int channel, int line) {
       gates << "[" << name << "]\nKind=LOGIC\nBitLength=1\nchannel=" << channel << "\n" << name << "_0=" << line << "\n";
@@ -44,15 +43,12 @@ class CompileCommand : public ::testing::Test {
     gates << "[AMP]\nKind=AMPLITUDE\nBitLength=8\nchannel=2\n";
     for (int i = 0; i < 8; ++i) gates << "AMP_" << i << "=" << 40 + i << "\n";
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   std::string program(const std::string& name, const std::string& body) {
     std::string path = (dir / name).string();
     std::ofstream(path) << "uses = gates.ini;\n" << body;
     return path;
   }
-
-  fs::path dir;
 };
 
 TEST_F(CompileCommand, PrintsResultAndListing) {

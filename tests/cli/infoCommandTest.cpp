@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "../common/scratchFolder.h"
 #include "commandRun.h"
 #include "commands.h"
 #include "data/dataFiles.h"
@@ -18,21 +19,12 @@ namespace {
 
 TRun runInfo(const std::vector<std::string>& args) { return runCommand(infoCommand, args); }
 
-class InfoCommand : public ::testing::Test {
+class InfoCommand : public test::TScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_info_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
+  InfoCommand() : TScratchFolderTest("mirvale_info") {}
   void write(const std::string& name, const std::string& bytes) const {
     std::ofstream(path(name), std::ios::binary) << bytes;
   }
-
-  fs::path dir;
 };
 
 const std::string kTestData = MIRVALE_TESTDATA_DIR;

@@ -11,6 +11,7 @@
 
 #include "canvas/qtGuiSession.h"
 #include "canvas/qtPlotCanvas.h"
+#include "../common/scratchFolder.h"
 #include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
@@ -41,13 +42,11 @@ const QColor kAxisGrey(85, 85, 85);
 
 // A fresh folder with a data file pair of two FIDs of 512 points: a decaying
 // cosine/sine in the first, zeros in the second.
-class PlotCommand : public ::testing::Test {
+class PlotCommand : public test::TScratchFolderTest {
  protected:
+  PlotCommand() : TScratchFolderTest("mirvale_plot") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_plot_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TScratchFolderTest::SetUp();
     TFID_2D set(10.0f, 512);
     set.add();
     set.add();
@@ -61,7 +60,6 @@ class PlotCommand : public ::testing::Test {
     data = (dir / "fid.sm2d").string();
     ASSERT_TRUE(saveProcessedData(set, data, false, false));
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   QImage plotted(std::vector<std::string> extra) {
     const std::string png = (dir / "out.png").string();
@@ -73,7 +71,6 @@ class PlotCommand : public ::testing::Test {
     return QImage(QString::fromStdString(png));
   }
 
-  fs::path dir;
   std::string data;
 };
 

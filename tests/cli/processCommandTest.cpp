@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "../common/decayingSets.h"
+#include "../common/scratchFolder.h"
 #include "commandRun.h"
 #include "commands.h"
 #include "common/textFile.h"
@@ -29,22 +30,16 @@ namespace {
 TRun runProcess(const std::vector<std::string>& args) { return runCommand(processCommand, args); }
 
 // A folder with an input pair of 2 FIDs x 1000 points (a decaying cosine).
-class ProcessCommand : public ::testing::Test {
+class ProcessCommand : public test::TScratchFolderTest {
  protected:
+  ProcessCommand() : TScratchFolderTest("mirvale_process_cli") {}
   void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_process_cli_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    TScratchFolderTest::SetUp();
     TFID_2D set(10, 1000);
     set.Setsf1(100);
     mirvale::testing::addDecayingFIDs(set, 2, 1.0);
     ASSERT_TRUE(saveProcessedData(set, path("in.sm2p"), false, false));
   }
-  void TearDown() override { fs::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-
-  fs::path dir;
 };
 
 }  // namespace

@@ -11,25 +11,21 @@
 #include <string>
 #include <vector>
 
+#include "../common/scratchFolder.h"
 #include "commandRun.h"
 #include "commands.h"
 
 namespace mirvale::test {
 
-class TRunFolderTest : public ::testing::Test {
+class TRunFolderTest : public TScratchFolderTest {
  protected:
   // `tag` tells the folders of one test file from the others'.
-  explicit TRunFolderTest(std::string tag) : FTag(std::move(tag)) {}
+  explicit TRunFolderTest(const std::string& tag) : TScratchFolderTest("mirvale_" + tag) {}
 
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("mirvale_" + FTag + "_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    TScratchFolderTest::SetUp();
     sim("");
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   // The virtual spectrometer's settings: noise 0, plus the given lines.
   void sim(const std::string& extra) { std::ofstream(dir / "sim.ini") << "[SAMPLE]\nnoise=0\n" << extra; }
@@ -37,11 +33,6 @@ class TRunFolderTest : public ::testing::Test {
   TRun run(const std::vector<std::string>& args) {
     return mirvale::runCommand(static_cast<TCommand>(&mirvale::runCommand), args);
   }
-
-  std::filesystem::path dir;
-
- private:
-  std::string FTag;
 };
 
 }  // namespace mirvale::test

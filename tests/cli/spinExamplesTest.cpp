@@ -11,6 +11,7 @@
 #include <memory>
 #include <sstream>
 
+#include "../common/scratchFolder.h"
 #include "commands.h"
 #include "data/FIDUnit.h"
 #include "filter/digitalFilter.h"
@@ -23,15 +24,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 using TComplex = std::complex<double>;
 
-class SpinExamples : public ::testing::Test {
+class SpinExamples : public test::TScratchFolderTest {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() / ("mirvale_spins_" + std::to_string(::getpid()) + "_" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  SpinExamples() : TScratchFolderTest("mirvale_spins") {}
 
   // Runs examples/PROGRAM (or PROGRAM, an absolute path) with
   // examples/SETTINGS and the given options; returns the data set it saved.
@@ -88,7 +83,6 @@ class SpinExamples : public ::testing::Test {
     return v;
   }
 
-  fs::path dir;
   int FPrograms = 0;
 
  private:

@@ -1,15 +1,12 @@
 // The data-process page's window as a recorder whose file dialogs answer
-// from a queue, and a scratch folder of its own for each test.
+// from a queue.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <deque>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../common/scratchFolder.h"
 #include "experiment/dataProcessPage.h"
 
 namespace mirvale::test {
@@ -33,27 +30,6 @@ class TRecordingProcessView : public TDataProcessView {
   std::deque<std::string> answers;
   std::vector<std::uint32_t> redrawn;
   std::vector<std::string> processErrors;
-};
-
-// A fresh folder named after the test (and the process, so that parallel
-// runs keep apart), removed with what it holds when the test ends.
-class TScratchFolderTest : public ::testing::Test {
- protected:
-  explicit TScratchFolderTest(std::string prefix) : FPrefix(std::move(prefix)) {}
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          (FPrefix + "_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string path(const std::string& name) const { return (dir / name).string(); }
-
-  std::filesystem::path dir;
-
- private:
-  std::string FPrefix;
 };
 
 }  // namespace mirvale::test
