@@ -112,7 +112,7 @@ int matrixBenchmarks() {
   bench::TEigenCovariance eigenCov(realRows(*covInput), covM, covN);
   TCovariance covariance;
   const TFigure cov = alternate(
-      9,
+      15,
       [&] {
         covSet = std::make_unique<TFID_2D>(10.0f, covN);
         for (std::uint32_t j = 0; j < covM; ++j) covSet->add();
@@ -134,7 +134,7 @@ int matrixBenchmarks() {
   bench::TEigenTridiagonal eigenTri(realRows(*hhInput), hhN);
   THausholder householder;
   const TFigure hh = alternate(
-      7, [&] { copyPoints(*hhInput, *square); }, [&] { householder.Process(*square); }, [&] { eigenTri.run(); });
+      15, [&] { copyPoints(*hhInput, *square); }, [&] { householder.Process(*square); }, [&] { eigenTri.run(); });
   // The two reductions run in opposite directions, so only invariants
   // compare: the sum of the diagonal is the trace of the input.
   double traceOurs = 0, traceEigen = 0;
