@@ -108,6 +108,9 @@ TFilterPage::TFilterPage(TMainController& main, QWidget* parent) : QWidget(paren
   compact->setParent(FResponsePages->tabBar());
   FResponsePages->tabBar()->setStyle(compact);
   layout->addWidget(FResponsePages, 1);
+  // With the filter off the rest is hidden: "On" stays at the top, where
+  // it was clicked from, instead of moving to the middle of the page.
+  layout->addStretch(0);
 
   FController = std::make_unique<TFilterPageController>(main, *this);
   showAll();

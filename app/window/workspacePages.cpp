@@ -108,7 +108,9 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, Q
   connect(FEditor, &QPlainTextEdit::textChanged, this,
           [this, &workspace] { workspace.PPGMemoChange(paneLinesOf(FEditor)); });
 
-  // Ctrl+N, Ctrl+O and Ctrl+S while the editor page is in front.
+  // Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+Shift+S while the editor page is in
+  // front. A text that belongs to no file yet has no Save: Ctrl+S offers
+  // Save As for it.
   auto shortcut = [this](QKeySequence keys, std::function<void()> fn) {
     auto* s = new QShortcut(keys, this);
     s->setContext(Qt::WidgetWithChildrenShortcut);
@@ -117,8 +119,10 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, Q
   shortcut(QKeySequence::New, [&workspace] { workspace.NewButtonClick(); });
   shortcut(QKeySequence::Open, [&workspace] { workspace.OpenButtonClick(); });
   shortcut(QKeySequence::Save, [&workspace, saveButton] {
-    if (saveButton->isEnabled()) workspace.ppgSaveBtnClick();
+    if (saveButton->isEnabled()) return workspace.ppgSaveBtnClick();
+    if (!workspace.editorFileDefined() && workspace.modified()) workspace.SaveAsButtonClick();
   });
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [&workspace] { workspace.SaveAsButtonClick(); });
 }
 
 void TEditorPage::caretMoved() {
@@ -160,6 +164,16 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
 
   connect(FList, &QListWidget::itemClicked, this,
           [this, &workspace](QListWidgetItem* item) { workspace.historyListClick(FList->row(item)); });
+  // The arrow keys move the selection that "Close" acts on; Enter opens the
+  // selected file as a click does.
+  connect(FList, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.historyListSelect(row); });
+  for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+    auto* open = new QShortcut(QKeySequence(key), FList);
+    open->setContext(Qt::WidgetShortcut);
+    connect(open, &QShortcut::activated, this, [this, &workspace] {
+      if (FList->currentRow() >= 0) workspace.historyListClick(FList->currentRow());
+    });
+  }
   connect(FList, &QListWidget::customContextMenuRequested, this, [this, &workspace](const QPoint& at) {
     if (QListWidgetItem* item = FList->itemAt(at)) workspace.historyListSelect(FList->row(item));
     QMenu menu(this);
@@ -203,6 +217,8 @@ TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& m
 
   connect(channels, &QListWidget::itemClicked, this,
           [channels, &workspace](QListWidgetItem* item) { workspace.CHListViewClick(channels->row(item)); });
+  // A channel chosen with the arrow keys is shown as a clicked one is.
+  connect(channels, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.CHListViewClick(row); });
   connect(transfer, &QPushButton::clicked, this, [&main] { main.transferButtonClick(); });
   connect(exportButton, &QPushButton::clicked, this, [&workspace] { workspace.exportButtonClick(); });
 }

@@ -1,6 +1,7 @@
 // The pages beside the acquisition (the digital filter, data saving, the
 // job queue, the style settings, the GPIB terminal) driven through their
 // real widgets on the virtual spectrometer.
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -153,11 +154,18 @@ void PagesWindowTest::filterOnOffAutomaticManualAndTheWordsFollowTheDwellTime() 
   QCOMPARE(words(), words10);
 
   // Off: no words, no cutoff controls, no taps sent.
+  auto* on = find<QRadioButton>("dfOnRadioButton");
+  const QPoint onAt = on->pos();
   click("dfOffRadioButton");
   QCOMPARE(main().state().digitalFilter.Taps(), 0);
   QVERIFY(words().isEmpty());
   QVERIFY(!find<QGroupBox>("cutoffGroup")->isVisible());
   QVERIFY(!find<QTabWidget>("responsePages")->isVisible());
+  // "On" has not moved: one click where it was brings the filter back.
+  QApplication::processEvents();
+  QCOMPARE(on->pos(), onAt);
+  click("dfOnRadioButton");
+  QCOMPARE(main().state().digitalFilter.Taps(), 135);
 }
 
 std::string PagesWindowTest::saveExperimentAs(const std::string& name) {

@@ -84,6 +84,7 @@ class WindowTest : public QObject, TWindowSessionHarness {
   void editorShortcutsAndQuitThroughTheShutdown();
   void unsavedEditsAreAskedAboutBeforeQuitAndLoadExperiment();
   void aWindowPlaceOffEveryScreenComesBackOnScreen();
+  void keysSaveANewTextAndWalkTheHistoryAndTheChannels();
   void eventLoopTurnsDuringAFullSizeTransfer();
   void tourWritesAPictureOfEveryPage();
 
@@ -548,6 +549,38 @@ void WindowTest::aWindowPlaceOffEveryScreenComesBackOnScreen() {
     QVERIFY2(placed.top() >= screen.top(), c.placement);
     if (c.kept) QCOMPARE(placed.topLeft(), QPoint(30, 40));
   }
+}
+
+void WindowTest::keysSaveANewTextAndWalkTheHistoryAndTheChannels() {
+  const std::string a = write("a.ppg", onePulse(2)), b = folder() + "/b.ppg";
+  QVERIFY(FSession->workspace().loadPulseProgram(a));
+  auto* editor = find<QPlainTextEdit>("PPGMemo");
+  editor->setFocus();
+  QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
+  QTest::keyClicks(editor, "{ new }");
+  // A text of no file: Ctrl+S offers Save As.
+  FFiles = {b};
+  QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+  QCOMPARE(main().state().editorFileName, b);
+  QCOMPARE(readTextLines(b), std::optional<std::vector<std::string>>({"{ new }"}));
+
+  // History [b, a]: Down selects a, Enter opens it.
+  auto* history = find<QListWidget>("historyList");
+  history->setFocus();
+  QTest::keyClick(history, Qt::Key_Down);
+  QCOMPARE(FSession->workspace().control(TWorkspaceControlId::historyList).itemIndex, 1);
+  QTest::keyClick(history, Qt::Key_Return);
+  QCOMPARE(main().state().editorFileName, a);
+
+  // The channel list follows the arrow keys as it follows clicks.
+  click("compileButton");
+  QVERIFY(main().state().ppgCompiled);
+  auto* channels = find<QListWidget>("CHListView");
+  QTest::mouseClick(channels->viewport(), Qt::LeftButton, {}, channels->visualItemRect(channels->item(0)).center());
+  QTest::keyClick(channels, Qt::Key_Down);
+  QCOMPARE(FSession->workspace().control(TWorkspaceControlId::CHListView).itemIndex, 1);
+  QCOMPARE(FSession->workspace().pane(TWorkspacePaneId::compiledPPGMemo).lines.size(),
+           main().state().ppg->table(2).compiledPPG.size());
 }
 
 void WindowTest::eventLoopTurnsDuringAFullSizeTransfer() {
