@@ -197,14 +197,26 @@ TPlotStyle defaultProcStyle() {
 }
 
 std::string defaultDataFolder() {
-  // The root of the file system. A path ending in its separator leaves the
-  // data file name empty until Path names a folder.
-  return "/";
+  // The user's home folder: the root of the file system is not writable for
+  // a normal user, so a first run there could never be saved.
+  std::string home = homeFolder();
+  if (home.empty()) {
+    std::error_code ec;
+    home = fs::current_path(ec).string();
+  }
+  return home.empty() ? std::string("/") : withSeparator(home);
+}
+
+std::string defaultDataFilePath(const std::string& defaultFolder) {
+  // A folder of its own, created by the first save; its last name gives the
+  // data files a name ("Untitled", as an experiment file without one), so
+  // that a first run is saved without choosing a Path first.
+  return withSeparator(defaultFolder) + "mirvaleNMR/Untitled";
 }
 
 TConfiguration defaultConfiguration(const std::string& defaultFolder) {
   TConfiguration config;
-  config.dataFilePath = defaultFolder;
+  config.dataFilePath = defaultDataFilePath(defaultFolder);
   config.ppgFolder = defaultFolder;
   return config;
 }
@@ -214,7 +226,7 @@ TConfiguration readConfiguration(const TIniFile& ini, const std::string& default
   config.useGPIB = static_cast<std::uint16_t>(readBounded(ini, "MISC", "useGPIB", 0, 0, 0xFFFF, warnings));
   config.memoryLimitMB = static_cast<std::uint64_t>(readBounded(ini, "MISC", "memoryLimitMB", 0, 0, 1LL << 40, warnings));
   config.ppgFolder = readFolder(ini, "FILE", "ppgFilePath", defaultFolder);
-  config.dataFilePath = readFolder(ini, "FILE", "DataFilePath", defaultFolder);
+  config.dataFilePath = readFolder(ini, "FILE", "DataFilePath", defaultDataFilePath(defaultFolder));
   TWindowPlacement& w = config.window;
   w.left = readInt32(ini, "WINDOW", "left", w.left, warnings);
   w.top = readInt32(ini, "WINDOW", "top", w.top, warnings);

@@ -55,9 +55,13 @@ struct TConfiguration {
   TGPIBSettings gpib;
 };
 
-// The folder the data and pulse-program folders start in: "/", the root
-// of the file system.
+// The folder the program's folders start in: the user's home folder (the
+// current folder when there is none), with its trailing separator. The
+// pulse-program dialogs start there.
 std::string defaultDataFolder();
+// The data folder of a first start: the subfolder mirvaleNMR/Untitled of
+// that folder, created by the first save.
+std::string defaultDataFilePath(const std::string& defaultFolder);
 
 TConfiguration defaultConfiguration(const std::string& defaultFolder);
 // Reads every key; history entries whose file does not exist are dropped.

@@ -123,6 +123,7 @@ TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
 
 void TMainController::dataSaveButtonClick() {
   if (!FState.ppgCompiled) return;
+  if (FState.dataFileName.empty()) return FView.showMessage(noDataFileNameProblem());
   if (control(TControlId::createSubdirectoryCheckBox).checked) {
     (void)saveExperimentFolder();
     return;

@@ -85,6 +85,8 @@ class TMainController {
     // Tells true at once when the editor holds no unsaved edits; otherwise
     // asks the operator whether to drop them and tells the answer.
     std::function<void(std::function<void(bool)> answered)> confirmDiscard;
+    // The compiled program was patched: the compiled page shows it anew.
+    std::function<void()> compiledPatched;
   };
   TProgramEditor programEditor;
   // What replaces or closes the editor text asks first: answered(true)
@@ -278,6 +280,8 @@ class TMainController {
   // folder that cannot be written, too little free space for the expected
   // data); empty when it can go ahead.
   std::string dataTargetProblem() const;
+  // The refusal of a save while the data path names no data file.
+  std::string noDataFileNameProblem() const;
   // Why the run's settings cannot go to the instruments (a count that
   // does not fit the receiver's register); empty when they can.
   std::string runSettingsProblem() const;

@@ -43,6 +43,13 @@ fs::path existingAncestor(fs::path p) {
 
 }  // namespace
 
+std::string TMainController::noDataFileNameProblem() const {
+  // A data path that ends with its separator names a folder but no data
+  // set: the files would be called ".sm2p" and ".sm2d".
+  return "No data file name is set: the data folder \"" + FState.dataFilePath +
+         "\" ends with a separator. Please choose the data folder with Path.";
+}
+
 std::string TMainController::dataFileToWrite() const {
   std::string dir = FState.dataFilePath;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
@@ -70,6 +77,7 @@ std::string TMainController::dataTargetProblem() const {
   const std::string& folder = FState.dataFilePath;
   const std::string& name = FState.freshDataFileName.empty() ? FState.dataFileName : FState.freshDataFileName;
   if (hasLineBreak(folder)) return "The data folder \"" + folder + "\" holds a line break.";
+  if (name.empty()) return noDataFileNameProblem();
   if (hasLineBreak(name) || !isPlainFileName(name))
     return "The data file name \"" + name + "\" is not a plain file name.";
   if (trimBlanks(folder).empty()) return "No data folder is set.";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 
@@ -184,6 +185,26 @@ TEST_F(Configuration, HistoryKeepsTheTwentyMostRecentAndSurvivesADamagedCount) {
   EXPECT_EQ(c.editorHistory, std::vector<std::string>(files.begin(), files.begin() + maxHistory));
 }
 
+// The folders of a first start lie in the user's home folder, where the
+// user may write; a folder that nmr.ini names is kept as it is, even the
+// root.
+TEST(ConfigurationDefaultFolders, AreInTheHomeFolderAndAnIniFolderIsKept) {
+  const char* saved = std::getenv("HOME");
+  const std::string home = saved ? saved : "";
+  setenv("HOME", "/home/tester", 1);
+  EXPECT_EQ(defaultDataFolder(), "/home/tester/");
+  if (saved)
+    setenv("HOME", home.c_str(), 1);
+  else
+    unsetenv("HOME");
+  EXPECT_EQ(defaultDataFilePath("/home/tester/"), "/home/tester/mirvaleNMR/Untitled");
+  TIniFile ini;
+  ini.loadFromText("[FILE]\nDataFilePath=/\nppgFilePath=/srv/ppg/\n");
+  TConfiguration c = readConfiguration(ini, kHome);
+  EXPECT_EQ(c.dataFilePath, "/");
+  EXPECT_EQ(c.ppgFolder, "/srv/ppg/");
+}
+
 TEST(ConfigurationDataFileName, IsTheLastComponentOfThePath) {
   const std::pair<const char*, const char*> cases[] = {{"D:\\nmr\\run7", "run7"},
                                                        {"D:\\nmr\\", ""},
@@ -218,9 +239,11 @@ TEST(ConfigurationValues, MissingOrUnparsableValuesGiveTheDefaults) {
                           std::string("nmr.ini: [STYLE_ACQ] axisFontStyle=bold") + tail,
                       }));
   EXPECT_EQ(c.useGPIB, 0);  // not cut down to 1
-  EXPECT_EQ(c.dataFilePath, kHome);
+  // A first start saves into a folder of its own in the home folder, under
+  // a data file name; the pulse-program dialogs open in the home folder.
+  EXPECT_EQ(c.dataFilePath, std::string(kHome) + "mirvaleNMR/Untitled");
   EXPECT_EQ(c.ppgFolder, kHome);
-  EXPECT_EQ(dataFileName(c.dataFilePath), "");
+  EXPECT_EQ(dataFileName(c.dataFilePath), "Untitled");
   EXPECT_EQ(c.window.left, 194);
   EXPECT_EQ(c.window.top, 110);
   EXPECT_EQ(c.window.width, -40);

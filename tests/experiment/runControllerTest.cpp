@@ -383,6 +383,8 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
   } cases[] = {
       {dir + "/data", std::string(250, 'n'), "is too long"},
       {dir + "/data", "a\nb", "is not a plain file name"},
+      // A data path ending with its separator names no data set.
+      {dir + "/data/", "", "No data file name is set"},
       {dir + "/da\nta", "run", "holds a line break"},
       {dir + "/locked/run", "run", root ? "" : "cannot be written"},
   };
@@ -396,6 +398,13 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
     EXPECT_THAT(driver->takeLines(), IsEmpty()) << k.reason;
   }
   std::filesystem::permissions(dir + "/locked", std::filesystem::perms::owner_all);
+  // Save refuses the nameless data set the same way, and writes nothing.
+  controller->state().dataFilePath = dir + "/nameless/";
+  controller->state().dataFileName = "";
+  view.messages.clear();
+  controller->dataSaveButtonClick();
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("No data file name is set")));
+  EXPECT_FALSE(std::filesystem::exists(dir + "/nameless"));
   // Two dots inside a name are only a name.
   controller->state().dataFilePath = dir + "/data";
   controller->state().dataFileName = "run..2";
