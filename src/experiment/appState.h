@@ -53,7 +53,7 @@ struct TAppState {
   // The pulse-program file the editor shows, with its folder.
   std::string editorFileName;
   // The carrier frequency field of the acquisition page (MHz), as typed.
-  std::string carrierFrequencyText = "100";
+  std::string carrierFrequencyText = "100.00";
   std::uint16_t useGPIB = 0;
   bool gpibBusy = false;
 

@@ -117,6 +117,9 @@ void WindowTest::selectVariable(const std::string& name) {
 void WindowTest::openCompileTransferAndRunUntilTheLastScan() {
   QCOMPARE(FSession->window().windowTitle(), QString("MIRVALE NMR - virtual spectrometer"));
   QCOMPARE(FSession->window().linkStatus()->text(), QString("virtual spectrometer"));
+  // The carrier frequency as the field first reads, with "." whatever the
+  // locale.
+  QCOMPARE(find<QLineEdit>("carrierFrequencyEdit")->text(), QString("100.00"));
   openCompileTransfer(write("one.ppg", onePulse(4)));
   const auto sent = FDriver->takeLines();
   QVERIFY(!sent.empty());
