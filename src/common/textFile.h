@@ -75,6 +75,10 @@ std::string fileNameOf(const std::string& path);
 // `path` with its extension (from the last "." of the file name) replaced.
 std::string replaceExtension(const std::string& path, const std::string& newExtension);
 bool hasDirectory(const std::string& path);
+// The path from the root: a relative one is taken from the current folder,
+// and "." and ".." steps are dropped. Links are kept as named. An empty
+// path stays empty.
+std::string absolutePath(const std::string& path);
 
 // `name` inside the directory `dir`: the exact name when it exists, else the
 // one entry of `dir` whose name differs from it only in letter case (names

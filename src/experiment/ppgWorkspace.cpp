@@ -88,6 +88,10 @@ TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController
     FView.ask(name.empty() ? kDiscardQuestion : fileNameOf(name) + " has been modified. Are you sure to discard it?",
               std::move(answered));
   };
+  FMain.programEditor.compiledPatched = [this] {
+    const int shown = control(TWorkspaceControlId::CHListView).itemIndex;
+    if (shown >= 0) CHListViewClick(shown);
+  };
 }
 
 TWorkspaceController::~TWorkspaceController() {
@@ -254,7 +258,10 @@ bool TWorkspaceController::readIntoEditor(const std::string& fileName) {
   return true;
 }
 
-bool TWorkspaceController::loadPulseProgram(const std::string& fileName) {
+bool TWorkspaceController::loadPulseProgram(const std::string& name) {
+  // The name stays valid whatever the current folder later is: it is shown,
+  // kept in the history and in nmr.ini, and compiled from.
+  const std::string fileName = absolutePath(name);
   if (!readIntoEditor(fileName)) return false;
   FPPGFolder = directoryOf(fileName);
   editorFileName() = fileName;
@@ -324,7 +331,8 @@ void TWorkspaceController::SaveAsButtonClick() {
             onYes([this, chosen] { saveAs(chosen); }));
 }
 
-void TWorkspaceController::saveAs(const std::string& chosen) {
+void TWorkspaceController::saveAs(const std::string& name) {
+  const std::string chosen = absolutePath(name);
   if (!writeEditorTo(chosen)) return;
   FModified = false;
   FPPGFolder = directoryOf(chosen);
