@@ -1,6 +1,7 @@
 #include "experiment/mainController.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "common/numberText.h"
 
@@ -346,8 +347,14 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   if (!FState.ppgCompiled) return;
   // The magnet supply's current is edited like a variable of the program;
   // it goes to the GPIB instrument, not into the compiled tables.
-  if (FState.useGPIB == 1 && !FState.ppg->Variables.defined(kMagnetCurrentName))
-    FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable).Value = 0;
+  if (FState.useGPIB == 1 && !FState.ppg->Variables.defined(kMagnetCurrentName)) {
+    TVariable& current = FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable);
+    current.Value = 0;
+    // A current, not a percentage of the transmitter's amplitude: the supply
+    // is the judge of what it can give (a sweep may well cross zero), so any
+    // finite number goes, as the Apply of a single value always did.
+    current.setLimits(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+  }
   setEnabled(TControlId::transferButton, true);
   const TVariable* al = FState.ppg->Variables.find("AL");
   const TVariable* dw = FState.ppg->Variables.find("DW");

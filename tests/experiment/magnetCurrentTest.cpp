@@ -52,6 +52,23 @@ TEST_F(MagnetCurrentTest, ApplyWritesTheSupplyAndTellsThePulseProgrammer) {
   EXPECT_THAT(controller->control(TControlId::VariableListView).items, Contains(HasSubstr("Magnet Current")));
 }
 
+// A current is not a percentage: an array may sweep it through zero and
+// past 100, and each step goes to the supply.
+TEST_F(MagnetCurrentTest, ArrayOfCurrentsIsNotHeldToTheAmplitudeRange) {
+  gpib.gpibStartUp();
+  controller->setGPIBLink(&gpib);
+  linearArray(kMagnetCurrentName, "-10", "60", "3");
+  pumpIdle();
+  EXPECT_THAT(view.messages, IsEmpty());
+  const TVariable& current = variable(kMagnetCurrentName);
+  EXPECT_EQ(current.kindOfArray, TKindOfArray::Linear);
+  EXPECT_THAT(current.ArrayedValues, ::testing::ElementsAre(-10, 50, 110));
+  EXPECT_EQ(supply->lastMid(), -10);
+  apply("250");
+  EXPECT_THAT(view.messages, IsEmpty());
+  EXPECT_EQ(supply->lastMid(), 250);
+}
+
 TEST_F(MagnetCurrentTest, WithoutAnInstrumentNothingIsWritten) {
   apply("3");
   EXPECT_THAT(view.messages, Contains(HasSubstr("GPIB link is unavailable")));
