@@ -303,6 +303,9 @@ class TnmrPPG {
   void patchGateWordsOn(const TVariable& v, int c, int lines, const TWordOf& wordOf);
   void patchGateWords(const TVariable& v, int lines, const TWordOf& wordOf);
   void storeLine(int c, int m, const std::string& text);
+  // The description of a patched line: the one it had, with the duration,
+  // count and active gates of the new text.
+  std::string patchedMnemonic(const std::string& old, const std::string& text) const;
   TShapedPulse* shapePlayedAt(int c, int line);
   bool updateError(const std::string& message);
 

@@ -23,7 +23,63 @@ std::string withWords(const std::string& line, TlineBitsSet set) {
   return line.substr(0, 20) + lineWordsText(set);
 }
 
+// The argument field of a line (characters 10 to 19) as a number.
+std::uint64_t argumentOf(const std::string& line) {
+  std::uint64_t v = 0;
+  for (char d : line.substr(9, 10)) {
+    int x = d >= '0' && d <= '9' ? d - '0' : d >= 'A' && d <= 'F' ? d - 'A' + 10 : 0;
+    v = v * 16 + static_cast<std::uint64_t>(x);
+  }
+  return v;
+}
+
+bool startsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }
+
+// Where the active-gates text of a description begins; npos without one.
+std::size_t activeGatesAt(const std::string& mnemonic) {
+  std::size_t at = std::string::npos;
+  for (const char* form : {"with no active gates", "with an active gate ", "with active gates "}) {
+    std::size_t p = mnemonic.rfind(form);
+    if (p != std::string::npos && (at == std::string::npos || p > at)) at = p;
+  }
+  return at;
+}
+
 }  // namespace
+
+// A description tells what its line holds, so a patch that changes a count
+// or a gate word changes the description with it; the compiled page then
+// shows the values the instrument runs with.
+std::string TnmrPPG::patchedMnemonic(const std::string& old, const std::string& text) const {
+  if (text.size() < 37) return old;
+  const std::string op = text.substr(6, 2);
+  const std::string field = text.substr(9, 10);
+  const std::uint64_t argument = argumentOf(text);
+  const TlineBitsSet set = lineSetOfLine(text);
+  if (op == "A1" || op == "AF") {
+    const std::string pd = "OUT (0xA1) for a time interval set by PD=";
+    if (startsWith(old, pd)) return pd + formatNumber(static_cast<double>(argument + 4) / CLK / 1000000) + " s.";
+    if (startsWith(old, "OUT (0x" + op + ") for ") && old.find(" us (") != std::string::npos)
+      return outMnemonic(op, argument + 4, set);
+    return old;
+  }
+  if (op == "10" && startsWith(old, "LOOP0 "))
+    return "LOOP0 (0x10) with number of iterations set by %NA=" + std::to_string(argument) + " (0x" + field + ")";
+  if ((op == "11" || op == "12") && startsWith(old, "LOOP"))
+    return "LOOP" + std::string(op == "11" ? "1" : "2") + " (0x" + op + ") with number of iterations " +
+           std::to_string(argument) + " (0x" + field + ")";
+  if (op == "22") {
+    const std::string count = ": update count is ";
+    std::size_t p = old.rfind(count);
+    if (p != std::string::npos) return old.substr(0, p + count.size()) + std::to_string(argument & 0xFFFF);
+    return old;
+  }
+  if (op == "A2" || op == "A3" || op == "BA") {
+    std::size_t p = activeGatesAt(old);
+    if (p != std::string::npos) return old.substr(0, p) + activeGatesText(set);
+  }
+  return old;
+}
 
 // The shape that the AF line `line` of channel c plays (its select line is
 // two lines before it), or none.
@@ -48,6 +104,8 @@ bool TnmrPPG::updateError(const std::string& message) {
 void TnmrPPG::storeLine(int c, int m, const std::string& text) {
   TChannelTable& t = FTables[static_cast<size_t>(c - 1)];
   if (m < 0 || m >= t.size()) return;
+  if (m < static_cast<int>(t.mnemonic.size()))
+    t.mnemonic[static_cast<size_t>(m)] = patchedMnemonic(t.mnemonic[static_cast<size_t>(m)], text);
   t.compiledPPG[static_cast<size_t>(m)] = text;
   updateCommand.push_back(text);
 }

@@ -90,6 +90,7 @@ void TMainController::setVariableValue(int index, TUnitOfTime unit, double x) {
     return;
   }
   refreshVariableList();
+  if (programEditor.compiledPatched) programEditor.compiledPatched();
   setEnabled(TControlId::applyButton, false);
   sendLinesToPPG(0, ppg.updateCommand);
   for (const auto& line : ppg.Messages) addLine(TPaneId::VariableInfoMemo, line);

@@ -289,3 +289,48 @@ TEST(Update, EveryUseFollows) {
   EXPECT_EQ(r.lines(1), before);
   EXPECT_EQ(r->Variables.find("N1")->Value, 2);
 }
+
+// A patched line is described as a compile of the new value describes it:
+// the compiled page shows the duration, count and gates the pulse
+// programmer now runs with, not those of the compile.
+TEST(Update, DescriptionsFollowThePatchedLines) {
+  struct TCase {
+    const char* name;
+    double value;
+    TUnitOfTime unit;
+    const char* declared;  // the declaration before the update
+    const char* becomes;   // and with the new value
+  };
+  const TCase cases[] = {
+      {"T1", 2, TUnitOfTime::milliSeconds, "time T1 = 10u;", "time T1 = 2m;"},
+      {"T2", 3, TUnitOfTime::noUnit, "time T2 = 1u;", "time T2 = 3u;"},
+      {"N1", 8, TUnitOfTime::noUnit, "loop N1 = 4;", "loop N1 = 8;"},
+      {"NA", 16, TUnitOfTime::noUnit, "aux NA = 4;", "aux NA = 16;"},
+      {"PD", 250000, TUnitOfTime::noUnit, "aux PD = 10m;", "aux PD = 250m;"},
+      {"AM", 100, TUnitOfTime::noUnit, "amp AM = 50;", "amp AM = 100;"},
+      {"X", 180, TUnitOfTime::noUnit, "phase X = 90;", "phase X = 180;"},
+      {"N", 10, TUnitOfTime::noUnit, "int N = 5;", "int N = 10;"},
+      {"FR", 5, TUnitOfTime::noUnit, "freq FR = 10;", "freq FR = 5;"},
+  };
+  const std::string preamble = std::string(kVariables) + "aux NA = 4;\naux PD = 10m;\n";
+  auto with = [&](const std::string& from, const std::string& to) {
+    std::string p = preamble;
+    p.replace(p.find(from), from.size(), to);
+    return p;
+  };
+  for (const TCase& k : cases) {
+    auto patched = compileBody(kBody, preamble);
+    ASSERT_TRUE(patched->compiled) << patched.messages();
+    if (k.unit == TUnitOfTime::noUnit)
+      patched->updateVariable(k.name, k.value);
+    else
+      patched->updateVariable(k.name, k.value, k.unit);
+    ASSERT_FALSE(patched->erra) << k.name << ": " << patched.messages();
+    auto fresh = compileBody(kBody, with(k.declared, k.becomes));
+    ASSERT_TRUE(fresh->compiled) << fresh.messages();
+    for (int c = 1; c <= 3; ++c) {
+      EXPECT_EQ(patched.lines(c), fresh.lines(c)) << k.name << " CH" << c;
+      EXPECT_EQ(patched.mnemonics(c), fresh.mnemonics(c)) << k.name << " CH" << c;
+    }
+  }
+}

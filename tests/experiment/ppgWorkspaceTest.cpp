@@ -1,5 +1,6 @@
 // The pulse-program workspace: editor files and history, compile and
 // Compile & Transfer, the compiled view and export, the Modulation page.
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -290,6 +291,55 @@ TEST_F(WorkspaceTest, CompileAndTransferSendsTheProgramAndExportWritesEachChanne
   for (int c = 1; c <= 3; ++c)
     EXPECT_EQ(readTextLines(dir + "/run.ch" + std::to_string(c)), controller->state().ppg->table(c).compiledPPG)
         << c;
+}
+
+// A name given relative to the current folder (mirvaleNMR --open REL) is
+// kept from the root: shown, remembered and compiled as the same file
+// whatever the current folder later is.
+TEST_F(WorkspaceTest, RelativeNameIsKeptFromTheRoot) {
+  const std::string p = file("one.ppg", onePulseSource());
+  const std::string relative = std::filesystem::relative(p).string();
+  ASSERT_FALSE(std::filesystem::path(relative).is_absolute());
+  ASSERT_TRUE(workspace->loadPulseProgram(relative));
+  const std::string& name = controller->state().editorFileName;
+  EXPECT_TRUE(std::filesystem::path(name).is_absolute()) << name;
+  EXPECT_TRUE(std::filesystem::equivalent(name, p));
+  EXPECT_EQ(name.find("/./"), std::string::npos);
+  EXPECT_EQ(name.find("/../"), std::string::npos);
+  EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, name);
+  EXPECT_EQ(workspace->history(), std::vector<std::string>{name});
+  EXPECT_EQ(workspace->ppgFolder(), directoryOf(name));
+  workspace->compileAndTransferButtonClick();
+  pumpIdle();
+  ASSERT_TRUE(controller->state().ppgCompiled);
+  EXPECT_EQ(controller->state().ppg->ppgFileName, name);
+  EXPECT_EQ(controller->control(TControlId::currentPPGLabel).caption, "Current pulse program: " + name);
+  TConfiguration saved;
+  workspace->shutDown(saved);
+  EXPECT_EQ(saved.editorHistory, std::vector<std::string>{name});
+}
+
+// The compiled page shows what the pulse programmer runs: after a variable
+// is applied, the shown channel's lines and their descriptions carry the
+// new value.
+TEST_F(WorkspaceTest, CompiledPageFollowsAnAppliedVariable) {
+  workspace->loadPulseProgram(file("one.ppg", onePulseSource()));
+  workspace->compileAndTransferButtonClick();
+  pumpIdle();
+  workspace->CHListViewClick(0);
+  auto describes = [&](const std::string& text) {
+    const auto& shown = lines(TWorkspacePaneId::compiledPPGMemo);
+    return std::any_of(shown.begin(), shown.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  ASSERT_TRUE(describes("OUT (0xA1) for 5 us (800=0x000000031C+4 counts)"));
+  controller->VariableListViewSelectItem(row("P1"));
+  controller->VariableEditChange("7");
+  controller->applyButtonClick();
+  pumpIdle();
+  ASSERT_EQ(variable("P1").Value, 7);
+  EXPECT_TRUE(describes("A1 000000045C"));
+  EXPECT_TRUE(describes("OUT (0xA1) for 7 us (1120=0x000000045C+4 counts)"));
+  EXPECT_FALSE(describes("for 5 us"));
 }
 
 // The experiment folder's program goes through the editor: a save opens the
