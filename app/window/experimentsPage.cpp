@@ -79,10 +79,31 @@ TExperimentsPage::TExperimentsPage(TMainController& main, TJobQueue& queue, TBin
     showStatus();
   });
   connect(FList, &QListWidget::currentRowChanged, this, [this](int r) { FController->jobListBoxSelect(r); });
+  // Move up and Move down reorder the queue before it runs; Alt+Up and
+  // Alt+Down do the same on the list.
+  FMoveUp = new QAction("Move up", this);
+  FMoveUp->setObjectName("moveUpMenuItem");
+  FMoveUp->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Up));
+  FMoveUp->setShortcutContext(Qt::WidgetShortcut);
+  FMoveDown = new QAction("Move down", this);
+  FMoveDown->setObjectName("moveDownMenuItem");
+  FMoveDown->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Down));
+  FMoveDown->setShortcutContext(Qt::WidgetShortcut);
+  FList->addAction(FMoveUp);
+  FList->addAction(FMoveDown);
+  connect(FMoveUp, &QAction::triggered, this, [this] { FQueue.moveSelectedRow(-1); });
+  connect(FMoveDown, &QAction::triggered, this, [this] { FQueue.moveSelectedRow(1); });
   connect(FList, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
     QMenu menu(this);
     menu.addAction(FDelete);
+    menu.addSeparator();
+    FMoveUp->setEnabled(FQueue.canMoveSelectedRow(-1));
+    FMoveDown->setEnabled(FQueue.canMoveSelectedRow(1));
+    menu.addAction(FMoveUp);
+    menu.addAction(FMoveDown);
     menu.exec(FList->viewport()->mapToGlobal(at));
+    FMoveUp->setEnabled(true);
+    FMoveDown->setEnabled(true);
   });
   connect(FDelete, &QAction::triggered, this, [this] { FController->deleteMenuItemClick(); });
   connect(FInterval, &QLineEdit::textEdited, this,

@@ -43,6 +43,8 @@ class TExperimentsPage : public QWidget, public TPageView<TJobControlId> {
   QListWidget* FList;
   QLineEdit* FInterval;
   QPushButton *FAdd, *FClear, *FRun;
+  QAction* FMoveUp = nullptr;
+  QAction* FMoveDown = nullptr;
   QAction* FDelete;
   QTimer FStatusTimer;
   bool FWasRunning = false;

@@ -252,6 +252,20 @@ void TJobQueue::deleteSelectedRow() {
   notify();
 }
 
+bool TJobQueue::canMoveSelectedRow(int step) const {
+  const int target = FSelected + step;
+  return !running() && FSelected >= 0 && target >= 0 && target < static_cast<int>(FRows.size()) &&
+         target != FSelected;
+}
+
+void TJobQueue::moveSelectedRow(int step) {
+  if (!canMoveSelectedRow(step)) return;
+  const int target = FSelected + step;
+  std::swap(FRows[static_cast<std::size_t>(FSelected)], FRows[static_cast<std::size_t>(target)]);
+  FSelected = target;
+  notify();
+}
+
 void TJobQueue::setIntervalSeconds(int seconds) { FIntervalS = std::clamp(seconds, 1, 30); }
 
 void TJobQueue::runJobAfterEditorQuestion() {

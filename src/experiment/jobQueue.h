@@ -36,6 +36,11 @@ class TJobQueue {
   void selectRow(int row);
   // The pop-up "Delete" on the selected row.
   void deleteSelectedRow();
+  // The pop-up "Move up" (step -1) and "Move down" (+1): the selected row
+  // changes places with its neighbour and stays selected. Refused while the
+  // queue runs, which takes the jobs in the order it started with.
+  void moveSelectedRow(int step);
+  bool canMoveSelectedRow(int step) const;
   // The interval field, 1 … 30 seconds.
   void setIntervalSeconds(int seconds);
   // "Run job"; false when the list is empty or a queue runs.

@@ -239,9 +239,15 @@ void PagesWindowTest::queueOfThreeWithOneMissingSavesTwoAndReportsTheFailure() {
   const std::string a = saveExperimentAs("expA");
   const std::string b = saveExperimentAs("expB");
   const std::string missing = FDir->path().toStdString() + "/missing.exp";
-  FFiles = {a, missing, b};
+  FFiles = {missing, a, b};
   for (int k = 0; k < 3; ++k) click("addJobButton");
-  QCOMPARE(find<QListWidget>("jobListBox")->count(), 3);
+  auto* jobs = find<QListWidget>("jobListBox");
+  QCOMPARE(jobs->count(), 3);
+  // The missing file, added first, is moved down to the second place.
+  QTest::mouseClick(jobs->viewport(), Qt::LeftButton, {}, jobs->visualItemRect(jobs->item(0)).center());
+  QTest::keyClick(jobs, Qt::Key_Down, Qt::AltModifier);
+  QCOMPARE(FSession->jobQueue().rows(), (std::vector<std::string>{a, missing, b}));
+  QCOMPARE(jobs->currentRow(), 1);
   // Adding a job takes Run away until the queue gives it back.
   QVERIFY(!find<QPushButton>("runStopButton")->isEnabled());
   typeInto("jobIntervalEdit", "1");

@@ -110,6 +110,8 @@ TEST_F(JobQueueTest, StopEndsTheQueueAfterTheRunAndClearIsRefusedMeanwhile) {
   EXPECT_FALSE(queue->runJobEnabled());
   ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
   queue->clearButtonClick();
+  queue->selectRow(0);
+  queue->moveSelectedRow(1);
   EXPECT_EQ(queue->rows(), (std::vector<std::string>{a, b}));
   controller->stopRun();
   ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
@@ -163,6 +165,27 @@ TEST_F(JobQueueTest, DeleteMovesTheSelectionUp) {
   queue->clearButtonClick();
   EXPECT_TRUE(controller->control(TControlId::runStopButton).enabled);
   EXPECT_FALSE(queue->runJobButtonClick());
+}
+
+TEST_F(JobQueueTest, MoveUpAndDownSwapTheSelectedRowWithItsNeighbour) {
+  struct TCase {
+    int selected, step;
+    std::vector<std::string> after;
+    int selectedAfter;
+  };
+  for (const TCase& c : std::vector<TCase>{{1, -1, {"1", "0", "2"}, 0},
+                                           {1, 1, {"0", "2", "1"}, 2},
+                                           {0, -1, {"0", "1", "2"}, 0},
+                                           {2, 1, {"0", "1", "2"}, 2},
+                                           {-1, 1, {"0", "1", "2"}, -1}}) {
+    SCOPED_TRACE(std::to_string(c.selected) + " by " + std::to_string(c.step));
+    queue->clearButtonClick();
+    for (int k = 0; k < 3; ++k) queue->addJob(std::to_string(k));
+    queue->selectRow(c.selected);
+    queue->moveSelectedRow(c.step);
+    EXPECT_EQ(queue->rows(), c.after);
+    EXPECT_EQ(queue->selectedRow(), c.selectedAfter);
+  }
 }
 
 }  // namespace
