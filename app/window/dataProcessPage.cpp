@@ -41,35 +41,10 @@ QCheckBox* controlCheckBox(TDataProcessController& page, TProcessControlId id, c
   return box;
 }
 
-// The operations that work across the FIDs of a set.
-bool isArrayOperation(TProcessMode m) {
-  switch (m) {
-    case TProcessMode::Flatten:
-    case TProcessMode::Transpose:
-    case TProcessMode::averageOverT1:
-    case TProcessMode::absAverageOverT1:
-    case TProcessMode::Covariance:
-    case TProcessMode::CrossCorrelation:
-    case TProcessMode::phaseCovarianceWeighting:
-    case TProcessMode::Hausholder:
-    case TProcessMode::inverseHausholder: return true;
-    default: return false;
-  }
-}
-
-bool takesFile(const TOperationDescription& d) {
-  return !d.parameters.empty() && d.parameters[0].type == TParameterType::file;
-}
-
-enum class TGroupKind { oneDimensional, otherFile, array };
-
-std::vector<TProcessMode> modesOf(TGroupKind kind) {
+std::vector<TProcessMode> modesOf(TOperationFamily family) {
   std::vector<TProcessMode> modes;
   for (const TOperationDescription& d : operationDescriptions()) {
-    const TGroupKind k = takesFile(d)               ? TGroupKind::otherFile
-                         : isArrayOperation(d.mode) ? TGroupKind::array
-                                                    : TGroupKind::oneDimensional;
-    if (k == kind) modes.push_back(d.mode);
+    if (d.family == family) modes.push_back(d.mode);
   }
   return modes;
 }
@@ -396,9 +371,9 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   auto* fileGroup = new TProcessFileGroup(page, std::move(acqData), FGroups);
   bind(TProcessControlId::textDataCheckBox, fileGroup->textData());
   bind(TProcessControlId::separateReImCheckBox, fileGroup->separateReIm());
-  FOneDim = new TOperationGroup("oneDimensional", modesOf(TGroupKind::oneDimensional), apply, FGroups);
-  FOtherFile = new TOperationGroup("otherFile", modesOf(TGroupKind::otherFile), apply, FGroups);
-  FArray = new TOperationGroup("array", modesOf(TGroupKind::array), apply, FGroups);
+  FOneDim = new TOperationGroup("oneDimensional", modesOf(TOperationFamily::oneDimensional), apply, FGroups);
+  FOtherFile = new TOperationGroup("otherFile", modesOf(TOperationFamily::dataFile), apply, FGroups);
+  FArray = new TOperationGroup("array", modesOf(TOperationFamily::array), apply, FGroups);
   // "Root Matrix" is not recorded; it runs off the main thread.
   QPushButton* root = button("rootMatrixButton", "Root Matrix", FArray);
   root->setToolTip("The square root of a square table (real channel) and the check matrix (imaginary channel)");

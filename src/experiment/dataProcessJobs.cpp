@@ -13,17 +13,6 @@ namespace mirvale {
 
 namespace {
 
-// O(N^3) on N x N tables: long long before a set is big.
-bool isMatrixOperation(TProcessMode mode) {
-  switch (mode) {
-    case TProcessMode::Covariance:
-    case TProcessMode::CrossCorrelation:
-    case TProcessMode::Hausholder:
-    case TProcessMode::inverseHausholder: return true;
-    default: return false;
-  }
-}
-
 // The steps of a recipe applied in order to `data`, as loading it from the
 // page does: a step that asks for nothing is skipped; one refused or failed
 // stops the recipe with its message. The requests applied are kept for the
@@ -62,7 +51,8 @@ bool TDataProcessController::runsInBackground(const TProcessElement& element) co
 
 bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes) const {
   if (!FDispatcher) return false;
-  if (std::any_of(modes.begin(), modes.end(), isMatrixOperation)) return true;
+  const auto matrix = [](TProcessMode mode) { return operationDescription(mode).matrix; };
+  if (std::any_of(modes.begin(), modes.end(), matrix)) return true;
   return static_cast<std::uint64_t>(FProcData->al()) * FProcData->length_2D() >= FBackgroundPoints;
 }
 

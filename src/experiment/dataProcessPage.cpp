@@ -258,8 +258,7 @@ TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std
   const std::vector<TParameterValue> fresh = freshFields(d);
   for (std::size_t k = values.size(); k < fresh.size(); ++k) values.push_back(fresh[k]);
   values.resize(d.parameters.size());
-  const bool withFile = !d.parameters.empty() && d.parameters[0].type == TParameterType::file;
-  if (withFile && values[0].text.empty()) {
+  if (d.family == TOperationFamily::dataFile && values[0].text.empty()) {
     // The fields are checked before the open dialog comes up: a bad weight
     // asks for no file, and a weight that does nothing neither.
     values[0].text = "?";

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <utility>
 
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -97,6 +98,30 @@ void addWeighted(TFID_2D& FID2D, const TFID_2D& other, double w) {
   }
 }
 
+// Every point a + ib of the set with the point c + id of the file at the
+// same place, all taken as the 32-bit values the files hold, as is the
+// file point's magnitude m: `op` gives the new point.
+struct TFloatOperands {
+  double a, b, c, d, m;
+};
+
+template <typename TOp>
+void combineAsFloats(TFID_2D& FID2D, const TFID_2D& other, TOp op) {
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    TFID& f = FID2D.FID(j);
+    const TFID& g = other.FID(j);
+    for (std::uint32_t i = 0; i < f.AL(); ++i) {
+      const TFloatOperands x{static_cast<float>(f.real.sig[i]), static_cast<float>(f.imag.sig[i]),
+                             static_cast<float>(g.real.sig[i]), static_cast<float>(g.imag.sig[i]),
+                             static_cast<float>(g.abs.sig[i])};
+      const auto [re, im] = op(x);
+      f.real.sig[i] = re;
+      f.imag.sig[i] = im;
+    }
+    f.updateAbs();
+  }
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- the kinds
@@ -116,23 +141,11 @@ std::int32_t TFIDSubtractFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
 
 template <>
 std::int32_t TFIDMultiplyFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    TFID& f = FID2D.FID(j);
-    const TFID& g = other.FID(j);
-    for (std::uint32_t i = 0; i < f.AL(); ++i) {
-      // The operands are taken as the 32-bit values the files hold.
-      const double a = static_cast<float>(f.real.sig[i]);
-      const double b = static_cast<float>(f.imag.sig[i]);
-      const double c = static_cast<float>(g.real.sig[i]);
-      const double d = static_cast<float>(g.imag.sig[i]);
-      f.real.sig[i] = a * c - b * d;
-      f.imag.sig[i] = b * c + a * d;
-    }
-    f.updateAbs();
-  }
+  combineAsFloats(FID2D, other, [](const TFloatOperands& x) {
+    return std::pair{x.a * x.c - x.b * x.d, x.b * x.c + x.a * x.d};
+  });
   return 0;
 }
-
 
 template <>
 std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
@@ -143,23 +156,11 @@ std::int32_t TFIDDivideFID::combine(TFID_2D& FID2D, const TFID_2D& other) {
       if (g.abs.sig[i] == 0) return fail("DivideFID: Cannot divide by zero. (" + std::to_string(i) + "th point)");
     }
   }
-  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
-    TFID& f = FID2D.FID(j);
-    const TFID& g = other.FID(j);
-    for (std::uint32_t i = 0; i < f.AL(); ++i) {
-      const double a = static_cast<float>(f.real.sig[i]);
-      const double b = static_cast<float>(f.imag.sig[i]);
-      const double c = static_cast<float>(g.real.sig[i]);
-      const double d = static_cast<float>(g.imag.sig[i]);
-      const double m = static_cast<float>(g.abs.sig[i]);
-      f.real.sig[i] = (a * c + b * d) / (m * m);
-      f.imag.sig[i] = (b * c - a * d) / (m * m);
-    }
-    f.updateAbs();
-  }
+  combineAsFloats(FID2D, other, [](const TFloatOperands& x) {
+    return std::pair{(x.a * x.c + x.b * x.d) / (x.m * x.m), (x.b * x.c - x.a * x.d) / (x.m * x.m)};
+  });
   return 0;
 }
-
 
 template <>
 std::int32_t TFIDJoinFID::combine(TFID_2D& FID2D, const TFID_2D& other) {

@@ -178,6 +178,7 @@ template <typename TElement>
 TOperationDescription& describe(TTable& t, std::string name, std::string summary) {
   TOperationDescription d;
   d.mode = TElement::kMode;
+  d.family = TElement::kFamily;
   d.name = std::move(name);
   d.summary = std::move(summary);
   d.create = factory<TElement>();
@@ -197,10 +198,12 @@ TFieldCommand without(std::function<TCommandRequest()> command) {
 
 // A kind without parameters whose caption never changes.
 template <typename TElement>
-void fixedKind(TTable& t, std::string name, std::string summary, std::string caption, TFieldCommand command = {}) {
+TOperationDescription& fixedKind(TTable& t, std::string name, std::string summary, std::string caption,
+                                 TFieldCommand command = {}) {
   auto& d = describe<TElement>(t, std::move(name), std::move(summary));
   d.caption = [caption](const TProcessElement&) { return caption; };
   d.command = std::move(command);
+  return d;
 }
 
 // "Cut first 5 point(s)", merging with the cut before.
@@ -399,6 +402,7 @@ std::vector<TOperationDescription> buildDescriptions() {
       as<TCovariance>(e).covarianceMode = on(v) ? TCovarianceMode::cvHyperComplex : TCovarianceMode::cvReal;
     };
     d.parameters = {hyper, field<TCovariance>(flag("inner product", {}, {"inner"}), &TCovariance::innerProductQ)};
+    d.matrix = true;
     d.caption = [](const TProcessElement& e) {
       return as<TCovariance>(e).covarianceMode == TCovarianceMode::cvReal ? std::string("Covariance (t1 real)")
                                                                           : std::string("Covariance (t1 hypercomplex)");
@@ -408,7 +412,8 @@ std::vector<TOperationDescription> buildDescriptions() {
     };
   }
   fixedKind<TCrossCorrelation>(t, "crosscorr", "correlation matrix of a square table", "Cross correlation",
-                               without(crossCorrelationCommand));
+                               without(crossCorrelationCommand))
+      .matrix = true;
   {
     auto& d = describe<TPCW>(t, "pcw",
                   "phase covariance weighting; soft steps the reference phase through one turn, DEG by DEG "
@@ -460,9 +465,11 @@ std::vector<TOperationDescription> buildDescriptions() {
   fixedKind<THausholder>(t, "householder",
                          "Householder tridiagonalisation of a square table (real: the matrix, imaginary: the "
                          "transformation)",
-                         "Hausholder decomposition (Re <- diag. elements, Im <- trans matrix)");
+                         "Hausholder decomposition (Re <- diag. elements, Im <- trans matrix)")
+      .matrix = true;
   fixedKind<TinverseHausholder>(t, "ihouseholder", "recompose the matrix of householder (a check)",
-                                "Hausholder recomposition (for testing purpose)");
+                                "Hausholder recomposition (for testing purpose)")
+      .matrix = true;
   return t;
 }
 

@@ -92,6 +92,12 @@ struct TOperationDescription {
   // One line for the help: what the operation does.
   std::string summary;
   std::vector<TParameter> parameters;
+  // Taken from the element class. A data-file operation's first parameter
+  // is its file.
+  TOperationFamily family = TOperationFamily::oneDimensional;
+  // O(N^3) work on an N x N table, long before a set is big: the window
+  // runs it off the main thread whatever the size of the set.
+  bool matrix = false;
   TMerge merge = TMerge::none;
   std::size_t merged = 0;
   std::function<std::unique_ptr<TProcessElement>()> create;

@@ -57,6 +57,11 @@ enum class TProcessMode : std::uint8_t {
   inverseHausholder,
 };
 
+// What an operation works on: one FID at a time (its data-set form
+// applies it to every FID), the set with a stored data file pair, or the
+// set as a table across its FIDs. The last two have no FID form.
+enum class TOperationFamily : std::uint8_t { oneDimensional, dataFile, array };
+
 class TProcessElement {
  public:
   explicit TProcessElement(TProcessMode mode) : FMode(mode) {}
@@ -273,6 +278,7 @@ template <TProcessMode TMode, TSetForm TForm, typename TParameters = TNoParamete
 class TOneDimensionalElement final : public TElementOf<TOneDimensionalElement<TMode, TForm, TParameters>, TMode>,
                                      public TParameters {
  public:
+  static constexpr TOperationFamily kFamily = TOperationFamily::oneDimensional;
   std::int32_t Process(TFID& FID) override;
   std::int32_t Process(TFID_2D& FID2D) override {
     static_assert(TForm != TSetForm::own, "a kind with a data-set form of its own declares it");
@@ -287,6 +293,7 @@ class TOneDimensionalElement final : public TElementOf<TOneDimensionalElement<TM
 template <TProcessMode TMode, typename TParameters = TNoParameters>
 class TArrayElement final : public TElementOf<TArrayElement<TMode, TParameters>, TMode>, public TParameters {
  public:
+  static constexpr TOperationFamily kFamily = TOperationFamily::array;
   using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
 };
@@ -372,6 +379,7 @@ template <> std::int32_t TFIDDivideScalar::Process(TFID& FID);
 
 class TFileOperation : public TProcessElement {
  public:
+  static constexpr TOperationFamily kFamily = TOperationFamily::dataFile;
   using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
   const std::string& parFilename() const { return FParFilename; }
@@ -470,6 +478,7 @@ template <> std::int32_t TinverseHausholder::Process(TFID_2D& FID2D);
 // transformation Z with A = Z^T T Z.
 class THausholder final : public TElementOf<THausholder, TProcessMode::Hausholder> {
  public:
+  static constexpr TOperationFamily kFamily = TOperationFamily::array;
   using TProcessElement::Process;
   std::int32_t Process(TFID_2D& FID2D) override;
   // The square root of the matrix into the real channel and the check

@@ -185,8 +185,7 @@ bool parseRecipeLine(std::string_view line, const std::string& baseDir, TRecipeS
 
   // A parameter left out reads as the form shows it at first.
   std::vector<TParameterValue> values = freshFields(*d);
-  const bool withFile = !d->parameters.empty() && d->parameters[0].type == TParameterType::file;
-  if (withFile) {
+  if (d->family == TOperationFamily::dataFile) {
     if (!readFileFields(*d, hasParams ? rest : std::string(), values, message)) return false;
     values[0].text = fileIn(baseDir, values[0].text);
   } else {

@@ -65,6 +65,17 @@ TEST(OperationTable, EveryKindIsDescribedOnceWithItsDefaults) {
     ASSERT_TRUE(fresh);
     EXPECT_EQ(fresh->Mode(), d.mode);
     EXPECT_FALSE(d.caption(*fresh).empty());
+    // The family the window groups the kind by and the recipe reader reads
+    // its file by: only a one-dimensional kind has a FID form, and a
+    // data-file kind's first parameter is its file.
+    auto set = squareSet();
+    fresh->Process(set->FID(0));
+    EXPECT_EQ(fresh->errorMessage.find("not on a single FID") == std::string::npos,
+              d.family == TOperationFamily::oneDimensional)
+        << fresh->errorMessage;
+    EXPECT_EQ(!d.parameters.empty() && d.parameters[0].type == TParameterType::file,
+              d.family == TOperationFamily::dataFile);
+    fresh = createProcessElement(d.mode);
     for (const TParameter& p : d.parameters) {
       if (p.type == TParameterType::file) continue;
       EXPECT_EQ(p.get(*fresh).number, p.defaultValue) << p.name;
