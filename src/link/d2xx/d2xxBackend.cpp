@@ -3,8 +3,9 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <optional>
+
+#include "link/openHandles.h"
 
 namespace mirvale {
 
@@ -60,7 +61,7 @@ class TD2xxDriver : public TUSBDriver {
 
   ~TD2xxDriver() override {
     if (!FLibrary) return;
-    for (auto& [handle, libHandle] : FOpen) FClose(libHandle);
+    for (auto& [handle, libHandle] : FOpen.takeAll()) FClose(libHandle);
     dlclose(FLibrary);
   }
 
@@ -92,9 +93,7 @@ class TD2xxDriver : public TUSBDriver {
     TFTStatus status =
         statusOf(FOpenEx(const_cast<char*>(description), kOpenByDescription, &libHandle));
     if (status != ftOk) return status;
-    std::lock_guard<std::mutex> lock(FMutex);
-    handle = ++FNextHandle;
-    FOpen[handle] = libHandle;
+    handle = FOpen.add(libHandle);
     return ftOk;
   }
 
@@ -143,15 +142,9 @@ class TD2xxDriver : public TUSBDriver {
   }
 
   TFTStatus close(TFTHandle handle) override {
-    TLibHandle h = nullptr;
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      auto it = FOpen.find(handle);
-      if (it == FOpen.end()) return ftInvalidHandle;
-      h = it->second;
-      FOpen.erase(it);
-    }
-    return statusOf(FClose(h));
+    const std::optional<TLibHandle> h = FOpen.take(handle);
+    if (!h) return ftInvalidHandle;
+    return statusOf(FClose(*h));
   }
 
  private:
@@ -166,11 +159,7 @@ class TD2xxDriver : public TUSBDriver {
     return true;
   }
 
-  TLibHandle find(TFTHandle handle) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    auto it = FOpen.find(handle);
-    return it == FOpen.end() ? nullptr : it->second;
-  }
+  TLibHandle find(TFTHandle handle) { return FOpen.find(handle); }
 
   void* FLibrary = nullptr;
   std::string FReason;
@@ -181,9 +170,7 @@ class TD2xxDriver : public TUSBDriver {
   TRead FRead = nullptr;
   TGetQueueStatus FGetQueueStatus = nullptr;
   TClose FClose = nullptr;
-  std::mutex FMutex;
-  std::map<TFTHandle, TLibHandle> FOpen;
-  TFTHandle FNextHandle = 0;
+  TOpenHandles<TLibHandle> FOpen;
 };
 
 }  // namespace

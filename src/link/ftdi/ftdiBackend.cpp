@@ -8,8 +8,11 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
+
+#include "link/openHandles.h"
 
 namespace mirvale {
 
@@ -128,12 +131,7 @@ struct TOpenChannel {
 class TFtdiDriver : public TUSBDriver {
  public:
   ~TFtdiDriver() override {
-    std::map<TFTHandle, std::shared_ptr<TOpenChannel>> open;
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      open.swap(FOpen);
-    }
-    for (auto& [handle, channel] : open) shutDown(*channel);
+    for (auto& [handle, channel] : FOpen.takeAll()) shutDown(*channel);
   }
 
   std::string name() const override { return "ftdi"; }
@@ -187,9 +185,7 @@ class TFtdiDriver : public TUSBDriver {
       return status;
     }
     channel->reader = std::thread([raw = channel.get()] { raw->readLoop(); });
-    std::lock_guard<std::mutex> lock(FMutex);
-    handle = ++FNextHandle;
-    FOpen[handle] = channel;
+    handle = FOpen.add(channel);
     return ftOk;
   }
 
@@ -239,29 +235,18 @@ class TFtdiDriver : public TUSBDriver {
   }
 
   TFTStatus close(TFTHandle handle) override {
-    std::shared_ptr<TOpenChannel> channel;
-    {
-      std::lock_guard<std::mutex> lock(FMutex);
-      auto it = FOpen.find(handle);
-      if (it == FOpen.end()) return ftInvalidHandle;
-      channel = it->second;
-      FOpen.erase(it);
-    }
-    return shutDown(*channel);
+    const std::optional<std::shared_ptr<TOpenChannel>> channel = FOpen.take(handle);
+    if (!channel) return ftInvalidHandle;
+    return shutDown(**channel);
   }
 
  private:
-  std::shared_ptr<TOpenChannel> find(TFTHandle handle) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    auto it = FOpen.find(handle);
-    return it == FOpen.end() ? nullptr : it->second;
-  }
+  std::shared_ptr<TOpenChannel> find(TFTHandle handle) { return FOpen.find(handle); }
 
   bool isOpen(int bus, int address, int interfaceNumber) {
-    std::lock_guard<std::mutex> lock(FMutex);
-    for (auto& [handle, channel] : FOpen)
-      if (channel->bus == bus && channel->address == address && channel->interfaceNumber == interfaceNumber) return true;
-    return false;
+    return FOpen.any([&](const std::shared_ptr<TOpenChannel>& channel) {
+      return channel->bus == bus && channel->address == address && channel->interfaceNumber == interfaceNumber;
+    });
   }
 
   static TFTStatus shutDown(TOpenChannel& channel) {
@@ -274,9 +259,7 @@ class TFtdiDriver : public TUSBDriver {
     return closed < 0 || channel.failed ? ftIoError : ftOk;
   }
 
-  std::mutex FMutex;
-  std::map<TFTHandle, std::shared_ptr<TOpenChannel>> FOpen;
-  TFTHandle FNextHandle = 0;
+  TOpenHandles<std::shared_ptr<TOpenChannel>> FOpen;
 };
 
 }  // namespace
