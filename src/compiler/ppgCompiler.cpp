@@ -264,12 +264,17 @@ void TnmrPPG::skipTo(const std::string& chars) {
   while (!EndOfFile && chars.find(ch) == std::string::npos) nextChar();
 }
 
-bool TnmrPPG::readUpToClose(std::string& text) {
-  text.clear();
-  while (!EndOfFile && ch != ')') {
+std::string TnmrPPG::readUpTo(std::string_view stops) {
+  std::string text;
+  while (!EndOfFile && stops.find(ch) == std::string_view::npos) {
     if (ch != ' ' && ch != '\t') text.push_back(ch);
     nextChar();
   }
+  return text;
+}
+
+bool TnmrPPG::readUpToClose(std::string& text) {
+  text = readUpTo(")");
   return !EndOfFile;
 }
 
@@ -284,11 +289,7 @@ std::string TnmrPPG::readWord(bool allowDot) {
 }
 
 double TnmrPPG::readVariableValue(bool timeWanted, TTimeValue* time) {
-  std::string name;
-  while (!EndOfFile && ch != ')' && (Yes_Loop || ch != ';')) {
-    if (ch != ' ' && ch != '\t') name.push_back(ch);
-    nextChar();
-  }
+  const std::string name = readUpTo(Yes_Loop ? ")" : ");");
   TVariable* v = Variables.find(name);
   if (!v) {
     err_str = name;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "compiler/gates.h"
@@ -205,9 +206,17 @@ class TnmrPPG {
   };
   double readValue();
   TTimeValue readTime();
+  // "(" and a duration: the clock count of its line, or nothing after an
+  // error. A duration beyond the limits gives the limited count with
+  // `outOfLimits` set and erra clear, so that the statement is read to its
+  // end; the statement fails then.
+  std::optional<std::uint64_t> readDurationCount(bool& outOfLimits);
   double readVariableValue(bool timeWanted, TTimeValue* time);
   // The characters from the set ".", A-Z, "_" (or A-Z, "_") on the current line.
   std::string readWord(bool allowDot);
+  // The characters up to the first of `stops` or the end of the text,
+  // without blanks and tabs; the stop is not taken.
+  std::string readUpTo(std::string_view stops);
   // The characters up to ")" without blanks and tabs (the ")" not taken);
   // false when the text ended first.
   bool readUpToClose(std::string& text);

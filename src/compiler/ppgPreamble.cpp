@@ -75,11 +75,7 @@ bool TnmrPPG::readAssignedText(int noEquals, int noSemicolon, std::string& text)
     return false;
   }
   nextChar();
-  text.clear();
-  while (!EndOfFile && ch != ';') {
-    if (ch != ' ' && ch != '\t') text.push_back(ch);
-    nextChar();
-  }
+  text = readUpTo(";");
   if (EndOfFile) {
     reportError(noSemicolon);
     return false;
@@ -161,11 +157,7 @@ std::string TnmrPPG::readCaption(bool& present) {
 }
 
 void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
-  std::string name;
-  while (!EndOfFile && ch != '=') {
-    if (ch != ' ' && ch != '\t') name.push_back(ch);
-    nextChar();
-  }
+  const std::string name = readUpTo("=");
   if (!expectChar('=')) return;
   nextChar();
   const bool isTime = word == "TIME";
@@ -226,9 +218,7 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
   TVariable& v = *Variables.find(name);
   v.Value = value;
   if (isTime) {
-    v.Numeric = time.numeric;
-    v.unitOfTime = time.unit;
-    v.unitOfTimeString = unitLetter(time.unit);
+    v.setShownTime(time.numeric, time.unit);
   } else {
     v.Numeric = value;
   }
@@ -239,11 +229,7 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
 }
 
 void TnmrPPG::cmdAux(int declarationLine) {
-  std::string name;
-  while (!EndOfFile && ch != '=') {
-    if (ch != ' ' && ch != '\t') name.push_back(ch);
-    nextChar();
-  }
+  const std::string name = readUpTo("=");
   if (!expectChar('=')) return;
   nextChar();
   TTimeValue time;
@@ -271,9 +257,7 @@ void TnmrPPG::cmdAux(int declarationLine) {
     auxParams.definePD = true;
     v = &Variables.add("PD", TType::TimeVariable);
     v->Value = time.us;
-    v->Numeric = time.numeric;
-    v->unitOfTime = time.unit;
-    v->unitOfTimeString = unitLetter(time.unit);
+    v->setShownTime(time.numeric, time.unit);
     v->Caption = "Pulse Delay";
   } else if (name == "AL") {
     value = readValue();
@@ -305,9 +289,7 @@ void TnmrPPG::cmdAux(int declarationLine) {
     auxParams.defineDW = true;
     v = &Variables.add("DW", TType::TimeVariable);
     v->Value = auxParams.DW();
-    v->Numeric = time.numeric;
-    v->unitOfTime = time.unit;
-    v->unitOfTimeString = unitLetter(time.unit);
+    v->setShownTime(time.numeric, time.unit);
     v->Caption = "Dwell time";
   } else {
     err_str = name;
@@ -426,52 +408,45 @@ void TnmrPPG::applyDefaults() {
     Warnings.push_back(
         " [Warning] : Acquisition phase is not explicitly specified in the current pulse program, and accordingly it "
         "has been fixed to +x.");
+  // An acquisition parameter the program leaves out: its variable, with the
+  // warning that tells the value it was given.
+  const auto byDefault = [this](const char* name, TType type, double value, const char* caption,
+                                const char* warning) -> TVariable& {
+    Warnings.push_back(warning);
+    TVariable& v = Variables.add(name, type);
+    v.Value = v.Numeric = value;
+    v.Caption = caption;
+    return v;
+  };
   if (!auxParams.definePD) {
-    Warnings.push_back(
-        " [Warning] : Pulse delay (PD) is not explicitly specified, and accrodingly PD has been set to the default "
-        "value of 1 s.");
-    TVariable& v = Variables.add("PD", TType::TimeVariable);
-    v.Value = 1000000;
-    v.Numeric = 1;
-    v.unitOfTime = TUnitOfTime::Seconds;
-    v.unitOfTimeString = "s";
-    v.Caption = "Pulse Delay";
+    TVariable& v = byDefault("PD", TType::TimeVariable, 1000000, "Pulse Delay",
+                             " [Warning] : Pulse delay (PD) is not explicitly specified, and accrodingly PD has been "
+                             "set to the default value of 1 s.");
+    v.setShownTime(1, TUnitOfTime::Seconds);
     auxParams.PD = 1000000;
   }
   if (!auxParams.defineNA) {
-    Warnings.push_back(
-        " [Warning] : Number of acquisition (NA) is not explicitly specified, and accrodingly NA has been set to the "
-        "default value of 1.");
-    TVariable& v = Variables.add("NA", TType::NAVariable);
-    v.Value = v.Numeric = 1;
-    v.Caption = "Number of Accum";
+    byDefault("NA", TType::NAVariable, 1, "Number of Accum",
+              " [Warning] : Number of acquisition (NA) is not explicitly specified, and accrodingly NA has been set "
+              "to the default value of 1.");
     auxParams.NA = 1;
   }
   if (!auxParams.defineAL) {
-    Warnings.push_back(
-        " [Warning] : Acquisition length (AL) is not explicitly specified, and accordingly AL has been set to the "
-        "default value of 1024.");
-    TVariable& v = Variables.add("AL", TType::intVariable);
-    v.Value = v.Numeric = 1024;
-    v.Caption = "Acquisition Length";
+    byDefault("AL", TType::intVariable, 1024, "Acquisition Length",
+              " [Warning] : Acquisition length (AL) is not explicitly specified, and accordingly AL has been set to "
+              "the default value of 1024.");
     auxParams.setAL(1024);
   }
   if (!auxParams.defineDW) {
-    Warnings.push_back(
-        " [Warning] : Dwell time (DW) is not explicitly specified, and accordingly DW has been set to the default "
-        "value of 10 us.");
-    TVariable& v = Variables.add("DW", TType::TimeVariable);
-    v.Value = v.Numeric = 10;
-    v.unitOfTime = TUnitOfTime::microSeconds;
-    v.unitOfTimeString = "u";
-    v.Caption = "Dwell time";
+    TVariable& v = byDefault("DW", TType::TimeVariable, 10, "Dwell time",
+                             " [Warning] : Dwell time (DW) is not explicitly specified, and accordingly DW has been "
+                             "set to the default value of 10 us.");
+    v.setShownTime(10, TUnitOfTime::microSeconds);
     auxParams.setDW(10);
   }
   TVariable& t = Variables.add("ACQTIME", TType::TimeVariable);
   t.Value = auxParams.ACQTIME();
-  t.Numeric = auxParams.ACQTIME() / 1000;
-  t.unitOfTime = TUnitOfTime::milliSeconds;
-  t.unitOfTimeString = "m";
+  t.setShownTime(auxParams.ACQTIME() / 1000, TUnitOfTime::milliSeconds);
   t.Caption = "DW x AL";
   info.push_back(" [Info] : ACQTIME has automatically been set to " + formatNumber(auxParams.ACQTIME()) + " us (DW x AL)");
 }

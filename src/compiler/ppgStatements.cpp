@@ -257,11 +257,7 @@ void TnmrPPG::gateList() {
       err_str = currentCharText();
       return reportError(102);
     }
-    std::string name;
-    while (!EndOfFile && ch != '(' && ch != ')' && ch != ',') {
-      if (ch != ' ' && ch != '\t') name.push_back(ch);
-      nextChar();
-    }
+    const std::string name = readUpTo("(),");
     if (EndOfFile) {
       err_str = ")";
       return reportError(0);
@@ -307,20 +303,29 @@ void TnmrPPG::gateList() {
   if (!erra && ch == ')') nextChar();
 }
 
+std::optional<std::uint64_t> TnmrPPG::readDurationCount(bool& outOfLimits) {
+  outOfLimits = false;
+  if (!expectChar('(')) return std::nullopt;
+  nextChar();
+  const TTimeValue t = readTime();
+  if (erra) return std::nullopt;
+  const std::uint64_t N = timeToCount(t.us);
+  // A duration out of limits fails the compilation, but the line is still
+  // made with the limited duration.
+  outOfLimits = erra;
+  erra = false;
+  return N;
+}
+
 void TnmrPPG::stPulse() {
   lineset = 0;
   Uline = Lline = 0;
   shapeQ = false;
   Yes_AD9858 = false;
-  if (!expectChar('(')) return;
-  nextChar();
-  TTimeValue t = readTime();
-  if (erra) return;
-  std::uint64_t N = timeToCount(t.us);
-  // A duration out of limits fails the compilation, but the line is still
-  // made with the limited duration.
-  bool timeError = erra;
-  erra = false;
+  bool timeError = false;
+  const std::optional<std::uint64_t> count = readDurationCount(timeError);
+  if (!count) return;
+  const std::uint64_t N = *count;
   skipBlanks();
   if (ch == ';' && !EndOfFile) {
     gateList();
@@ -372,13 +377,10 @@ void TnmrPPG::stPulse() {
 
 void TnmrPPG::stDelay() {
   lineset = 0;
-  if (!expectChar('(')) return;
-  nextChar();
-  TTimeValue t = readTime();
-  if (erra) return;
-  std::uint64_t N = timeToCount(t.us);
-  bool timeError = erra;
-  erra = false;
+  bool timeError = false;
+  const std::optional<std::uint64_t> count = readDurationCount(timeError);
+  if (!count) return;
+  const std::uint64_t N = *count;
   if (!expectChar(')')) return;
   erra = timeError;
   if (!asyncFlag) {
@@ -408,11 +410,7 @@ void TnmrPPG::stWait(bool high) {
   shapeQ = false;
   Yes_AD9858 = false;
   nextChar();
-  std::string flag;
-  while (!EndOfFile && ch != ';' && ch != ')') {
-    if (ch != ' ' && ch != '\t') flag.push_back(ch);
-    nextChar();
-  }
+  const std::string flag = readUpTo(";)");
   static const char* flags[] = {"TRIG_E", "TRIG_R", "TRIG_0", "TRIG_1", "TRIG_2", "TRIG_3"};
   int bit = -1;
   for (int i = 0; i < 6; ++i)

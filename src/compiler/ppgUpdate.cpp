@@ -242,9 +242,7 @@ void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
   // variable, the tables and the instrument in agreement.
   if (!durationFits(v, N)) return;
   v.Value = h;
-  v.Numeric = h / factor;
-  v.unitOfTime = u;
-  v.unitOfTimeString = unitLetter(u);
+  v.setShownTime(h / factor, u);
   v.updated = true;
 
   updateCommand.clear();
@@ -269,9 +267,7 @@ void TnmrPPG::dwPatch(TVariable& v, double x, TUnitOfTime u) {
   for (int c = 1; c <= FNOfChannels; ++c) usedAsDuration = usedAsDuration || v.Count(c - 1) > 0;
   if (usedAsDuration && !durationFits(v, N)) return;
   v.Value = h;
-  v.Numeric = h / factor;
-  v.unitOfTime = u;
-  v.unitOfTimeString = unitLetter(u);
+  v.setShownTime(h / factor, u);
   v.updated = true;
   auxParams.setDW(h);
   acqTimePatch([&](int c) { patchDurationUses(v, c, static_cast<std::uint64_t>(N)); });

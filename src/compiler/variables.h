@@ -43,6 +43,12 @@ class TVariable {
     FMin = mn;
     FMax = mx;
   }
+  // A duration as the user reads it: its number in `unit`, and the unit.
+  void setShownTime(double numeric, TUnitOfTime unit) {
+    Numeric = numeric;
+    unitOfTime = unit;
+    unitOfTimeString = unitLetter(unit);
+  }
 
   std::string Name;
   std::string Caption;
