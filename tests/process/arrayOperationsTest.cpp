@@ -335,6 +335,46 @@ TEST(Householder, SkippedStepsAndUnsymmetricTablesGiveThePlainLoopsBits) {
   }
 }
 
+TEST(Householder, RecompositionGivesThePlainLoopsBits) {
+  // R and Z as the decomposition leaves them in the real and imaginary
+  // channels; 45 leaves edges after every block of rows and vector.
+  const std::uint32_t n = 45;
+  auto set = symmetricSet(n);
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> d(-1, 1);
+  std::vector<double> r(n * n), z(n * n);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j < n; ++j) {
+      r[i * n + j] = set->FID(i).real.sig[j];
+      z[i * n + j] = set->FID(i).imag.sig[j] = d(gen);
+    }
+  }
+  // P = Z^T R, then P Z, summed in 32-bit floats term by term.
+  std::vector<float> p(n * n, 0.0f), recomposed(n * n, 0.0f);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    for (std::uint32_t i = 0; i < n; ++i) {
+      for (std::uint32_t j = 0; j < n; ++j) p[i * n + j] = float(p[i * n + j] + z[k * n + i] * r[k * n + j]);
+    }
+  }
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t k = 0; k < n; ++k) {
+      for (std::uint32_t j = 0; j < n; ++j) {
+        recomposed[i * n + j] = float(recomposed[i * n + j] + double(p[i * n + k]) * z[k * n + j]);
+      }
+    }
+  }
+  TinverseHausholder inverse;
+  ASSERT_EQ(inverse.Process(*set), 0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j < n; ++j) {
+      double zz = 0;
+      for (std::uint32_t k = 0; k < n; ++k) zz += z[k * n + i] * z[k * n + j];
+      ASSERT_EQ(set->FID(i).real.sig[j], recomposed[i * n + j]) << i << "," << j;
+      ASSERT_EQ(set->FID(i).imag.sig[j], zz) << i << "," << j;
+    }
+  }
+}
+
 TEST(Householder, RootMatrixAndSquare) {
   auto identity = makeSet({{1, 0}, {0, 1}});
   THausholder h;
