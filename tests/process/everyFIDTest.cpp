@@ -3,7 +3,10 @@
 // operation applied to each FID in a set of its own.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <algorithm>
 #include <atomic>
 #include <functional>
@@ -11,7 +14,10 @@
 #include <memory>
 
 #include "common/parallelRuns.h"
+#include "common/textFile.h"
+#include "data/sm2Stream.h"
 #include "process/everyFID.h"
+#include "process/fidStream.h"
 #include "process/memoryBudget.h"
 #include "process/operationProgress.h"
 #include "process/process.h"
@@ -278,4 +284,62 @@ TEST(FIDPipeline, FindsTheFirstOperationTheMemoryRefuses) {
   EXPECT_EQ(TFIDPipeline({&turn, &fft}, kFIDs, kPoints).firstRefused(), 2u);
   EXPECT_EQ(TFIDPipeline({&fill, &fft}, kFIDs, kPoints).firstRefused(), 0u);
   setMemoryLimitBytes(0);
+}
+
+// A stream asked to stop leaves no part of the new file behind; one that
+// goes to the end writes what the data-set writer writes of the set
+// processed whole, over several batches and threads.
+TEST(FIDPipeline, StreamsFromFileToFileAndStopsWhenAsked) {
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("mirvale_fid_stream_" + std::to_string(::getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  const std::string in = (dir / "in.sm2d").string();
+  // Enough FIDs for three batches of the stream.
+  constexpr std::uint32_t kStreamFIDs = 40;
+  auto set = makeFIDs(0, kStreamFIDs);
+  ASSERT_TRUE(set->SaveToFile(in));
+  auto processed = std::make_unique<TFID_2D>(10.0f, kPoints);
+  ASSERT_TRUE(processed->Readsm2dFile(in));
+  TFIDFFT fft;
+  TFIDPhase0 turn;
+  turn.setAngle(12);
+  fft.Process(*processed);
+  turn.Process(*processed);
+  ASSERT_TRUE(processed->SaveToFile((dir / "whole.sm2d").string()));
+
+  for (const bool stop : {true, false}) {
+    SCOPED_TRACE(stop ? "stopped" : "to the end");
+    TSm2dReader reader;
+    ASSERT_TRUE(reader.open(in, kPoints));
+    ASSERT_EQ(reader.count(), kStreamFIDs);
+    TFIDFFT f;
+    TFIDPhase0 t;
+    t.setAngle(12);
+    TFIDPipeline pipeline({&f, &t}, reader.count(), kPoints);
+    const std::string out = (dir / "out.sm2d").string();
+    int asked = 0;
+    {
+      TSm2dWriter writer(out, pipeline.finalAl(), reader.count());
+      const TStreamResult r = streamThroughPipeline(reader, 10, TDomain::dmTime, pipeline, writer,
+                                                    [&] { return !(stop && ++asked > 1); });
+      EXPECT_TRUE(r.status) << r.status.message;
+      EXPECT_EQ(r.stopped, stop);
+      EXPECT_TRUE(r.spectrum);
+      if (!stop) {
+        EXPECT_TRUE(writer.commit());
+      }
+    }
+    std::vector<std::string> outOfMemory;
+    if (!stop) {
+      EXPECT_EQ(pipeline.finish(outOfMemory), (std::vector<std::int32_t>{0, 0}));
+      EXPECT_EQ(f.caption(), fft.caption());
+      EXPECT_TRUE(readFileBytes(out) == readFileBytes((dir / "whole.sm2d").string()));
+    }
+    bool written = false;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+      written = written || e.path().filename().string().rfind("out", 0) == 0;
+    EXPECT_EQ(written, !stop);
+  }
+  std::filesystem::remove_all(dir);
 }
