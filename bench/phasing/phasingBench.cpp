@@ -20,6 +20,7 @@
 #include "experiment/dataProcessPage.h"
 #include "experiment/processJob.h"
 #include "process/processCommands.h"
+#include "process/workspace.h"
 
 namespace {
 
@@ -101,6 +102,19 @@ double startMs(std::uint32_t fids, std::uint32_t al) {
   return median(times);
 }
 
+// "Generate" of 128 FIDs x 32768 points, as the worker fills the set.
+double noiseMs(std::uint32_t fids, std::uint32_t al) {
+  const TNoiseFields fields{al, fids, 1.0};
+  std::vector<double> times;
+  for (int round = 0; round < 3; ++round) {
+    auto set = noiseSet(fields);
+    const auto start = TSteady::now();
+    fillNoise(*set, fields, true, 1 + round);
+    times.push_back(std::chrono::duration<double, std::milli>(TSteady::now() - start).count());
+  }
+  return median(times);
+}
+
 }  // namespace
 
 int main() {
@@ -116,5 +130,6 @@ int main() {
   std::printf("window's wait as an operation leaves the main thread, 128 FIDs x 32768 points: %.2f ms\n", wait);
   const double copy = copyMs(128, 32768);
   std::printf("the worker's copy of those points: %.1f ms\n", copy);
+  std::printf("\"Generate\" of 128 FIDs x 32768 points of noise, on the worker: %.1f ms\n", noiseMs(128, 32768));
   return 0;
 }

@@ -191,9 +191,13 @@ void TDataProcessCommands::generate() {
   }
   // The largest set takes seconds to fill: it is made off the main thread,
   // and procData with the recorded operations stays until it is complete.
+  // A point of noise (a modulus drawn by rejection, about five tries, and
+  // a phase) costs some 30 times a point of an ordinary operation.
+  constexpr std::uint64_t kNoisePointCost = 32;
   const bool autoscale = FPage.autoScale();
   const std::uint64_t seed = TNoiseGenerator::clockSeed();
-  FPage.replaceWithNewSet("Generate", static_cast<std::uint64_t>(fields.al) * fields.length, noiseSet(fields),
+  const std::uint64_t work = static_cast<std::uint64_t>(fields.al) * fields.length * kNoisePointCost;
+  FPage.replaceWithNewSet("Generate", work, noiseSet(fields),
                           [fields, autoscale, seed](TFID_2D& set, std::string&) {
                             return fillNoise(set, fields, autoscale, seed);
                           });

@@ -208,10 +208,10 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
 
 // ---------------------------------------------------------------- new data sets
 
-void TDataProcessController::replaceWithNewSet(const std::string& name, std::uint64_t points,
+void TDataProcessController::replaceWithNewSet(const std::string& name, std::uint64_t work,
                                                std::unique_ptr<TFID_2D> set, TProcessJob::TWork fill) {
   if (!set) return;
-  if (!FDispatcher || points < FBackgroundPoints) {
+  if (!FDispatcher || work < FBackgroundPoints) {
     std::string message;
     if (!fill(*set, message)) return FView.showMessage(message);
     setFileNameLabel("");

@@ -135,10 +135,12 @@ class TDataProcessController {
   bool refuseWhileBusy();
   // A new data set built by a command (the noise generator): `fill` fills
   // `set`, whose parameters are set, with its FIDs; then it replaces
-  // procData as replaceProcData does, with an empty file name. A set of
-  // `points` >= the background size is filled off the main thread, and one
-  // that fails or is cancelled leaves procData and the list as they were.
-  void replaceWithNewSet(const std::string& name, std::uint64_t points, std::unique_ptr<TFID_2D> set,
+  // procData as replaceProcData does, with an empty file name. `work` is
+  // what the filling costs, counted in points of an ordinary operation:
+  // from the background size on, the set is filled off the main thread,
+  // and one that fails or is cancelled leaves procData and the list as
+  // they were.
+  void replaceWithNewSet(const std::string& name, std::uint64_t work, std::unique_ptr<TFID_2D> set,
                          TProcessJob::TWork fill);
   // "Root Matrix": the square root of a square table into the real
   // channel and the check matrix into the imaginary one; not recorded.

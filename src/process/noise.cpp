@@ -9,6 +9,14 @@ std::uint64_t TNoiseGenerator::clockSeed() {
   return static_cast<std::uint64_t>(std::chrono::high_resolution_clock::now().time_since_epoch().count());
 }
 
+std::uint64_t TNoiseGenerator::seedOf(std::uint64_t seed, std::uint64_t k) {
+  // SplitMix64's finaliser over the seed stepped k times by its increment.
+  std::uint64_t z = seed + (k + 1) * 0x9E3779B97F4A7C15ull;
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return z ^ (z >> 31);
+}
+
 double TNoiseGenerator::uniform() {
   // 53 random bits: uniform in [0, 1) with every double step equally likely.
   return static_cast<double>(FEngine() >> 11) * (1.0 / 9007199254740992.0);

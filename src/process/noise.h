@@ -16,6 +16,9 @@ class TNoiseGenerator {
   explicit TNoiseGenerator(std::uint64_t seed) : FEngine(seed) {}
   // A seed from the clock, for a fresh sequence on every "Generate".
   static std::uint64_t clockSeed();
+  // The seed of sequence k of a set drawn from `seed`: neighbouring k give
+  // unrelated sequences.
+  static std::uint64_t seedOf(std::uint64_t seed, std::uint64_t k);
 
   // Fills every point of `fid` with noise of standard deviation `sigma`
   // (its sign does not matter; 0 gives zeros), each part held as a 32-bit

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/numberText.h"
+#include "common/parallelRuns.h"
 #include "data/FIDPlot.h"
 #include "process/memoryBudget.h"
 #include "process/noise.h"
@@ -161,16 +162,21 @@ std::unique_ptr<TFID_2D> noiseSet(const TNoiseFields& fields) {
 }
 
 bool fillNoise(TFID_2D& set, const TNoiseFields& fields, bool autoscale, std::uint64_t seed) {
-  // One sequence for the whole set: seeding again from the clock for every
-  // FID would repeat the noise of FIDs made within one clock tick.
-  TNoiseGenerator generator(seed);
-  for (std::uint32_t j = 0; j < fields.length; ++j) {
-    if (!operationStep(j, fields.length)) return false;
-    set.add();
-    TFID& f = set.FID(set.length_2D() - 1);
-    f.SetDW(set.dw());
-    generator.fill(f, fields.amplitude);
-  }
+  // Every FID draws from a sequence of its own, seeded from the one seed
+  // and its number: FIDs made within one clock tick still differ, and the
+  // FIDs of a big set are filled on several threads with the same result.
+  std::vector<std::unique_ptr<TFID>> fids(fields.length);
+  const bool complete = forEachItem(
+      fields.length, workThreadCount(static_cast<std::uint64_t>(fields.al) * fields.length, fields.length),
+      [&](std::uint32_t j, std::uint32_t) {
+        auto f = std::make_unique<TFID>(fields.al);
+        f->SetDW(set.dw());
+        TNoiseGenerator(TNoiseGenerator::seedOf(seed, j)).fill(*f, fields.amplitude);
+        fids[j] = std::move(f);
+      },
+      [&](std::uint32_t done) { return operationStep(done, fields.length); });
+  if (!complete) return false;
+  for (auto& f : fids) set.add(std::move(f));
   set.xPointLeft = 0;
   set.setXini(0);
   set.setXfin(fields.al - 1);

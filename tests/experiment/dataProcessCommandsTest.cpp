@@ -334,7 +334,9 @@ TEST_F(DataProcessCommands, AliasAndNoiseBeyondTheMemoryAreRefused) {
 TEST_F(DataProcessCommands, GenerateOfABigSetRunsOffTheMainThread) {
   TQueueDispatcher dispatcher;
   page.setDispatcher(&dispatcher);
-  page.setBackgroundPoints(1000);
+  // A point of noise weighs more than a point of an ordinary operation:
+  // 2048 of them leave the main thread when 4096 points of work do.
+  page.setBackgroundPoints(4096);
   table({"1 0", "2 0", "3 0", "4 0"});
   ASSERT_EQ(page.applyOperation(TProcessMode::phaseZero, {{0, "10"}}).outcome, TApplyOutcome::recorded);
   const std::vector<double> points = page.procData().FID(0).real.sig;

@@ -110,4 +110,12 @@ TEST(NoiseGenerator, RefusalsZerosAndSpread) {
     EXPECT_NEAR(procData->FID(1).imag.standardDeviation() / sigma, 1, 0.03) << sigma;
     EXPECT_NE(procData->FID(0).real.sig[0], procData->FID(1).real.sig[0]);
   }
+
+  // A set big enough to be filled on several threads is the same for the
+  // same seed, FID by FID.
+  ASSERT_TRUE(generateNoise("32768", "24", "1.0", true, 11, procData, operations).ok);
+  std::unique_ptr<TFID_2D> again;
+  ASSERT_TRUE(generateNoise("32768", "24", "1.0", true, 11, again, operations).ok);
+  for (std::uint32_t j = 0; j < 24; ++j) ASSERT_EQ(again->FID(j).imag.sig, procData->FID(j).imag.sig) << j;
+  EXPECT_NE(again->FID(23).imag.sig, again->FID(22).imag.sig);
 }
