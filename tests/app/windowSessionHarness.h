@@ -65,7 +65,7 @@ class TWindowSessionHarness {
     if (!nmrIni.empty()) std::ofstream(folder() + "/nmr.ini") << nmrIni;
     auto clock = std::make_unique<TScaledClock>(1000);
     TIniFile sim;
-    sim.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n");
+    sim.loadFromText("[SAMPLE]\nline1=1000, 5000, 5, 0\nnoise=0\n");
     auto driver = std::make_unique<test::TRecordingDriver>(createSimDriver(readSimConfig(sim), clock.get()));
     FDriver = driver.get();
     TProgramOptions options;

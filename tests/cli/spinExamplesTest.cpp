@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
+// The examples' line amplitude: receiver units per scan for a 90-degree
+// pulse, well within the receiver's converter (8191).
+constexpr double kPerScan = 5000;
 using TComplex = std::complex<double>;
 
 class SpinExamples : public test::TScratchFolderTest {
@@ -153,21 +156,21 @@ TEST_F(SpinExamples, InversionRecoveryIsNullAtT1Ln2AndRecoversWithT1) {
 }
 
 TEST_F(SpinExamples, TheInversionRecoveryExampleRecoversFromInvertedToFull) {
-  // TAU = 10, 110, ... 510 ms; T1 = 100 ms; four scans of 20000.
+  // TAU = 10, 110, ... 510 ms; T1 = 100 ms; four scans of 5000.
   auto datap = run("inversion_recovery.ppg", "spins_inversion_recovery.ini", {"--linear", "TAU=10000,100000,6"});
   const TFID_2D& data = *datap;
   ASSERT_EQ(data.length_2D(), 6u);
   std::vector<double> s = firstPoints(data, 5);
   for (std::size_t i = 0; i < s.size(); ++i) {
     const double tauMs = 10 + 100.0 * static_cast<double>(i);
-    EXPECT_NEAR(s[i], 4 * 20000 * (1 - 2 * std::exp(-tauMs / 100)), 0.03 * 4 * 20000) << "TAU = " << tauMs << " ms";
+    EXPECT_NEAR(s[i], 4 * kPerScan * (1 - 2 * std::exp(-tauMs / 100)), 0.03 * 4 * kPerScan) << "TAU = " << tauMs << " ms";
   }
 }
 
 // The language examples on the spin model: each gives the signal of its
 // excitation, the scans adding (a cycle of the receiver alone would cancel
 // them). The sample of spins_off_resonance.ini: one line on the carrier,
-// 20000 per scan, T2 = 1 s.
+// 5000 per scan, T2 = 1 s.
 TEST_F(SpinExamples, LanguageExamplesGiveTheSignalOfTheirExcitation) {
   // Transverse magnetisation after a pulse of nutation nu1, offset off and
   // length t, from equilibrium.
@@ -193,7 +196,7 @@ TEST_F(SpinExamples, LanguageExamplesGiveTheSignalOfTheirExcitation) {
     auto datap = run(c.program, "spins_off_resonance.ini", {});
     const TFID_2D& data = *datap;
     ASSERT_EQ(data.length_2D(), 1u);
-    EXPECT_NEAR(std::abs(point(data, 0, 0)), c.scans * 20000 * c.perScan, 0.02 * c.scans * 20000);
+    EXPECT_NEAR(std::abs(point(data, 0, 0)), c.scans * kPerScan * c.perScan, 0.02 * c.scans * kPerScan);
   }
 }
 
@@ -236,16 +239,16 @@ TEST_F(SpinExamples, ShapedPulsesTurnTheSpinsAsTheirTablesSay) {
   };
   auto plainp = run(program("", "pulse(5u; TX, A1(100))"), "spins_off_resonance.ini", {"--filter", "off"});
   const TComplex plain = point(*plainp, 0, 0);
-  ASSERT_NEAR(std::abs(plain), 20000, 400);
+  ASSERT_NEAR(std::abs(plain), kPerScan, 0.02 * kPerScan);
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.shape);
     auto datap = run(program(c.shape, c.pulse), "spins_off_resonance.ini", {"--filter", "off"});
     const TComplex s = point(*datap, 0, 0);
     if (c.phaseDeg < 0) {
-      EXPECT_LT(std::abs(s), 400);
+      EXPECT_LT(std::abs(s), 0.02 * kPerScan);
       continue;
     }
-    EXPECT_NEAR(std::abs(s), 20000, 400);
+    EXPECT_NEAR(std::abs(s), kPerScan, 0.02 * kPerScan);
     EXPECT_NEAR(std::remainder(std::arg(s / plain) * 180 / kPi - c.phaseDeg, 360), 0, 1.5);
   }
 }
@@ -285,9 +288,9 @@ TEST_F(SpinExamples, TwoStepCycleAddsWithAFollowingReceiverAndCancelsWithAFixedO
   const TFID_2D& adds = *addsp;
   auto cancelsp = run("spins_phase_cycle_wrong.ppg", "spins_phase_cycle.ini", {"--filter", "off"});
   const TFID_2D& cancels = *cancelsp;
-  // Four scans of 20000 after 10 us at T2 = 5 ms.
+  // Four scans of 5000 after 10 us at T2 = 5 ms.
   const double sum = std::abs(point(adds, 0, 0));
-  EXPECT_NEAR(sum, 4 * 20000 * std::exp(-0.01 / 5), 0.02 * 4 * 20000);
+  EXPECT_NEAR(sum, 4 * kPerScan * std::exp(-0.01 / 5), 0.02 * 4 * kPerScan);
   for (std::uint32_t k : {0u, 10u, 50u}) EXPECT_LE(std::abs(point(cancels, 0, k)), 0.01 * sum) << k;
 }
 
@@ -319,9 +322,9 @@ TEST_F(SpinExamples, OffResonancePulseTurnsAboutTheTiltedField) {
     const double nuEff = std::hypot(nu1, delta);
     const double sinA = nu1 / nuEff, cosA = delta / nuEff, theta = 2 * kPi * nuEff * 5e-6;
     const TComplex mPlus(sinA * cosA * (1 - std::cos(theta)), -sinA * std::sin(theta));
-    const TComplex expected = 2 * 20000.0 * TComplex(0, 1) * mPlus * std::polar(1.0, 2 * kPi * delta * 10e-6);
+    const TComplex expected = 2 * kPerScan * TComplex(0, 1) * mPlus * std::polar(1.0, 2 * kPi * delta * 10e-6);
     const TComplex got = point(data, f, 0);
-    EXPECT_NEAR(std::abs(got) / (2 * 20000), std::abs(expected) / (2 * 20000), 0.02);
+    EXPECT_NEAR(std::abs(got) / (2 * kPerScan), std::abs(expected) / (2 * kPerScan), 0.02);
     EXPECT_NEAR(std::remainder(std::arg(got) - std::arg(expected), 2 * kPi) * 180 / kPi, 0, 1.0);
   }
 }

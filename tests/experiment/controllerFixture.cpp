@@ -44,7 +44,7 @@ void ControllerTest::start(const std::string& simIni) {
   std::filesystem::copy_file(std::string(MIRVALE_SOURCE_DIR) + "/examples/gates.ini", dir + "/gates.ini",
                              std::filesystem::copy_options::overwrite_existing);
   TIniFile ini;
-  ini.loadFromText("[SAMPLE]\nline1=1000, 20000, 5, 0\nnoise=0\n" + simIni);
+  ini.loadFromText("[SAMPLE]\nline1=1000, 5000, 5, 0\nnoise=0\n" + simIni);
   driver = std::make_unique<TRecordingDriver>(createSimDriver(readSimConfig(ini), &clock));
   link = std::make_unique<TUSBLink>(*driver, view);
   ASSERT_TRUE(link->openUSBDevices());

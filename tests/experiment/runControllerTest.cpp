@@ -63,8 +63,8 @@ TEST_P(CounterTest, CountsScansAndFillsTheFIDs) {
   ASSERT_EQ(acq().length_2D(), static_cast<std::uint32_t>(k.fids));
   for (std::uint32_t f = 0; f < acq().length_2D(); ++f) {
     EXPECT_EQ(acq().FID(f).actualNA, k.na) << f;
-    // A 90-degree pulse gives 20000 per scan at the start of the FID.
-    EXPECT_NEAR(acq().FID(f).abs.sig[0], 20000.0 * k.na, 0.05 * 20000 * k.na) << f;
+    // A 90-degree pulse gives 5000 per scan at the start of the FID.
+    EXPECT_NEAR(acq().FID(f).abs.sig[0], 5000.0 * k.na, 0.05 * 5000 * k.na) << f;
   }
   EXPECT_THAT(logLines(view.info), ElementsAre(std::string("Sequence started at ") + kTime + ".", kSimulatedNotice,
                                                std::string("Sequence FINISHED at ") + kTime + "."));
@@ -189,7 +189,7 @@ TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
   controller->stopRun();
   EXPECT_THAT(view.counter, ElementsAre("0 scans", "Repeat scan"));
   // Each transfer replaced the data: one scan's worth, not an accumulation.
-  EXPECT_NEAR(acq().FID(0).abs.sig[0], 20000, 1000);
+  EXPECT_NEAR(acq().FID(0).abs.sig[0], 5000, 250);
   controller->RepeatScanCheckBoxClick(false);
   EXPECT_EQ(variable("NA").Value, 4);
   EXPECT_FALSE(controller->control(TControlId::fft_RepeatScanCheckBox).checked);
@@ -223,7 +223,7 @@ TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
   ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
   EXPECT_TRUE(controller->control(TControlId::spinNoiseCheckBox).enabled);
   const TFID& f = acq().FID(0);
-  EXPECT_NEAR(f.real.sig[0], 3 * 20000.0, 0.05 * 3 * 20000);
+  EXPECT_NEAR(f.real.sig[0], 3 * 5000.0, 0.05 * 3 * 5000);
   EXPECT_EQ(f.imag.sig[0], 0);
   EXPECT_EQ(f.abs.sig[5], f.real.sig[5]);
 }
@@ -248,8 +248,8 @@ TEST_F(ControllerTest, TheAcquisitionPhaseTurnsIncomingData) {
   ASSERT_TRUE(runToEnd());
   const TFID& f = acq().FID(0);
   for (std::size_t i = 0; i < 8; ++i) {
-    EXPECT_NEAR(f.real.sig[i], -im0[i], 1e-6 * 20000) << i;
-    EXPECT_NEAR(f.imag.sig[i], re0[i], 1e-6 * 20000) << i;
+    EXPECT_NEAR(f.real.sig[i], -im0[i], 1e-6 * 5000) << i;
+    EXPECT_NEAR(f.imag.sig[i], re0[i], 1e-6 * 5000) << i;
   }
 }
 
@@ -291,7 +291,7 @@ TEST_F(ControllerTest, ATransferThatNeverBeginsIsGivenUpAndTheRunEnds) {
                                        "0.011 s per transfer); the transfer was counted without data."));
   EXPECT_EQ(view.counter.back(), "2/2 scans");
   EXPECT_EQ(log.back(), std::string("Sequence FINISHED at ") + kTime + ".");
-  EXPECT_NEAR(acq().FID(0).abs.sig[0], 20000.0, 0.05 * 20000);
+  EXPECT_NEAR(acq().FID(0).abs.sig[0], 5000.0, 0.05 * 5000);
 }
 
 // The faults count the transfers and scans of the whole run, through the

@@ -57,7 +57,7 @@ class Conversation : public ::testing::Test {
 };
 
 TEST_F(Conversation, OnePulseProgramAcquiresItsScansInTransfersAndEnds) {
-  start("[SAMPLE]\nline1=1000, 20000, 5, 30\nnoise=100\n");
+  start("[SAMPLE]\nline1=1000, 5000, 5, 30\nnoise=100\n");
   std::vector<std::string> program = compiledTransfer("onepulse.ppg");
   ASSERT_GT(program.size(), 10u) << "examples/onepulse.ppg did not compile";
   host->sendLinesToPPG(program);
@@ -88,12 +88,12 @@ TEST_F(Conversation, OnePulseProgramAcquiresItsScansInTransfersAndEnds) {
   EXPECT_FALSE(s.receiverArmed);
   EXPECT_NEAR(s.lastScanTxUs, 5, 1e-9) << "P90 = 5 us: a 90-degree pulse";
 
-  // The sum of 16 scans of a 90-degree pulse: 16 x 20000 at 1000 Hz with
+  // The sum of 16 scans of a 90-degree pulse: 16 x 5000 at 1000 Hz with
   // T2 5 ms and phase 30 degrees; the noise of the sum is 4 x 100.
   const double noise = 5 * 4 * 100;
   for (std::uint32_t k : {0u, 25u, 100u, 500u}) {
     double t = k * 10e-6;
-    double a = na * 20000 * std::exp(-t / 5e-3);
+    double a = na * 5000 * std::exp(-t / 5e-3);
     double phi = 2 * kPi * 1000 * t + 30 * kPi / 180;
     EXPECT_NEAR(re[k], a * std::cos(phi), noise) << "point " << k;
     EXPECT_NEAR(im[k], a * std::sin(phi), noise) << "point " << k;

@@ -63,8 +63,9 @@ std::int32_t word(const std::vector<std::uint8_t>& b, std::size_t offset) {
 // A receiver of a constant sample (no decay, no offset, no noise, no
 // excitation model), armed for na scans with st scans per transfer.
 struct TReceiverFixture {
-  TReceiverFixture(double re, double im, std::uint32_t na, std::uint32_t st, bool filter = false) {
+  TReceiverFixture(double re, double im, std::uint32_t na, std::uint32_t st, bool filter = false, int adcBits = 14) {
     config.noise = 0;
+    config.adcBits = adcBits;
     config.txLine = -1;
     config.lines = {{0, std::hypot(re, im), 1e9, std::atan2(im, re) * 180 / 3.14159265358979323846}};
     receiver = std::make_unique<TSimReceiver>(config);
@@ -110,8 +111,28 @@ TEST(VirtualReceiver, TransfersEveryStepScansAndAfterTheLastAndWaitsForCR) {
   EXPECT_FALSE(f.receiver->trigger(0, 0));
 }
 
+// A signal beyond the 14-bit converter is clipped in every scan, before
+// the filter's gain and the sum: the sum of NA scans never leaves NA times
+// the converter's range, which the receiver scale shows.
+TEST(VirtualReceiver, ConverterClipsEachScanBeforeTheFilterAndTheSum) {
+  TReceiverFixture f(10000, -9000, 2, 2);
+  f.scan();
+  auto bytes = f.scan();
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(word(bytes, 0), 2 * 8191);
+  EXPECT_EQ(word(bytes, 4), 2 * -8192);
+  TReceiverFixture filtered(10000, 8191, 1, 1, true);
+  bytes = filtered.scan();
+  EXPECT_EQ(word(bytes, 0), 8191 * 320);
+  EXPECT_EQ(word(bytes, 4), 8191 * 320);
+  TReceiverFixture wide(10000, -9000, 1, 1, false, 16);
+  bytes = wide.scan();
+  EXPECT_EQ(word(bytes, 0), 10000);
+  EXPECT_EQ(word(bytes, 4), -9000);
+}
+
 TEST(VirtualReceiver, AccumulationSaturatesAndTheFilterScalesBy320) {
-  TReceiverFixture big(2e9, -2e9, 2, 2);
+  TReceiverFixture big(2e9, -2e9, 2, 2, false, 32);
   big.scan();
   auto bytes = big.scan();
   ASSERT_FALSE(bytes.empty());
@@ -127,7 +148,7 @@ TEST(VirtualReceiver, AccumulationSaturatesAndTheFilterScalesBy320) {
 // The nutation curve: one scan per pulse length of the transmitter gate
 // (line 0), acquired from the rise of the acquisition gate (line 1).
 TEST(VirtualSample, SignalFollowsTheSineOfTheNutationAngle) {
-  auto driver = simDriver("[TIMING]\nspeed=0\n[SAMPLE]\nline1=0, 10000, 1000, 0\nnoise=0\n");
+  auto driver = simDriver("[TIMING]\nspeed=0\n[SAMPLE]\nline1=0, 5000, 1000, 0\nnoise=0\n");
   TFTHandle ppg = kNoHandle, rcvr = kNoHandle;
   ASSERT_EQ(driver->openByDescription("mirvale virtual spectrometer A", ppg), ftOk);
   ASSERT_EQ(driver->openByDescription("mirvale virtual spectrometer B", rcvr), ftOk);
@@ -147,7 +168,7 @@ TEST(VirtualSample, SignalFollowsTheSineOfTheNutationAngle) {
     host.sendLinesToPPG({"G"});
     TTransfer t = host.receiveTransfer(2);
     ASSERT_EQ(t.points.size(), 2u);
-    double expected = 10000 * std::sin(2 * 3.14159265358979323846 * 50000 * pulseUs * 1e-6);
+    double expected = 5000 * std::sin(2 * 3.14159265358979323846 * 50000 * pulseUs * 1e-6);
     EXPECT_NEAR(t.points[0].re, expected, 1.0);
     EXPECT_EQ(t.points[0].im, 0);
     ASSERT_FALSE(host.readPPGUntil('*').empty());
@@ -163,21 +184,23 @@ TEST(SimConfig, EveryKeyHasADefaultAndBadValuesKeepIt) {
   EXPECT_EQ(d.txLine, 0);
   EXPECT_EQ(d.acqLine, 1);
   EXPECT_EQ(d.speed, 1);
+  EXPECT_EQ(d.adcBits, 14);
   ASSERT_EQ(d.lines.size(), 1u);
 
   TIniFile bad;
   bad.loadFromText(
       "[USB]\ndevices=-1\n[TIMING]\nspeed=fast\n[EXCITATION]\ntxLine=64\n"
-      "[SAMPLE]\nline1=1000, 5\nline2=-200, 300, 2, 45\n[FAULTS]\nfailOpenB=2\n");
+      "[SAMPLE]\nline1=1000, 5\nline2=-200, 300, 2, 45\n[FAULTS]\nfailOpenB=2\n[RECEIVER]\nadcBits=40\n");
   TSimConfig c = readSimConfig(bad, &warnings);
   EXPECT_EQ(c.devices, 2);
   EXPECT_EQ(c.speed, 1);
   EXPECT_EQ(c.txLine, 0);
   EXPECT_FALSE(c.failOpenB);
+  EXPECT_EQ(c.adcBits, 14);
   ASSERT_EQ(c.lines.size(), 1u) << "the line that does not parse is left out";
   EXPECT_EQ(c.lines[0].offsetHz, -200);
   EXPECT_EQ(c.lines[0].phaseDeg, 45);
-  EXPECT_EQ(warnings.size(), 5u);
+  EXPECT_EQ(warnings.size(), 6u);
   EXPECT_EQ(warnings[0], "virtual spectrometer: [USB] devices=-1 is not valid; the default is used");
 }
 

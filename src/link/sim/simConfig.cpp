@@ -205,6 +205,7 @@ TSimConfig readSimConfig(const TIniFile& ini, std::vector<std::string>* warnings
   r.number("EXCITATION", "carrierMHz", c.carrierMHz, 0, 4000);
   readGates(ini, c, r);
   r.pair("RECEIVER", "quadratureImbalance", c.imbalanceGain, c.imbalancePhaseDeg, 0.9);
+  r.integer("RECEIVER", "adcBits", c.adcBits, 2, 32);
 
   r.flag("FAULTS", "failOpenA", c.failOpenA);
   r.flag("FAULTS", "failOpenB", c.failOpenB);

@@ -82,7 +82,7 @@ struct TSimConfig {
   // Gaussian noise per scan and component (receiver integer units), and
   // the seed of the noise so that a configuration gives the same data
   // every time.
-  std::vector<TSimSignalLine> lines = {{1000, 20000, 5, 0, 0}};
+  std::vector<TSimSignalLine> lines = {{1000, 5000, 5, 0, 0}};
   double noise = 100;
   std::uint64_t seed = 1;
   // The spin model ("model = nutation" or "bloch"), the full width at half
@@ -115,6 +115,12 @@ struct TSimConfig {
   // error and phase error in degrees (spin model).
   double imbalanceGain = 0;
   double imbalancePhaseDeg = 0;
+  // The converter's width: each component of a sample is a signed number
+  // of adcBits bits (14: -8192 ... 8191 per scan, the span the acquisition
+  // plot's receiver scale shows for one scan). A signal beyond it is
+  // clipped there, as the converter clips it, before the filter's gain and
+  // the sum of the scans.
+  int adcBits = 14;
 
   // [FAULTS]
   bool failOpenA = false;       // opening channel A fails

@@ -53,6 +53,9 @@ bool parseHexValue(const std::string& text, std::uint32_t& value) {
 }  // namespace
 
 TSimReceiver::TSimReceiver(const TSimConfig& config) : FConfig(config), FRandom(config.seed) {
+  const int bits = std::clamp(config.adcBits, 2, 32);
+  FAdcHigh = std::ldexp(1.0, bits - 1) - 1;
+  FAdcLow = -std::ldexp(1.0, bits - 1);
   if (config.model != TSimModel::bloch || config.noise <= 0) return;
   std::normal_distribution<double> normal(0, config.noise);
   FNoiseTable.resize(kNoiseTableSize);
@@ -217,8 +220,10 @@ void TSimReceiver::digitiseScan() {
       r += tableNoise();
       i += tableNoise();
     }
-    FScanReal[k] = toSample(r * gain);
-    FScanImag[k] = toSample(i * gain);
+    // The spin model has filtered the signal already; clipping it here
+    // stands in for the converter, which clips before the filter.
+    FScanReal[k] = toSample(converted(r) * gain);
+    FScanImag[k] = toSample(converted(i) * gain);
   }
 }
 
@@ -245,8 +250,8 @@ void TSimReceiver::acquireScan(double txUs) {
       re += noise(FRandom);
       im += noise(FRandom);
     }
-    FScanReal[k] = toSample(re * gain);
-    FScanImag[k] = toSample(im * gain);
+    FScanReal[k] = toSample(converted(re) * gain);
+    FScanImag[k] = toSample(converted(im) * gain);
   }
 }
 

@@ -1,7 +1,8 @@
 // The virtual digital receiver on channel B. It takes the receiver's text
 // commands, and once armed with "G" it acquires one scan each time the
 // pulse programmer triggers it: AL complex points at the dwell time,
-// accumulated as saturating 32-bit integers. After every ST scans (and
+// digitised within the converter's range and accumulated as saturating
+// 32-bit integers. After every ST scans (and
 // after the last one) it sends the accumulated points as one transfer and
 // stays busy until the host acknowledges it with CR.
 //
@@ -79,9 +80,13 @@ class TSimReceiver {
   void acquireScan(double txUs);
   void digitiseScan();
   double tableNoise();
+  // One component as the converter gives it: limited to its range.
+  double converted(double v) const { return v < FAdcLow ? FAdcLow : v > FAdcHigh ? FAdcHigh : v; }
 
   const TSimConfig& FConfig;
   std::mt19937_64 FRandom;
+  // The converter's range, from its width.
+  double FAdcLow = -8192, FAdcHigh = 8191;
   std::uint32_t FAL = 1024;
   std::uint32_t FNA = 1;
   std::uint32_t FDwellTicks = 400;  // 10 us
