@@ -21,6 +21,8 @@ constexpr int kTickHeightPx = 10;
 // line, near the right edge of the frame.
 constexpr int kBitLabelSizePt = 9;
 constexpr int kBitLabelInsetPx = 50;
+// Rows kept free between a bit label and the zero line or another label.
+constexpr int kBitLabelGapPx = 2;
 // A trace step shorter than this many pixels is merged with its neighbours
 // into one vertical minimum-to-maximum segment: long records then cost a few
 // segments per pixel column instead of one per point.
@@ -174,33 +176,34 @@ void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f
   for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, formatGeneral(values[i], 4), font);
 }
 
-// The zero line and the lines at powers of two of the receiver's units,
-// labelled with the number of bits a value of that size needs.
-void drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int y0, double h) {
+// A bit line's label: the number of bits, standing on the side of its line
+// away from the zero line.
+struct TBitLabel {
+  int lineY = 0;
+  int bits = 0;
+  bool belowZero = false;
+};
+
+// The zero line and the lines at powers of two of the receiver's units;
+// returns the labels to write on them, the number of bits a value of that
+// size needs.
+std::vector<TBitLabel> drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int y0, double h) {
   const TCanvasPen pen = axisPen(data);
   canvas.line({f.left, y0}, {f.right - 1, y0}, pen);
-  if (!(h > 0) || !std::isfinite(h)) return;
+  std::vector<TBitLabel> labels;
+  if (!(h > 0) || !std::isfinite(h)) return labels;
   // The value at the top edge. With the zero line on the top edge (vertical
   // offset -0.5) there is no positive value to take a logarithm of, and no
   // bit line is drawn.
   const double topValue = (y0 - f.top) / h;
-  if (!(topValue > 0) || !std::isfinite(topValue)) return;
+  if (!(topValue > 0) || !std::isfinite(topValue)) return labels;
 
-  TCanvasFont font{data.axisFontName, data.axisFontStyle, kBitLabelSizePt, data.axisColor};
   // Below one unit the truncated logarithm rounds up, which would put the
   // first line above the frame: lines outside the frame are left out.
-  // Near the zero line the lines crowd together; a line whose label would
-  // run into one already written keeps its line but not its label.
-  // A label stands on its line, as high as the canvas draws the font.
-  const int risePx = std::max(1, canvas.textExtent("0 bit", font).heightPx);
-  std::vector<int> labelled;
   auto bitLine = [&](int y, int bits) {
     if (y < f.top || y >= f.bottom) return;
     canvas.line({f.left, y}, {f.right - 1, y}, pen);
-    for (int other : labelled)
-      if (std::abs(other - y) < risePx) return;
-    labelled.push_back(y);
-    label(canvas, f.right - kBitLabelInsetPx, y - risePx, std::to_string(bits) + " bit", font);
+    labels.push_back({y, bits, y > y0});
   };
   int L = static_cast<int>(std::trunc(std::log2(topValue)));
   bitLine(px(y0 - std::ldexp(1.0, L) * h), L + 1);
@@ -214,6 +217,35 @@ void drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int
     const int y = px(y0 + std::ldexp(1.0, L) * h);
     if (y >= f.bottom) break;
     bitLine(y, L + 1);
+  }
+  return labels;
+}
+
+// Writes the bit lines' labels near the right edge of the frame, after the
+// traces, so that a signal drawn across them does not cover them. Each
+// label stands on the side of its line away from the zero line, and the
+// lines nearest the zero line, which crowd together, give way: a label is
+// written only where it keeps clear of the zero line and of the labels of
+// lines further out.
+void drawBitLabels(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int y0, std::vector<TBitLabel> labels) {
+  if (labels.empty()) return;
+  const TCanvasFont font{data.axisFontName, data.axisFontStyle, kBitLabelSizePt, data.axisColor};
+  // A label is as high as the canvas draws the font.
+  const int heightPx = std::max(1, canvas.textExtent("0 bit", font).heightPx);
+  std::stable_sort(labels.begin(), labels.end(),
+                   [y0](const TBitLabel& a, const TBitLabel& b) { return std::abs(a.lineY - y0) > std::abs(b.lineY - y0); });
+  std::vector<std::pair<int, int>> taken;  // rows [top, bottom) of the labels written
+  for (const TBitLabel& l : labels) {
+    const int top = l.belowZero ? l.lineY + 1 : l.lineY - heightPx;
+    const int bottom = top + heightPx;
+    if (top < f.top || bottom > f.bottom) continue;
+    if (top - kBitLabelGapPx <= y0 && y0 < bottom + kBitLabelGapPx) continue;
+    const bool clear = std::none_of(taken.begin(), taken.end(), [&](const std::pair<int, int>& t) {
+      return top < t.second + kBitLabelGapPx && t.first < bottom + kBitLabelGapPx;
+    });
+    if (!clear) continue;
+    taken.emplace_back(top, bottom);
+    label(canvas, f.right - kBitLabelInsetPx, top, std::to_string(l.bits) + " bit", font);
   }
 }
 
@@ -247,9 +279,10 @@ void drawNormal(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
 
   const TCanvasFont font = axisFont(data);
   const int labelX[5] = {f.left - 5, tickX[0] - 15, tickX[1] - 15, tickX[2] - 15, f.right - 20};
+  std::vector<TBitLabel> bitLabels;
   if (record.domain == TDomain::dmTime) {
     drawTimeAxis(canvas, data, f, range, font, labelX);
-    drawBitLines(canvas, data, f, y0, h);
+    bitLabels = drawBitLines(canvas, data, f, y0, h);
   } else {
     drawFrequencyAxis(canvas, data, f, range, record.AL(), font, labelX);
   }
@@ -260,6 +293,7 @@ void drawNormal(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
     drawTrace(canvas, f, range, s, y0, h, record.imag.sig, {data.imagColor, data.penWidth});
   if (data.plotOption.contains(TFIDPart::FIDAbs))
     drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {data.absColor, data.penWidth});
+  drawBitLabels(canvas, data, f, y0, std::move(bitLabels));
 }
 
 void drawPolar(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {

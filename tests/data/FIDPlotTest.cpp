@@ -238,43 +238,54 @@ TEST(NormalPlot, BitLines) {
   auto data = constantSet(100, 1000, 0);
   TRecordingCanvas canvas = drawn(*data);
   EXPECT_THAT(acrossLines(canvas), ElementsAre(195, 118, 157, 176, 185, 205, 214, 233, 272));
+  // Each label stands on the side of its line away from the zero line, as
+  // high as the canvas measures it. The 7-bit lines 10 pixels from the
+  // zero line keep their lines but give way: their labels would run into
+  // the zero line's neighbours.
+  const int h = TRecordingCanvas::kTextHeightPx;
   struct {
     const char* text;
-    int lineY;
-  } labels[] = {{"10 bit", 118}, {"9 bit", 157}, {"8 bit", 176}, {"7 bit", 205}, {"9 bit", 233}};
-  // Each label stands on its line, as high as the canvas measures it.
+    int top;
+  } labels[] = {{"10 bit", 118 - h}, {"9 bit", 157 - h}, {"8 bit", 176 - h},
+                {"8 bit", 214 + 1},  {"9 bit", 233 + 1}, {"10 bit", 272 + 1}};
+  std::vector<int> tops;
+  for (const TCanvasCall* t : canvas.ofKind(TCallKind::text))
+    if (t->text.find(" bit") != std::string::npos) tops.push_back(t->points[0].y);
+  ASSERT_EQ(tops.size(), std::size(labels));
   for (const auto& l : labels) {
     const TCanvasCall* found = nullptr;
     for (const TCanvasCall* t : canvas.ofKind(TCallKind::text))
-      if (t->text == l.text && t->points[0] == (TCanvasPoint{470, l.lineY - TRecordingCanvas::kTextHeightPx}))
-        found = t;
-    ASSERT_NE(found, nullptr) << l.text << " at " << l.lineY;
+      if (t->text == l.text && t->points[0] == (TCanvasPoint{470, l.top})) found = t;
+    ASSERT_NE(found, nullptr) << l.text << " at " << l.top;
     EXPECT_EQ(found->font, (TCanvasFont{"Tahoma", 0, 9, kGrey})) << l.text;
   }
-  // Lines closer than a label's height to one already labelled (185 under
-  // 176, 214 under 205) keep their line but not their label, so no two
-  // labels overlap.
-  std::vector<int> labelTops;
-  int tenBitLabels = 0;
-  for (const TCanvasCall* t : canvas.ofKind(TCallKind::text)) {
-    if (t->text.find(" bit") == std::string::npos) continue;
-    tenBitLabels += t->text == "10 bit";
-    labelTops.push_back(t->points[0].y);
+  // No label touches the zero line or another label, and the labels are
+  // written after the traces, so a signal drawn across them leaves them
+  // readable.
+  std::sort(tops.begin(), tops.end());
+  for (std::size_t i = 0; i < tops.size(); ++i) {
+    EXPECT_FALSE(tops[i] <= 195 && 195 < tops[i] + h) << tops[i];
+    if (i > 0) {
+      EXPECT_GE(tops[i] - tops[i - 1], h) << tops[i];
+    }
   }
-  EXPECT_THAT(labelTops, UnorderedElementsAre(105, 144, 163, 192, 220, 259));
-  EXPECT_EQ(tenBitLabels, 2);
+  std::size_t lastTrace = 0, firstLabel = canvas.calls.size();
+  for (std::size_t i = 0; i < canvas.calls.size(); ++i) {
+    if (canvas.calls[i].kind == TCallKind::polyline) lastTrace = i;
+    if (canvas.calls[i].kind == TCallKind::text && canvas.calls[i].text.find(" bit") != std::string::npos)
+      firstLabel = std::min(firstLabel, i);
+  }
+  EXPECT_LT(lastTrace, firstLabel);
 
-  // A taller screen font spaces the labels further: 176 now lies too close
-  // under 157, 185 and 205 keep theirs.
+  // A taller screen font spaces the labels further: the 8-bit labels would
+  // run into the 9-bit ones, so the 7-bit lines take theirs.
   TRecordingCanvas tall(kW, kH);
   tall.textHeightPx = 20;
   draw(*data, tall, 0);
-  std::vector<TCanvasPoint> tallLabels;
+  std::vector<int> tallTops;
   for (const TCanvasCall* t : tall.ofKind(TCallKind::text))
-    if (t->text.find(" bit") != std::string::npos) tallLabels.push_back(t->points[0]);
-  std::vector<int> lineRows;
-  for (const TCanvasPoint& p : tallLabels) lineRows.push_back(p.y + 20);
-  EXPECT_THAT(lineRows, UnorderedElementsAre(118, 157, 185, 205, 233, 272));
+    if (t->text.find(" bit") != std::string::npos) tallTops.push_back(t->points[0].y);
+  EXPECT_THAT(tallTops, UnorderedElementsAre(118 - 20, 157 - 20, 185 - 20, 205 + 1, 233 + 1, 272 + 1));
 }
 
 TEST(NormalPlot, BitLinesStayInsideTheFrame) {
