@@ -130,10 +130,12 @@ bool TExpJobThread::runOneJob() {
   jobFinished = false;
   waitUntil([&] { return !FState.running; });
   pause(kSettleMs);
-  if (!onMain([&] { FQueue.selectRow(static_cast<int>(counter)); })) return false;
+  // A queue told to stop loads nothing more.
+  if (FTerminated || !onMain([&] { FQueue.selectRow(static_cast<int>(counter)); })) return false;
   pause(kSettleMs);
   waitUntil([&] { return !FState.running; });
   pause(kSettleMs);
+  if (FTerminated) return false;
 
   std::string failure;
   auto fail = [&](const std::string& why) {

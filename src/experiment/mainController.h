@@ -338,6 +338,7 @@ class TMainController {
   bool filterOn() const { return FState.digitalFilter.Taps() > 0; }
   void recomputeAutomaticCutoff();
   void shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
+  void exitNormally(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
   // Runs fn on the main thread later unless the controller is gone by then.
   std::function<void()> guarded(std::function<void()> fn);
   // The same for an answer to a question.

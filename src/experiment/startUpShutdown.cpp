@@ -89,6 +89,23 @@ void TMainController::shutDownAfterEditor(TConfiguration& config, TIniFile& nmrI
               }));
     return;
   }
+  // Between two jobs no run is under way, but leaving ends the queue.
+  if (FState.jobRunning) {
+    FView.ask("The experiment queue is still running. Exit anyway?",
+              guarded([this, &config, &nmrIni, done](bool yes) {
+                if (!yes) {
+                  if (done) done(TShutdown::cancelled);
+                  return;
+                }
+                if (stopJob) stopJob();
+                exitNormally(config, nmrIni, done);
+              }));
+    return;
+  }
+  exitNormally(config, nmrIni, done);
+}
+
+void TMainController::exitNormally(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done) {
   FLink.closeUSBDevices();
   config.useGPIB = FState.useGPIB;
   config.dataFilePath = FState.dataFilePath;

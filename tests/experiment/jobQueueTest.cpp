@@ -8,6 +8,8 @@
 
 #include "common/textFile.h"
 #include "controllerFixture.h"
+#include "common/iniFile.h"
+#include "experiment/configuration.h"
 #include "experiment/jobQueue.h"
 
 using namespace mirvale;
@@ -131,6 +133,34 @@ TEST_F(JobQueueTest, ARowAddedWhileTheQueueRunsRunsLast) {
   EXPECT_EQ(queue->finishedJobs(), 3);
   EXPECT_EQ(controller->state().dataFilePath, dir + "/c");
   EXPECT_TRUE(saved("c"));
+}
+
+TEST_F(JobQueueTest, ExitBetweenTwoJobsAsksAndYesEndsTheQueue) {
+  queue->addJob(experiment("a"));
+  ASSERT_TRUE(queue->runJobButtonClick());
+  TIniFile nmrIni;
+  TConfiguration config = loadConfiguration(dir + "/nmr.ini", nmrIni, dir + "/");
+  auto outcome = TMainController::TShutdown::exitedDuringRun;
+  auto exit = [&] { controller->shutDown(config, nmrIni, [&](TMainController::TShutdown o) { outcome = o; }); };
+  // The question stays open while the worker takes its first job.
+  view.holdAnswers = true;
+  exit();
+  ASSERT_TRUE(pumpUntil([&] { return queue->selectedRow() == 0; }));
+  ASSERT_FALSE(controller->state().running);
+  view.pending(false);
+  EXPECT_EQ(outcome, TMainController::TShutdown::cancelled);
+  EXPECT_THAT(view.questions, ElementsAre("The experiment queue is still running. Exit anyway?"));
+  EXPECT_TRUE(queue->running());
+  // Yes before the job is loaded: the queue loads and sends nothing more (a
+  // transfer on the closed link would have said so).
+  exit();
+  ASSERT_FALSE(controller->state().running);
+  view.pending(true);
+  EXPECT_EQ(outcome, TMainController::TShutdown::exited);
+  ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
+  EXPECT_THAT(view.messages, IsEmpty());
+  EXPECT_FALSE(controller->runActive());
+  EXPECT_TRUE(fileExists(dir + "/nmr.ini"));
 }
 
 TEST_F(JobQueueTest, DestroyingARunningQueueDoesNotWaitForTheMainThread) {
