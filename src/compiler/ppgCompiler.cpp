@@ -323,6 +323,15 @@ double TnmrPPG::readVariableValue(bool timeWanted, TTimeValue* time) {
   return v->Value;
 }
 
+std::optional<double> TnmrPPG::numberOf(const std::string& text) {
+  const std::optional<double> value = parseNumber(text);
+  if (!value) {
+    err_str = "Invalid expression: " + text;
+    reportError(3);
+  }
+  return value;
+}
+
 double TnmrPPG::readValue() {
   skipBlanks();
   if (ch == '-' || isDigit()) {
@@ -331,13 +340,7 @@ double TnmrPPG::readValue() {
       text.push_back(ch);
       nextChar();
     }
-    auto value = parseNumber(text);
-    if (!value) {
-      err_str = "Invalid expression: " + text;
-      reportError(3);
-      return 0;
-    }
-    return *value;
+    return numberOf(text).value_or(0);
   }
   return readVariableValue(false, nullptr);
 }
@@ -366,12 +369,8 @@ TnmrPPG::TTimeValue TnmrPPG::readTime() {
       nextChar();
     }
   }
-  auto value = parseNumber(text);
-  if (!value) {
-    err_str = "Invalid expression: " + text;
-    reportError(3);
-    return t;
-  }
+  const std::optional<double> value = numberOf(text);
+  if (!value) return t;
   t.numeric = *value;
   switch (EndOfFile ? '\0' : ch) {
     case 'N': t.unit = TUnitOfTime::nanoSeconds; break;

@@ -204,6 +204,9 @@ class TnmrPPG {
     double numeric = 0;
     TUnitOfTime unit = TUnitOfTime::microSeconds;
   };
+  // The value of a number read from the source; error 3 when the text is
+  // none.
+  std::optional<double> numberOf(const std::string& text);
   double readValue();
   TTimeValue readTime();
   // "(" and a duration: the clock count of its line, or nothing after an
