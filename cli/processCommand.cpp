@@ -132,6 +132,18 @@ std::string absoluteFolder(const std::string& path) {
 
 std::atomic<bool> gInterrupted{false};
 
+// Prints the resulting list and writes it as a recipe when --save-recipe
+// asks; false (with the reason on err) when the recipe cannot be written.
+bool printListAndSaveRecipe(const TProcessArgs& a, const std::vector<std::string>& listLines,
+                            const TProcessOperations& operations, std::ostream& out, std::ostream& err) {
+  for (const std::string& line : listLines) out << line << "\n";
+  if (a.saveRecipe.empty()) return true;
+  std::string error;
+  if (writeTextLines(a.saveRecipe, recipeLines(operations), &error, "\n")) return true;
+  err << "mirvale process: " << error << "\n";
+  return false;
+}
+
 extern "C" void onProcessInterrupt(int) { gInterrupted = true; }
 
 // The recipe applied FID by FID from IN to OUT (see the top of the file);
@@ -219,14 +231,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
       procData.Setal(pipeline.alAfter(k++));
       updateListLines(listLines, recordApplied(procData, operations, request));
     }
-    for (const std::string& line : listLines) out << line << "\n";
-    if (!a.saveRecipe.empty()) {
-      std::string error;
-      if (!writeTextLines(a.saveRecipe, recipeLines(operations), &error, "\n")) {
-        err << "mirvale process: " << error << "\n";
-        return 1;
-      }
-    }
+    if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
     if (auto status = writer.commit(); !status) {
       err << "mirvale process: " << status.message << "\n";
       return 1;
@@ -309,15 +314,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
     }
     updateListLines(listLines, r);
   }
-  for (const std::string& line : listLines) out << line << "\n";
-
-  if (!a.saveRecipe.empty()) {
-    std::string error;
-    if (!writeTextLines(a.saveRecipe, recipeLines(operations), &error, "\n")) {
-      err << "mirvale process: " << error << "\n";
-      return 1;
-    }
-  }
+  if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
   if (a.printList) return 0;
   if (auto status = saveProcessedData(procData, a.positional[1], a.text, a.separate); !status) {
     err << "mirvale process: " << status.message << "\n";

@@ -281,24 +281,31 @@ static void plainHouseholder(std::vector<double>& a, std::vector<double>& z, std
   }
 }
 
+// Reduces the n x n table in the set and checks the reduced table (real)
+// and the transformation (imag) against the plain loops, bit for bit.
+static void expectThePlainLoopsBits(TFID_2D& set) {
+  const std::uint32_t n = set.length_2D();
+  std::vector<double> a(n * n), z;
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j < n; ++j) a[i * n + j] = set.FID(i).real.sig[j];
+  }
+  plainHouseholder(a, z, n);
+  THausholder h;
+  ASSERT_EQ(h.Process(set), 0);
+  for (std::uint32_t i = 0; i < n; ++i) {
+    for (std::uint32_t j = 0; j < n; ++j) {
+      ASSERT_EQ(set.FID(i).real.sig[j], a[i * n + j]) << i << "," << j;
+      ASSERT_EQ(set.FID(i).imag.sig[j], z[i * n + j]) << i << "," << j;
+    }
+  }
+}
+
 TEST(Householder, BlockedReductionGivesThePlainLoopsBits) {
   // 45 crosses the column strips and the row groups and leaves edges that
   // fill no whole block; 3 has no blocks at all.
   for (std::uint32_t n : {3u, 45u}) {
-    auto set = symmetricSet(n);
-    std::vector<double> a(n * n), z;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t j = 0; j < n; ++j) a[i * n + j] = set->FID(i).real.sig[j];
-    }
-    plainHouseholder(a, z, n);
-    THausholder h;
-    ASSERT_EQ(h.Process(*set), 0);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t j = 0; j < n; ++j) {
-        ASSERT_EQ(set->FID(i).real.sig[j], a[i * n + j]) << n << ": " << i << "," << j;
-        ASSERT_EQ(set->FID(i).imag.sig[j], z[i * n + j]) << n << ": " << i << "," << j;
-      }
-    }
+    SCOPED_TRACE(n);
+    expectThePlainLoopsBits(*symmetricSet(n));
   }
 }
 
@@ -318,20 +325,8 @@ TEST(Householder, SkippedStepsAndUnsymmetricTablesGiveThePlainLoopsBits) {
     for (std::uint32_t j = 0; j < n; ++j) unsymmetric[i][j] = d(gen);
   }
   for (const auto* rows : {&blocks, &unsymmetric}) {
-    auto set = makeSet(*rows);
-    std::vector<double> a(n * n), z;
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t j = 0; j < n; ++j) a[i * n + j] = set->FID(i).real.sig[j];
-    }
-    plainHouseholder(a, z, n);
-    THausholder h;
-    ASSERT_EQ(h.Process(*set), 0);
-    for (std::uint32_t i = 0; i < n; ++i) {
-      for (std::uint32_t j = 0; j < n; ++j) {
-        ASSERT_EQ(set->FID(i).real.sig[j], a[i * n + j]) << (rows == &blocks) << ": " << i << "," << j;
-        ASSERT_EQ(set->FID(i).imag.sig[j], z[i * n + j]) << (rows == &blocks) << ": " << i << "," << j;
-      }
-    }
+    SCOPED_TRACE(rows == &blocks ? "two blocks" : "unsymmetric");
+    expectThePlainLoopsBits(*makeSet(*rows));
   }
 }
 

@@ -32,6 +32,16 @@ constexpr std::uint32_t kFIDs = 13;
 constexpr std::uint32_t kPoints = 30000;
 static_assert(static_cast<std::uint64_t>(kFIDs) * kPoints >= kParallelPoints);
 
+// FID j came out the same both ways: length, domain, phase and every point.
+void expectSameFID(const TFID& a, const TFID& b, std::uint32_t j) {
+  ASSERT_EQ(a.AL(), b.AL()) << j;
+  EXPECT_EQ(a.domain, b.domain) << j;
+  EXPECT_EQ(a.phase0, b.phase0) << j;
+  EXPECT_EQ(a.real.sig, b.real.sig) << j;
+  EXPECT_EQ(a.imag.sig, b.imag.sig) << j;
+  EXPECT_EQ(a.abs.sig, b.abs.sig) << j;
+}
+
 void fill(TFID& f, std::uint32_t j) {
   f.SetDW(10);
   for (std::uint32_t i = 0; i < f.AL(); ++i) {
@@ -100,14 +110,7 @@ TEST(EveryFID, ABigSetGivesTheResultsOfEachFIDAlone) {
       EXPECT_EQ(onWhole->error, onSingle->error);
       EXPECT_EQ(onWhole->errorMessage, onSingle->errorMessage);
       EXPECT_EQ(onWhole->caption(), onSingle->caption());
-      const TFID& a = whole->FID(j);
-      const TFID& b = single->FID(0);
-      ASSERT_EQ(a.AL(), b.AL()) << j;
-      EXPECT_EQ(a.domain, b.domain) << j;
-      EXPECT_EQ(a.phase0, b.phase0) << j;
-      EXPECT_EQ(a.real.sig, b.real.sig) << j;
-      EXPECT_EQ(a.imag.sig, b.imag.sig) << j;
-      EXPECT_EQ(a.abs.sig, b.abs.sig) << j;
+      ASSERT_NO_FATAL_FAILURE(expectSameFID(whole->FID(j), single->FID(0), j));
     }
     EXPECT_EQ(whole->al(), whole->FID(0).AL());
   }
@@ -258,14 +261,7 @@ TEST(FIDPipeline, GivesWhatTheOperationsOneByOneGive) {
       EXPECT_EQ(elements[k]->caption(), reference[k]->caption()) << k;
     }
     for (std::uint32_t j = 0; j < kFIDs; ++j) {
-      const TFID& a = oneByOne->FID(j);
-      const TFID& b = piped->FID(j);
-      ASSERT_EQ(a.AL(), b.AL()) << j;
-      EXPECT_EQ(a.domain, b.domain) << j;
-      EXPECT_EQ(a.phase0, b.phase0) << j;
-      EXPECT_EQ(a.real.sig, b.real.sig) << j;
-      EXPECT_EQ(a.imag.sig, b.imag.sig) << j;
-      EXPECT_EQ(a.abs.sig, b.abs.sig) << j;
+      ASSERT_NO_FATAL_FAILURE(expectSameFID(oneByOne->FID(j), piped->FID(j), j));
     }
   }
 }
