@@ -363,6 +363,17 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   FSelectedRow = -1;
 }
 
+// The edit box under the variable list back to its empty state: no
+// variable chosen, nothing to apply, no unit box, no repeated scan.
+void TMainController::clearVariableEditor() {
+  setCaption(TControlId::variableEditLabel, "Edit Variable");
+  setText(TControlId::VariableEdit, "");
+  setEnabled(TControlId::VariableEdit, false);
+  setEnabled(TControlId::applyButton, false);
+  setVisible(TControlId::timeUnitBox, false);
+  setChecked(TControlId::RepeatScanCheckBox, false);
+}
+
 void TMainController::clearProgramPages() {
   // The pulse programmer still holds the program of the last transfer, but
   // its variables and arrays went with the old compiler object: a row or an
@@ -371,12 +382,7 @@ void TMainController::clearProgramPages() {
   if (!FRunActive) setEnabled(TControlId::runStopButton, false);
   FSelectedRow = -1;
   setItems(TControlId::VariableListView, {});
-  setCaption(TControlId::variableEditLabel, "Edit Variable");
-  setText(TControlId::VariableEdit, "");
-  setEnabled(TControlId::VariableEdit, false);
-  setEnabled(TControlId::applyButton, false);
-  setVisible(TControlId::timeUnitBox, false);
-  setChecked(TControlId::RepeatScanCheckBox, false);
+  clearVariableEditor();
   setChecked(TControlId::fft_RepeatScanCheckBox, false);
   setEnabled(TControlId::fft_RepeatScanCheckBox, false);
   clearArrayPage();

@@ -369,6 +369,7 @@ class TMainController {
   // A compile: the variable and array pages of the program before it are
   // emptied, repeat scan is off and Run waits for the transfer.
   void clearProgramPages();
+  void clearVariableEditor();
   // The array page without arrays ("no array"); the variable table is left
   // alone.
   void clearArrayPage();

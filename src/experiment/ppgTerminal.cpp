@@ -57,12 +57,7 @@ void TMainController::transferButtonClick() {
 
   setEnabled(TControlId::compileButton, false);
   clearPane(TPaneId::TerminalMemo);
-  setCaption(TControlId::variableEditLabel, "Edit Variable");
-  setText(TControlId::VariableEdit, "");
-  setEnabled(TControlId::VariableEdit, false);
-  setEnabled(TControlId::applyButton, false);
-  setVisible(TControlId::timeUnitBox, false);
-  setChecked(TControlId::RepeatScanCheckBox, false);
+  clearVariableEditor();
   recomputeAutomaticCutoff();
   FView.showPage(TPageId::NMRPage);
   setItems(TControlId::ArrayVariableListBox, {});
