@@ -13,6 +13,14 @@
 // block headers and its traces. A trace is one FID of interleaved real and
 // imaginary words: 16-bit or 32-bit integers, or 32-bit floats when the
 // status says so.
+//
+// Varian's receiver stores the quadrature channel with the opposite sign
+// to ours and to Bruker's: a line below the carrier turns forward
+// (exp(+i w t)) in the stored words. The reader takes the complex conjugate
+// of every point (the imaginary word negated), so that the spectrum comes
+// out the way the instrument displays it: lines below the carrier on the
+// right of it, where the spectra of Bruker data and of our own receiver put
+// them.
 #include <cmath>
 #include <limits>
 
@@ -160,6 +168,7 @@ TFileStatus readVnmrData(TFID_2D& set, const std::string& name, TByteReader& dat
       TFID& fid = set.FID(set.length_2D() - 1);
       fid.SetDW(set.dw());
       decodePoints(fid, buffer.data(), set.al(), word);
+      for (double& im : fid.imag.sig) im = -im;
       ++done;
     }
     if (!ok) {

@@ -362,7 +362,8 @@ TEST_F(DataFileTest, VnmrFidBlocksAndTracesBecomeFIDs) {
       EXPECT_EQ(f.AL(), set.al()) << c.what;
       for (std::uint32_t k = 0; k < f.AL(); ++k) {
         EXPECT_EQ(f.real.sig[k], 100.0 * (i / c.traces) + 10.0 * (i % c.traces) + k) << c.what << i << k;
-        EXPECT_EQ(f.imag.sig[k], -1.0 * k) << c.what << i << k;
+        // The stored -k read as its conjugate: Varian's quadrature sign.
+        EXPECT_EQ(f.imag.sig[k], 1.0 * k) << c.what << i << k;
       }
     }
   }

@@ -15,6 +15,7 @@
 
 #include "data/dataPageCommands.h"
 #include "data/dataSetFiles.h"
+#include "data/fft.h"
 #include "dataFileFixture.h"
 
 using namespace mirvale;
@@ -154,14 +155,18 @@ TEST(RealDataSets, ReadAsAnIndependentReaderReadsThem) {
     EXPECT_EQ(set.dw(), static_cast<float>(e["dw_us"].number));
     EXPECT_EQ(set.sf1(), static_cast<float>(e["sf1_MHz"].number));
 
+    // The independent reader gives the stored words; a Varian point is
+    // their complex conjugate, so that its spectrum stands the instrument's
+    // way round.
+    const double imagSign = e["format"].text == "Varian" ? -1 : 1;
     const TFID& first = set.FID(0);
     for (std::size_t k = 0; k < 4; ++k) {
       EXPECT_EQ(first.real.sig[k], e["first_points"][k][0].number) << k;
-      EXPECT_EQ(first.imag.sig[k], e["first_points"][k][1].number) << k;
+      EXPECT_EQ(first.imag.sig[k], imagSign * e["first_points"][k][1].number) << k;
     }
     const TFID& last = set.FID(set.length_2D() - 1);
     EXPECT_EQ(last.real.sig[100], e["point_100_of_last_fid"][0].number);
-    EXPECT_EQ(last.imag.sig[100], e["point_100_of_last_fid"][1].number);
+    EXPECT_EQ(last.imag.sig[100], imagSign * e["point_100_of_last_fid"][1].number);
     double sumAbs = 0;
     for (std::uint32_t i = 0; i < set.length_2D(); ++i) sumAbs += set.FID(i).abs.Sum();
     EXPECT_NEAR(sumAbs, e["sum_abs"].number, 1e-6 * e["sum_abs"].number);
@@ -190,6 +195,55 @@ TEST(RealDataSets, EveryFolderOfDataHasItsValues) {
   std::sort(folders.begin(), folders.end());
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(folders, listed);
+}
+
+// Known lines of the samples stand on their known side of the carrier in
+// the spectrum of the first FID. The transform puts higher frequencies to
+// the left (lower index), as a spectrum is drawn: index k is
+// carrier + (N/2 - k) * SW / N in Hz.
+TEST(RealDataSets, SpectraStandTheInstrumentsWayRound) {
+  struct TLine {
+    const char* folder;
+    double carrierPpm;  // of the set's own reference
+    double swHz;
+    double sf1MHz;
+    double linePpm;
+    const char* what;
+  };
+  const TLine lines[] = {
+      // O1 7501.95 Hz over BF1 500.13 MHz; acetone-d6's residual quintet.
+      {"bruker/naphthoic-acid-1h", 7501.95 / 500.13, 17482.5174825175, 500.13, 2.05, "acetone-d5"},
+      // sw / 2 - rfl + rfp over sfrq (6009.6 - 1240.7 + 37.2 Hz); in cd3od.
+      {"vnmr/proton", (12019.2307692 / 2 - 1240.69360581 + 37.1892340354) / 599.8311617, 12019.2307692, 599.8311617,
+       4.87, "HOD"},
+      {"vnmr/proton", (12019.2307692 / 2 - 1240.69360581 + 37.1892340354) / 599.8311617, 12019.2307692, 599.8311617,
+       3.31, "CHD2OD"},
+  };
+  for (const TLine& line : lines) {
+    SCOPED_TRACE(std::string(line.folder) + " " + line.what);
+    TDataSetFiles files;
+    ASSERT_TRUE(locateDataSet(kRealData + line.folder, files));
+    TFID_2D set(0, 0);
+    ASSERT_TRUE(readDataSet(files, set).ok);
+    std::vector<double> re = set.FID(0).real.sig, im = set.FID(0).imag.sig;
+    const std::uint32_t n = static_cast<std::uint32_t>(re.size());
+    ASSERT_EQ(n & (n - 1), 0u);
+    fftForwardCentred(re.data(), im.data(), n);
+    // The largest magnitude within 0.05 ppm of an index.
+    const double pointsPerPpm = n * line.sf1MHz / line.swHz;
+    auto peakNear = [&](double index) {
+      double peak = 0;
+      const double half = 0.05 * pointsPerPpm;
+      for (auto k = static_cast<std::int64_t>(index - half); k <= static_cast<std::int64_t>(index + half); ++k)
+        if (k >= 0 && k < n) peak = std::max(peak, std::hypot(re[k], im[k]));
+      return peak;
+    };
+    const double offset = (line.carrierPpm - line.linePpm) * pointsPerPpm;
+    ASSERT_GT(offset, 0.0) << "the line lies below the carrier";
+    const double atLine = peakNear(n / 2.0 + offset);
+    const double atMirror = peakNear(n / 2.0 - offset);
+    EXPECT_GT(atLine, 20 * atMirror);
+  }
 }
 
 TEST(RealDataSets, ImportBrukerDataReadsTheFidOfAOneDimensionalSet) {
