@@ -69,8 +69,11 @@ TProcessJob::TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_
       shared->step(shared->progress.done(), shared->progress.total());
     });
   };
-  FThread = std::thread([shared = FShared, set = std::move(copy), work = std::move(work), source]() mutable {
-    auto outcome = std::make_shared<TOutcome>();
+  // The copy waits in the outcome, which the task shares.
+  auto outcome = std::make_shared<TOutcome>();
+  outcome->result = std::move(copy);
+  FTask = TWorkPool::shared().start([shared = FShared, outcome, work = std::move(work), source] {
+    TFID_2D& set = *outcome->result;
     {
       TOperationProgressScope scope(&shared->progress);
       bool copied = true;
@@ -79,16 +82,16 @@ TProcessJob::TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_
         // others meanwhile fails the operation instead of ending the
         // program.
         try {
-          copied = copyFIDsForWork(*source, *set);
+          copied = copyFIDsForWork(*source, set);
         } catch (const std::bad_alloc&) {
           copied = false;
           outcome->message = "A copy of the data: not enough memory.";
         }
       }
-      if (copied) outcome->ok = work(*set, outcome->message);
+      if (copied) outcome->ok = work(set, outcome->message);
     }
     if (shared->progress.cancelled()) return;
-    if (outcome->ok) outcome->result = std::move(set);
+    if (!outcome->ok) outcome->result.reset();
     shared->dispatcher->post([shared, outcome] {
       if (shared->abandoned) return;
       shared->abandoned = true;
@@ -99,7 +102,8 @@ TProcessJob::TProcessJob(TDispatcher& dispatcher, std::string name, std::unique_
 
 TProcessJob::~TProcessJob() {
   cancel();
-  if (FThread.joinable()) FThread.join();
+  // A job no thread has begun yet is simply never run.
+  FTask.dropOrWait();
 }
 
 void TProcessJob::cancel() {

@@ -10,9 +10,9 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "common/dispatcher.h"
+#include "common/parallelRuns.h"
 #include "data/FIDUnit.h"
 
 namespace mirvale {
@@ -69,7 +69,7 @@ class TProcessJob {
   struct TShared;
   std::string FName;
   std::shared_ptr<TShared> FShared;
-  std::thread FThread;
+  TPoolTask FTask;
 };
 
 }  // namespace mirvale

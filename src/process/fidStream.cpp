@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <system_error>
-#include <thread>
 #include <vector>
 
 #include "common/parallelRuns.h"
@@ -15,29 +13,6 @@ namespace {
 // and the two batches in flight stay within the processor's shared cache
 // while the batches are still big enough to keep every thread busy.
 constexpr std::uint64_t kBatchBytes = 4u << 20;
-
-// Runs `io` on a thread of its own; join waits for it. Where no thread can
-// be started the work is done at once.
-class TBackground {
- public:
-  template <typename F>
-  explicit TBackground(F io) {
-    try {
-      FThread = std::thread(io);
-    } catch (const std::system_error&) {
-      io();
-    }
-  }
-  ~TBackground() { join(); }
-  TBackground(const TBackground&) = delete;
-  TBackground& operator=(const TBackground&) = delete;
-  void join() {
-    if (FThread.joinable()) FThread.join();
-  }
-
- private:
-  std::thread FThread;
-};
 
 }  // namespace
 
@@ -75,7 +50,7 @@ TStreamResult streamThroughPipeline(TSm2dReader& reader, float dwUs, TDomain dom
     // While this batch is worked on, the last one is written and the next
     // one read.
     TFileStatus nextRead;
-    TBackground io([&] {
+    TPoolTask io = TWorkPool::shared().start([&] {
       if (b > 0) writer.write(out[(b - 1) % 2]);
       if (b + 1 < batches) nextRead = reader.read(in[(b + 1) % 2].data(), fidsIn(b + 1));
     });
@@ -94,7 +69,7 @@ TStreamResult streamThroughPipeline(TSm2dReader& reader, float dwUs, TDomain dom
         failures[w] = std::current_exception();
       }
     });
-    io.join();
+    io.wait();
     // Out of memory for a FID: the caller hears of it as from the reader.
     for (std::exception_ptr& failure : failures) {
       if (failure) std::rethrow_exception(failure);
