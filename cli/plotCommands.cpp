@@ -66,11 +66,9 @@ std::optional<TPlotFIDOption> parseParts(const std::string& text) {
   return parts;
 }
 
-// Reads the points of any readable data set with the readers of the
+// Reads the points of the data set `files` with the readers of the
 // data-process page.
-TFileStatus readDataFile(const std::string& file, TFID_2D& set) {
-  TDataSetFiles files;
-  if (auto s = locateDataSet(file, files); !s) return s;
+TFileStatus readDataFile(const std::string& file, const TDataSetFiles& files, TFID_2D& set) {
   TFileStatus read = readDataSet(files, set);
   if (read && set.length_2D() == 0) {
     return TFileStatus::failure("Cannot plot \"" + file + "\": \"" + files.parameterFile +
@@ -212,13 +210,19 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (file.empty()) return plotUsage(err, "a data file is needed");
   if (png.empty()) return plotUsage(err, "--png OUT is needed");
   if (!ops.empty() && !recipeFile.empty()) return plotUsage(err, "give either --op operations or --recipe FILE");
-  std::error_code ec;
-  if (!fs::exists(file, ec)) return plotUsage(err, "cannot find \"" + file + "\"");
+  // A name that gives no data set is a usage error; a data set that does
+  // not read is work that failed.
+  TDataSetFiles files;
+  if (auto located = locateDataSet(file, files); !located) {
+    std::error_code ec;
+    if (!fs::exists(file, ec)) return plotUsage(err, "cannot find \"" + file + "\"");
+    return plotUsage(err, located.message);
+  }
   TRecipe recipe;
   if (!readOperations(ops, recipeFile, recipe, err)) return 2;
 
   TFID_2D set(0, 0);
-  const TFileStatus read = readDataFile(file, set);
+  const TFileStatus read = readDataFile(file, files, set);
   if (!read) {
     err << read.message << "\n";
     return 1;

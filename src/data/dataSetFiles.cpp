@@ -51,6 +51,20 @@ const char* pointKey(TDataSetFormat format) {
 
 }  // namespace
 
+TSm2PairFiles sm2PairOf(const std::string& name) {
+  const std::string ext = extensionOf(name);
+  if (ext != ".SM2P" && ext != ".SM2D") {
+    const TSm2PairFiles base{name + ".sm2p", name + ".sm2d"};
+    if (sm2PairExists(base)) return base;
+  }
+  return {replaceExtension(name, ".sm2p"), replaceExtension(name, ".sm2d")};
+}
+
+bool sm2PairExists(const TSm2PairFiles& pair) {
+  std::error_code ec;
+  return fs::exists(pair.parameterFile, ec) || fs::exists(pair.dataFile, ec);
+}
+
 std::string avanceDataFileIn(const std::string& folder) {
   // A one-dimensional Bruker data set keeps its single FID in "fid".
   if (!isFile(folder + "ser") && isFile(folder + "fid")) return folder + "fid";
@@ -61,14 +75,21 @@ TFileStatus locateDataSet(const std::string& path, TDataSetFiles& files) {
   files = TDataSetFiles{};
   std::error_code ec;
   const std::string ext = extensionOf(path);
-  if (ext == ".SM2P" || ext == ".SM2D") {
-    const std::string p = replaceExtension(path, ".sm2p");
-    const std::string d = replaceExtension(path, ".sm2d");
-    if (!fs::exists(p, ec) && !fs::exists(d, ec)) return notFound(path, "it does not exist");
-    files.parameterFile = p;
-    files.dataFile = d;
+  auto pair = [&](const TSm2PairFiles& p) {
+    files.parameterFile = p.parameterFile;
+    files.dataFile = p.dataFile;
     return TFileStatus::success();
+  };
+  if (ext == ".SM2P" || ext == ".SM2D") {
+    const TSm2PairFiles p = sm2PairOf(path);
+    if (!sm2PairExists(p)) return notFound(path, "it does not exist");
+    return pair(p);
   }
+  // A base name: the pair beside it, unless the name is itself a data
+  // file or a data folder.
+  const TSm2PairFiles base{path + ".sm2p", path + ".sm2d"};
+  const bool dataFolder = isFile(path + "/acqus") || isFile(path + "/procpar");
+  if (!isFile(path) && !dataFolder && sm2PairExists(base)) return pair(base);
   if (fs::is_directory(path, ec)) {
     const std::string folder = path.back() == '/' ? path : path + "/";
     if (isFile(folder + "acqus")) {

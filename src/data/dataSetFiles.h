@@ -21,9 +21,24 @@ struct TDataSetFiles {
   std::string dataFile;
 };
 
+// The two files of the system's own pair that `name` names; every reader
+// of a pair finds its files through this one rule. Either file of the pair
+// by its extension (".sm2p" or ".sm2d", in any case), or the pair's base
+// name: NAME gives NAME.sm2p and NAME.sm2d, also when NAME holds a dot
+// ("run.v2" gives "run.v2.sm2p" when either of those files is there). A
+// name with another extension whose base-name pair is not there names the
+// files with its extension changed ("run1.bre" gives "run1.sm2p").
+struct TSm2PairFiles {
+  std::string parameterFile;
+  std::string dataFile;
+};
+TSm2PairFiles sm2PairOf(const std::string& name);
+// Whether either file of the pair is there.
+bool sm2PairExists(const TSm2PairFiles& pair);
+
 // Which files make the data set that `path` names: either file of a pair
 // (even when only one of them exists, so that the reader names the missing
-// one); a Bruker folder, its "acqus", "ser" or "fid"; a Vnmr folder, its
+// one) or its base name when a file of the pair is there; a Bruker folder, its "acqus", "ser" or "fid"; a Vnmr folder, its
 // "procpar" or "fid". Any other file is taken as a Vnmr parameter file. A
 // path that does not exist, or a folder that holds neither "acqus" nor
 // "procpar", fails with a message that says so.

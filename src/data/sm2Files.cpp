@@ -15,6 +15,7 @@
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
 #include "data/dataFiles.h"
+#include "data/dataSetFiles.h"
 #include "data/sm2Stream.h"
 
 namespace mirvale {
@@ -142,7 +143,7 @@ TFileStatus TFID_2D::SaveToFile(const std::string& fn) const {
 }
 
 TFileStatus TFID_2D::Readsm2pFile(const std::string& fn) {
-  const std::string path = replaceExtension(fn, ".sm2p");
+  const std::string path = sm2PairOf(fn).parameterFile;
   std::string bytes;
   if (auto s = readWholeFile(path, bytes); !s) return s;
   TFileStatus status = Readsm2pBytes(bytes, path);
@@ -193,14 +194,14 @@ TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& na
 }
 
 TFileStatus TFID_2D::Readsm2dFile(const std::string& fn) {
-  const std::string path = replaceExtension(fn, ".sm2d");
+  const std::string path = sm2PairOf(fn).dataFile;
   TByteReader data;
   if (auto s = TByteReader::open(path, data); !s) return s;
   return appendPointPairFIDs(*this, path, data, TPointWord::float32LE, fileDomain, nullptr);
 }
 
 TFileStatus TFID_2D::Readsm2dFile(const std::string& fn, TProgress& progress) {
-  const std::string path = replaceExtension(fn, ".sm2d");
+  const std::string path = sm2PairOf(fn).dataFile;
   TByteReader data;
   if (auto s = TByteReader::open(path, data); !s) return s;
   return appendPointPairFIDs(*this, path, data, TPointWord::float32LE, fileDomain, &progress);

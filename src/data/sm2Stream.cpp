@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/dataFileIo.h"
+#include "data/dataSetFiles.h"
 
 namespace mirvale {
 
@@ -18,7 +19,7 @@ TSm2dReader::TSm2dReader() = default;
 TSm2dReader::~TSm2dReader() = default;
 
 TFileStatus TSm2dReader::open(const std::string& fn, std::uint32_t al) {
-  FPath = replaceExtension(fn, ".sm2d");
+  FPath = sm2PairOf(fn).dataFile;
   FAl = al;
   FFidBytes = 2 * sizeof(float) * static_cast<std::size_t>(al);
   FCount = 0;

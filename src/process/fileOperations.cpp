@@ -9,6 +9,7 @@
 
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "data/dataSetFiles.h"
 #include "process/memoryBudget.h"
 #include "process/operationTable.h"
 #include "process/process.h"
@@ -34,8 +35,9 @@ void recomputeAbs(TFID& f, std::uint32_t first, std::uint32_t end) {
 }  // namespace
 
 void TFileOperation::setFilePair(const std::string& fn) {
-  FParFilename = replaceExtension(fn, ".sm2p");
-  FDatFilename = replaceExtension(fn, ".sm2d");
+  const TSm2PairFiles pair = sm2PairOf(fn);
+  FParFilename = pair.parameterFile;
+  FDatFilename = pair.dataFile;
 }
 
 std::int32_t TFileOperation::Process(TFID_2D& FID2D) {

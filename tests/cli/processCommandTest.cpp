@@ -60,6 +60,48 @@ TEST_F(ProcessCommand, AppliesMergesPrintsAndWrites) {
   EXPECT_TRUE(fs::exists(path("out.dat")));
 }
 
+// A pair named by its base name, by every command and operation that reads
+// one. "run.v2" is a base name with a dot: its pair is run.v2.sm2p/.sm2d,
+// not the shorter run.sm2p beside it.
+TEST_F(ProcessCommand, PairsAreReadByTheirBaseName) {
+  fs::copy_file(path("in.sm2p"), path("run.v2.sm2p"));
+  fs::copy_file(path("in.sm2d"), path("run.v2.sm2d"));
+  std::ofstream(path("run.sm2p")) << "point=500\r\n";
+  const std::string base = path("in"), dotted = path("run.v2"), png = path("plot.png");
+  struct TCase {
+    TCommand command;
+    std::vector<std::string> args;
+    const char* inOut;  // a text the output holds
+  } cases[] = {
+      {infoCommand, {base}, "FIDs: 2"},
+      {infoCommand, {dotted}, "al: 1000"},
+      {plotCommand, {base, "--png", png}, ""},
+      {plotCommand, {dotted, "--png", png, "--op", "fft"}, ""},
+      {processCommand, {base, path("a"), "--op", "fft"}, "1: [FFT]"},        // FID by FID
+      {processCommand, {dotted, path("b"), "--op", "transpose"}, "1: "},     // the whole set
+      {processCommand, {base, path("c"), "--op", "add:" + dotted}, "1: "},
+      {processCommand, {base, path("c"), "--op", "sub:" + base + ",0.5"}, "1: "},
+      {processCommand, {base, path("c"), "--op", "mulfile:" + dotted}, "1: "},
+      {processCommand, {base, path("c"), "--op", "divfile:" + base}, "1: "},
+      {processCommand, {dotted, path("c"), "--op", "join:" + base}, "1: "},
+  };
+  for (const TCase& c : cases) {
+    const TRun r = runCommand(c.command, c.args);
+    SCOPED_TRACE(c.args[0] + " " + c.args.back());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_THAT(r.out, HasSubstr(c.inOut));
+  }
+  EXPECT_TRUE(fs::exists(path("a.sm2d")));
+  EXPECT_TRUE(fs::exists(png));
+
+  // The window's "Read FID from file" and "Append FID" take it too.
+  TFID_2D procData(1, 1);
+  ASSERT_TRUE(readDataSetFile(procData, dotted, true));
+  EXPECT_EQ(procData.length_2D(), 2u);
+  ASSERT_TRUE(appendFID(procData, base));
+  EXPECT_EQ(procData.length_2D(), 4u);
+}
+
 TEST_F(ProcessCommand, AFailingOperationWritesNothing) {
   TRun r = runProcess({path("in.sm2d"), path("out.sm2p"), "--op", "fft", "--op", "cuthead:5000"});
   EXPECT_EQ(r.status, 1);

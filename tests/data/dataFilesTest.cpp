@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "data/dataFiles.h"
+#include "data/dataSetFiles.h"
 #include "dataFileFixture.h"
 
 using namespace mirvale;
@@ -255,4 +256,25 @@ TEST_F(DataFileTest, TextTableFileMustExist) {
   writeBytes(path("t.txt"), "1 2\r\n3 4\r\n");
   ASSERT_TRUE(loadTextTable(path("t.txt"), lines));
   EXPECT_THAT(lines, ElementsAre("1 2", "3 4"));
+}
+
+// Which two files a name of a pair stands for, with only run.v2.sm2d and
+// run1.sm2p on disk.
+TEST_F(DataFileTest, PairFilesOfEveryNameOfAPair) {
+  writeBytes(path("run.v2.sm2d"), "");
+  writeBytes(path("run1.sm2p"), "point=1\r\n");
+  const struct {
+    const char* name;
+    const char* stem;  // of both files
+  } cases[] = {
+      {"run1", "run1"},          {"run1.sm2p", "run1"}, {"run1.SM2D", "run1"},
+      {"run.v2", "run.v2"},      // its own pair, although only one file is there
+      {"run.v2.sm2p", "run.v2"}, {"run1.bre", "run1"},  // a companion file names its pair
+      {"run.v3", "run"},         // no pair of its own: the extension is changed
+  };
+  for (const auto& c : cases) {
+    const mirvale::TSm2PairFiles pair = mirvale::sm2PairOf(path(c.name));
+    EXPECT_EQ(pair.parameterFile, path(std::string(c.stem) + ".sm2p")) << c.name;
+    EXPECT_EQ(pair.dataFile, path(std::string(c.stem) + ".sm2d")) << c.name;
+  }
 }
