@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "common/exactDecimal.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
 
@@ -312,6 +313,7 @@ double TnmrPPG::readVariableValue(bool timeWanted, TTimeValue* time) {
   noteUse(v);
   if (timeWanted && time) {
     time->us = v->Value;
+    time->exactUs = exactValueOf(*v);
     if (v->typeOfVar == TType::TimeVariable) {
       time->numeric = v->Numeric;
       time->unit = v->unitOfTime;
@@ -381,6 +383,7 @@ TnmrPPG::TTimeValue TnmrPPG::readTime() {
   }
   nextChar();
   t.us = t.numeric * unitFactor(t.unit);
+  t.exactUs = scaledByPowerOfTen(decimalOfText(text).value_or(TDecimal{}), unitPowerOfTen(t.unit));
   return t;
 }
 
@@ -583,23 +586,50 @@ void TnmrPPG::appendOut(const std::string& opcode, std::uint64_t counts, TlineBi
              mnemonicText.empty() ? outMnemonic(opcode, counts, set) : mnemonicText);
 }
 
-std::uint64_t TnmrPPG::timeToCount(double x) {
-  const double longest = 1.099e12;
-  if (!(x >= 4 / CLK)) {
+TDecimal TnmrPPG::clockDecimal() const {
+  if (FClkWritten && FClkWrittenValue == CLK) return *FClkWritten;
+  return decimalOfDouble(CLK);
+}
+
+TDecimal TnmrPPG::exactValueOf(const TVariable& v) {
+  if (v.exactValue) return *v.exactValue;
+  if (v.typeOfVar == TType::TimeVariable && v.unitOfTime != TUnitOfTime::noUnit)
+    return scaledByPowerOfTen(decimalOfDouble(v.Numeric), unitPowerOfTen(v.unitOfTime));
+  return decimalOfDouble(v.Value);
+}
+
+std::uint64_t TnmrPPG::dwellStepsOf(const TDecimal& exactUs) {
+  // 40 steps of 25 ns to the microsecond.
+  return roundedHalfEven(product(exactUs, decimalOfInteger(40)), UINT64_MAX);
+}
+
+TDecimal TnmrPPG::acqTimeExact() const {
+  const TVariable* dw = Variables.find("DW");
+  const TDecimal dwUs = dw ? exactValueOf(*dw) : decimalOfDouble(auxParams.DW());
+  return product(decimalOfInteger(auxParams.AL()), dwUs);
+}
+
+// The longest line the count field holds, in clock counts.
+static const std::uint64_t kLongestCounts = 1099000000000ULL;
+
+TWholePart TnmrPPG::countsOf(const TDecimal& exactUs) const {
+  return wholePart(product(exactUs, clockDecimal()), kLongestCounts);
+}
+
+std::uint64_t TnmrPPG::timeToCount(const TDecimal& exactUs, double x) {
+  const TWholePart N = countsOf(exactUs);
+  if (N.whole < 4) {
     reportError(27);
-    x = 4 / CLK;
+    return 4;
   }
-  if (x > longest / CLK) {
+  if (N.beyond || (N.whole == kLongestCounts && !N.exact)) {
     reportError(28);
-    x = longest / CLK;
+    return kLongestCounts;
   }
-  double N = x * CLK;
-  if (!std::isfinite(N) || N < 4) N = 4;
-  if (N > longest) N = longest;
-  double whole = std::floor(N);
-  if (whole != N)
-    Warnings.push_back("Time duration (" + formatNumber(x) + " us) was truncated to " + formatNumber(whole / CLK) + " us");
-  return static_cast<std::uint64_t>(whole);
+  if (!N.exact)
+    Warnings.push_back("Time duration (" + formatNumber(x) + " us) was truncated to " +
+                       formatNumber(static_cast<double>(N.whole) / CLK) + " us");
+  return N.whole;
 }
 
 void TnmrPPG::noteUse(TVariable* v, int gateIndex, bool frequency, std::int8_t ps) {

@@ -203,6 +203,7 @@ class TnmrPPG {
     double us = 0;
     double numeric = 0;
     TUnitOfTime unit = TUnitOfTime::microSeconds;
+    TDecimal exactUs;  // the duration exactly as written, in µs
   };
   // The value of a number read from the source; error 3 when the text is
   // none.
@@ -282,9 +283,23 @@ class TnmrPPG {
   void appendLine(const std::string& opcodeAndFields, const std::string& marker, const std::string& mnemonicText);
   void appendOut(const std::string& opcode, std::uint64_t counts, TlineBitsSet set, const std::string& mnemonicText = "");
   std::string outMnemonic(const std::string& opcode, std::uint64_t counts, TlineBitsSet set) const;
-  // Turns a duration (µs) into a whole number of clock counts, reporting
-  // errors 27 and 28 and the truncation warning.
-  std::uint64_t timeToCount(double x);
+  // Turns a duration (µs, exactly as written; `x` its binary value for the
+  // texts) into a whole number of clock counts, reporting errors 27 and 28
+  // and the truncation warning.
+  std::uint64_t timeToCount(const TDecimal& exactUs, double x);
+  std::uint64_t timeToCount(double x) { return timeToCount(decimalOfDouble(x), x); }
+  // The clock counts of a duration of exactUs: its whole part, `exact`
+  // false when a fraction of a count is cut off.
+  TWholePart countsOf(const TDecimal& exactUs) const;
+  // The clock as a decimal: as written in the program when it came from there.
+  TDecimal clockDecimal() const;
+  // The exact value of a variable: as declared, or as the 15 digits of
+  // its number in the unit it is shown in.
+  static TDecimal exactValueOf(const TVariable& v);
+  // The receiver's dwell time nearest to exactUs, in its 25 ns steps.
+  static std::uint64_t dwellStepsOf(const TDecimal& exactUs);
+  // The acquisition time AL × DW, exactly.
+  TDecimal acqTimeExact() const;
   void appendShapeTables(int c);
 
   // Variable uses are held until the statement knows which of its lines
@@ -325,6 +340,9 @@ class TnmrPPG {
 
   int FNOfChannels;
   std::vector<TChannelTable> FTables;
+  // CLK as written by the program's clock command, and the value it gave.
+  std::optional<TDecimal> FClkWritten;
+  double FClkWrittenValue = 0;
   int FLineSerial = 0;  // counts nextLine calls: words never span two lines
   // The last character other than a blank that the reader went past.
   int FLastLine = 0, FLastColumn = 0;

@@ -135,6 +135,8 @@ void TnmrPPG::cmdClk() {
     return;
   }
   CLK = *value;
+  FClkWritten = decimalOfText(text);
+  FClkWrittenValue = CLK;
 }
 
 // The caption in parentheses after a value, as written (letter case kept).
@@ -219,6 +221,7 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
   v.Value = value;
   if (isTime) {
     v.setShownTime(time.numeric, time.unit);
+    v.exactValue = time.exactUs;
   } else {
     v.Numeric = value;
   }
@@ -258,6 +261,7 @@ void TnmrPPG::cmdAux(int declarationLine) {
     v = &Variables.add("PD", TType::TimeVariable);
     v->Value = time.us;
     v->setShownTime(time.numeric, time.unit);
+    v->exactValue = time.exactUs;
     v->Caption = "Pulse Delay";
   } else if (name == "AL") {
     value = readValue();
@@ -285,11 +289,23 @@ void TnmrPPG::cmdAux(int declarationLine) {
     if (erra) return;
     if (time.us < 0.025) return reportError(128);
     if (time.us > 1000) return reportError(129);
-    auxParams.setDW(time.us);
+    // The receiver samples in whole steps of 25 ns: the program runs with
+    // the step nearest to the dwell time written, and its acquisition time
+    // is that of the receiver.
+    const std::uint64_t steps = dwellStepsOf(time.exactUs);
+    const double dwUs = static_cast<double>(steps) / 40;
+    auxParams.setDW(dwUs);
     auxParams.defineDW = true;
     v = &Variables.add("DW", TType::TimeVariable);
     v->Value = auxParams.DW();
-    v->setShownTime(time.numeric, time.unit);
+    v->exactValue = scaledByPowerOfTen(product(decimalOfInteger(steps), decimalOfInteger(25)), -3);
+    if (*v->exactValue == time.exactUs) {
+      v->setShownTime(time.numeric, time.unit);
+    } else {
+      v->setShownTime(dwUs / unitFactor(time.unit), time.unit);
+      Warnings.push_back(" [Warning] : Dwell time (" + formatNumber(time.us) + " us) has been rounded to " +
+                         formatNumber(dwUs) + " us, a whole number of the receiver's 25 ns steps.");
+    }
     v->Caption = "Dwell time";
   } else {
     err_str = name;
@@ -423,6 +439,7 @@ void TnmrPPG::applyDefaults() {
                              " [Warning] : Pulse delay (PD) is not explicitly specified, and accrodingly PD has been "
                              "set to the default value of 1 s.");
     v.setShownTime(1, TUnitOfTime::Seconds);
+    v.exactValue = decimalOfInteger(1000000);
     auxParams.PD = 1000000;
   }
   if (!auxParams.defineNA) {
@@ -442,11 +459,13 @@ void TnmrPPG::applyDefaults() {
                              " [Warning] : Dwell time (DW) is not explicitly specified, and accordingly DW has been "
                              "set to the default value of 10 us.");
     v.setShownTime(10, TUnitOfTime::microSeconds);
+    v.exactValue = decimalOfInteger(10);
     auxParams.setDW(10);
   }
   TVariable& t = Variables.add("ACQTIME", TType::TimeVariable);
   t.Value = auxParams.ACQTIME();
   t.setShownTime(auxParams.ACQTIME() / 1000, TUnitOfTime::milliSeconds);
+  t.exactValue = acqTimeExact();
   t.Caption = "DW x AL";
   info.push_back(" [Info] : ACQTIME has automatically been set to " + formatNumber(auxParams.ACQTIME()) + " us (DW x AL)");
 }

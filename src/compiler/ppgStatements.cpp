@@ -309,7 +309,7 @@ std::optional<std::uint64_t> TnmrPPG::readDurationCount(bool& outOfLimits) {
   nextChar();
   const TTimeValue t = readTime();
   if (erra) return std::nullopt;
-  const std::uint64_t N = timeToCount(t.us);
+  const std::uint64_t N = timeToCount(t.exactUs, t.us);
   // A duration out of limits fails the compilation, but the line is still
   // made with the limited duration.
   outOfLimits = erra;
@@ -516,8 +516,9 @@ void TnmrPPG::stRelax() {
   } atStatement(FReportAtStatement);
   if (asyncQ) return reportError(221);
   if (asyncFlag) return reportError(225);
-  if (TVariable* pd = Variables.find("PD")) pd->addUse(currentCH - 1, nextLineIndex(), -1);
-  std::uint64_t N = timeToCount(auxParams.PD);
+  TVariable* pd = Variables.find("PD");
+  if (pd) pd->addUse(currentCH - 1, nextLineIndex(), -1);
+  std::uint64_t N = pd ? timeToCount(exactValueOf(*pd), auxParams.PD) : timeToCount(auxParams.PD);
   bool timeError = erra;
   erra = false;
   appendOut("A1", N, 0, "OUT (0xA1) for a time interval set by PD=" + formatNumber(auxParams.PD / 1000000) + " s.");

@@ -11,7 +11,7 @@ namespace mirvale {
 
 namespace {
 
-const double kLongestCounts = 1.099e12;
+const std::uint64_t kLongestCounts = 1099000000000ULL;
 
 std::string withCountField(const std::string& line, const std::string& field) {
   if (line.size() < 37) return line;
@@ -185,17 +185,16 @@ void TnmrPPG::updateVariable(const std::string& variableName, double num) {
 // has changed.
 bool TnmrPPG::durationFits(const TVariable& v, double counts) {
   if (counts - 4 < 0) return updateError("Out of Range.");
-  if (counts > kLongestCounts) {
-    reportError(28);
-    return false;
-  }
+  // The update names no line of the source: it reports the text alone.
+  if (counts > kLongestCounts) return updateError(errorText(28));
   for (int c = 1; c <= FNOfChannels; ++c) {
     const TChannelTable& t = table(c);
     for (int m = 0; m < v.Count(c - 1); ++m) {
       int line = v.whereIs(c - 1, m);
-      if (line >= 0 && line < t.size() && t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5" && counts - 40 < 4)
-        return updateError(
-            "Out of range (this line uses frequency setting, and at least 44 clock counts are required).");
+      // A frequency setting takes at least 50 counts, as when it is compiled:
+      // four strobed writes of 10 counts and a last line long enough to end it.
+      if (line >= 0 && line < t.size() && t.NOfLinesPerCommand[static_cast<size_t>(line)] == "5" && counts < 50)
+        return updateError(errorText(400));
       const TShapedPulse* shape = shapePlayedAt(c, line);
       if (shape && shape->Count() && counts / shape->Count() > 0xFFFF)
         return updateError("Out of range (the shaped pulse " + shape->Name() +
@@ -235,20 +234,24 @@ void TnmrPPG::timePatch(TVariable& v, double x, TUnitOfTime u) {
   const double factor = unitFactor(u);
   const double f = x * factor;
   if (!(f >= v.Min() && f <= v.Max())) return (void)updateError("Out of range for variable " + v.Name + ".");
-  // The new duration is a whole number of clock periods.
-  const double N = roundHalfEven(f * CLK);
+  // The new duration becomes whole clock periods by the compile's rule, so
+  // the line gets the counts a compile of the value would give it.
+  const TWholePart counts = countsOf(scaledByPowerOfTen(decimalOfDouble(x), unitPowerOfTen(u)));
+  if (counts.beyond) return (void)updateError(errorText(28));
+  const double N = static_cast<double>(counts.whole);
   const double h = N / CLK;
   // Every check comes before the first change, so a refused value leaves the
   // variable, the tables and the instrument in agreement.
   if (!durationFits(v, N)) return;
   v.Value = h;
   v.setShownTime(h / factor, u);
+  v.exactValue.reset();
   v.updated = true;
 
   updateCommand.clear();
   for (int c = 1; c <= FNOfChannels; ++c) {
     updateCommand.push_back("CH" + std::to_string(c));
-    patchDurationUses(v, c, static_cast<std::uint64_t>(N));
+    patchDurationUses(v, c, counts.whole);
   }
   updateCommand.push_back("CH1");
 }
@@ -259,18 +262,22 @@ void TnmrPPG::dwPatch(TVariable& v, double x, TUnitOfTime u) {
   if (!(f >= v.Min() && f <= v.Max())) return (void)updateError("Out of range for variable " + v.Name + ".");
   if (!(f >= 0.025 && f <= 1000)) return (void)updateError("Out of range for DW (25ns to 1 ms).");
   // The receiver's dwell time moves in steps of 25 ns.
-  const double h = roundHalfEven(f / 0.025) * 0.025;
+  const std::uint64_t steps = dwellStepsOf(scaledByPowerOfTen(decimalOfDouble(x), unitPowerOfTen(u)));
+  const double h = static_cast<double>(steps) / 40;
+  const TDecimal exactUs = scaledByPowerOfTen(product(decimalOfInteger(steps), decimalOfInteger(25)), -3);
   // A program may also wait for DW itself (delay(DW)): those lines take the
   // new dwell time like any other duration, so they are checked first.
-  const double N = roundHalfEven(h * CLK);
+  const TWholePart counts = countsOf(exactUs);
+  const double N = static_cast<double>(counts.whole);
   bool usedAsDuration = false;
   for (int c = 1; c <= FNOfChannels; ++c) usedAsDuration = usedAsDuration || v.Count(c - 1) > 0;
-  if (usedAsDuration && !durationFits(v, N)) return;
+  if (usedAsDuration && !durationFits(v, counts.beyond ? kLongestCounts + 1 : N)) return;
   v.Value = h;
   v.setShownTime(h / factor, u);
+  v.exactValue = exactUs;
   v.updated = true;
   auxParams.setDW(h);
-  acqTimePatch([&](int c) { patchDurationUses(v, c, static_cast<std::uint64_t>(N)); });
+  acqTimePatch([&](int c) { patchDurationUses(v, c, counts.whole); });
 }
 
 // The ACQTIME variable follows DW x AL, and so do the lines that carry it;
@@ -284,10 +291,10 @@ void TnmrPPG::acqTimePatch(const std::function<void(int)>& more) {
     acq->Numeric = auxParams.ACQTIME() / 1000;
     acq->unitOfTime = TUnitOfTime::milliSeconds;
     acq->unitOfTimeString = "m";
+    acq->exactValue = acqTimeExact();
   }
-  double N = roundHalfEven(auxParams.ACQTIME() * CLK);
-  if (N > kLongestCounts) N = kLongestCounts;
-  const std::string field = countFieldOfCounts(static_cast<std::uint64_t>(N));
+  // Whole clock periods by the compile's rule.
+  const std::string field = countFieldOfCounts(countsOf(acqTimeExact()).whole);
   for (int c = 1; c <= FNOfChannels; ++c) {
     updateCommand.push_back("CH" + std::to_string(c));
     if (acq) {
@@ -324,7 +331,10 @@ void TnmrPPG::countPatch(TVariable& v, double a) {
 
 void TnmrPPG::integerPatch(TVariable& v, double a) {
   if (v.Name == "AL") {
-    if (!(a >= 1 && a <= 16384)) return (void)updateError("Out of Range. AL should be an integer from 1 to 16384.");
+    // The limits of the declaration, with its messages: the receiver
+    // refuses a length of one point.
+    if (!(a >= 2)) return (void)updateError(errorText(123));
+    if (!(a <= 32768)) return (void)updateError(errorText(124));
     v.Value = v.Numeric = a;
     v.updated = true;
     auxParams.setAL(a);
@@ -388,6 +398,11 @@ void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
 }
 
 void TnmrPPG::frequencyPatch(TVariable& v, double x) {
+  // A profile adds the gate's offset and takes no frequency below zero, as
+  // when it is compiled; the single-tone register (-1) takes any.
+  for (int c = 1; c <= FNOfChannels; ++c)
+    for (int m = 0; m < v.Count(c - 1); ++m)
+      if (v.psAD9858(c - 1, m) != -1 && !(x >= 0)) return (void)updateError(errorText(113));
   v.Value = v.Numeric = x;
   v.updated = true;
   // A frequency setting is the five-line group of the AD9858's steps.

@@ -11,6 +11,15 @@ double unitFactor(TUnitOfTime u) {
   }
 }
 
+int unitPowerOfTen(TUnitOfTime u) {
+  switch (u) {
+    case TUnitOfTime::nanoSeconds: return -3;
+    case TUnitOfTime::milliSeconds: return 3;
+    case TUnitOfTime::Seconds: return 6;
+    default: return 0;
+  }
+}
+
 std::string unitLetter(TUnitOfTime u) {
   switch (u) {
     case TUnitOfTime::nanoSeconds: return "n";

@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "common/exactDecimal.h"
 
 namespace mirvale {
 
@@ -17,6 +20,8 @@ enum class TKindOfArray { Fixed, Linear, Random };
 // Factor from a time unit to microseconds, and its letter.
 double unitFactor(TUnitOfTime u);
 std::string unitLetter(TUnitOfTime u);
+// The power of ten from a time unit to microseconds (-3 for n … 6 for s).
+int unitPowerOfTen(TUnitOfTime u);
 
 class TVariable {
  public:
@@ -68,6 +73,9 @@ class TVariable {
   };
   TSourceSpan valueSpan;
   bool updated = false;
+  // The value exactly as declared (µs for durations), when it was read from
+  // the source; Value is its nearest binary number.
+  std::optional<TDecimal> exactValue;
   double initialValue = 0;
   double increment = 0;
 

@@ -106,8 +106,8 @@ TEST_F(CompileCommand, FrequencyGroupAndUpdates) {
   EXPECT_THAT(r.out, HasSubstr("T1 has been modified to 2m.\nCH1\n008 = A1 000004E1D4 00000000 80000000\nCH2\n"
                                "004 = A1 000004E1FC 00000000 00000000\nCH1\n"));
   EXPECT_THAT(r.out, HasSubstr("A has been modified to 100.\nCH2\n005 = A1 000000013C 0000FF00 00000000\n\n"));
-  EXPECT_THAT(r.out, HasSubstr(
-                         "Out of range (this line uses frequency setting, and at least 44 clock counts are required)."));
+  // 40 counts are too short for a frequency setting, as in a compile.
+  EXPECT_THAT(r.out, HasSubstr("Frequency setting on AD9858 requires >50/CLK."));
 }
 
 TEST_F(CompileCommand, ExportWritesOneFilePerChannel) {

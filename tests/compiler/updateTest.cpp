@@ -65,15 +65,19 @@ TEST(Update, RefusalsChangeNothing) {
   const TCase cases[] = {
       {"T1", 0.02, "Out of range for variable T1."},
       {"T1", 2e10, "Out of range for variable T1."},
-      // 40 counts leave no room for the five-line frequency setting, which
-      // needs 44; nothing of it is changed, on any channel.
-      {"T2", 0.25, "Out of range (this line uses frequency setting, and at least 44 clock counts are required)."},
+      // A frequency setting needs 50 counts, as in a compile: 40 and 48
+      // counts are refused, and nothing of the group changes, on any channel.
+      {"T2", 0.25, "Frequency setting on AD9858 requires >50/CLK."},
+      {"T2", 0.3, "Frequency setting on AD9858 requires >50/CLK."},
+      // FR carries profile 0, which takes no negative frequency.
+      {"FR", -5, "Frequency is out of range."},
       {"N1", 0, "Out of Range for loop variable."},
       {"N1", 65536, "Out of Range for loop variable."},
       {"NA", 0, "Out of Range for loop variable."},
       {"AM", 101, "Out of Range."},
       {"N", 3e9, "Out of Range."},
-      {"AL", 20000, "Out of Range. AL should be an integer from 1 to 16384."},
+      {"AL", 1, "AL (Acquisition Length) should at least be 2."},
+      {"AL", 40000, "AL (Acquisition Length) should not exceed 32768."},
       {"DW", 2000, "Out of range for DW (25ns to 1 ms)."},
       {"DW", 0.02, "Out of range for variable DW."},
       {"NOPE", 1, "Cannot find the variable NOPE."},
@@ -113,12 +117,12 @@ TEST(Update, FrequencyGroupTakesTheRest) {
   auto r = compiled();
   const int group = r.bodyStart(3) + 2;
   EXPECT_EQ(r.markers(3)[static_cast<size_t>(group)], "5");
-  r->updateVariable("T2", 0.3);
+  r->updateVariable("T2", 0.3125);
   ASSERT_FALSE(r->erra) << r.messages();
-  // 48 counts: the first four lines keep 10 counts, the fifth gets 8.
-  EXPECT_EQ(r.lines(3)[static_cast<size_t>(group + 4)].substr(6, 13), "A1 0000000004");
+  // 50 counts: the first four lines keep 10 counts, the fifth gets 10.
+  EXPECT_EQ(r.lines(3)[static_cast<size_t>(group + 4)].substr(6, 13), "A1 0000000006");
   EXPECT_EQ(r.lines(3)[static_cast<size_t>(group)].substr(6, 13), "A1 0000000006");
-  EXPECT_EQ(r.lines(1)[3].substr(6, 13), "A1 000000002C");
+  EXPECT_EQ(r.lines(1)[3].substr(6, 13), "A1 000000002E");
   EXPECT_EQ(r->updateCommand.size(), 7u);
   EXPECT_EQ(r->updateCommand[5], r.lines(3)[static_cast<size_t>(group + 4)]);
 }
@@ -140,12 +144,12 @@ TEST(Update, DwellTimeAndAcquisitionLength) {
   EXPECT_DOUBLE_EQ(acq.Value, 51.2);
   EXPECT_DOUBLE_EQ(acq.Numeric, 0.0512);
 
-  r->updateVariable("AL", 1);
+  r->updateVariable("AL", 2);
   ASSERT_FALSE(r->erra) << r.messages();
-  EXPECT_EQ(r->Variables.find("AL")->Value, 1);
+  EXPECT_EQ(r->Variables.find("AL")->Value, 2);
   EXPECT_EQ(r->auxParams.AL(), 2u);
   EXPECT_DOUBLE_EQ(r->Variables.find("ACQTIME")->Value, 0.1);
-  EXPECT_EQ(r->Messages, std::vector<std::string>{"AL has been modified to 1."});
+  EXPECT_EQ(r->Messages, std::vector<std::string>{"AL has been modified to 2."});
 }
 
 TEST(Update, CountsAndGates) {
