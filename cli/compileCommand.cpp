@@ -26,6 +26,32 @@ std::string resultLine(size_t warnings) {
 
 }  // namespace
 
+std::string updateCompiledVariable(TnmrPPG& ppg, const std::string& name, const std::string& valueText) {
+  const TVariable* v = ppg.Variables.find(name);
+  const bool isTime = v && v->typeOfVar == TType::TimeVariable;
+  std::string number = valueText;
+  TUnitOfTime unit = TUnitOfTime::noUnit;
+  if (!number.empty()) {
+    switch (number.back()) {
+      case 'n': case 'N': unit = TUnitOfTime::nanoSeconds; break;
+      case 'u': case 'U': unit = TUnitOfTime::microSeconds; break;
+      case 'm': case 'M': unit = TUnitOfTime::milliSeconds; break;
+      case 's': case 'S': unit = TUnitOfTime::Seconds; break;
+      default: break;
+    }
+    if (unit != TUnitOfTime::noUnit) number.pop_back();
+  }
+  auto value = parseNumber(number);
+  if (!value) return "the value is not a number";
+  if (isTime && unit == TUnitOfTime::noUnit) return "a time value needs its unit letter (n, u, m or s)";
+  if (v && !isTime && unit != TUnitOfTime::noUnit) return "only time variables take a unit letter";
+  if (isTime)
+    ppg.updateVariable(name, *value, unit);
+  else
+    ppg.updateVariable(name, *value);
+  return "";
+}
+
 int compileCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   std::string program, exportBase, channelsText = "3";
   std::vector<std::string> setTexts;
@@ -78,30 +104,8 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
 
   int status = 0;
   for (const TSetting& s : settings) {
-    const TVariable* v = ppg->Variables.find(s.name);
-    const bool isTime = v && v->typeOfVar == TType::TimeVariable;
-    std::string number = s.valueText;
-    TUnitOfTime unit = TUnitOfTime::noUnit;
-    if (!number.empty()) {
-      switch (number.back()) {
-        case 'n': case 'N': unit = TUnitOfTime::nanoSeconds; break;
-        case 'u': case 'U': unit = TUnitOfTime::microSeconds; break;
-        case 'm': case 'M': unit = TUnitOfTime::milliSeconds; break;
-        case 's': case 'S': unit = TUnitOfTime::Seconds; break;
-        default: break;
-      }
-      if (unit != TUnitOfTime::noUnit) number.pop_back();
-    }
-    auto value = parseNumber(number);
-    if (!value) return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": the value is not a number");
-    if (isTime && unit == TUnitOfTime::noUnit)
-      return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": a time value needs its unit letter (n, u, m or s)");
-    if (v && !isTime && unit != TUnitOfTime::noUnit)
-      return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": only time variables take a unit letter");
-    if (isTime)
-      ppg->updateVariable(s.name, *value, unit);
-    else
-      ppg->updateVariable(s.name, *value);
+    if (std::string why = updateCompiledVariable(*ppg, s.name, s.valueText); !why.empty())
+      return usageError(err, "mirvale compile", "--set " + s.name + "=" + s.valueText + ": " + why);
     for (const auto& line : ppg->Messages) out << line << "\n";
     if (ppg->erra) {
       status = 1;

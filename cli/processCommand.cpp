@@ -298,21 +298,21 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   // On a terminal, a big set shows which operation is at work.
   std::ostream* progress =
       static_cast<std::uint64_t>(procData.al()) * procData.length_2D() >= kProgressPoints ? progressStream(err) : nullptr;
-  std::size_t stepNumber = 0;
-  for (const TRecipeStep& step : recipe.steps) {
-    if (progress)
-      *progress << "\r[" << ++stepNumber << "/" << recipe.steps.size() << "] " << step.text << "\033[K" << std::flush;
-    const TApplyResult r = applyAndRecord(procData, operations, step.request(procData));
-    if (progress) *progress << "\r\033[K" << std::flush;
-    if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
-      err << "mirvale process: \"" << step.text << "\": " << r.message << "\n";
-      return 1;
-    }
-    if (r.outcome == TApplyOutcome::nothing) {
-      err << "mirvale process: \"" << step.text << "\" changes nothing and is not recorded\n";
-      continue;
-    }
-    updateListLines(listLines, r);
+  const TRecipeApplied applied = applyRecipe(
+      procData, operations, recipe.steps, listLines,
+      [&](std::size_t i) {
+        if (progress)
+          *progress << "\r[" << i + 1 << "/" << recipe.steps.size() << "] " << recipe.steps[i].text << "\033[K"
+                    << std::flush;
+      },
+      [&](std::size_t i, const TApplyResult& r) {
+        if (progress) *progress << "\r\033[K" << std::flush;
+        if (r.outcome == TApplyOutcome::nothing)
+          err << "mirvale process: \"" << recipe.steps[i].text << "\" changes nothing and is not recorded\n";
+      });
+  if (!applied.ok(recipe.steps.size())) {
+    err << "mirvale process: \"" << recipe.steps[applied.stopped].text << "\": " << applied.result.message << "\n";
+    return 1;
   }
   if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
   if (a.printList) return 0;

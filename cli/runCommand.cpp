@@ -223,9 +223,36 @@ bool valueWithUnit(const std::string& text, double& x, int& unit) {
   return true;
 }
 
+// The counters, as the terminal shows them, also to the hooks: "4/16 scans"
+// and "Array(P1) 2/20" give 4 and 2.
+int leadingNumber(const std::string& text) {
+  int n = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') break;
+    n = n * 10 + (ch - '0');
+  }
+  return n;
+}
+
+int arrayPosition(const std::string& text) {
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos ? 0 : leadingNumber(trimBlanks(text.substr(close + 1)));
+}
+
+void tellCounters(TTerminalView& view, TMainController& c, const TRunHooks& hooks) {
+  if (!hooks.counted) return;
+  view.countersChanged = [&c, &hooks] {
+    if (!c.state().acqData) return;
+    const bool arrayed = c.control(TControlId::arrayCountEdit).visible;
+    hooks.counted(*c.state().acqData, leadingNumber(c.control(TControlId::acqCountEdit).text),
+                  arrayed ? arrayPosition(c.control(TControlId::arrayCountEdit).text) : 0);
+  };
+}
+
 class TRun {
  public:
-  TRun(const TRunOptions& o, std::ostream& out, std::ostream& err) : FO(o), FOut(out), FErr(err) {}
+  TRun(const TRunOptions& o, std::ostream& out, std::ostream& err, const TRunHooks& hooks)
+      : FO(o), FOut(out), FErr(err), FHooks(hooks) {}
   int execute();
 
  private:
@@ -236,6 +263,7 @@ class TRun {
   const TRunOptions& FO;
   std::ostream& FOut;
   std::ostream& FErr;
+  const TRunHooks& FHooks;
   std::unique_ptr<TClock> FClock;
   std::unique_ptr<TUSBDriver> FDriver;
   std::unique_ptr<TTerminalView> FView;
@@ -366,6 +394,7 @@ int TRun::execute() {
   FController = std::make_unique<TMainController>(*FView, *FLink, *FDispatcher, *FClock);
   TMainController& c = *FController;
   TAppState& s = c.state();
+  tellCounters(*FView, c, FHooks);
   std::string dir = FO.dataDir.empty() ? "./" + std::filesystem::path(FO.program).stem().string() : FO.dataDir;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   s.dataFilePath = dir;
@@ -404,7 +433,7 @@ int TRun::execute() {
   // The controller's steps (line transfers, the instruments' settling
   // times) run in this loop; the run has ended when none is left.
   while (c.runActive() || c.busy()) {
-    if (gInterrupted && !interrupted) {
+    if ((gInterrupted || (FHooks.stopWanted && FHooks.stopWanted())) && !interrupted) {
       interrupted = true;
       c.stopRun();
     }
@@ -440,7 +469,8 @@ bool isExperimentFile(const std::string& a) {
 
 // mirvale run EXPERIMENT.exp ...: the files through the experiment queue,
 // each run saving its folder.
-int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& out, std::ostream& err) {
+int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& out, std::ostream& err,
+                   const TRunHooks& hooks) {
   for (const char* option : kProgramOptions)
     if (app.count(option)) return usage(err, std::string(option) + " applies to a pulse program, not to experiment files");
   for (const std::string& f : a.files)
@@ -478,6 +508,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
   int status = 0;
   {
     TMainController controller(view, link, dispatcher, *clock);
+    tellCounters(view, controller, hooks);
     TJobQueue queue(controller, dispatcher, *clock);
     // Every run keeps its folder: the file's "Automatic data save" saves
     // at the end of the run, else we save as the Save command would. A
@@ -495,7 +526,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     queue.runJobButtonClick();
     bool interrupted = false;
     while (queue.running() || controller.busy()) {
-      if (gInterrupted && !interrupted) {
+      if ((gInterrupted || (hooks.stopWanted && hooks.stopWanted())) && !interrupted) {
         interrupted = true;
         controller.stopRun();
       }
@@ -516,11 +547,15 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
 }  // namespace
 
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return runCommand(args, out, err, TRunHooks{});
+}
+
+int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TRunHooks& hooks) {
   TRunArguments a;
   auto app = runParser(a);
   if (int status = parseCommandLine(*app, args, out, err); status >= 0) return status;
   for (const std::string& f : a.files)
-    if (isExperimentFile(f)) return runExperiments(*app, a, out, err);
+    if (isExperimentFile(f)) return runExperiments(*app, a, out, err, hooks);
   TRunOptions o;
   std::string why = programArguments(*app, a, o);
   if (!why.empty()) return usage(err, why);
@@ -528,7 +563,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
     err << "mirvale run: File \"" << o.program << "\" does not exist.\n";
     return 2;
   }
-  TRun run(o, out, err);
+  TRun run(o, out, err, hooks);
   return run.execute();
 }
 

@@ -42,6 +42,7 @@ void TTerminalView::controlChanged(TControlId id, const TControl& state) {
   } else {
     FShown = false;
   }
+  if (countersChanged) countersChanged();
   if (!FProgress) return;
   // What the log has said stands before the line is drawn.
   FOut << std::flush;

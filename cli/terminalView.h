@@ -38,6 +38,8 @@ class TTerminalView : public TMainView {
   void endProgress();
 
   int messages = 0;
+  // Told after the scan or array counter changed.
+  std::function<void()> countersChanged;
 
  private:
   std::string progressText() const { return FArray.empty() ? FCounter : FArray + "  " + FCounter; }

@@ -242,4 +242,20 @@ std::vector<std::string> recipeLines(const TProcessOperations& operations) {
   return lines;
 }
 
+TRecipeApplied applyRecipe(TFID_2D& set, TProcessOperations& operations, const std::vector<TRecipeStep>& steps,
+                           std::vector<std::string>& listLines, const std::function<void(std::size_t)>& starting,
+                           const std::function<void(std::size_t, const TApplyResult&)>& done) {
+  TRecipeApplied applied;
+  for (; applied.stopped < steps.size(); ++applied.stopped) {
+    const TRecipeStep& step = steps[applied.stopped];
+    if (starting) starting(applied.stopped);
+    applied.result = applyAndRecord(set, operations, step.request(set));
+    if (done) done(applied.stopped, applied.result);
+    const TApplyOutcome outcome = applied.result.outcome;
+    if (outcome == TApplyOutcome::refused || outcome == TApplyOutcome::failed) return applied;
+    updateListLines(listLines, applied.result);
+  }
+  return applied;
+}
+
 }  // namespace mirvale

@@ -55,4 +55,21 @@ TRecipe parseRecipe(const std::vector<std::string>& lines, const std::string& ba
 std::string recipeLine(const TProcessElement& element);
 std::vector<std::string> recipeLines(const TProcessOperations& operations);
 
+// Applies the steps in order to a set held in memory, recording each in
+// `operations` and keeping the list box's lines in `listLines`, as the
+// data-process page does. `starting` (when set) is told of each step before
+// it runs, `done` of its result after; a step that changes nothing is told
+// and skipped. Returns the index of the step refused or failed, with its
+// result (whose message says why), or steps.size() when all went through;
+// the steps before it stay applied and recorded.
+struct TRecipeApplied {
+  std::size_t stopped = 0;
+  TApplyResult result;
+  bool ok(std::size_t stepCount) const { return stopped == stepCount; }
+};
+TRecipeApplied applyRecipe(TFID_2D& set, TProcessOperations& operations, const std::vector<TRecipeStep>& steps,
+                           std::vector<std::string>& listLines,
+                           const std::function<void(std::size_t)>& starting = {},
+                           const std::function<void(std::size_t, const TApplyResult&)>& done = {});
+
 }  // namespace mirvale

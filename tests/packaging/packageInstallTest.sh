@@ -89,6 +89,15 @@ checkInstalled() {
     || { cat "$scratch/tour.log"; fail "$name: mirvaleNMR --tour"; }
   [[ $(ls "$scratch/tour/$name"/*.png | wc -l) -ge 10 ]] || fail "$name: the tour drew too few pages"
   [[ ! -e "$bin/nmr.ini" ]] || fail "$name: nmr.ini written beside the installed program"
+  # The Python package, where this build made one, imports from the
+  # installed tree and reads the installed example's run.
+  if [[ -d "$build/python/mirvale" ]]; then
+    PYTHONPATH="$prefix/lib/python3/dist-packages" /usr/bin/python3 -c "
+import sys, mirvale
+ds = mirvale.read(sys.argv[1])
+assert mirvale.version() == sys.argv[2] and ds.fids.shape == (3, 1024), ds
+" "$scratch/data/$name/nutation/nutation.sm2p" "${version#mirvale }" || fail "$name: the Python package"
+  fi
   echo "$name passed ($version)"
 }
 

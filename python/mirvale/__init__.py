@@ -1,0 +1,332 @@
+"""mirvaleNMR from Python: compile pulse programs, read, process and write
+data sets as numpy arrays, and run experiments on the spectrometer or on
+its virtual stand-in.
+
+Every function goes through the same core as the programs ``mirvale`` and
+``mirvaleNMR``: a compile here gives the tables ``mirvale compile`` gives, a
+processed set written here has the bytes ``mirvale process`` writes, and a
+run is ``mirvale run`` with the same settings.
+
+    >>> import mirvale
+    >>> ds = mirvale.run("examples/nutation.ppg", sim_config="examples/nutation.ini",
+    ...                  array={"P1": (1, 1, 20)}, speed=0)
+    >>> ds.fids.shape
+    (20, 1024)
+"""
+
+from __future__ import annotations
+
+import os
+import queue
+import re
+import tempfile
+import threading
+import warnings
+from dataclasses import dataclass, field
+from typing import Callable, Iterator, Mapping, Optional, Sequence, Tuple, Union
+
+from . import _mirvale
+from ._mirvale import DataError, DataSet, ProcessError
+
+__all__ = [
+    "CompileError",
+    "CompileResult",
+    "DataError",
+    "DataSet",
+    "Error",
+    "ProcessError",
+    "RunError",
+    "RunUpdate",
+    "compile",
+    "operations",
+    "read",
+    "run",
+    "run_iter",
+    "version",
+]
+
+__version__ = _mirvale.version().split()[0]
+
+
+class Error(Exception):
+    """A failure of mirvaleNMR's own (a compile error, a failed run)."""
+
+
+class CompileError(Error):
+    """The pulse program does not compile.
+
+    ``number`` is the compiler's error number, ``line`` the line it names
+    (counted from 1), ``file`` the imported file it names or None for the
+    program itself, and ``messages`` every message of the compile.
+    """
+
+    def __init__(self, message: str, number: Optional[int], line: Optional[int], file: Optional[str],
+                 messages: Sequence[str]):
+        super().__init__(message)
+        self.number = number
+        self.line = line
+        self.file = file
+        self.messages = list(messages)
+
+
+class RunError(Error):
+    """A run did not end well; ``status`` is mirvale run's exit status,
+    ``log`` its output lines, and ``dataset`` what was saved (or None)."""
+
+    def __init__(self, message: str, status: int, log: Sequence[str], dataset: Optional[DataSet]):
+        super().__init__(message)
+        self.status = status
+        self.log = list(log)
+        self.dataset = dataset
+
+
+@dataclass
+class CompileResult:
+    """What a compile gives, as ``mirvale compile`` prints it.
+
+    ``tables`` maps each rf channel (1, 2, 3) to its compiled lines, each a
+    tuple (line, lines per command, mnemonic) as ``mirvale compile
+    --listing`` prints them; ``updates`` holds the receiver and pulse
+    programmer commands of the run-time updates that ``set`` asked for.
+    """
+
+    info: list = field(default_factory=list)
+    warnings: list = field(default_factory=list)
+    messages: list = field(default_factory=list)
+    tables: dict = field(default_factory=dict)
+    updates: list = field(default_factory=list)
+
+    def table(self, channel: int) -> list:
+        """The compiled lines of one channel, as ``--export`` writes them."""
+        return [row[0] for row in self.tables[channel]]
+
+
+@dataclass
+class RunUpdate:
+    """One step of a run: the acquisition data as they stand after ``scan``
+    scans of array position ``position`` (1-based; 0 without an array)."""
+
+    data: DataSet
+    scan: int
+    position: int
+
+
+_ERROR_HEADER = re.compile(r"\[ERROR \((\d+)\) AT LINE (\d+)(?: OF (.*?))?\]")
+
+
+def version() -> str:
+    """The core's version, as ``mirvale --version`` gives it."""
+    return _mirvale.version()
+
+
+def operations() -> list:
+    """The processing operations, one line each, as ``mirvale process
+    --help`` lists them (NAME[:PARAMETER,...] and what it does)."""
+    return list(_mirvale.operation_help())
+
+
+def _value_text(value) -> str:
+    if isinstance(value, str):
+        return value
+    if isinstance(value, bool):
+        raise TypeError("a variable takes a number, or a text such as '5u' for a time")
+    return repr(value) if isinstance(value, float) else str(value)
+
+
+def compile(program: Union[str, os.PathLike], *, set: Optional[Mapping[str, object]] = None,
+            channels: int = 3) -> CompileResult:
+    """Compiles a pulse program file as the window's Compile does.
+
+    ``set`` applies run-time updates after the compile, as ``mirvale
+    compile --set NAME=VALUE`` does (a time takes its unit letter: "5u").
+    A program that does not compile raises CompileError with the line and
+    number of its first error; an update the compiler refuses raises it too.
+    """
+    settings = [(name.upper(), _value_text(v)) for name, v in (set or {}).items()]
+    r = _mirvale.compile(os.fspath(program), settings, channels)
+    messages = list(r["messages"])
+    if not r["compiled"] or r["update_refused"]:
+        first = next((m for m in messages if m.startswith("[ERROR")), messages[0] if messages else "compile failed")
+        found = _ERROR_HEADER.search(first)
+        number = int(found.group(1)) if found else None
+        line = int(found.group(2)) if found else None
+        file = found.group(3) if found else None
+        raise CompileError(first, number, line, file, messages)
+    return CompileResult(info=list(r["info"]), warnings=list(r["warnings"]), messages=messages,
+                         tables={c: list(rows) for c, rows in r["tables"].items()}, updates=list(r["updates"]))
+
+
+def read(path: Union[str, os.PathLike]) -> DataSet:
+    """Reads a data set as ``mirvale info`` and the Data Process page do: a
+    .sm2p/.sm2d pair (either file, or their base name), a Bruker folder or
+    its acqus, a Vnmr folder or its procpar. Raises DataError with the
+    reader's message."""
+    return _mirvale.read(os.fspath(path))
+
+
+def _process(self: DataSet, *ops: str, recipe: Optional[Union[str, os.PathLike]] = None) -> DataSet:
+    """Applies operations to a copy of the set and returns it.
+
+    Each operation is a recipe line, as ``mirvale process --op`` takes it
+    ("fft", "phase0:90", "zerofill:2048"); ``recipe`` names a recipe file,
+    whose lines go first. The list goes on from this set's (``list``), so
+    consecutive phase corrections merge as they do on the Data Process page.
+    A refused or failed operation raises ProcessError; one that changes
+    nothing is left out of the list with a warning.
+    """
+    new, notes = self._process(list(ops), None if recipe is None else os.fspath(recipe))
+    for note in notes:
+        warnings.warn(note, stacklevel=2)
+    return new
+
+
+def _write(self: DataSet, path: Union[str, os.PathLike], *, text: bool = False, separate: bool = False) -> None:
+    """Writes the set as a .sm2p/.sm2d pair (``path`` names either file or
+    the base name) as ``mirvale process`` writes OUT; ``text`` and
+    ``separate`` add the text files as its --text and --separate do."""
+    self._write(os.fspath(path), text, separate)
+
+
+def _repr(self: DataSet) -> str:
+    return f"<mirvale.DataSet {len(self)} FIDs x {self.al} points, dw {self.dw:g} us, {self.domain}>"
+
+
+DataSet.process = _process
+DataSet.write = _write
+DataSet.__repr__ = _repr
+
+
+def _run_arguments(program, device, sim_config, set, array, scans, data, speed, step, overwrite) -> list:
+    args = [os.fspath(program)]
+    if device is not None:
+        args += ["--device", device]
+    if sim_config is not None:
+        args += ["--sim-config", os.fspath(sim_config)]
+    settings = dict(set or {})
+    if scans is not None:
+        settings["NA"] = int(scans)
+    for name, value in settings.items():
+        args += ["--set", f"{name}={_value_text(value)}"]
+    for name, values in (array or {}).items():
+        if isinstance(values, tuple):
+            if len(values) != 3:
+                raise ValueError(f"array {name}: a linear array takes (initial, increment, length)")
+            args += ["--linear", f"{name}=" + ",".join(_value_text(v) for v in values)]
+        else:
+            args += ["--random", f"{name}=" + ",".join(_value_text(v) for v in values)]
+    if data is not None:
+        args += ["--data", os.fspath(data)]
+    if speed is not None:
+        args += ["--speed", _value_text(speed)]
+    if step is not None:
+        args += ["--step", str(int(step))]
+    if overwrite:
+        args.append("--overwrite")
+    return args
+
+
+_DATA_LINE = re.compile(r"^Data: (.*)\.sm2p and \.sm2d", re.MULTILINE)
+
+
+def _saved(out: str) -> Optional[DataSet]:
+    found = _DATA_LINE.findall(out)
+    if not found:
+        return None
+    try:
+        return read(found[-1] + ".sm2p")
+    except DataError:
+        return None
+
+
+def run(program: Union[str, os.PathLike], *, device: Optional[str] = "sim",
+        sim_config: Optional[Union[str, os.PathLike]] = None, set: Optional[Mapping[str, object]] = None,
+        array: Optional[Mapping[str, object]] = None, scans: Optional[int] = None,
+        data: Optional[Union[str, os.PathLike]] = None, speed: Optional[float] = None, step: Optional[int] = None,
+        overwrite: bool = False, callback: Optional[Callable[[RunUpdate], None]] = None) -> DataSet:
+    """Compiles, transfers and runs a pulse program as ``mirvale run`` does
+    and returns the data set it saved.
+
+    ``device`` is the USB backend ("sim", the virtual spectrometer; "ftdi";
+    "d2xx"; None: nmr.ini's), ``sim_config`` the virtual spectrometer's
+    settings file, ``set`` variables to change ({"P90": "5u"}), ``array``
+    arrayed variables: a tuple (initial, increment, length) is a linear
+    array (times in microseconds), a list the values of a random one.
+    ``scans`` sets NA. ``data`` is the experiment folder the run is saved
+    in (default: a temporary folder, removed afterwards; the returned set
+    holds the data in memory). ``callback`` is called with a RunUpdate
+    whenever the scan or array counter moves; an exception it raises stops
+    the run and is raised again.
+
+    The interpreter's lock is let go while the instruments work. Ctrl-C
+    stops the run as Stop does, saves what was acquired and raises
+    KeyboardInterrupt, whose ``dataset`` attribute holds it. A run that
+    fails raises RunError.
+    """
+    with tempfile.TemporaryDirectory(prefix="mirvale-run-") as scratch:
+        folder = data if data is not None else os.path.join(scratch, os.path.splitext(os.path.basename(program))[0])
+        args = _run_arguments(program, device, sim_config, set, array, scans, folder, speed, step, overwrite)
+        counted = None
+        if callback is not None:
+            def counted(ds, scan, position):
+                callback(RunUpdate(ds, scan, position))
+        status, out, err, callback_error = _mirvale.run(args, counted)
+        dataset = _saved(out)
+        log = out.splitlines()
+        if dataset is not None:
+            dataset.log = log
+        if callback_error is not None:
+            raise callback_error
+        if status == 130:
+            interrupt = KeyboardInterrupt("the run was stopped; what was acquired is saved")
+            interrupt.dataset = dataset
+            raise interrupt
+        if status != 0:
+            why = err.strip() or (log[-1] if log else f"mirvale run ended with status {status}")
+            raise RunError(why, status, log, dataset)
+        if dataset is None:
+            raise RunError("the run saved no data set", status, log, None)
+        return dataset
+
+
+def run_iter(program: Union[str, os.PathLike], **options) -> Iterator[RunUpdate]:
+    """The run of ``run`` (same keyword arguments, without ``callback``),
+    yielding a RunUpdate whenever the scan or array counter moves, as the
+    data arrive; the generator's return value (StopIteration.value) is the
+    saved data set. Leaving the loop early stops the run as Stop does."""
+    if "callback" in options:
+        raise TypeError("run_iter yields the updates itself; it takes no callback")
+    updates: "queue.Queue" = queue.Queue()
+    stop = threading.Event()
+    outcome = {}
+
+    class _Stopped(Exception):
+        pass
+
+    def callback(update: RunUpdate) -> None:
+        if stop.is_set():
+            raise _Stopped()
+        updates.put(update)
+
+    def work() -> None:
+        try:
+            outcome["dataset"] = run(program, callback=callback, **options)
+        except BaseException as e:  # handed to the iterating thread
+            outcome["error"] = e
+        finally:
+            updates.put(None)
+
+    worker = threading.Thread(target=work, name="mirvale-run", daemon=True)
+    worker.start()
+    try:
+        while True:
+            update = updates.get()
+            if update is None:
+                break
+            yield update
+    finally:
+        stop.set()
+        worker.join()
+    error = outcome.get("error")
+    if error is not None and not isinstance(error, _Stopped):
+        raise error
+    return outcome.get("dataset")
