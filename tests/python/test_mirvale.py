@@ -45,8 +45,11 @@ def test_real_sets_read_as_an_independent_reader_reads_them():
         assert ds.sf1 == pytest.approx(e["sf1_MHz"], rel=1e-7)
         fids = ds.fids
         assert fids.shape == (e["fids"], e["al"]) and fids.dtype == np.complex128
-        np.testing.assert_array_equal(fids[0, :4], [complex(*p) for p in e["first_points"]])
-        assert fids[-1, 100] == complex(*e["point_100_of_last_fid"])
+        # The independent reader gives the stored words; a Varian point is
+        # their conjugate, so that its spectrum stands the instrument's way round.
+        point = (lambda re, im: complex(re, -im)) if e["format"] == "Varian" else complex
+        np.testing.assert_array_equal(fids[0, :4], [point(*p) for p in e["first_points"]])
+        assert fids[-1, 100] == point(*e["point_100_of_last_fid"])
         assert np.abs(fids).sum() == pytest.approx(e["sum_abs"], rel=1e-6)
         # Made once, and not to be written into (a processed set is a new one).
         assert ds.fids is fids and not fids.flags.writeable
