@@ -407,6 +407,8 @@ int TRun::execute() {
     s.manualCutoff = true;
   }
   c.installCompiledProgram(std::move(ppg));
+  c.runsAreSaved = true;
+  c.overwriteAllowed = FO.overwrite;
   s.editorFileName = FO.program;
   FOut << "Compiled " << FO.program << "\n";
   if (!FLink->openUSBDevices()) return 1;
@@ -456,7 +458,7 @@ int TRun::finish(bool interrupted) {
     if (FView->messages == messagesBefore) FErr << "mirvale run: " << status.message << "\n";
     return 1;
   }
-  FOut << "Data: " << s.dataFilePath << "/" << s.dataFileName << ".sm2p and .sm2d (" << s.acqData->length_2D()
+  FOut << "Data: " << replaceExtension(FController->lastSavedDataFile(), ".sm2p") << " and .sm2d (" << s.acqData->length_2D()
        << " FIDs of " << s.acqData->al() << " points)\n";
   if (interrupted) return 130;
   // A run that ended without finishing (the device went away) is a failure.
@@ -510,15 +512,10 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     TMainController controller(view, link, dispatcher, *clock);
     tellCounters(view, controller, hooks);
     TJobQueue queue(controller, dispatcher, *clock);
-    // Every run keeps its folder: the file's "Automatic data save" saves
-    // at the end of the run, else we save as the Save command would. A
-    // data set found there already is kept (the run takes a fresh name).
+    // Every queued run saves its folder, whether or not the file asks for
+    // the automatic save; a data set found there already is kept (the run
+    // takes a fresh name).
     controller.runsAreSaved = true;
-    auto queueFinished = controller.jobFinished;
-    controller.jobFinished = [&] {
-      if (!controller.control(TControlId::automaticDataSaveCheckBox).checked) (void)controller.saveExperimentFolder();
-      if (queueFinished) queueFinished();
-    };
     for (const std::string& f : files) queue.addJob(f);
     queue.setIntervalSeconds(intervalS);
     gInterrupted = false;

@@ -10,6 +10,7 @@
 #include "common/iniFile.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "compiler/ppgCompiler.h"
 #include "experiment/mainController.h"
 
 namespace fs = std::filesystem;
@@ -180,7 +181,91 @@ void TMainController::loadExperimentButtonClick(const std::string& file) {
   if (!error.empty()) FView.showMessage(error);
 }
 
-TFileStatus TMainController::saveExperimentFolder() {
+namespace {
+
+// The files a data set of base name `name` may consist of: the pair, its
+// log and the companion files of the text and separate-channel modes.
+const char* const kDataSetExtensions[] = {".sm2p", ".sm2d", ".log", ".dat", ".bre", ".bim", ".real", ".imag", ".abs"};
+
+// A measurement lies there: its data file (a parameter file alone holds none).
+bool setExistsIn(const std::string& folder, const std::string& name) {
+  return fileExists(folder + "/" + name + ".sm2d");
+}
+
+// "stem_n.ext" for "stem.ext".
+std::string numbered(const std::string& fileName, unsigned n) {
+  const fs::path p(fileName);
+  return p.stem().string() + "_" + std::to_string(n) + p.extension().string();
+}
+
+bool sameBytes(const std::string& a, const std::string& b) {
+  auto x = readFileBytes(a);
+  auto y = readFileBytes(b);
+  return x && y && *x == *y;
+}
+
+// The program and the copies a saved experiment file of `folder` stands
+// for, by file name; empty when it cannot be read.
+std::vector<std::string> filesOfExperiment(const std::string& folder, const std::string& expName,
+                                           std::string* dataName) {
+  TIniFile ini;
+  if (!ini.loadFromFile(folder + "/" + expName)) return {};
+  if (dataName) *dataName = ini.readString("File", "Filename", "Untitled");
+  const std::string program = ini.readString("File", "PPGFilename", "Default");
+  std::vector<std::string> files = {program};
+  const std::string path = folder + "/" + program;
+  if (!fileExists(path)) return files;
+  TnmrPPG ppg(3, path);
+  if (ppg.loadFromFile(path) != 0) return files;
+  ppg.compile();
+  const std::string programFolder = sameFolder(folder);
+  if (!ppg.gateDefFileName.empty() && sameFolder(ppg.gateDefFileDir) == programFolder)
+    files.push_back(ppg.gateDefFileName);
+  for (const std::string& imported : ppg.importFileNames)
+    if (sameFolder(directoryOf(imported)) == programFolder) files.push_back(fileNameOf(imported));
+  return files;
+}
+
+// The files of the set `name` in `folder` that a new set writing `written`
+// does not replace: its data files, the experiment files that name it, and
+// their programs and copies unless another experiment file of the folder
+// still uses them.
+std::vector<std::string> leftOfOldSet(const std::string& folder, const std::string& name,
+                                      const std::vector<std::string>& written) {
+  auto isWritten = [&](const std::string& f) { return std::find(written.begin(), written.end(), f) != written.end(); };
+  std::vector<std::string> gone;
+  for (const char* ext : kDataSetExtensions)
+    if (fileExists(folder + "/" + name + ext) && !isWritten(name + ext)) gone.push_back(name + ext);
+  std::vector<std::string> candidates, kept;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string f = it->path().filename().string();
+    if (!it->is_regular_file(ec) || !equalsNoCase(it->path().extension().string(), ".exp")) continue;
+    std::string dataName;
+    std::vector<std::string> files = filesOfExperiment(folder, f, &dataName);
+    if (dataName == name && !isWritten(f)) {
+      gone.push_back(f);
+      candidates.insert(candidates.end(), files.begin(), files.end());
+    } else if (!isWritten(f)) {
+      kept.insert(kept.end(), files.begin(), files.end());
+    }
+  }
+  for (const std::string& f : candidates) {
+    if (isWritten(f) || std::find(kept.begin(), kept.end(), f) != kept.end()) continue;
+    if (std::find(gone.begin(), gone.end(), f) != gone.end() || !fileExists(folder + "/" + f)) continue;
+    gone.push_back(f);
+  }
+  return gone;
+}
+
+}  // namespace
+
+TFileStatus TMainController::saveExperimentFolder() { return writeExperimentFolder(0); }
+
+// landing: 0 decides itself where the set lands on a data set it may not
+// replace (asks where somebody can answer, else takes fresh names); 1
+// replaces it; 2 takes fresh names.
+TFileStatus TMainController::writeExperimentFolder(int landing) {
   auto refuse = [this](TFileStatus s) {
     FView.showMessage(s.message);
     return s;
@@ -189,29 +274,95 @@ TFileStatus TMainController::saveExperimentFolder() {
   // first file is written, so a refused save leaves the folder as it was.
   TExperimentRecord record;
   if (auto s = captureExperiment(record); !s) return refuse(s);
-  std::string experimentText;
-  if (auto s = experimentFileText(record, experimentText); !s) return refuse(s);
   const TnmrPPG& ppg = *FState.ppg;
   auto source = readFileBytes(ppg.ppgFileName);
   if (!source) return refuse(TFileStatus::failure("Cannot read the pulse program \"" + ppg.ppgFileName + "\"."));
   const std::string editor = FState.editorFileName.empty() ? ppg.ppgFileName : FState.editorFileName;
 
   std::string target = withoutTrailingSeparator(FState.dataFilePath);
-  if (control(TControlId::createSubdirectoryCheckBox).checked) target = nextFreeSubdirectory(target);
+  const bool subDirectory = control(TControlId::createSubdirectoryCheckBox).checked;
+  if (subDirectory) target = nextFreeSubdirectory(target);
+
+  const std::string programFolder = sameFolder(ppg.ppgFilePath);
+  std::vector<std::string> copies;
+  if (!ppg.gateDefFileName.empty() && sameFolder(ppg.gateDefFileDir) == programFolder)
+    copies.push_back(ppg.gateDefFileDir + ppg.gateDefFileName);
+  for (const std::string& imported : ppg.importFileNames)
+    if (sameFolder(directoryOf(imported)) == programFolder) copies.push_back(imported);
 
   // The whole set or nothing: the files are written aside and replace the
   // old ones only once every one of them is complete.
   std::string error;
-  TFolderSave save(target);
+  auto save = std::make_unique<TFolderSave>(target, FRunLock.get());
   auto failed = [&](const std::string& why) {
-    save.abandon();
+    save->abandon();
+    releaseDataFolder();
     return refuse(TFileStatus::failure("The experiment was not saved into \"" + target + "\": " + why));
   };
-  if (!save.begin(&error)) return failed(error);
-  const std::string dir = save.stagingDir();
-  // A queued run that found its data set taken keeps the earlier one; the
-  // experiment file still names the experiment's own data set.
-  const std::string dataName = FState.freshDataFileName.empty() ? FState.dataFileName : FState.freshDataFileName;
+  if (!save->begin(&error)) return failed(error);
+
+  // Where the set lands is decided now, after the folder was put in order:
+  // a data set that appeared during the run (another program's, or one an
+  // interrupted save had completed) is never replaced unasked.
+  std::string dataName = FState.dataFileName;
+  std::string sourceName = fileNameOf(ppg.ppgFileName);
+  std::string expName = replaceExtension(fileNameOf(editor), ".exp");
+  bool fresh = !FState.freshDataFileName.empty();
+  if (!subDirectory && !fresh && setExistsIn(target, dataName) &&
+      FReplaceApproved != target + "/" + dataName + ".sm2d" && landing != 1) {
+    if (landing == 0 && !runsAreSaved && !FState.jobRunning) {
+      save->abandon();
+      FView.ask(target + "/" + dataName + ".sm2d appeared while the run measured. Overwrite?",
+                guarded([this](bool yes) { (void)writeExperimentFolder(yes ? 1 : 2); }));
+      return TFileStatus::success();
+    }
+    fresh = true;
+  }
+  bool copiesShared = true;
+  if (fresh) {
+    // A fresh name for every file of the set, so the kept set keeps its
+    // program and experiment file too; copies equal to the kept ones are
+    // shared.
+    unsigned n = 1;
+    auto taken = [&](unsigned k) {
+      const std::string name = target + "/" + FState.dataFileName + "_" + std::to_string(k);
+      if (fileExists(name + ".sm2d") || fileExists(name + ".sm2p")) return true;
+      return fileExists(target + "/" + numbered(sourceName, k)) || fileExists(target + "/" + numbered(expName, k));
+    };
+    while (taken(n)) ++n;
+    const std::string freshName = FState.dataFileName + "_" + std::to_string(n);
+    if (freshName != FState.freshDataFileName)
+      logInfo("The data set \"" + FState.dataFileName + "\" exists already in " + target +
+              "; this run's data are saved as \"" + freshName + "\".");
+    FState.freshDataFileName = freshName;
+    dataName = freshName;
+    sourceName = numbered(sourceName, n);
+    expName = numbered(expName, n);
+    for (const std::string& from : copies) {
+      const std::string there = target + "/" + fileNameOf(from);
+      if (fileExists(there) && !sameBytes(from, there)) copiesShared = false;
+    }
+    if (!copiesShared) {
+      // A copy of the same name but other content belongs to the kept set:
+      // this set goes into a folder of its own, under its own names.
+      std::string folder = target + "/" + freshName;
+      for (unsigned k = 1; fs::exists(folder); ++k) folder = target + "/" + freshName + "_" + std::to_string(k);
+      logInfo("Its files differ from the kept set's; the whole set is saved in " + folder + ".");
+      save = std::make_unique<TFolderSave>(folder, nullptr);
+      target = folder;
+      dataName = FState.dataFileName;
+      sourceName = fileNameOf(ppg.ppgFileName);
+      expName = replaceExtension(fileNameOf(editor), ".exp");
+      if (!save->begin(&error)) return failed(error);
+    }
+  }
+  record.fileName = dataName;
+  record.ppgFileName = sourceName;
+  std::string experimentText;
+  if (auto s = experimentFileText(record, experimentText); !s) return failed(s.message);
+
+  const std::string dir = save->stagingDir();
+  std::vector<std::string> written = {sourceName, expName};
   std::string savedAt;
   if (FState.dataAcquired && FState.acqData->length_2D() > 0) {
     TAcquisitionSave what;
@@ -223,32 +374,38 @@ TFileStatus TMainController::saveExperimentFolder() {
     what.later = [this](std::int64_t ms, std::function<void()> step) {
       FDispatcher.postAfter(ms, guarded(std::move(step)));
     };
-    if (!save.step(&error)) return failed(error);
+    if (!save->step(&error)) return failed(error);
     if (auto s = saveAcquisitionData(*FState.acqData, what, nullptr); !s) return failed(s.message);
     noteTime();
     savedAt = savedAtLine(dataName, FState.timeStamp);
     std::vector<std::string> log = pane(TPaneId::infoMemo2);
     log.push_back(savedAt);
-    if (!save.step(&error) || !writeTextLines(dir + dataName + ".log", log, &error)) return failed(error);
+    if (!save->step(&error) || !writeTextLines(dir + dataName + ".log", log, &error)) return failed(error);
   }
-  const std::string sourceName = fileNameOf(ppg.ppgFileName);
-  if (!save.step(&error) ||
+  if (!save->step(&error) ||
       !writeFileAtomic(dir + sourceName, updatedSourceText(*source, ppg.ppgLines, ppg.Variables), &error))
     return failed(error);
-  if (!save.step(&error) || !writeFileAtomic(dir + replaceExtension(fileNameOf(editor), ".exp"), experimentText, &error))
-    return failed(error);
+  if (!save->step(&error) || !writeFileAtomic(dir + expName, experimentText, &error)) return failed(error);
 
-  const std::string programFolder = sameFolder(ppg.ppgFilePath);
-  std::vector<std::string> copies;
-  if (!ppg.gateDefFileName.empty() && sameFolder(ppg.gateDefFileDir) == programFolder)
-    copies.push_back(ppg.gateDefFileDir + ppg.gateDefFileName);
-  for (const std::string& imported : ppg.importFileNames)
-    if (sameFolder(directoryOf(imported)) == programFolder) copies.push_back(imported);
   for (const std::string& from : copies) {
-    if (!save.step(&error)) return failed(error);
+    if (fresh && copiesShared && fileExists(target + "/" + fileNameOf(from))) continue;
+    if (!save->step(&error)) return failed(error);
     if (auto s = copyInto(from, dir); !s) return failed(s.message);
   }
-  if (!save.commit(&error)) return failed(error);
+  for (const std::string& from : copies) written.push_back(fileNameOf(from));
+  std::error_code ec;
+  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
+    written.push_back(it->path().filename().string());
+  // Replacing a set replaces all of it: what the old set had and the new
+  // one does not write goes in the same step.
+  if (!fresh && !subDirectory && !savedAt.empty())
+    for (const std::string& f : leftOfOldSet(target, dataName, written)) save->removeWithOldSet(f);
+  if (!save->commit(&error)) return failed(error);
+  save.reset();
+  FRunUnsaved = false;
+  FReplaceApproved = target + "/" + dataName + ".sm2d";
+  FLastSaved = FReplaceApproved;
+  releaseDataFolder();
   if (!savedAt.empty()) logInfo(savedAt);
   // The editor now shows the saved copy, so further edits go to the folder.
   // Edits not yet saved stay in the editor with the file they belong to.
@@ -302,7 +459,7 @@ std::string TMainController::loadExperiment(const std::string& file) {
   // so what loads is one whole set.
   std::string recoveryError;
   std::error_code ec;
-  if (fs::is_directory(folder, ec) && !TFolderSave::recover(folder, &recoveryError)) return recoveryError;
+  if (fs::is_directory(folder, ec) && !TFolderSave::settleForReading(folder, &recoveryError)) return recoveryError;
   if (auto s = readExperimentFile(file, r); !s) return s.message;
 
   setChecked(TControlId::automaticDataSaveCheckBox, r.automaticDataSave);

@@ -17,6 +17,7 @@
 
 #include "common/clock.h"
 #include "common/dispatcher.h"
+#include "common/folderLock.h"
 #include "common/stepQueue.h"
 #include "experiment/appState.h"
 #include "experiment/controls.h"
@@ -300,6 +301,18 @@ class TMainController {
   // The command line saves every run: the checks of the automatic save
   // apply whether or not it is checked.
   bool runsAreSaved = false;
+  // mirvale run --overwrite: a data set in the data folder may be replaced,
+  // also one that appears there while the run measures.
+  bool overwriteAllowed = false;
+  // True from the start of a run until its data have been saved.
+  bool runDataUnsaved() const { return FRunUnsaved; }
+  // The run's hold on its data folder: taken by the checks before a run
+  // that will be saved, kept to the end of its save.
+  bool holdsDataFolder() const { return FRunLock != nullptr; }
+  void releaseDataFolder();
+  // The data file (.sm2d) of the last set saved: where it landed, which
+  // can be a fresh name.
+  const std::string& lastSavedDataFile() const { return FLastSaved; }
   // For the job queue, which acts on the window only through these.
   void logInformation(const std::string& line) { logInfo(line); }
   // Empties the information log (a compile starts it afresh).
@@ -426,6 +439,23 @@ class TMainController {
   // The point of the last click on the acquisition plot: the read-out's
   // distance is measured from it.
   std::uint32_t FLastClickPoint = 0;
+  // The lock on the data folder of the run under way (see holdsDataFolder),
+  // and whether the check made that folder (an empty one goes again when a
+  // run that saved nothing lets go).
+  std::unique_ptr<TFolderLock> FRunLock;
+  bool FRunLockMadeFolder = false;
+  bool FRunUnsaved = false;
+  // The data file (.sm2d) a save may replace: the one the operator agreed
+  // to replace, --overwrite's, or the one this run saved itself. Any other
+  // data set found where the save lands is kept.
+  std::string FReplaceApproved;
+  std::string FLastSaved;
+  // Takes the lock of the data folder for a run that will be saved; false
+  // with the reason shown when another writer holds it.
+  bool lockDataFolder();
+  // The experiment folder written with the data set `dataName` replacing a
+  // set of that name (replace) or not; see saveExperimentFolder.
+  TFileStatus writeExperimentFolder(int landing);
   int FArrayVariable = -1;           // table index chosen in variableComboBox
   std::vector<int> FComboVariables;  // table index of each combo item
 };

@@ -130,17 +130,52 @@ bool TMainController::dataTargetReady() {
   return false;
 }
 
+bool TMainController::lockDataFolder() {
+  const std::string folder = FState.dataFilePath;
+  if (FRunLock && FRunLock->covers(folder)) return true;
+  releaseDataFolder();
+  std::error_code ec;
+  const bool existed = fs::is_directory(folder, ec);
+  if (!existed) fs::create_directories(folder, ec);
+  std::string why;
+  if (!ec) FRunLock = TFolderLock::acquire(folder, &why);
+  if (ec) why = "Cannot create the data folder \"" + folder + "\": " + ec.message();
+  if (!FRunLock) {
+    if (!existed) fs::remove(folder, ec);
+    FView.showMessage("The run does not start: " + why);
+    return false;
+  }
+  FRunLockMadeFolder = !existed;
+  return true;
+}
+
+void TMainController::releaseDataFolder() {
+  if (!FRunLock) return;
+  const std::string folder = FRunLock->folder();
+  FRunLock.reset();
+  // A folder the check made for a run that saved nothing goes again
+  // (only when it is still empty).
+  std::error_code ec;
+  if (FRunLockMadeFolder && fs::is_empty(folder, ec)) fs::remove(folder, ec);
+  FRunLockMadeFolder = false;
+}
+
 bool TMainController::readyForRun(std::function<void()> go) {
   if (const std::string problem = runSettingsProblem(); !problem.empty()) {
     FView.showMessage("The run does not start: " + problem);
     return false;
   }
   FState.freshDataFileName.clear();
-  if (!control(TControlId::automaticDataSaveCheckBox).checked && !runsAreSaved) {
+  FReplaceApproved.clear();
+  if (!control(TControlId::automaticDataSaveCheckBox).checked && !runsAreSaved && !FState.jobRunning) {
+    releaseDataFolder();
     go();
     return true;
   }
-  if (dataSetExists()) {
+  // One writer per folder, from here to the end of the save.
+  if (!dataTargetReady() || !lockDataFolder()) return false;
+  if (overwriteAllowed) FReplaceApproved = dataFileToWrite();
+  if (dataSetExists() && !overwriteAllowed) {
     // Nobody can answer for a queue: its run keeps the earlier data.
     if (FState.jobRunning) {
       takeFreshDataFileName();
@@ -148,13 +183,14 @@ bool TMainController::readyForRun(std::function<void()> go) {
       // Nothing has changed yet; the run goes on in the answer, if Yes.
       auto decided = std::make_shared<int>(-1);
       FView.ask(FState.dataFilePath + " already exists. Overwrite?", guarded([this, decided, go](bool yes) {
+                  if (yes) FReplaceApproved = dataFileToWrite();
                   *decided = yes && dataTargetReady() ? 1 : 0;
-                  if (*decided == 1) go();
+                  if (*decided == 1) return go();
+                  releaseDataFolder();
                 }));
       return *decided != 0;
     }
   }
-  if (!dataTargetReady()) return false;
   go();
   return true;
 }

@@ -130,6 +130,7 @@ void TMainController::beginRun() {
   const std::uint64_t run = ++FRunSerial;
   // From here the run can be stopped, also while it is still starting.
   FRunActive = true;
+  FRunUnsaved = true;
   FState.stopRequested = false;
   setCaption(TControlId::runStopButton, "Stop");
   // The log of this run begins here, so that the clean-up's report of what
@@ -430,8 +431,14 @@ void TMainController::afterSequence() {
     noteTime();
     FView.showPage(TPageId::informationPage);
     logInfo("Sequence FINISHED at " + logTimeText(FState.timeStamp) + ".");
-    if (!FState.stopRequested && control(TControlId::automaticDataSaveCheckBox).checked && saveExperiment)
+    // A queued job is always saved: nobody is there to press Save before
+    // the next job's run replaces its data.
+    const bool save = control(TControlId::automaticDataSaveCheckBox).checked || FState.jobRunning;
+    if (!FState.stopRequested && save && saveExperiment) {
       saveExperiment();
+    } else if (!runsAreSaved) {
+      releaseDataFolder();
+    }
     FState.running = false;
     FRunActive = false;
     setCaption(TControlId::runStopButton, "Run");
@@ -475,6 +482,9 @@ void TMainController::stopRun() {
     FView.showPage(TPageId::informationPage);
     logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
             ".");
+    // The command line saves what a stopped run acquired; in the window
+    // the operator decides with Save.
+    if (!runsAreSaved) releaseDataFolder();
   });
 }
 

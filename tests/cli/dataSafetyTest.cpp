@@ -84,12 +84,20 @@ class DataSafety : public test::TRunFolderTest {
     ::waitpid(pid, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  // Every file of a folder with its bytes.
+  // Every file of a folder with its bytes; the lock file a killed writer
+  // leaves behind (free again) is no part of a set.
   std::map<std::string, std::string> snapshot(const fs::path& folder) {
     std::map<std::string, std::string> files;
     for (const auto& e : fs::directory_iterator(folder))
-      files[e.path().filename().string()] = e.is_directory() ? "(folder)" : read(e.path());
+      if (e.path().filename() != kFolderLockName)
+        files[e.path().filename().string()] = e.is_directory() ? "(folder)" : read(e.path());
     return files;
+  }
+  // The staging folder a save left in `folder`, or an empty path.
+  static fs::path stagingIn(const fs::path& folder) {
+    for (const auto& e : fs::directory_iterator(folder))
+      if (TFolderSave::isStagingName(e.path().filename().string())) return e.path();
+    return {};
   }
 };
 
@@ -196,9 +204,10 @@ TEST_F(DataSafety, SaveKilledAtAnyMomentLeavesOneWholeSet) {
     }
     ++killed;
     // Until the set is marked complete, the old files are all there is.
-    if (!fs::exists(work / ".mirvale-saving" / ".complete")) {
+    const fs::path staging = stagingIn(work);
+    if (staging.empty() || !fs::exists(staging / ".complete")) {
       auto visible = snapshot(work);
-      visible.erase(".mirvale-saving");
+      if (!staging.empty()) visible.erase(staging.filename().string());
       EXPECT_EQ(visible, before) << "killed at step " << k;
     }
     // The next save or load puts the folder in order.
@@ -266,8 +275,8 @@ TEST_F(DataSafety, FailedSaveLeavesTheOldSet) {
     if (status == 0) break;  // beyond the last step
     ASSERT_EQ(status, 1) << k;
     ++failed;
-    if (fs::exists(work / ".mirvale-saving")) {
-      ASSERT_TRUE(fs::exists(work / ".mirvale-saving" / ".complete")) << "an unfinished save was left at step " << k;
+    if (const fs::path staging = stagingIn(work); !staging.empty()) {
+      ASSERT_TRUE(fs::exists(staging / ".complete")) << "an unfinished save was left at step " << k;
       ASSERT_TRUE(TFolderSave::recover(work.string()));
       auto now = snapshot(work);
       EXPECT_EQ(now.size(), before.size()) << k;
