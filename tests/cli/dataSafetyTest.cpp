@@ -322,6 +322,9 @@ TEST_F(DataSafety, RerunsNeverReplaceDataUnasked) {
   EXPECT_TRUE(fs::exists(dir / "exp1" / "sample_1.sm2p"));
   EXPECT_TRUE(fs::exists(dir / "exp1" / "sample_1.log"));
   EXPECT_THAT(read(exp), HasSubstr("Filename=sample\r\n"));
+  // The kept set keeps its program too; the fresh set has its own.
+  EXPECT_THAT(read(dir / "exp1" / "shared_1.exp"), HasSubstr("Filename=sample_1\r\nPPGFilename=shared_1.ppg\r\n"));
+  EXPECT_TRUE(fs::exists(dir / "exp1" / "shared_1.ppg"));
 }
 
 // What the window would never let through is refused from the command line
@@ -357,6 +360,108 @@ TEST_F(DataSafety, SettingsTheWindowRefusesAreRefused) {
     EXPECT_EQ(r.out.find("Sequence started"), std::string::npos) << k.said;
     EXPECT_FALSE(fs::exists(dir / "other")) << k.said;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Output of a child process, through a pipe.
+struct TChildOutput {
+  int fds[2];
+  TChildOutput() { EXPECT_EQ(::pipe(fds), 0); }
+  std::string collect() {
+    ::close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    return text;
+  }
+};
+
+// Two runs into one folder: while the first one saves (held at its first
+// step), the second is refused before it measures, naming the folder and
+// the first one's process; the first one's save then goes through whole.
+TEST_F(DataSafety, ASecondWriterOfAFolderIsRefusedBeforeItMeasures) {
+  const fs::path data = dir / "w" / "set";
+  int held[2], release[2];
+  ASSERT_EQ(::pipe(held), 0);
+  ASSERT_EQ(::pipe(release), 0);
+  const pid_t first = ::fork();
+  if (first == 0) {
+    setSaveStepHook([&](int step) {
+      if (step != 1) return true;
+      (void)!::write(held[1], "h", 1);
+      char c;
+      (void)!::read(release[0], &c, 1);
+      return true;
+    });
+    ::_exit(runProgram("shared.ppg", "w/set").status);
+  }
+  char c = 0;
+  ASSERT_EQ(::read(held[0], &c, 1), 1);
+  TChildOutput said;
+  const int second = inChild([&] {
+    TRun r = runProgram("shared.ppg", "w/set", {"--overwrite"});
+    const std::string text = r.all();
+    (void)!::write(said.fds[1], text.data(), text.size());
+    return r.status;
+  });
+  const std::string text = said.collect();
+  EXPECT_EQ(second, 1);
+  EXPECT_THAT(text, HasSubstr("The data folder \"" + data.string() + "\" is in use by another run or save (process " +
+                              std::to_string(first) + ")."));
+  EXPECT_EQ(text.find("Sequence started"), std::string::npos) << text;
+  (void)!::write(release[1], "r", 1);
+  int status = 0;
+  ::waitpid(first, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const auto files = snapshot(data);
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : files) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"gates.ini", "set.log", "set.sm2d", "set.sm2p", "shared.exp", "shared.ppg"}));
+}
+
+// A data set that lands in the folder after the run's check (here one an
+// interrupted save had marked complete, which the save's recovery puts in
+// place) is kept: the run's set takes fresh names for all of its files.
+TEST_F(DataSafety, ASetThatAppearedDuringTheRunIsKept) {
+  const fs::path data = dir / "w" / "set";
+  const fs::path staged = data / ".mirvale-saving.999999.1";
+  fs::create_directories(staged);
+  write("w/set/.mirvale-saving.999999.1/set.sm2d", "kept data");
+  write("w/set/.mirvale-saving.999999.1/set.sm2p", "point=1\r\n");
+  write("w/set/.mirvale-saving.999999.1/shared.ppg", "kept program");
+  write("w/set/.mirvale-saving.999999.1/.complete", "");
+  TRun r = runProgram("shared.ppg", "w/set", {"--set", "P1=7.5u"});
+  ASSERT_EQ(r.status, 0) << r.all();
+  EXPECT_THAT(r.out, HasSubstr("The data set \"set\" exists already in " + data.string() +
+                               "; this run's data are saved as \"set_1\"."));
+  EXPECT_THAT(r.out, HasSubstr("Data: " + (data / "set_1.sm2p").string()));
+  EXPECT_EQ(read(data / "set.sm2d"), "kept data");
+  EXPECT_EQ(read(data / "shared.ppg"), "kept program");
+  EXPECT_THAT(read(data / "shared_1.ppg"), HasSubstr("time P1 = 7.5u"));
+  const std::string exp = read(data / "shared_1.exp");
+  EXPECT_THAT(exp, HasSubstr("Filename=set_1\r\n"));
+  EXPECT_THAT(exp, HasSubstr("PPGFilename=shared_1.ppg\r\n"));
+  EXPECT_TRUE(fs::exists(data / "set_1.sm2d"));
+  EXPECT_TRUE(fs::exists(data / "set_1.log"));
+  EXPECT_FALSE(fs::exists(data / "shared.exp"));
+}
+
+// --overwrite replaces the whole set: the old text data file, and the
+// experiment file and program of an earlier run of another program, go in
+// the same step; the gate file the new program uses stays.
+TEST_F(DataSafety, OverwriteReplacesTheWholeSet) {
+  write("other.ppg", std::string(kSharedLines));
+  ASSERT_EQ(runProgram("shared.ppg", "w/set", {"--text"}).status, 0);
+  ASSERT_TRUE(fs::exists(dir / "w" / "set" / "set.dat"));
+  TRun r = runProgram("other.ppg", "w/set", {"--overwrite"});
+  ASSERT_EQ(r.status, 0) << r.all();
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot(dir / "w" / "set")) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"gates.ini", "other.exp", "other.ppg", "set.log", "set.sm2d", "set.sm2p"}));
 }
 
 }  // namespace
