@@ -866,7 +866,7 @@ void TnmrPPG::compileChannel(int c) {
   nextLine();
   appendShapeTables(c);
   statementLoop();
-  if (erra) return;
+  if (erra || loopLeftOpen()) return;
 
   for (int k = 0; k < asyncPPGList.length(); ++k) {
     TAsyncPPG& seq = asyncPPGList.asyncPPG[static_cast<size_t>(k)];
@@ -880,9 +880,12 @@ void TnmrPPG::compileChannel(int c) {
     EndOfFile = false;
     imported = false;
     asyncQ = true;
+    lp[1] = lp[2] = false;
     nextLine();
     statementLoop();
-    if (erra) {
+    // A loop opens and closes within one sequence: one left open would
+    // never end, as the sequence jumps back or waits at its end.
+    if (erra || loopLeftOpen()) {
       asyncQ = false;
       return;
     }
@@ -901,13 +904,17 @@ void TnmrPPG::compileChannel(int c) {
     asyncQ = false;
   }
   asyncPPGList.itemIndex = -1;
+}
+
+bool TnmrPPG::loopLeftOpen() {
   for (int unit = 1; unit <= 2; ++unit)
     if (lp[unit]) {
       // Named at the LOOP that was left open, where the user has to look.
       err_str = std::to_string(unit);
       reportErrorAt(22, FLoopStart[unit]);
-      return;
+      return true;
     }
+  return false;
 }
 
 }  // namespace mirvale

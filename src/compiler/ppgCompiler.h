@@ -245,6 +245,8 @@ class TnmrPPG {
   void applyDefaults();
   void compileChannel(int c);
   void statementLoop();
+  // Error 22 for a loop still open at the end of a sequence.
+  bool loopLeftOpen();
 
   // Preamble commands.
   bool readAssignedText(int noEquals, int noSemicolon, std::string& text);
@@ -256,6 +258,7 @@ class TnmrPPG {
   void cmdTableDeclaration(const std::string& word);
   void cmdAcqPhase();
   std::string readCaption(bool& present);
+  bool endOfDeclaration(bool afterCaption);
 
   // Statements.
   void statement();

@@ -141,7 +141,7 @@ void TnmrPPG::cmdClk() {
 
 // The caption in parentheses after a value, as written (letter case kept).
 std::string TnmrPPG::readCaption(bool& present) {
-  skipTo("(;");
+  skipBlanks();
   present = false;
   std::string caption;
   if (ch != '(' || EndOfFile) return caption;
@@ -156,6 +156,18 @@ std::string TnmrPPG::readCaption(bool& present) {
     reportError(0);
   }
   return caption;
+}
+
+// After a declaration's value and caption only blanks and comments may
+// stand before its ";": anything else means the value did not read whole,
+// or a missing ";" would let the declaration swallow the next one.
+bool TnmrPPG::endOfDeclaration(bool afterCaption) {
+  if (afterCaption && !EndOfFile) nextChar();
+  skipBlanks();
+  if (ch == ';' && !EndOfFile) return true;
+  err_str = ";";
+  reportStatementError(0);
+  return false;
 }
 
 void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
@@ -179,7 +191,7 @@ void TnmrPPG::cmdDeclaration(const std::string& word, int declarationLine) {
   std::string caption = readCaption(hasCaption);
   if (erra) return;
   if (!hasCaption) caption = isTime ? "No caption" : "";
-  skipTo(";");
+  if (!endOfDeclaration(hasCaption)) return;
 
   err_str = name;
   bool reserved = false;
@@ -244,8 +256,7 @@ void TnmrPPG::cmdAux(int declarationLine) {
     endValueSpan(span);
     bool hasCaption = false;
     readCaption(hasCaption);
-    if (erra) return;
-    skipTo(";");
+    if (erra || !endOfDeclaration(hasCaption)) return;
     if (v) {
       v->declarationPosition = declarationLine;
       v->valueSpan = span;

@@ -175,6 +175,12 @@ TEST(Async, StatementErrors) {
        "The command \"sync\" is not allowed in an asynchronous sequence"},
       {asyncProgram("", "sync(2)\n", "\n{ a comment }\nasync(2;seq)\ndelay(1)\ncontinue\n"), 11, 150,
        "Unit of time (n, u, m, or s) is missing!"},
+      // A loop opens and closes inside one sequence, and one left open is
+      // named at its own line.
+      {asyncProgram("", "sync(2)\n", "async(2;seq)\ndelay(1u)\nloop(1; 5)\npulse(3u; RX)\ncontinue\n"), 10, 22,
+       "Loop counter 1 is not closed."},
+      {asyncProgram("", "sync(2)\n", "async(2;seq)\nloop(1; 5)\ncontinue\n\nasync(2;other)\nendlp(1)\ncontinue\n"), 9,
+       22, "Loop counter 1 is not closed."},
       // A second block may follow after a separating line; its errors name
       // their own source lines.
       {asyncProgram("", "sync(2)\n", seq + "\nasync(3;other)\ndelay(1u)\npulse(1u; RX)\ncontinue\n"), 14, 211,

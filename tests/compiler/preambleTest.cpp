@@ -190,6 +190,15 @@ TEST(Preamble, ErrorReports) {
       {"foo = 1;", 2, 66, "Invalid command: FOO"},
       {"\ttime T1 = 1u;", 2, 6, "Invalid character: \t"},
       {"time T1 = 1u; %", 2, 6, "Invalid character: %"},
+      // A declaration whose ";" is missing does not take the next one in:
+      // its value must read whole, up to its caption and ";".
+      {"aux PD = 2s\naux NA = 64;", 2, 0, "Cannot find ;."},
+      {"time T1 = 5u\naux NA = 64;", 2, 0, "Cannot find ;."},
+      {"aux NA = 64\ntime T1 = 5u;", 2, 0, "Cannot find ;."},
+      {"loop N1 = 4 (count)\naux NA = 64;", 2, 0, "Cannot find ;."},
+      {"aux NA = 64x;", 2, 0, "Cannot find ;."},
+      {"time T1 = 5u (wait) later;", 2, 0, "Cannot find ;."},
+      {"amp A = 50 {no end}\ntime T1 = 5u;", 2, 0, "Cannot find ;."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.preamble);
