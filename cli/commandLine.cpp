@@ -3,6 +3,10 @@
 #include <cctype>
 #include <sstream>
 
+#include "common/numberText.h"
+#include "gpib/gpibDrivers.h"
+#include "link/usbDrivers.h"
+
 namespace mirvale {
 
 namespace {
@@ -124,7 +128,12 @@ TCommandSyntax commandSyntax(TCommandFunction command) {
 
 std::unique_ptr<CLI::App> newCommandParser(const std::string& name, const std::string& summary,
                                            const std::vector<std::string>& usage) {
-  auto app = std::make_unique<CLI::App>(summary, "mirvale " + name);
+  return newProgramParser("mirvale " + name, summary, usage);
+}
+
+std::unique_ptr<CLI::App> newProgramParser(const std::string& program, const std::string& summary,
+                                           const std::vector<std::string>& usage) {
+  auto app = std::make_unique<CLI::App>(summary, program);
   app->formatter(std::make_shared<TSynopsisFormatter>(usage));
   app->set_help_flag("-h,--help", "Shows this help and exits");
   app->allow_extras();
@@ -153,6 +162,19 @@ int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::o
     }
     return 0;
   }
+  bool help = false;
+  const std::string why = parseArguments(app, args, help, extras);
+  if (help) {
+    out << app.help();
+    return 0;
+  }
+  if (!why.empty()) return usageError(err, command, why);
+  return -1;
+}
+
+std::string parseArguments(CLI::App& app, const std::vector<std::string>& args, bool& help,
+                           std::vector<std::string>* extras) {
+  help = false;
   // Arguments are named by their meaning alone.
   for (CLI::Option* option : app.get_options())
     if (option->get_positional()) option->type_name("");
@@ -161,18 +183,17 @@ int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::o
     std::vector<std::string> reversed(args.rbegin(), args.rend());
     app.parse(reversed);
   } catch (const CLI::CallForHelp&) {
-    out << app.help();
-    return 0;
+    help = true;
+    return "";
   } catch (const CLI::ArgumentMismatch& e) {
     // "--fid: 1 required K missing": the option named, with what it takes.
     const std::string what = e.what();
     const std::string name = what.substr(0, what.find(':'));
     const CLI::Option* option = app.get_option_no_throw(name);
-    if (option && !option->get_type_name().empty())
-      return usageError(err, command, name + " takes a value (" + option->get_type_name() + ")");
-    return usageError(err, command, what);
+    if (option && !option->get_type_name().empty()) return name + " takes a value (" + option->get_type_name() + ")";
+    return what;
   } catch (const CLI::ParseError& e) {
-    return usageError(err, command, e.what());
+    return e.what();
   }
   bool afterSeparator = false;
   for (const std::string& a : app.remaining()) {
@@ -180,11 +201,11 @@ int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::o
       afterSeparator = true;
       continue;
     }
-    if (!afterSeparator && looksLikeOption(a)) return usageError(err, command, "unknown option \"" + a + "\"");
-    if (!extras) return usageError(err, command, "unexpected argument \"" + a + "\"");
+    if (!afterSeparator && looksLikeOption(a)) return "unknown option \"" + a + "\"";
+    if (!extras) return "unexpected argument \"" + a + "\"";
     extras->push_back(a);
   }
-  return -1;
+  return "";
 }
 
 namespace {
@@ -206,6 +227,51 @@ CLI::Option* addRepeated(CLI::App& app, const std::string& name, std::vector<std
       ->type_name(typeName)
       ->allow_extra_args(false)
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
+}
+
+std::string deviceHelp(const std::string& defaultText) {
+  return "USB backend: " + usbBackendDescriptions() + " (default: " + defaultText + ")";
+}
+
+std::string simConfigHelp(const std::string& defaultText) {
+  return "Settings file of the virtual spectrometer (default: " + defaultText + ")";
+}
+
+void addDeviceOptions(CLI::App& app, TLinkOptionText& text, const std::string& deviceDefault,
+                      const std::string& simConfigDefault) {
+  app.add_option("--device", text.device, deviceDefault.empty() ? deviceHelp() : deviceHelp(deviceDefault))
+      ->type_name("NAME");
+  app.add_option("--sim-config", text.simConfig,
+                 simConfigDefault.empty() ? simConfigHelp() : simConfigHelp(simConfigDefault))
+      ->type_name("FILE");
+}
+
+void addSpeedOption(CLI::App& app, TLinkOptionText& text, const std::string& meaning, const std::string& defaultText) {
+  addValue(app, "--speed", text.speed, meaning, "X", defaultText);
+}
+
+void addGpibDeviceOption(CLI::App& app, TLinkOptionText& text, const std::string& defaultText) {
+  addValue(app, "--gpib-device", text.gpibDevice, "GPIB backend: " + gpibBackendDescriptions(), "NAME", defaultText);
+}
+
+std::string takeLinkOptions(const CLI::App& app, const TLinkOptionText& text, const TLinkOptionTargets& into) {
+  auto given = [&](const char* name, const std::string& value, std::string* target) -> std::string {
+    if (!target || app.count(name) == 0) return "";
+    if (value.empty()) return std::string(name) + " takes a value";
+    *target = value;
+    return "";
+  };
+  if (std::string why = given("--device", text.device, into.device); !why.empty()) return why;
+  if (std::string why = given("--sim-config", text.simConfig, into.simConfig); !why.empty()) return why;
+  if (into.speed && app.count("--speed")) {
+    const auto x = parseNumber(text.speed);
+    if (!x || *x < 0) return "--speed takes a factor (0: as fast as the host goes)";
+    *into.speed = *x;
+  }
+  if (std::string why = given("--gpib-device", text.gpibDevice, into.gpibDevice); !why.empty()) return why;
+  if (into.gpibDevice && app.count("--gpib-device") && !isGPIBBackend(text.gpibDevice))
+    return unknownGPIBDevice(text.gpibDevice);
+  return "";
 }
 
 }  // namespace mirvale

@@ -1,7 +1,7 @@
-// The one way every subcommand of mirvale reads its arguments: a CLI11
-// parser per subcommand, the same help layout and the same wording of
-// usage errors everywhere. Exit status: 0 success, 1 the job failed,
-// 2 usage error or missing file.
+// The one way mirvale's subcommands and the window program mirvaleNMR read
+// their arguments: a CLI11 parser per command, the same help layout, the
+// same wording of usage errors and the same link options everywhere. Exit
+// status: 0 success, 1 the job failed, 2 usage error or missing file.
 #pragma once
 
 #include <CLI/CLI.hpp>
@@ -18,6 +18,9 @@ namespace mirvale {
 // does in one sentence.
 std::unique_ptr<CLI::App> newCommandParser(const std::string& name, const std::string& summary,
                                            const std::vector<std::string>& usage);
+// The same for a whole program ("mirvaleNMR"), whose name stands alone.
+std::unique_ptr<CLI::App> newProgramParser(const std::string& program, const std::string& summary,
+                                           const std::vector<std::string>& usage);
 
 // Parses args (the subcommand's own, without its name). Returns -1 when
 // the command should carry on; otherwise the exit status, with the help
@@ -26,6 +29,11 @@ std::unique_ptr<CLI::App> newCommandParser(const std::string& name, const std::s
 // receives the surplus positional arguments in order.
 int parseCommandLine(CLI::App& app, const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                      std::vector<std::string>* extras = nullptr);
+
+// The same without printing: sets `help` when the help was asked for and
+// returns an empty text, or the usage error without the command's name.
+std::string parseArguments(CLI::App& app, const std::vector<std::string>& args, bool& help,
+                           std::vector<std::string>* extras = nullptr);
 
 // What a command's parser offers: its summary and options (long names;
 // those that take a value also in `valueOptions`), for the top-level help
@@ -49,13 +57,32 @@ CLI::Option* addRepeated(CLI::App& app, const std::string& name, std::vector<std
                          const std::string& meaning, const std::string& typeName,
                          const std::string& defaultText = "");
 
-// What --device and --sim-config mean, the same for every command that
-// opens the link.
-inline constexpr const char* kDeviceHelp =
-    "USB backend: ftdi (the bridge through libftdi1), d2xx (the FTDI driver library) or sim (the virtual "
-    "spectrometer) (default: [USB] device of nmr.ini, else ftdi)";
-inline constexpr const char* kSimConfigHelp =
-    "Settings file of the virtual spectrometer (default: [USB] simConfig of nmr.ini; none: every setting at its "
-    "default)";
+// The link options as typed, for every command and program that opens the
+// link: --device NAME, --sim-config FILE, --speed X and --gpib-device NAME.
+struct TLinkOptionText {
+  std::string device, simConfig, speed, gpibDevice;
+};
+
+// What --device and --sim-config mean (the backends from their table), with
+// the default the caller states.
+std::string deviceHelp(const std::string& defaultText = "[USB] device of nmr.ini, else ftdi");
+std::string simConfigHelp(const std::string& defaultText = "[USB] simConfig of nmr.ini; none: every setting at its "
+                                                          "default");
+void addDeviceOptions(CLI::App& app, TLinkOptionText& text, const std::string& deviceDefault = "",
+                      const std::string& simConfigDefault = "");
+void addSpeedOption(CLI::App& app, TLinkOptionText& text, const std::string& meaning, const std::string& defaultText);
+void addGpibDeviceOption(CLI::App& app, TLinkOptionText& text, const std::string& defaultText);
+
+// The values of the link options that were given, checked by one set of
+// rules: a given option needs a value, --speed a factor of 0 or more and
+// --gpib-device the name of a GPIB backend. Options not given leave their
+// target alone. Returns an empty text, or why the options are wrong.
+struct TLinkOptionTargets {
+  std::string* device = nullptr;
+  std::string* simConfig = nullptr;
+  double* speed = nullptr;
+  std::string* gpibDevice = nullptr;
+};
+std::string takeLinkOptions(const CLI::App& app, const TLinkOptionText& text, const TLinkOptionTargets& into);
 
 }  // namespace mirvale

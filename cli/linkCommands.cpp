@@ -27,31 +27,19 @@ constexpr int kAnswerWaitMs = 50;
 
 struct TLinkOptions {
   TLinkSettings settings;
-  std::string device, simConfig;
+  TLinkOptionText text;
 };
 
 // --device NAME and --sim-config FILE, over the link settings of nmr.ini.
-void addLinkOptions(CLI::App& app, TLinkOptions& o) {
-  app.add_option("--device", o.device, kDeviceHelp)->type_name("NAME");
-  app.add_option("--sim-config", o.simConfig, kSimConfigHelp)->type_name("FILE");
-}
+void addLinkOptions(CLI::App& app, TLinkOptions& o) { addDeviceOptions(app, o.text); }
 
 // False (with the reason in `why`) for an empty value.
 bool applyLinkOptions(const CLI::App& app, TLinkOptions& o, std::string& why) {
   TIniFile nmrIni;
   nmrIni.loadFromFile(nmrIniFileName());
   o.settings = readLinkSettings(nmrIni);
-  for (const char* name : {"--device", "--sim-config"}) {
-    const std::string& value = std::string(name) == "--device" ? o.device : o.simConfig;
-    if (app.count(name) == 0) continue;
-    if (value.empty()) {
-      why = std::string(name) + " takes a value";
-      return false;
-    }
-  }
-  if (app.count("--device")) o.settings.device = o.device;
-  if (app.count("--sim-config")) o.settings.simConfigFile = o.simConfig;
-  return true;
+  why = takeLinkOptions(app, o.text, {&o.settings.device, &o.settings.simConfigFile});
+  return why.empty();
 }
 
 // The first line of every link command says what is on the other end, so

@@ -79,7 +79,8 @@ std::vector<std::string> splitCommas(const std::string& text) {
 // Everything mirvale run reads, for both of its forms.
 struct TRunArguments {
   std::vector<std::string> files;
-  std::string device, simConfig, dataDir, acqPhase, filter = "auto", step, scansPerSequence, nst, speed, interval;
+  TLinkOptionText link;
+  std::string dataDir, acqPhase, filter = "auto", step, scansPerSequence, nst, interval;
   std::vector<std::string> sets, linears, randoms;
   bool text = false, overwrite = false;
 };
@@ -102,8 +103,7 @@ std::unique_ptr<CLI::App> runParser(TRunArguments& a) {
        "  [--speed X]"});
   app->add_option("PROGRAM", a.files, "The pulse program, or one or more experiment files (.exp)")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
-  addValue(*app, "--device", a.device, kDeviceHelp, "NAME");
-  addValue(*app, "--sim-config", a.simConfig, kSimConfigHelp, "FILE");
+  addDeviceOptions(*app, a.link);
   addValue(*app, "--data", a.dataDir, "Experiment folder the data are saved in, under the name of its last folder",
            "DIR", "a folder named after PROGRAM in the current folder");
   addRepeated(*app, "--set", a.sets,
@@ -124,10 +124,10 @@ std::unique_ptr<CLI::App> runParser(TRunArguments& a) {
            "auto");
   app->add_flag("--text", a.text, "Writes the text data file too");
   app->add_flag("--overwrite", a.overwrite, "Replaces a data set the data folder holds already");
-  addValue(*app, "--speed", a.speed,
-           "Runs the virtual spectrometer and the host's waits X times faster than real time (0: as fast as the "
-           "host goes)",
-           "X", "the settings file's");
+  addSpeedOption(*app, a.link,
+                 "Runs the virtual spectrometer and the host's waits X times faster than real time (0: as fast as "
+                 "the host goes)",
+                 "the settings file's");
   addValue(*app, "--interval", a.interval, "Seconds between the experiments of a queue, 1 to 30", "SECONDS", "10");
   app->footer(
       "While it runs, a terminal shows the scan and array counters on one line; a pipe\n"
@@ -149,20 +149,7 @@ std::string linkArguments(const CLI::App& app, const TRunArguments& a, TLinkSett
   TIniFile nmrIni;
   nmrIni.loadFromFile(nmrIniFileName());
   link = readLinkSettings(nmrIni);
-  if (app.count("--device")) {
-    if (a.device.empty()) return "--device takes a value";
-    link.device = a.device;
-  }
-  if (app.count("--sim-config")) {
-    if (a.simConfig.empty()) return "--sim-config takes a value";
-    link.simConfigFile = a.simConfig;
-  }
-  if (app.count("--speed")) {
-    const auto x = parseNumber(a.speed);
-    if (!x || *x < 0) return "--speed takes a factor (0: as fast as the host goes)";
-    speed = *x;
-  }
-  return "";
+  return takeLinkOptions(app, a.link, {&link.device, &link.simConfigFile, &speed});
 }
 
 // The pulse-program form; returns an empty text, or why the arguments are

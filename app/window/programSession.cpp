@@ -29,6 +29,7 @@
 #include "window/qtDispatcher.h"
 #include "window/styleSettingForm.h"
 #include "window/workspacePages.h"
+#include "commandLine.h"
 
 #ifndef MIRVALE_EXAMPLES_DIR
 #define MIRVALE_EXAMPLES_DIR "examples"
@@ -37,43 +38,6 @@
 namespace mirvale {
 
 namespace {
-
-const char* kUsage =
-    "mirvaleNMR: the desktop console of a small pulsed NMR spectrometer: pulse\n"
-    "programs, runs on the instruments or on the virtual spectrometer, and processing\n"
-    "of the signals.\n"
-    "\n"
-    "Usage: mirvaleNMR [OPTIONS]\n"
-    "   or: mirvaleNMR --help | --version\n"
-    "\n"
-    "Options:\n"
-    "  --device NAME      USB backend: ftdi (the spectrometer through libftdi1),\n"
-    "                     d2xx, or sim (the virtual spectrometer) (default: [USB]\n"
-    "                     device of nmr.ini, else ftdi; sim with --demo and --tour)\n"
-    "  --sim-config FILE  settings of the virtual spectrometer (default: [USB]\n"
-    "                     simConfig of nmr.ini; the demonstration's sample with\n"
-    "                     --demo and --tour)\n"
-    "  --open FILE        open a pulse program in the editor (default: an empty\n"
-    "                     editor)\n"
-    "  --demo             the virtual spectrometer with the phase-cycled one-pulse\n"
-    "                     example compiled and transferred: press Run\n"
-    "  --speed X          the virtual spectrometer runs X times faster than real\n"
-    "                     time, 0 as fast as the host goes (default: the settings\n"
-    "                     file's, else 1)\n"
-    "  --gpib-device NAME\n"
-    "                     GPIB backend: library (the GPIB library loaded at run time)\n"
-    "                     or sim (the virtual magnet current supply) (default: [GPIB]\n"
-    "                     device of nmr.ini, else library; sim on the virtual\n"
-    "                     spectrometer unless nmr.ini names one)\n"
-    "  --ini FILE         read and write this configuration file instead of nmr.ini\n"
-    "                     (default: nmr.ini beside the program when that folder is\n"
-    "                     writable and the program is not installed, else\n"
-    "                     $XDG_CONFIG_HOME/mirvaleNMR/nmr.ini or\n"
-    "                     ~/.config/mirvaleNMR/nmr.ini)\n"
-    "  --tour DIR         write a picture of every page into DIR after running the\n"
-    "                     demonstration once, then exit\n"
-    "  -h, --help         this text\n"
-    "  -V, --version      the version (and the git commit of a build from a clone)\n";
 
 // The window's top strip (its title bar) must show on a screen over at
 // least this width, or the operator can neither see nor move the window.
@@ -111,7 +75,60 @@ const char* kDemoSample = "demo.ini";
 
 }  // namespace
 
-const char* programUsage() { return kUsage; }
+namespace {
+
+// Every option of the program, with its meaning and default; the help is
+// made from it.
+std::unique_ptr<CLI::App> programParser(TProgramOptions& o, TLinkOptionText& link) {
+  auto app = newProgramParser(
+      "mirvaleNMR",
+      "The desktop console of a small pulsed NMR spectrometer: pulse programs, runs on the instruments or on the "
+      "virtual spectrometer, and processing of the signals.",
+      {"mirvaleNMR [OPTIONS]", "mirvaleNMR --help | --version"});
+  app->add_flag("-V,--version", o.version, "The version (and the git commit of a build from a clone)");
+  addDeviceOptions(*app, link, "[USB] device of nmr.ini, else ftdi; sim with --demo and --tour",
+                   "[USB] simConfig of nmr.ini; the demonstration's sample with --demo and --tour");
+  addValue(*app, "--open", o.openFile, "Opens a pulse program in the editor", "FILE", "an empty editor");
+  app->add_flag("--demo", o.demo,
+                "The virtual spectrometer with the phase-cycled one-pulse example compiled and transferred: press "
+                "Run");
+  addSpeedOption(*app, link, "The virtual spectrometer runs X times faster than real time, 0 as fast as the host goes",
+                 "the settings file's, else 1");
+  addGpibDeviceOption(*app, link,
+                      "[GPIB] device of nmr.ini, else library; sim on the virtual spectrometer unless nmr.ini names "
+                      "one");
+  addValue(*app, "--ini", o.iniFile, "Reads and writes this configuration file instead of nmr.ini", "FILE",
+           "nmr.ini beside the program when that folder is writable and the program is not installed, else "
+           "$XDG_CONFIG_HOME/mirvaleNMR/nmr.ini or ~/.config/mirvaleNMR/nmr.ini");
+  addValue(*app, "--tour", o.tourDir,
+           "Writes a picture of every page into DIR after running the demonstration once, then exits", "DIR");
+  return app;
+}
+
+// Qt's own options ("-platform offscreen", "-style=fusion") are Qt's to
+// read; they are taken out before the program's options are parsed.
+std::vector<std::string> withoutQtOptions(const std::vector<std::string>& args) {
+  std::vector<std::string> rest;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const bool qt = a.rfind("-platform", 0) == 0 || a.rfind("-style", 0) == 0;
+    if (!qt) {
+      rest.push_back(a);
+      continue;
+    }
+    if (a.find('=') == std::string::npos && i + 1 < args.size()) ++i;
+  }
+  return rest;
+}
+
+}  // namespace
+
+std::string programUsage() {
+  TProgramOptions o;
+  TLinkOptionText link;
+  return programParser(o, link)->help();
+}
+
 
 std::string examplesFolder() {
   // An installed program finds them under share/ beside its bin/; a build
@@ -122,53 +139,13 @@ std::string examplesFolder() {
 }
 
 bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& o, std::string& error) {
-  for (std::size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& into) {
-      if (i + 1 >= args.size() || args[i + 1].empty()) {
-        error = a + " takes a value";
-        return false;
-      }
-      into = args[++i];
-      return true;
-    };
-    if (a == "--help" || a == "-h") {
-      o.help = true;
-    } else if (a == "--version" || a == "-V") {
-      o.version = true;
-    } else if (a == "--device") {
-      if (!value(o.device)) return false;
-    } else if (a == "--sim-config") {
-      if (!value(o.simConfig)) return false;
-    } else if (a == "--open") {
-      if (!value(o.openFile)) return false;
-    } else if (a == "--tour") {
-      if (!value(o.tourDir)) return false;
-    } else if (a == "--ini") {
-      if (!value(o.iniFile)) return false;
-    } else if (a == "--gpib-device") {
-      if (!value(o.gpibDevice)) return false;
-      const auto& names = gpibDriverNames();
-      if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, o.gpibDevice); })) {
-        error = "unknown GPIB device \"" + o.gpibDevice + "\" (choose library or sim)";
-        return false;
-      }
-    } else if (a == "--demo") {
-      o.demo = true;
-    } else if (a == "--speed") {
-      std::string text;
-      if (!value(text)) return false;
-      auto x = parseNumber(text);
-      if (!x || *x < 0) {
-        error = "--speed takes a factor (0: as fast as the host goes)";
-        return false;
-      }
-      o.speed = *x;
-    } else if (a.rfind("-", 0) == 0 && a.rfind("-platform", 0) != 0 && a.rfind("-style", 0) != 0) {
-      error = "unknown option \"" + a + "\"";
-      return false;
-    }
-  }
+  TLinkOptionText link;
+  auto app = programParser(o, link);
+  // Other words are left to Qt, as its own options' values are.
+  std::vector<std::string> others;
+  error = parseArguments(*app, withoutQtOptions(args), o.help, &others);
+  if (error.empty()) error = takeLinkOptions(*app, link, {&o.device, &o.simConfig, &o.speed, &o.gpibDevice});
+  if (!error.empty()) return false;
   // The demonstration and the tour run on the virtual spectrometer unless
   // a device is named.
   if ((o.demo || !o.tourDir.empty()) && o.device.empty()) o.device = "sim";

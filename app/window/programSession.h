@@ -49,7 +49,7 @@ struct TProgramOptions {
 
 // The options; false with the reason when they do not parse.
 bool parseProgramOptions(const std::vector<std::string>& args, TProgramOptions& options, std::string& error);
-const char* programUsage();
+std::string programUsage();
 // The folder of the examples that come with the program.
 std::string examplesFolder();
 

@@ -152,4 +152,13 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
   return true;
 }
 
+std::string choiceList(const std::vector<std::string>& items) {
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 }  // namespace mirvale

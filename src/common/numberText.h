@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirvale {
 
@@ -40,5 +41,7 @@ double roundHalfEven(double x);
 std::string trimBlanks(std::string_view s);
 std::string toUpperAscii(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
+// The items as a choice in words: "a", "a or b", "a, b or c".
+std::string choiceList(const std::vector<std::string>& items);
 
 }  // namespace mirvale

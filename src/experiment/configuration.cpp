@@ -12,6 +12,7 @@
 
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "gpib/gpibDrivers.h"
 
 namespace mirvale {
 
@@ -239,11 +240,9 @@ TConfiguration readConfiguration(const TIniFile& ini, const std::string& default
   config.gpib = readGPIBSettings(ini);
   // An unknown GPIB backend fails only when the instrument is opened; the
   // warning says at once which key holds what.
-  if (auto text = ini.value("GPIB", "device"); text && warnings) {
-    const auto& names = gpibDriverNames();
-    if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, config.gpib.device); }))
-      warnings->push_back("nmr.ini: [GPIB] device=" + *text + " is not a GPIB device (choose library or sim)");
-  }
+  if (auto text = ini.value("GPIB", "device"); text && warnings && !isGPIBBackend(config.gpib.device))
+    warnings->push_back("nmr.ini: [GPIB] device=" + *text + " is not a GPIB device (choose " + gpibBackendChoices() +
+                        ")");
   return config;
 }
 

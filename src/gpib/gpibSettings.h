@@ -27,12 +27,6 @@ struct TGPIBSettings {
   std::string libraryName = kDefaultGpibLibrary;
 };
 
-// The names a backend is chosen by, the default first.
-inline const std::vector<std::string>& gpibDriverNames() {
-  static const std::vector<std::string> names = {"library", "sim"};
-  return names;
-}
-
 inline TGPIBSettings readGPIBSettings(const TIniFile& nmrIni) {
   TGPIBSettings s;
   s.device = trimBlanks(nmrIni.readString("GPIB", "device", s.device));

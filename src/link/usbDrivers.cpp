@@ -8,15 +8,58 @@
 
 namespace mirvale {
 
+namespace {
+
+std::unique_ptr<TUSBDriver> ftdi(const TLinkSettings&, std::vector<std::string>*, TClock*) {
+  return createFtdiDriver();
+}
+
+std::unique_ptr<TUSBDriver> d2xx(const TLinkSettings&, std::vector<std::string>*, TClock*) {
+  return createD2xxDriver();
+}
+
+std::unique_ptr<TUSBDriver> sim(const TLinkSettings& settings, std::vector<std::string>* warnings, TClock* clock) {
+  TIniFile ini;
+  if (!settings.simConfigFile.empty() && !ini.loadFromFile(settings.simConfigFile) && warnings)
+    warnings->push_back("virtual spectrometer: cannot read \"" + settings.simConfigFile +
+                        "\"; every setting at its default");
+  TSimConfig config = readSimConfig(ini, warnings);
+  if (settings.simSpeed >= 0) config.speed = settings.simSpeed;
+  return createSimDriver(config, clock);
+}
+
+}  // namespace
+
+const std::vector<TUSBBackend>& usbBackends() {
+  static const std::vector<TUSBBackend> backends = {
+      {"ftdi", "the bridge through libftdi1", ftdi},
+      {"d2xx", "the FTDI driver library", d2xx},
+      {"sim", "the virtual spectrometer", sim},
+  };
+  return backends;
+}
+
 const std::vector<std::string>& usbDriverNames() {
-  static const std::vector<std::string> names = {"ftdi", "d2xx", "sim"};
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> n;
+    for (const TUSBBackend& b : usbBackends()) n.push_back(b.name);
+    return n;
+  }();
   return names;
+}
+
+std::string usbBackendChoices() { return choiceList(usbDriverNames()); }
+
+std::string usbBackendDescriptions() {
+  std::vector<std::string> items;
+  for (const TUSBBackend& b : usbBackends()) items.push_back(std::string(b.name) + " (" + b.description + ")");
+  return choiceList(items);
 }
 
 TLinkSettings readLinkSettings(const TIniFile& nmrIni) {
   TLinkSettings s;
   s.device = trimBlanks(nmrIni.readString("USB", "device", s.device));
-  if (s.device.empty()) s.device = "ftdi";
+  if (s.device.empty()) s.device = usbBackends().front().name;
   if (nmrIni.value("USB", "device")) {
     s.deviceKey = "[USB] device in " + (nmrIni.fileName().empty() ? std::string("nmr.ini") : nmrIni.fileName());
     s.deviceAsRead = s.device;
@@ -38,22 +81,13 @@ std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::
                                             std::vector<std::string>* warnings, TClock* clock) {
   error.clear();
   const std::string& name = settings.device;
-  if (equalsNoCase(name, "ftdi")) return createFtdiDriver();
-  if (equalsNoCase(name, "d2xx")) return createD2xxDriver();
-  if (equalsNoCase(name, "sim")) {
-    TIniFile ini;
-    if (!settings.simConfigFile.empty() && !ini.loadFromFile(settings.simConfigFile) && warnings)
-      warnings->push_back("virtual spectrometer: cannot read \"" + settings.simConfigFile +
-                          "\"; every setting at its default");
-    TSimConfig config = readSimConfig(ini, warnings);
-    if (settings.simSpeed >= 0) config.speed = settings.simSpeed;
-    return createSimDriver(config, clock);
-  }
+  for (const TUSBBackend& backend : usbBackends())
+    if (equalsNoCase(name, backend.name)) return backend.create(settings, warnings, clock);
   // A name from nmr.ini says where it stands: a comment written after the
   // value, for one, is part of it.
   const bool fromFile = !settings.deviceKey.empty() && name == settings.deviceAsRead;
   error = "unknown device \"" + name + "\" (" + (fromFile ? settings.deviceKey + "; " : std::string()) +
-          "choose ftdi, d2xx or sim)";
+          "choose " + usbBackendChoices() + ")";
   return nullptr;
 }
 

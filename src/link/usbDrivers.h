@@ -13,8 +13,29 @@
 
 namespace mirvale {
 
+struct TLinkSettings;
+
+// One USB backend as the program offers it: the name it is chosen by, what
+// it is (for the help texts) and how it is made. The virtual spectrometer
+// is registered exactly like the real bridges. `create` hands its problems
+// with the settings to warnings (which may be null) and the defaults stand
+// in.
+struct TUSBBackend {
+  const char* name;
+  const char* description;
+  std::unique_ptr<TUSBDriver> (*create)(const TLinkSettings& settings, std::vector<std::string>* warnings,
+                                        TClock* clock);
+};
+
+// Every backend, the default first: the one table the option parsers, the
+// help, the error texts and the completion script read.
+const std::vector<TUSBBackend>& usbBackends();
 // The names a backend is chosen by, the default first.
 const std::vector<std::string>& usbDriverNames();
+// "ftdi, d2xx or sim".
+std::string usbBackendChoices();
+// "ftdi (the bridge through libftdi1), d2xx (...) or sim (...)".
+std::string usbBackendDescriptions();
 
 struct TLinkSettings {
   std::string device = "ftdi";

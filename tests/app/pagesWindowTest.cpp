@@ -68,6 +68,7 @@ class PagesWindowTest : public QObject, TWindowSessionHarness {
   void gpibTerminalTalksToTheVirtualSupply();
   void gpibPageOnlyWithUseGPIB1();
   void gpibDeviceOptionNamesABackend();
+  void optionsFollowTheCommandLineRules();
 
  private:
   QStringList terminalCaptions() {
@@ -421,12 +422,44 @@ void PagesWindowTest::gpibDeviceOptionNamesABackend() {
       {{"--gpib-device", "SIM"}, ""},
       {{"--gpib-device", "library"}, ""},
       {{"--gpib-device", "serial"}, "unknown GPIB device \"serial\" (choose library or sim)"},
-      {{"--gpib-device"}, "--gpib-device takes a value"},
+      {{"--gpib-device"}, "--gpib-device takes a value (NAME)"},
   };
   for (const auto& c : cases) {
     TProgramOptions options;
     std::string error;
     QCOMPARE(parseProgramOptions(c.args, options, error), std::string(c.error).empty());
+    QCOMPARE(error, std::string(c.error));
+  }
+}
+
+void PagesWindowTest::optionsFollowTheCommandLineRules() {
+  // The forms mirvale takes (NAME=VALUE, values after the option), and
+  // Qt's own options left to Qt.
+  TProgramOptions o;
+  std::string error;
+  QVERIFY2(parseProgramOptions({"--device=sim", "--speed=2", "--ini=F", "-platform", "offscreen", "--open", "a.ppg",
+                                "-style=fusion", "--gpib-device=SIM"},
+                               o, error),
+           error.c_str());
+  QCOMPARE(o.device, std::string("sim"));
+  QCOMPARE(o.speed, 2.0);
+  QCOMPARE(o.iniFile, std::string("F"));
+  QCOMPARE(o.openFile, std::string("a.ppg"));
+  QCOMPARE(o.gpibDevice, std::string("SIM"));
+  const struct {
+    std::vector<std::string> args;
+    const char* error;
+  } refused[] = {
+      {{"--speed=fast"}, "--speed takes a factor (0: as fast as the host goes)"},
+      {{"--speed", "-1"}, "--speed takes a factor (0: as fast as the host goes)"},
+      {{"--device", ""}, "--device takes a value"},
+      {{"--device="}, "--device takes a value (NAME)"},
+      {{"--ini"}, "--ini takes a value (FILE)"},
+      {{"--tours", "x"}, "unknown option \"--tours\""},
+  };
+  for (const auto& c : refused) {
+    TProgramOptions options;
+    QVERIFY(!parseProgramOptions(c.args, options, error));
     QCOMPARE(error, std::string(c.error));
   }
 }
