@@ -4,9 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "link/sim/simConfig.h"
 #include "link/sim/spinSystem.h"
@@ -93,6 +96,47 @@ TEST(SpinModel, SamplesDuringAPulseFollowTheNutation) {
     EXPECT_NEAR(out[k].imag(), 0, 1e-6) << k;
   }
   EXPECT_NEAR(s.mz(0), -1, 1e-12) << "the whole pulse is still a 180";
+}
+
+// The FID of a spread of static fields (width W, no other decay) against
+// its closed form: exp(-πWt) for a Lorentzian, exp(-(πWt)² / (4 ln 2)) for
+// a Gaussian; it starts at the full amplitude, follows the closed form
+// within 1 % of it over 5 T2* = 5/(πW) and does not come back later.
+TEST(SpinModel, AFieldSpreadDecaysAsItsLineShapeAndStaysDecayed) {
+  struct TCase {
+    TSimSpread spread;
+    int isochromats;
+    double laterBound;  // of |FID| from 5 to 40 T2*, in parts of the start
+  };
+  const double widthHz = 1000, t2StarUs = 1e6 / (kPi * widthHz);
+  for (const TCase& c : {TCase{TSimSpread::lorentzian, 512, 0.05}, TCase{TSimSpread::gaussian, 64, 0.02}}) {
+    SCOPED_TRACE(c.isochromats);
+    TSimConfig config;
+    config.model = TSimModel::bloch;
+    config.lines = {{0, 1000, 1e12, 0, 0}};
+    config.inhomogeneityHz = widthHz;
+    config.spread = c.spread;
+    config.isochromats = c.isochromats;
+    TSpinSystem s(config);
+    s.flipToTransverse();
+    std::vector<std::complex<double>> out(2000);
+    TSpinSamples samples;
+    samples.dwellUs = t2StarUs / 50;
+    samples.count = out.size();
+    samples.out = out.data();
+    s.precess(0, 0, &samples);
+    EXPECT_NEAR(out[0].real(), 1000, 1e-9);
+    double worst = 0, later = 0;
+    for (std::size_t k = 0; k < out.size(); ++k) {
+      const double x = kPi * widthHz * k * samples.dwellUs * 1e-6;  // t / T2*
+      const double expected =
+          1000 * (c.spread == TSimSpread::lorentzian ? std::exp(-x) : std::exp(-x * x / (4 * std::log(2.0))));
+      if (k <= 250) worst = std::max(worst, std::abs(out[k] - expected));
+      else later = std::max(later, std::abs(out[k]));
+    }
+    EXPECT_LE(worst, 0.01 * 1000);
+    EXPECT_LE(later, c.laterBound * 1000);
+  }
 }
 
 }  // namespace

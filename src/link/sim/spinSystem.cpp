@@ -34,38 +34,38 @@ double normalQuantile(double p) {
          (((((b[0] * r + b[1]) * r + b[2]) * r + b[3]) * r + b[4]) * r + 1);
 }
 
+// Where stratum j of n begins, as a probability: strata are even in v and
+// crowd towards both tails by u(v) = v - sin(2πv)/(2π), so that the sparse,
+// fast-turning isochromats far out carry little weight each and the many
+// near the centre stay close enough to keep in step over the decay.
+double stratumEdge(double v) { return v - std::sin(2 * kPi * v) / (2 * kPi); }
+
 }  // namespace
 
 TSpinSystem::TSpinSystem(const TSimConfig& config) {
   const double width = config.inhomogeneityHz;
   const int n = width > 0 ? config.isochromats : 1;
+  // The static field's spread is sampled by strata of its distribution:
+  // each isochromat stands at the quantile of its stratum's middle and
+  // carries the stratum's probability, so the weights add up to 1 and the
+  // first point of a FID is the line's amplitude. The offsets are not a
+  // regular grid, so the FID does not come back. With 64 isochromats a
+  // Gaussian FID follows exp(-(π·width·t)² / (4 ln 2)) within 0.1 %; a
+  // Lorentzian one follows exp(-π·width·t) within 7 % over 5 T2* (its tails
+  // are heavy), 1.7 % with 256 and under 1 % with 512 isochromats.
+  const double sigma = width / (2 * std::sqrt(2 * std::log(2.0)));
+  const double halfWidth = width / 2;
   for (const TSimSignalLine& line : config.lines) {
     if (n == 1) {
       addIsochromat(line, 0, 1);
       continue;
     }
-    if (config.spread == TSimSpread::gaussian) {
-      // Equal weights at the quantiles of the distribution: the FID follows
-      // exp(-(π·width·t)² / (4 ln 2)) closely for 64 isochromats.
-      const double sigma = width / (2 * std::sqrt(2 * std::log(2.0)));
-      for (int j = 0; j < n; ++j) addIsochromat(line, sigma * normalQuantile((j + 0.5) / n), 1.0 / n);
-      continue;
-    }
-    // A Lorentzian has no quantiles that a few dozen isochromats can use
-    // (its tails are too heavy); instead a uniform grid of offsets whose
-    // weights are the Fourier coefficients of exp(-a|t|), a = π·width, over
-    // a period of 10/a. The FID follows exp(-a·t) within 1.2 % from 0.05/a
-    // to 3/a for 64 isochromats (0.6 % for 128); its cusp at t = 0 is
-    // rounded (the weights add up to a little less than 1), and it recurs
-    // only after 10/a.
-    const double a = kPi * width;
-    const double period = 10 / a, half = period / 2;
     for (int j = 0; j < n; ++j) {
-      const double f = (j - (n - 1) / 2.0) / period;
-      const double w = 2 * kPi * f;
-      const double weight =
-          2 / period * (a - std::exp(-a * half) * (a * std::cos(w * half) - w * std::sin(w * half))) / (a * a + w * w);
-      addIsochromat(line, f, weight);
+      const double p = stratumEdge((j + 0.5) / n);
+      const double weight = stratumEdge((j + 1.0) / n) - stratumEdge(static_cast<double>(j) / n);
+      const double offset = config.spread == TSimSpread::gaussian ? sigma * normalQuantile(p)
+                                                                  : halfWidth * std::tan(kPi * (p - 0.5));
+      addIsochromat(line, offset, weight);
     }
   }
   FMx.assign(FOffsetHz.size(), 0);
