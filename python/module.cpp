@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "commands.h"
+#include "common/parallelRuns.h"
 #include "common/textFile.h"
 #include "common/version.h"
 #include "compiler/ppgCompiler.h"
@@ -56,6 +57,27 @@ std::string formatName(TDataSetFormat format) {
     case TDataSetFormat::sm2Pair: break;
   }
   return "sm2";
+}
+
+// Calls body(k) for every FID k of a set of n FIDs of al points, on the
+// program's pool when the set is big enough to gain from it.
+void eachFID(std::uint32_t n, std::uint32_t al, const std::function<void(std::uint32_t)>& body) {
+  forEachItem(n, workThreadCount(static_cast<std::uint64_t>(n) * al, n),
+              [&](std::uint32_t k, std::uint32_t) { body(k); });
+}
+
+// A copy of the points and the parameters the operations read, as the
+// window's worker makes it, with the FIDs copied on the pool; null when it
+// does not fit the memory budget.
+std::unique_ptr<TFID_2D> copyOfSet(const TFID_2D& set) {
+  std::unique_ptr<TFID_2D> copy = workShell(set);
+  if (!copy) return nullptr;
+  const std::uint32_t n = set.length_2D();
+  std::vector<std::unique_ptr<TFID>> fids(n);
+  eachFID(n, set.al(), [&](std::uint32_t k) { fids[k] = std::make_unique<TFID>(set.FID(k)); });
+  for (auto& fid : fids) copy->add(std::move(fid));
+  copy->fileDomain = set.fileDomain;
+  return copy;
 }
 
 // A data set as Python holds it: the points and parameters of a TFID_2D,
@@ -99,11 +121,11 @@ class TPyDataSet {
     auto* out = a.mutable_data();
     {
       py::gil_scoped_release release;
-      for (std::uint32_t k = 0; k < n; ++k) {
+      eachFID(n, al, [&](std::uint32_t k) {
         const TFID& fid = FSet->FID(k);
         std::complex<double>* row = out + static_cast<std::size_t>(k) * al;
         for (std::uint32_t i = 0; i < al; ++i) row[i] = {fid.real.sig[i], fid.imag.sig[i]};
-      }
+      });
     }
     py::detail::array_proxy(a.ptr())->flags &= ~py::detail::npy_api::NPY_ARRAY_WRITEABLE_;
     FFids = a;
@@ -157,11 +179,10 @@ class TPyDataSet {
     std::string failure;
     {
       py::gil_scoped_release release;
-      std::unique_ptr<TFID_2D> copy = copyForWork(*FSet);
+      std::unique_ptr<TFID_2D> copy = copyOfSet(*FSet);
       if (!copy) {
         failure = "there is no room in memory for a copy of the data set";
       } else {
-        copy->fileDomain = FSet->fileDomain;
         for (std::uint32_t k = 0; k < FOperations->Count(); ++k) next->FOperations->add(FOperations->Items(k).freshCopy());
         const TRecipeApplied applied =
             applyRecipe(*copy, *next->FOperations, recipe.steps, next->listLines, {},
@@ -242,7 +263,8 @@ std::unique_ptr<TPyDataSet> fromArray(py::array_t<std::complex<double>, py::arra
   set->fileDomain = d;
   {
     py::gil_scoped_release release;
-    for (std::uint32_t k = 0; k < n; ++k) {
+    std::vector<std::unique_ptr<TFID>> made(n);
+    eachFID(n, al, [&](std::uint32_t k) {
       auto fid = std::make_unique<TFID>(al);
       const std::complex<double>* row = in + static_cast<std::size_t>(k) * al;
       for (std::uint32_t i = 0; i < al; ++i) {
@@ -252,8 +274,9 @@ std::unique_ptr<TPyDataSet> fromArray(py::array_t<std::complex<double>, py::arra
       fid->updateAbs();
       fid->SetDW(static_cast<float>(dw));
       fid->domain = d;
-      set->add(std::move(fid));
-    }
+      made[k] = std::move(fid);
+    });
+    for (auto& fid : made) set->add(std::move(fid));
   }
   return std::make_unique<TPyDataSet>(std::move(set));
 }
@@ -321,7 +344,7 @@ py::tuple runWith(const std::vector<std::string>& args, py::object counted) {
   if (!counted.is_none()) {
     hooks.counted = [&](const TFID_2D& data, int scan, int position) {
       if (stop) return;
-      std::unique_ptr<TFID_2D> copy = copyForWork(data);
+      std::unique_ptr<TFID_2D> copy = copyOfSet(data);
       if (!copy) return;
       py::gil_scoped_acquire acquire;
       try {

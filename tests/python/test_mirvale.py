@@ -198,3 +198,30 @@ def test_the_readmes_example_fits_the_90_degree_pulse():
     assert done.returncode == 0, done.stderr
     p90 = float(done.stdout.split("P90 = ")[1].split()[0])
     assert p90 == pytest.approx(5.0, rel=0.01)
+
+
+def test_other_threads_go_on_while_a_run_works(tmp_path):
+    import threading
+    import time
+    ticks = []
+    done = threading.Event()
+
+    def count():
+        while not done.is_set():
+            ticks.append(time.monotonic())
+            done.wait(0.002)
+
+    counter = threading.Thread(target=count)
+    counter.start()
+    try:
+        start = time.monotonic()
+        mirvale.run(EXAMPLES / "onepulse.ppg", sim_config=EXAMPLES / "nutation.ini", speed=50, data=tmp_path / "d")
+        end = time.monotonic()
+    finally:
+        done.set()
+        counter.join()
+    # The counting thread went on all through the run (16 scans of 40 ms),
+    # not only once it had ended.
+    during = [t for t in ticks if start < t < end]
+    assert end - start > 0.3 and len(during) > 20
+    assert max(b - a for a, b in zip([start] + during, during + [end])) < 0.2
