@@ -121,7 +121,7 @@ std::uint32_t pointsPerStep(double s) {
 }
 
 void drawTrace(TPlotCanvas& canvas, const TFrame& f, const TShownRange& range, double s, double y0, double h,
-               const std::vector<double>& v, const TCanvasPen& pen) {
+               const TChannelPoints& v, const TCanvasPen& pen) {
   const int lowest = f.bottom - 1;
   std::vector<TCanvasPoint> points;
   double x = f.left;

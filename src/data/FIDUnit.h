@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/channelAllocator.h"
 #include "data/dataFileStatus.h"
 
 namespace mirvale {
@@ -84,7 +85,7 @@ class THalfFID {
 
   // The points, index 0 .. AL - 1. Readers fill them in place; the size
   // changes only through SetAL.
-  std::vector<double> sig;
+  TChannelPoints sig;
 };
 
 // One complex FID or spectrum: real, imaginary and magnitude channels of AL

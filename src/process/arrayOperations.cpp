@@ -297,7 +297,7 @@ std::int32_t TTranspose::Process(TFID_2D& FID2D) {
   // and the old one freed at once, so that the set never stands in memory
   // much more than once and a third.
   if (auto why = operationMemoryRefusal("Transpose", FID2D, 8.0 * m * n, n, m); !why.empty()) return fail(why);
-  std::vector<std::vector<double>> moved[3];
+  std::vector<TChannelPoints> moved[3];
   THalfFID TFID::*const channels[3] = {&TFID::real, &TFID::imag, &TFID::abs};
   std::vector<const double*> from(m);
   std::vector<double*> to(n);
@@ -309,7 +309,7 @@ std::int32_t TTranspose::Process(TFID_2D& FID2D) {
     }
     for (std::uint32_t j = 0; j < m; ++j) from[j] = (FID2D.FID(j).*channels[c]).sig.data();
     pointkernel::transposeRows(from.data(), m, n, to.data());
-    for (std::uint32_t j = 0; j < m; ++j) std::vector<double>().swap((FID2D.FID(j).*channels[c]).sig);
+    for (std::uint32_t j = 0; j < m; ++j) TChannelPoints().swap((FID2D.FID(j).*channels[c]).sig);
   }
   // FID 0 stays (with its DW, domain and phase bookkeeping); the others are
   // new FIDs, added empty and given their transposed points.
