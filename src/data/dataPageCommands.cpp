@@ -51,7 +51,8 @@ void fitDisplayRange(TFID_2D& set) {
 TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autoscale, TProgress* progress) {
   procData.busy = true;
   TFID_2D loaded(0, 0);
-  TFileStatus status = loaded.Readsm2pFile(fn);
+  TFileStatus status = settleFolderOf(fn);
+  if (status) status = loaded.Readsm2pFile(fn);
   if (status) status = progress ? loaded.Readsm2dFile(fn, *progress) : loaded.Readsm2dFile(fn);
   if (status) takeOver(procData, loaded, autoscale);
   procData.busy = false;
@@ -61,6 +62,7 @@ TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autos
 TFileStatus appendFID(TFID_2D& procData, const std::string& fn) {
   if (procData.length_2D() == 0) return TFileStatus::success();
   TFID_2D loaded(0, 0);
+  if (auto s = settleFolderOf(fn); !s) return s;
   if (auto s = loaded.Readsm2pFile(fn); !s) return s;
   if (loaded.al() != procData.al()) return TFileStatus::failure("Cannot append data with different AL.");
   TFileStatus status = loaded.Readsm2dFile(fn);

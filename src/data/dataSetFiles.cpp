@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "common/folderSave.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
 
@@ -71,11 +72,22 @@ std::string avanceDataFileIn(const std::string& folder) {
   return folder + "ser";
 }
 
+TFileStatus settleFolderOf(const std::string& path) {
+  const std::string folder = directoryOf(path).empty() ? "." : directoryOf(path);
+  std::error_code ec;
+  if (!fs::is_directory(folder, ec)) return TFileStatus::success();
+  std::string why;
+  if (!TFolderSave::settleForReading(folder, &why))
+    return TFileStatus::failure("Cannot read the data set \"" + path + "\": " + why);
+  return TFileStatus::success();
+}
+
 TFileStatus locateDataSet(const std::string& path, TDataSetFiles& files) {
   files = TDataSetFiles{};
   std::error_code ec;
   const std::string ext = extensionOf(path);
   auto pair = [&](const TSm2PairFiles& p) {
+    if (auto s = settleFolderOf(p.parameterFile); !s) return s;
     files.parameterFile = p.parameterFile;
     files.dataFile = p.dataFile;
     return TFileStatus::success();

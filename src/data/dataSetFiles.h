@@ -44,6 +44,13 @@ bool sm2PairExists(const TSm2PairFiles& pair);
 // "procpar", fails with a message that says so.
 TFileStatus locateDataSet(const std::string& path, TDataSetFiles& files);
 
+// Puts the folder of the data file `path` in order before it is read: a
+// save that was cut short after its set was complete is finished (and one
+// being put in place is waited for), so a reader sees either the whole old
+// or the whole new set, never the parameters of one beside the data of
+// the other.
+TFileStatus settleFolderOf(const std::string& path);
+
 // Reads the parameters and then the points of the data set into `set`,
 // whose FIDs the points are appended to. A parameter file that gives no
 // point count fails, naming its key. A Vnmr parameter file without data

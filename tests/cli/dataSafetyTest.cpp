@@ -465,3 +465,42 @@ TEST_F(DataSafety, OverwriteReplacesTheWholeSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// A save killed at each of its steps, then read by mirvale info: what it
+// reads is the whole old set (256 points) or the whole new one (512
+// points), never the parameters of one beside the data of the other.
+TEST_F(DataSafety, ReadersAfterAKilledSaveSeeOneWholeSet) {
+  std::string longer = kSharedLines;
+  longer.replace(longer.find("AL = 256"), 8, "AL = 512");
+  write("long.ppg", longer);
+  const fs::path work = dir / "work" / "set";
+  ASSERT_EQ(inChild([&] { return runProgram("shared.ppg", "old/set").status; }), 0);
+  int killed = 0, readNew = 0;
+  for (int k = 1;; ++k) {
+    fs::remove_all(work);
+    fs::create_directories(work);
+    fs::copy(dir / "old" / "set", work);
+    const int status = inChild([&] {
+      setSaveStepHook([k](int step) {
+        if (step == k) ::raise(SIGKILL);
+        return true;
+      });
+      return runProgram("long.ppg", "work/set", {"--overwrite"}).status;
+    });
+    if (status == 0) break;
+    ASSERT_EQ(status, -1) << k;
+    ++killed;
+    const TRun info = runCommand(infoCommand, {(work / "set.sm2d").string()});
+    ASSERT_EQ(info.status, 0) << k << info.all();
+    const bool oldSet = info.out.find("al: 256\n") != std::string::npos && info.out.find("FIDs: 1\n") != std::string::npos;
+    const bool newSet = info.out.find("al: 512\n") != std::string::npos && info.out.find("FIDs: 1\n") != std::string::npos;
+    EXPECT_TRUE(oldSet || newSet) << "killed at step " << k << ":\n" << info.out;
+    if (newSet) ++readNew;
+  }
+  EXPECT_GE(killed, 10);
+  EXPECT_GE(readNew, 1) << "no kill came after the mark";
+}
+
+}  // namespace
