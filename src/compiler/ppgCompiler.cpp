@@ -484,6 +484,9 @@ std::string TnmrPPG::errorText(int n) const {
     case 112:
       return "The second parameter of AD9858 gate " + q + X + q + " must be a number expression " + "(frequency in MHz).";
     case 113: return "Frequency is out of range.";
+    case 117:
+      return "The frequency gate " + q + X + q +
+             " shares output lines with another frequency gate of the statement; both cannot be set at once.";
     case 114: return "The gate " + X + " is defined as a phaselist gate" + " and should not be followed by a parenthesis.";
     case 115: return "Frequency cannot be set in the wait_H/wait_L commands.";
     case 116: return "The gate " + q + X + q + " is defined as an integer gate" + " and should have a parameter.";

@@ -357,6 +357,7 @@ class TnmrPPG {
   bool FReportAtStatement = false;
   TPosition FLoopStart[3] = {};  // the LOOP statement that opened each unit  // set while RELAX, which has no text of its own to point at, is compiled
   std::string FActiveGatesTextFor;
+  TlineBitsSet FFrequencyLines = 0;  // lines of the frequency gates set by the statement
 };
 
 }  // namespace mirvale

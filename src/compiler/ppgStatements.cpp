@@ -200,9 +200,18 @@ void TnmrPPG::gateParameter(int gateIdx) {
       // Profile -1 is the single-tone register, which takes the frequency
       // as given; the profiles add the gate's offset.
       double hz = profile == -1 ? f * 1e6 : (f + g.Offset) * 1e6;
+      // Two synthesizers of one channel are written in the same five steps,
+      // each on its own lines; gates that share lines would mix their words.
+      if (Yes_AD9858 && (FFrequencyLines & g.assignedLines())) {
+        err_str = g.name;
+        return reportError(117);
+      }
+      for (int k = 1; k <= 5; ++k) {
+        TlineBitsSet& step = AD9858Buffer[currentCH - 1][k - 1];
+        step = (Yes_AD9858 ? step : 0) | g.output(profile, hz, k);
+      }
+      FFrequencyLines = (Yes_AD9858 ? FFrequencyLines : 0) | g.assignedLines();
       Yes_AD9858 = true;
-      for (int k = 1; k <= 5; ++k)
-        AD9858Buffer[currentCH - 1][k - 1] = g.output(profile, hz, k);
       g.used = true;
       noteUse(var, gateIdx, true, profile);
       return;

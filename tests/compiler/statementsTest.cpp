@@ -264,3 +264,35 @@ TEST(Statements, UseRecords) {
   for (int k = 0; k < 3; ++k) EXPECT_EQ(l1.Count(k), 0);
 }
 
+
+// Two synthesizers of one channel are set in the same five lines, each on
+// its own output lines; an update of one leaves the other's word alone.
+// Frequency gates that share lines cannot be set together.
+TEST(Statements, TwoFrequencyGatesOfOneChannel) {
+  auto group = [](const TCompiled& r) {
+    const auto body = r.body(3);
+    return std::vector<std::string>(body.begin(), body.begin() + std::min<size_t>(5, body.size()));
+  };
+  auto f = compileBody("pulse(1u; F(10))\n");
+  auto fo = compileBody("pulse(1u; FO(20))\n");
+  auto both = compileBody("pulse(1u; F(FA), FO(FB))\n", "freq FA = 10;\nfreq FB = 20;\n");
+  ASSERT_TRUE(both->compiled) << both.messages();
+  ASSERT_EQ(group(both).size(), 5u);
+  for (size_t k = 0; k < 5; ++k) {
+    EXPECT_EQ(group(both)[k].substr(0, 20), group(f)[k].substr(0, 20)) << k;
+    EXPECT_EQ(lineSetOfLine(group(both)[k]), lineSetOfLine(group(f)[k]) | lineSetOfLine(group(fo)[k])) << k;
+  }
+  const auto compiledTable = both.lines(3);
+  both->updateVariable("FA", 10);
+  ASSERT_FALSE(both->erra) << both.messages();
+  EXPECT_EQ(both.lines(3), compiledTable);
+  both->updateVariable("FA", 5);
+  ASSERT_FALSE(both->erra) << both.messages();
+  EXPECT_EQ(group(both), group(compileBody("pulse(1u; F(5), FO(20))\n")));
+
+  auto shared = compileSource(program("pulse(1u; F(10), FX(20))\n"), standardGates() + gateSection("FX", "AD9858", 16, 3, 0));
+  EXPECT_FALSE(shared->compiled);
+  EXPECT_EQ(shared.messages(),
+            "[ERROR (117) AT LINE 3] : The frequency gate \"FX\" shares output lines with another frequency gate of the "
+            "statement; both cannot be set at once.");
+}
