@@ -168,11 +168,12 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   std::string file, png, recipeFile, fidText, sizeText, partsText;
   std::vector<std::string> ops;
   bool polar = false;
+  bool ppm = false;
   auto app = newCommandParser("plot",
                               "Draws one FID of a data set as the acquisition display does (data-scale mode, default "
                               "style) and writes a PNG; a spectrum against kHz, a time signal against ms.",
                               {"mirvale plot FILE --png OUT [--op OP ... | --recipe FILE] [--fid K] [--size WxH] [--polar]",
-                               "  [--parts real,imag,abs]"});
+                               "  [--parts real,imag,abs] [--ppm]"});
   app->add_option("FILE", file, "The data set (any that mirvale info reads)");
   addValue(*app, "--png", png, "The picture to write (needed)", "OUT");
   addRepeated(*app, "--op", ops, "Processes the data in memory first, as mirvale process does; may be repeated", "OP",
@@ -184,6 +185,9 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
            "800x500");
   app->add_flag("--polar", polar, "Draws the imaginary part against the real part");
   addValue(*app, "--parts", partsText, "The parts to draw, comma-separated", "real,imag,abs", "all three");
+  app->add_flag("--ppm", ppm,
+                "Draws a spectrum against ppm, from where the data set's file puts 0 ppm (without, 0 ppm at the "
+                "carrier sf1)");
   std::vector<std::string> extras;
   if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
   if (!extras.empty()) return plotUsage(err, "takes one data FILE");
@@ -240,6 +244,7 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   set.receiverScale = false;
   set.plotOption = parts;
   set.plotMode = polar ? TplotMode::pmPolar : TplotMode::pmNormal;
+  set.ppmAxis = ppm;
   set.setXfin(set.al() > 0 ? set.al() - 1 : 0);
   set.setXini(0);
   const auto k = static_cast<std::uint32_t>(fid);

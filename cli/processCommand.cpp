@@ -237,8 +237,9 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
       return 1;
     }
   }
-  const auto parameters =
-      processedParameterLines(procData.al(), procData.dw(), procData.sf1(), streamed.spectrum);
+  auto parameters = processedParameterLines(procData.al(), procData.dw(), procData.sf1(), streamed.spectrum);
+  const std::vector<std::string> record = frequencyRecordLines(procData);
+  parameters.insert(parameters.begin() + 3, record.begin(), record.end());
   if (auto status = writeProcessedParameterFile(parameters, a.positional[1]); !status) {
     err << "mirvale process: " << status.message << "\n";
     return 1;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "common/numberText.h"
+#include "data/ppmScale.h"
 
 namespace mirvale {
 
@@ -170,8 +171,9 @@ void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f
   const double dwUs = data.dw();
   if (!(dwUs > 0)) return;
   const double al = pointCount;
-  const double fl = perKHz * (500.0 / dwUs - range.first * 1000.0 / (al * dwUs));
-  const double fr = perKHz * (-500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs));
+  const double origin = frequencyAxisOrigin(data);
+  const double fl = origin + perKHz * (500.0 / dwUs - range.first * 1000.0 / (al * dwUs));
+  const double fr = origin + perKHz * (-500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs));
   const double values[5] = {fl, 0.75 * fl + 0.25 * fr, (fl + fr) / 2.0, 0.25 * fl + 0.75 * fr, fr};
   for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, formatGeneral(values[i], 4), font);
 }
@@ -386,7 +388,7 @@ void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
     // Without a dwell time a spectrum has no frequency scale; the fields
     // then show their units only.
     if (dwUs > 0) {
-      position = formatGeneral(perKHz * (500.0 / dwUs - p * 1000.0 / (dwUs * al)), 5);
+      position = formatGeneral(frequencyAxisOrigin(data) + perKHz * (500.0 / dwUs - p * 1000.0 / (dwUs * al)), 5);
       // The frequency falls as the point index rises: the distance is the
       // offset of this point less that of the previous click, as the
       // "Return values" read-out gives it.
@@ -419,9 +421,15 @@ void cursorLine(const TFID_2D& data, TPlotCanvas& canvas, int x, bool invert) {
 }  // namespace
 
 double frequencyUnitPerKHz(const TFID_2D& data) {
-  const double sf1MHz = data.sf1();
-  if (!data.ppmAxis || !(sf1MHz > 0)) return 1.0;
-  return 1000.0 / sf1MHz;
+  const TPpmScale scale = ppmScale(data);
+  if (!data.ppmAxis || !scale.known()) return 1.0;
+  return 1000.0 / scale.zeroPpmMHz;
+}
+
+double frequencyAxisOrigin(const TFID_2D& data) {
+  const TPpmScale scale = ppmScale(data);
+  if (!data.ppmAxis || !scale.known()) return 0.0;
+  return scale.carrierPpm();
 }
 
 const char* frequencyUnitName(const TFID_2D& data) { return frequencyUnitPerKHz(data) == 1.0 ? "kHz" : "ppm"; }

@@ -49,9 +49,13 @@ void overWriteCursor(TFID_2D& data, TPlotCanvas& canvas);
 void placeCursor(TFID_2D& data, TPlotCanvas& canvas, int xPx);
 
 // Frequency-axis units per kHz of offset from the carrier: 1 for kHz, or
-// 1000 / sf1 (MHz) for ppm; a set without a carrier frequency stays in kHz.
-// The axis, the cursor read-out and "Return values" all use it.
+// 1000 / (the frequency of 0 ppm, MHz) for ppm (ppmScale.h); a set without
+// a carrier frequency stays in kHz. The axis, the cursor read-out and
+// "Return values" all use it, with frequencyAxisOrigin.
 double frequencyUnitPerKHz(const TFID_2D& data);
+// The axis value of the carrier: its shift in ppm, 0 in kHz. A point at
+// offsetKHz from the carrier shows origin + perKHz x offsetKHz.
+double frequencyAxisOrigin(const TFID_2D& data);
 // "kHz" or "ppm", the unit of frequencyUnitPerKHz.
 const char* frequencyUnitName(const TFID_2D& data);
 

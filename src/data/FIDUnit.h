@@ -258,6 +258,10 @@ class TFID_2D {
   // Reads al, dw, sf1, avanceByteOrder and avanceDataType from a Bruker
   // Avance "acqus".
   TFileStatus ReadAvanceParFile(const std::string& fn);
+  // Takes 0 ppm from SF (MHz) of a Bruker "procs" (the processing
+  // parameters, pdata/1/procs of the data folder). A file that is not there,
+  // or gives no SF, changes nothing: 0 ppm then stays at BF1.
+  void ReadAvanceProcsFile(const std::string& fn);
   // Appends the FIDs of a Bruker Avance "ser" file (or the "fid" file of a
   // one-dimensional data set): 32-bit integers or 64-bit floats, as
   // avanceDataType says, in the byte order avanceByteOrder. The FIDs of a
@@ -285,6 +289,22 @@ class TFID_2D {
   // The domain of the FIDs in the ".sm2d" file that goes with the last
   // ".sm2p" read: dmFrequency when it says "domain=frequency", else dmTime.
   TDomain fileDomain = TDomain::dmTime;
+  // Where 0 ppm lies, as the data file says: the carrier (the frequency at
+  // zero offset, the middle of a spectrum) and the frequency of 0 ppm, both
+  // MHz; 0 when the file does not say, and then both are sf1 (ppmScale.h).
+  double carrierMHz = 0;
+  double zeroPpmMHz = 0;
+  // The receiver's digital filter delays the signal by this many points
+  // (fractional): Bruker's GRPDLY, or its table of DECIM and DSPFVS for
+  // older sets; 0 when the data set records none or once it is removed.
+  double groupDelayPoints = 0;
+  // Takes carrierMHz, zeroPpmMHz and groupDelayPoints of `other`: what a
+  // set made from another keeps of the file it came from.
+  void takeFrequencyRecord(const TFID_2D& other) {
+    carrierMHz = other.carrierMHz;
+    zeroPpmMHz = other.zeroPpmMHz;
+    groupDelayPoints = other.groupDelayPoints;
+  }
   // Sets the stored al, dw and sf1 as the parameter readers do, leaving the
   // FIDs alone; for commands that read a file pair into a scratch set first
   // and take it over only once both files have been read.

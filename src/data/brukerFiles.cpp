@@ -7,10 +7,15 @@
 // software writes each FID of a "ser" in whole 1024-byte blocks, so a FID
 // whose points do not fill its last block is followed by padding; a "fid"
 // holds one FID and nothing after it is read. A "ser" whose writing stopped
-// part way gives its whole FIDs, with a warning. No header or digital-filter
-// information is honoured.
+// part way gives its whole FIDs, with a warning.
+//
+// Besides al, dw and sf1 (BF1) the reader takes the ppm scale (the carrier
+// SFO1, or BF1 + O1; 0 ppm at BF1, or at SF of the processing parameters
+// "pdata/1/procs" when they are there) and the digital filter's group
+// delay, which the processing removes on request.
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <limits>
 
 #include "common/numberText.h"
@@ -28,6 +33,37 @@ TPointWord avanceWord(const TFID_2D& set) {
   const bool bigEndian = set.avanceByteOrder == 1;
   if (set.avanceDataType == 2) return bigEndian ? TPointWord::float64BE : TPointWord::float64LE;
   return bigEndian ? TPointWord::int32BE : TPointWord::int32LE;
+}
+
+// The group delay, in points, of the digital filters of the older consoles
+// (DSPFVS 10 to 13), which record their decimation DECIM but no GRPDLY; the
+// filters of DSPFVS 20 and later record GRPDLY themselves.
+struct TFilterDelay {
+  int decim;
+  double points[4];  // DSPFVS 10, 11, 12, 13; 0 where that filter has none
+};
+
+constexpr TFilterDelay kFilterDelays[] = {
+    {2, {44.7500, 46.0000, 46.311, 2.750}},       {3, {33.5000, 36.5000, 36.530, 2.833}},
+    {4, {66.6250, 48.0000, 47.870, 2.875}},       {6, {59.0833, 50.1667, 50.229, 2.917}},
+    {8, {68.5625, 53.2500, 53.289, 2.938}},       {12, {60.3750, 69.5000, 69.551, 2.958}},
+    {16, {69.5313, 72.2500, 71.600, 2.969}},      {24, {61.0208, 70.1667, 70.184, 2.979}},
+    {32, {70.0156, 72.7500, 72.138, 2.984}},      {48, {61.3438, 70.5000, 70.528, 2.990}},
+    {64, {70.2578, 73.0000, 72.348, 2.992}},      {96, {61.5052, 70.6667, 70.700, 2.995}},
+    {128, {70.3789, 72.5000, 72.524, 0}},         {192, {61.5859, 71.3333, 0, 0}},
+    {256, {70.4395, 72.2500, 0, 0}},              {384, {61.6263, 71.6667, 0, 0}},
+    {512, {70.4697, 72.1250, 0, 0}},              {768, {61.6465, 71.8333, 0, 0}},
+    {1024, {70.4849, 72.0625, 0, 0}},             {1536, {61.6566, 71.9167, 0, 0}},
+    {2048, {70.4924, 72.0313, 0, 0}},
+};
+
+// 0 when the table has no delay for the pair.
+double tabledGroupDelay(std::int64_t decim, std::int64_t dspfvs) {
+  if (dspfvs < 10 || dspfvs > 13) return 0;
+  for (const TFilterDelay& d : kFilterDelays) {
+    if (d.decim == decim) return d.points[dspfvs - 10];
+  }
+  return 0;
 }
 
 // The acquisition software's storage unit: every FID of a "ser" starts on a
@@ -97,6 +133,24 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
   // does not give DTYPA in 32-bit integers.
   avanceByteOrder = 0;
   avanceDataType = 0;
+  carrierMHz = 0;
+  zeroPpmMHz = 0;
+  groupDelayPoints = 0;
+  // Read as they come, settled once the whole file is read.
+  double bf1MHz = 0;
+  double sfo1 = 0;
+  double o1Hz = 0;
+  double grpdly = -1;
+  std::int64_t decim = 0;
+  std::int64_t dspfvs = 0;
+  // A frequency key that is there but does not read is ignored: these keys
+  // only give the ppm scale, which a set can do without.
+  auto number = [](const std::string& text, double& to) {
+    if (const auto v = parseNumber(text); v && std::isfinite(*v)) to = *v;
+  };
+  auto whole = [](const std::string& text, std::int64_t& to) {
+    if (const auto v = parseInteger(text)) to = *v;
+  };
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // Names are compared with their case: ##$TD is not ##$td.
     const std::string line = withoutSpaces(trimBlanks(lines[i]));
@@ -124,6 +178,7 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
       const auto bf1 = parseNumber(text);
       if (!bf1 || !std::isfinite(static_cast<float>(*bf1))) return bad(text, "is not a valid frequency (BF1)");
       Fsf1 = static_cast<float>(*bf1);
+      bf1MHz = *bf1;
     } else if (startsWith(line, "##$BYTORDA=")) {
       const std::string text = line.substr(11);
       const auto order = parseInteger(text);
@@ -136,9 +191,37 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
         return bad(text, "is a point format this program cannot read (DTYPA; 0: 32-bit integers, 2: 64-bit floats)");
       }
       avanceDataType = static_cast<std::int32_t>(*type);
+    } else if (startsWith(line, "##$SFO1=")) {
+      number(line.substr(8), sfo1);
+    } else if (startsWith(line, "##$O1=")) {
+      number(line.substr(6), o1Hz);
+    } else if (startsWith(line, "##$GRPDLY=")) {
+      number(line.substr(10), grpdly);
+    } else if (startsWith(line, "##$DECIM=")) {
+      whole(line.substr(9), decim);
+    } else if (startsWith(line, "##$DSPFVS=")) {
+      whole(line.substr(10), dspfvs);
     }
   }
+  if (bf1MHz > 0) {
+    carrierMHz = sfo1 > 0 ? sfo1 : bf1MHz + o1Hz * 1e-6;
+    zeroPpmMHz = bf1MHz;
+  }
+  // GRPDLY is -1 where the filter predates it.
+  groupDelayPoints = grpdly >= 0 ? grpdly : tabledGroupDelay(decim, dspfvs);
   return TFileStatus::success();
+}
+
+void TFID_2D::ReadAvanceProcsFile(const std::string& fn) {
+  std::string bytes;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fn, ec) || !readWholeFile(fn, bytes)) return;
+  for (const std::string& l : splitLines(bytes)) {
+    const std::string line = withoutSpaces(trimBlanks(l));
+    if (!startsWith(line, "##$SF=")) continue;
+    const auto sf = parseNumber(line.substr(6));
+    if (sf && *sf > 0 && std::isfinite(*sf)) zeroPpmMHz = *sf;
+  }
 }
 
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) {

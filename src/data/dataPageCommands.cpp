@@ -27,6 +27,7 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
   procData.avanceByteOrder = loaded.avanceByteOrder;
   procData.avanceDataType = loaded.avanceDataType;
   procData.fileDomain = loaded.fileDomain;
+  procData.takeFrequencyRecord(loaded);
   fitDisplayRange(procData);
   procData.plotScale = scale;
   procData.autoscale = autoscale;
@@ -69,6 +70,7 @@ TFileStatus appendFID(TFID_2D& procData, const std::string& fn) {
   if (!status) return status;
   procData.setFileParameters(procData.al(), loaded.dw(), loaded.sf1());
   procData.fileName = loaded.fileName;
+  procData.takeFrequencyRecord(loaded);
   procData.takeFIDs(loaded);
   return status;
 }
@@ -124,6 +126,7 @@ TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& proc
 
   auto fresh = std::make_unique<TFID_2D>(acqData.dw(), acqData.al());
   fresh->Setsf1(acqData.sf1());
+  fresh->takeFrequencyRecord(acqData);
   TFileStatus read = fresh->Readsm2dFile(path);
   if (!read) return read;
 

@@ -138,6 +138,9 @@ TFileStatus readDataSet(const TDataSetFiles& files, TFID_2D& set, TProgress* pro
     case TDataSetFormat::vnmr: status = set.ReadVnmrFile(files.parameterFile); break;
   }
   if (!status) return status;
+  if (files.format == TDataSetFormat::bruker && set.zeroPpmMHz > 0) {
+    set.ReadAvanceProcsFile(directoryOf(files.parameterFile) + "pdata/1/procs");
+  }
   // The Vnmr data file carries its own point count.
   const bool countFromData = files.format == TDataSetFormat::vnmr && !files.dataFile.empty();
   if (set.al() == 0 && !countFromData) {

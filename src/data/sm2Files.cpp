@@ -157,6 +157,9 @@ TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& na
   // A file without the domain key holds time signals: the acquisition
   // writer never writes it, the processed-data writer only for spectra.
   fileDomain = TDomain::dmTime;
+  carrierMHz = 0;
+  zeroPpmMHz = 0;
+  groupDelayPoints = 0;
   // Keys are found whatever their case and spacing ("Point = 512"); the
   // variable and array lines that the acquisition writer adds never begin
   // with a key, as each name there is followed by " (" or ":".
@@ -179,6 +182,12 @@ TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& na
       const auto v = parseNumber(text);
       if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(name, i, text, "is not a valid frequency");
       Fsf1 = static_cast<float>(*v);
+    } else if (startsWith(line, "carrier=") || startsWith(line, "zeroppm=") || startsWith(line, "grpdly=")) {
+      const std::size_t eq = line.find('=');
+      const std::string text = line.substr(eq + 1);
+      const auto v = parseNumber(text);
+      if (!v || !std::isfinite(*v) || *v < 0) return badValue(name, i, text, "is not a valid " + line.substr(0, eq));
+      (line[0] == 'c' ? carrierMHz : line[0] == 'z' ? zeroPpmMHz : groupDelayPoints) = *v;
     } else if (startsWith(line, "domain=")) {
       const std::string text = line.substr(7);
       if (text == "frequency") {
@@ -230,10 +239,26 @@ std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, f
   return lines;
 }
 
+std::vector<std::string> frequencyRecordLines(const TFID_2D& set) {
+  std::vector<std::string> lines;
+  // A set whose 0 ppm is at its carrier sf1 needs no keys: that is what a
+  // reader that finds none takes.
+  const double sf1 = set.sf1();
+  if (set.carrierMHz > 0 && set.zeroPpmMHz > 0 && (set.carrierMHz != sf1 || set.zeroPpmMHz != sf1)) {
+    lines.push_back("carrier=" + formatNumber(set.carrierMHz));
+    lines.push_back("zeroppm=" + formatNumber(set.zeroPpmMHz));
+  }
+  if (set.groupDelayPoints > 0) lines.push_back("grpdly=" + formatNumber(set.groupDelayPoints));
+  return lines;
+}
+
 std::vector<std::string> processedParameterLines(const TFID_2D& set) {
   bool spectrum = false;
   for (std::uint32_t i = 0; i < set.length_2D() && !spectrum; ++i) spectrum = set.FID(i).domain == TDomain::dmFrequency;
-  return processedParameterLines(set.al(), set.dw(), set.sf1(), spectrum);
+  std::vector<std::string> lines = processedParameterLines(set.al(), set.dw(), set.sf1(), spectrum);
+  const std::vector<std::string> record = frequencyRecordLines(set);
+  lines.insert(lines.begin() + 3, record.begin(), record.end());
+  return lines;
 }
 
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn) {

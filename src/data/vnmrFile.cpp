@@ -10,7 +10,11 @@
 // "fid", big-endian throughout: a 32-byte file header (blocks, traces per
 // block, words per trace, bytes per word, bytes per trace, bytes per block,
 // version, status, block headers per block), then every block: its 28-byte
-// block headers and its traces. A trace is one FID of interleaved real and
+// block headers and its traces.
+//
+// The ppm scale: sfrq is the carrier, the middle of the spectrum; 0 ppm
+// lies at reffrq, or where the reference line (rfl Hz above the spectrum's
+// low-frequency edge, rfp Hz from 0 ppm) puts it. A trace is one FID of interleaved real and
 // imaginary words: 16-bit or 32-bit integers, or 32-bit floats when the
 // status says so.
 //
@@ -200,6 +204,20 @@ TFileStatus TFID_2D::ReadVnmrFile(const std::string& fn) {
 TFileStatus TFID_2D::ReadVnmrBytes(std::string_view bytes, const std::string& name) {
   const std::vector<std::string> lines = splitLines(bytes);
   fileName = name;
+  carrierMHz = 0;
+  zeroPpmMHz = 0;
+  groupDelayPoints = 0;
+  // The referencing parameters only give the ppm scale: one that does not
+  // read leaves it at the carrier. NaN: not in the file.
+  double reffrq = std::nan(""), rfl = std::nan(""), rfp = std::nan(""), swHz = std::nan("");
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    const std::string nameLine = trimBlanks(toLowerAscii(lines[i]));
+    const std::string key = nameLine.substr(0, nameLine.find(' '));
+    double* to = key == "reffrq" ? &reffrq : key == "rfl" ? &rfl : key == "rfp" ? &rfp : key == "sw" ? &swHz : nullptr;
+    if (!to) continue;
+    if (const auto v = parseNumber(vnmrValue(lines[i + 1])); v && std::isfinite(*v)) *to = *v;
+    ++i;
+  }
   for (std::size_t i = 0; i < lines.size(); ++i) {
     // The name is the first word of a name line. Value lines never begin
     // with one of these names: they begin with their count of values.
@@ -235,6 +253,15 @@ TFileStatus TFID_2D::ReadVnmrBytes(std::string_view bytes, const std::string& na
       const auto v = parseNumber(text);
       if (!v || !std::isfinite(static_cast<float>(*v))) return bad("is not a valid frequency");
       Fsf1 = static_cast<float>(*v);
+      carrierMHz = *v;
+    }
+  }
+  if (carrierMHz > 0) {
+    zeroPpmMHz = carrierMHz;
+    if (reffrq > 0) {
+      zeroPpmMHz = reffrq;
+    } else if (std::isfinite(rfl) && std::isfinite(rfp) && swHz > 0) {
+      zeroPpmMHz = carrierMHz + (rfl - swHz / 2 - rfp) * 1e-6;
     }
   }
   return TFileStatus::success();

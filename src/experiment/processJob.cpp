@@ -15,6 +15,7 @@ std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
   auto copy = std::make_unique<TFID_2D>(set.dw(), set.al());
   copy->setFileParameters(set.al(), set.dw(), set.sf1());
   copy->pivot = set.pivot;
+  copy->takeFrequencyRecord(set);
   copy->fileName = set.fileName;
   return copy;
 }
@@ -38,6 +39,7 @@ void takeWorkResult(TFID_2D& procData, TFID_2D& work) {
   while (procData.length_2D() > 0) procData.Delete(procData.length_2D() - 1);
   procData.setFileParameters(work.al(), work.dw(), work.sf1());
   procData.pivot = work.pivot;
+  procData.takeFrequencyRecord(work);
   procData.takeFIDs(work);
 }
 

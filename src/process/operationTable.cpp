@@ -138,6 +138,16 @@ TParameter optional(TParameter p) {
   return p;
 }
 
+// An optional number that, left out (an empty field), the operation takes
+// from the data set.
+TParameter leftToData(TParameter p) {
+  p.optional = true;
+  p.defaultValue = kLeftToData;
+  // Only so that the default lies inside: a value typed must be finite.
+  p.maximum = kLeftToData;
+  return p;
+}
+
 TParameter fileParameter() {
   TParameter p;
   p.name = "file";
@@ -470,6 +480,32 @@ std::vector<TOperationDescription> buildDescriptions() {
   fixedKind<TinverseHausholder>(t, "ihouseholder", "recompose the matrix of householder (a check)",
                                 "Hausholder recomposition (for testing purpose)")
       .matrix = true;
+  {
+    auto& d = describe<TFIDGroupDelay>(t, "groupdelay",
+                                       "remove the digital filter's group delay the data set records, or P points");
+    TParameter points = leftToData(real("points", "P", false));
+    points.minimum = 0;
+    d.parameters = {bound<TFIDGroupDelay>(points, &TFIDGroupDelay::points, &TFIDGroupDelay::setPoints)};
+    d.caption = [](const TProcessElement& e) {
+      const auto& g = as<TFIDGroupDelay>(e);
+      if (std::isfinite(g.points())) return "Group delay removed: " + formatNumber(g.points()) + " point(s)";
+      if (g.warning) return "Group delay: " + g.warningMessage;
+      return "Group delay removed: " + formatNumber(g.removed) + " point(s), as recorded with the data set";
+    };
+  }
+  {
+    auto& d = describe<TReference>(t, "reference",
+                                   "ppm scale: the line HZ from the carrier (the largest line unless given) is at PPM");
+    d.parameters = {bound<TReference>(real("shift", "PPM", false, 0, "ppm"), &TReference::ppm, &TReference::setPpm),
+                    bound<TReference>(leftToData(real("offset", "HZ", false, 0, "Hz")), &TReference::hz,
+                                      &TReference::setHz)};
+    d.caption = [](const TProcessElement& e) {
+      const auto& r = as<TReference>(e);
+      const std::string at = std::isfinite(r.hz()) ? formatNumber(r.hz())
+                                                   : "the largest line, " + formatGeneral(r.foundHz, 8);
+      return "Reference: " + formatNumber(r.ppm()) + " ppm at " + at + " Hz from the carrier";
+    };
+  }
   return t;
 }
 
@@ -612,7 +648,8 @@ std::vector<TParameterValue> freshFields(const TOperationDescription& d) {
   std::vector<TParameterValue> values;
   for (const TParameter& p : d.parameters) {
     TParameterValue v{p.defaultValue, {}};
-    if (p.type == TParameterType::whole || p.type == TParameterType::number) {
+    const bool leftToData = !std::isfinite(p.defaultValue);
+    if ((p.type == TParameterType::whole || p.type == TParameterType::number) && !leftToData) {
       v.text = p.fieldText.empty() ? formatNumber(p.defaultValue) : p.fieldText;
     }
     values.push_back(v);
@@ -627,7 +664,11 @@ TCommandRequest fieldCommand(const TOperationDescription& d, const std::vector<T
   for (std::size_t k = 0; k < d.parameters.size() && k < fields.size(); ++k) {
     const TParameter& p = d.parameters[k];
     TParameterValue v = fields[k];
-    if (p.type == TParameterType::whole || p.type == TParameterType::number || p.type == TParameterType::file) {
+    const bool leftToData = !std::isfinite(p.defaultValue) && trimBlanks(v.text).empty();
+    if (leftToData) {
+      v.number = p.defaultValue;
+    } else if (p.type == TParameterType::whole || p.type == TParameterType::number ||
+               p.type == TParameterType::file) {
       if (auto why = readParameter(p, fields[k].text, v)) return TCommandRequest::refuse(*why);
     }
     p.set(*element, v);

@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,8 @@ enum class TProcessMode : std::uint8_t {
   divideScalar,
   Hausholder,
   inverseHausholder,
+  groupDelay,
+  reference,
 };
 
 // What an operation works on: one FID at a time (its data-set form
@@ -226,6 +229,40 @@ class TScalarParameter {
   float FScalar = 1;
 };
 
+// A parameter that may be left to the data set holds this while it is.
+inline constexpr double kLeftToData = std::numeric_limits<double>::infinity();
+
+// `points` of delay (fractional); left to the data, the delay the data set
+// records. `removed` is what the last Process took away (run state, for the
+// caption).
+class TGroupDelayParameters {
+ public:
+  double points() const { return FPoints; }
+  void setPoints(double p) { FPoints = p; }
+  double removed = 0;
+
+ protected:
+  double FPoints = kLeftToData;
+  // The delay the data-set form found for its FIDs.
+  double FFromSet = 0;
+};
+
+// The shift `ppm` that the line `hz` from the carrier gets; `hz` left to
+// the data is the largest line. `foundHz` is the line the last Process
+// took (run state).
+class TReferenceParameters {
+ public:
+  double ppm() const { return FPpm; }
+  void setPpm(double v) { FPpm = v; }
+  double hz() const { return FHz; }
+  void setHz(double v) { FHz = v; }
+  double foundHz = 0;
+
+ protected:
+  double FPpm = 0;
+  double FHz = kLeftToData;
+};
+
 enum class TCovarianceMode : std::uint8_t { cvReal, cvHyperComplex };
 
 struct TCovarianceParameters {
@@ -348,6 +385,17 @@ using TFIDMultiplyScalar = TOneDimensionalElement<TProcessMode::multiplyScalar, 
 // Refuses a scalar of 0.
 using TFIDDivideScalar = TOneDimensionalElement<TProcessMode::divideScalar, TSetForm::everyFID, TScalarParameter>;
 
+// Removes the receiver's digital-filter group delay: the time signal moves
+// `points` earlier (points that leave the front come back at the end, as a
+// Fourier transform sees them), a spectrum gets the matching phase ramp.
+// The data-set form takes the set's recorded delay when `points` is left
+// to the data, and clears it; a set that records none is left as it is.
+using TFIDGroupDelay = TOneDimensionalElement<TProcessMode::groupDelay, TSetForm::own, TGroupDelayParameters>;
+// Sets the set's ppm scale so that the line `hz` from the carrier (the
+// largest line of FID 0 when left to the data) lies at `ppm`. The points
+// do not change, and the FID form does nothing.
+using TReference = TOneDimensionalElement<TProcessMode::reference, TSetForm::own, TReferenceParameters>;
+
 // The forms of their own (oneDimensional.cpp).
 template <> std::int32_t TFIDCutHead::Process(TFID& FID);
 template <> std::int32_t TFIDCutTail::Process(TFID& FID);
@@ -368,6 +416,11 @@ template <> std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D);
 template <> std::int32_t TFIDApodization::Process(TFID& FID);
 template <> std::int32_t TFIDMultiplyScalar::Process(TFID& FID);
 template <> std::int32_t TFIDDivideScalar::Process(TFID& FID);
+// (spectrumOperations.cpp)
+template <> std::int32_t TFIDGroupDelay::Process(TFID& FID);
+template <> std::int32_t TFIDGroupDelay::Process(TFID_2D& FID2D);
+template <> std::int32_t TReference::Process(TFID& FID);
+template <> std::int32_t TReference::Process(TFID_2D& FID2D);
 
 // ------------------------------------------------ operations with data files
 //

@@ -1,5 +1,7 @@
 #include "process/recipe.h"
 
+#include <cmath>
+
 #include <optional>
 
 #include "common/numberText.h"
@@ -228,8 +230,10 @@ std::string recipeLine(const TProcessElement& e) {
   for (std::size_t k = 0; k < d.parameters.size(); ++k) {
     const TParameter& p = d.parameters[k];
     if (unused(d, values, k)) continue;
-    // An optional choice or flag at its default is left out.
+    // An optional choice or flag at its default is left out, and so is a
+    // number left to the data set.
     if (p.optional && isWord(p) && values[k].number == p.defaultValue) continue;
+    if (p.optional && !isWord(p) && !std::isfinite(values[k].number)) continue;
     line += (first ? ":" : ",") + valueText(p, values[k]);
     first = false;
   }

@@ -50,7 +50,7 @@ std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, 
     // plot's frequency axis shows (kHz, or ppm of sf1).
     const double perKHz = frequencyUnitPerKHz(set);
     unit = std::string(" ") + frequencyUnitName(set);
-    position = perKHz * (500 / dw - p * 1000 / (al * dw));
+    position = frequencyAxisOrigin(set) + perKHz * (500 / dw - p * 1000 / (al * dw));
     delta = perKHz * (static_cast<double>(q) - p) * 1000 / (al * dw);
   }
   const float re = static_cast<float>(f.real.sig[p]);

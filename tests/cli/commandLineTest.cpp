@@ -38,7 +38,7 @@ const std::map<std::string, std::vector<std::string>> kOptions = {
     {"process", {"--help", "--op", "--recipe", "--text", "--separate", "--print-list", "--save-recipe",
                  "--memory-limit"}},
     {"info", {"--help"}},
-    {"plot", {"--help", "--png", "--op", "--recipe", "--fid", "--size", "--polar", "--parts"}},
+    {"plot", {"--help", "--png", "--op", "--recipe", "--fid", "--size", "--polar", "--parts", "--ppm"}},
     {"filter", {"--help", "--dw", "--cutoff", "--off", "--png", "--plot", "--size"}},
     {"devices", {"--help", "--device", "--sim-config"}},
     {"talk", {"--help", "--device", "--sim-config"}},

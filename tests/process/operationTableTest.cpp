@@ -18,9 +18,12 @@ using ::testing::HasSubstr;
 namespace {
 
 // 8 FIDs of 8 real points, a square table with a positive diagonal and no
-// point of magnitude 0, so that every kind can apply to it.
+// point of magnitude 0, and a spectrometer frequency, so that every kind
+// can apply to it.
 std::unique_ptr<TFID_2D> squareSet() {
-  return makeRealSet(8, 8, [](std::uint32_t j, std::uint32_t i) { return 1.0 + i + 2.0 * j + (i == j ? 20 : 0); });
+  auto set = makeRealSet(8, 8, [](std::uint32_t j, std::uint32_t i) { return 1.0 + i + 2.0 * j + (i == j ? 20 : 0); });
+  set->Setsf1(100);
+  return set;
 }
 
 bool isWord(const TParameter& p) { return p.type == TParameterType::choice || p.type == TParameterType::flag; }

@@ -1,0 +1,118 @@
+// The operations that take a raw spectrum to a finished one: the digital
+// filter's group delay and the ppm reference (automatic phase and baseline
+// follow the same pattern).
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "common/numberText.h"
+#include "data/fft.h"
+#include "data/ppmScale.h"
+#include "process/everyFID.h"
+#include "process/process.h"
+#include "process/spectrumAnalysis.h"
+
+namespace mirvale {
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// Multiplies centred spectrum point m of n by exp(+2 pi i (n/2 - m) d / n):
+// the inverse of the phase ramp a delay of d points puts on the spectrum
+// (the transforms' convention: point m lies at (n/2 - m) / n cycles per
+// point).
+void undoDelayRamp(double* re, double* im, std::uint32_t n, double d) {
+  for (std::uint32_t m = 0; m < n; ++m) {
+    const double phi = kTwoPi * (n / 2.0 - m) * d / n;
+    const double c = std::cos(phi);
+    const double s = std::sin(phi);
+    const double r = re[m];
+    re[m] = r * c - im[m] * s;
+    im[m] = r * s + im[m] * c;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- group delay
+
+template <>
+std::int32_t TFIDGroupDelay::Process(TFID& FID) {
+  const double d = std::isfinite(FPoints) ? FPoints : FFromSet;
+  const std::uint32_t n = FID.AL();
+  if (d == 0 || n == 0) return 0;
+  if (FID.domain == TDomain::dmFrequency) {
+    undoDelayRamp(FID.real.sig.data(), FID.imag.sig.data(), n, d);
+    FID.updateAbs();
+    return 0;
+  }
+  // Through the spectrum, so that a fraction of a point moves as exactly as
+  // a whole one. A length that is not a power of two is transformed filled
+  // with zeros, which then take the place of the points that leave the
+  // front.
+  const std::uint32_t m = powerOfTwoCeil(n);
+  std::vector<double> re(m, 0.0), im(m, 0.0);
+  std::copy(FID.real.sig.begin(), FID.real.sig.end(), re.begin());
+  std::copy(FID.imag.sig.begin(), FID.imag.sig.end(), im.begin());
+  fftForwardCentred(re.data(), im.data(), m);
+  undoDelayRamp(re.data(), im.data(), m, d);
+  fftInverseCentred(re.data(), im.data(), m);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    FID.real.sig[k] = re[k] / m;
+    FID.imag.sig[k] = im[k] / m;
+  }
+  FID.updateAbs();
+  return 0;
+}
+
+template <>
+std::int32_t TFIDGroupDelay::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  warning = false;
+  warningMessage.clear();
+  FFromSet = FID2D.groupDelayPoints;
+  removed = std::isfinite(FPoints) ? FPoints : FFromSet;
+  if (removed == 0) {
+    warning = true;
+    warningMessage = "none recorded with the data set; nothing changed";
+    return 0;
+  }
+  const std::int32_t result = processEachFID(*this, FID2D);
+  FID2D.groupDelayPoints = 0;
+  return result;
+}
+
+// ---------------------------------------------------------------- reference
+
+// The scale belongs to the set: one FID has nothing to change.
+template <>
+std::int32_t TReference::Process(TFID&) {
+  return 0;
+}
+
+template <>
+std::int32_t TReference::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  const TPpmScale scale = ppmScale(FID2D);
+  if (!scale.known()) {
+    return fail("Reference: the data set has no spectrometer frequency (sf1), so it has no ppm scale.");
+  }
+  double hz = FHz;
+  if (!std::isfinite(hz)) {
+    if (FID2D.length_2D() == 0) return fail("Reference: the data set holds no spectrum.");
+    const TFID& f = FID2D.FID(0);
+    if (f.domain != TDomain::dmFrequency) {
+      return fail("Reference: the largest line is found in a spectrum; transform the data first, or give the "
+                  "line's offset from the carrier in Hz (reference:PPM,HZ).");
+    }
+    hz = offsetHzOfPoint(FID2D, f.AL(), largestLinePoint(f));
+  }
+  foundHz = hz;
+  FID2D.carrierMHz = scale.carrierMHz;
+  FID2D.zeroPpmMHz = (scale.carrierMHz + hz * 1e-6) / (1 + FPpm * 1e-6);
+  return 0;
+}
+
+}  // namespace mirvale
