@@ -217,3 +217,65 @@ TEST(SimConfig, TheExampleFileReadsCleanlyAndMatchesTheExampleGates) {
 }
 
 }  // namespace
+
+// The spin model's thermal noise enters before the filter: the filter's
+// taps set its level and its band as they would for white noise,
+// sd = noise·sqrt(Σh²) and a correlation of neighbouring points (DW 1 us, 4
+// converter samples apart) of Σ h_m h_(m+4) / Σ h², none at DW 40 us,
+// where the filters of neighbouring points do not overlap. A seed gives the
+// same noise again.
+TEST(VirtualReceiver, ThermalNoisePassesTheFilter) {
+  struct TCase {
+    const char* what;
+    int taps;  // of word `word` at the start, the rest 0; 0: filter off
+    int word;
+    std::uint32_t dwTicks = 40;  // of 25 ns
+  };
+  auto noiseOf = [](const TCase& c, std::uint64_t seed) {
+    TSimConfig config;
+    config.model = TSimModel::bloch;
+    config.lines = {};
+    config.noise = 100;
+    config.seed = seed;
+    config.adcBits = 24;
+    TSimReceiver receiver(config);
+    receiver.command("SET AL 00001FFF");
+    receiver.command("SET DW " + hexField(c.dwTicks, 8));
+    receiver.command("SET NA 00000001");
+    receiver.command("SET ST 00000001");
+    if (c.taps > 0) {
+      std::string co;
+      for (int m = 0; m < 135; ++m) co += m < c.taps ? hexField(static_cast<std::uint32_t>(c.word), 3) : "000";
+      EXPECT_EQ(receiver.command("SET AF 00000004"), "OK AF=00000004");
+      EXPECT_EQ(receiver.command("SET CO " + co), "OK CO");
+    }
+    receiver.command("G");
+    EXPECT_TRUE(receiver.trigger(0, 0));
+    const std::vector<std::uint8_t> bytes = receiver.finishAcquisition();
+    std::vector<double> v;
+    for (std::size_t k = 0; k < bytes.size(); k += 4)
+      v.push_back(word(bytes, k) / (c.taps > 0 ? TSimReceiver::kFilterGain : 1.0));
+    return v;
+  };
+  for (const TCase& c : {TCase{"off", 0, 0}, TCase{"one tap of 1", 1, 511}, TCase{"32 taps of 16/511", 32, 16},
+                       TCase{"32 taps, DW 40 us", 32, 16, 1600}}) {
+    SCOPED_TRACE(c.what);
+    const std::vector<double> v = noiseOf(c, 7);
+    ASSERT_EQ(v.size(), 2u * 8192);
+    double sumSquares = 0, lagged = 0;
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      sumSquares += v[k] * v[k];
+      if (k + 2 < v.size()) lagged += v[k] * v[k + 2];  // the same part of the next point
+    }
+    double h2 = 1, h2Lag = 0;
+    if (c.taps > 0) {
+      const double h = c.word / 511.0;
+      h2 = c.taps * h * h;
+      h2Lag = c.dwTicks == 40 ? std::max(0, c.taps - 4) * h * h : 0;
+    }
+    EXPECT_NEAR(std::sqrt(sumSquares / v.size()), 100 * std::sqrt(h2), 0.03 * 100 * std::sqrt(h2));
+    EXPECT_NEAR(lagged / sumSquares, h2Lag / h2, 0.05);
+    EXPECT_EQ(noiseOf(c, 7), v);
+    EXPECT_NE(noiseOf(c, 8), v);
+  }
+}

@@ -60,16 +60,84 @@ TSimReceiver::TSimReceiver(const TSimConfig& config) : FConfig(config), FRandom(
   std::normal_distribution<double> normal(0, config.noise);
   FNoiseTable.resize(kNoiseTableSize);
   for (double& v : FNoiseTable) v = normal(FRandom);
-  FNoiseState = config.seed;
 }
 
-double TSimReceiver::tableNoise() {
-  // splitmix64; the top 16 bits pick the table entry.
-  std::uint64_t z = (FNoiseState += 0x9E3779B97F4A7C15ULL);
+namespace {
+
+// splitmix64's output function: a well-mixed 64-bit value of any counter.
+std::uint64_t mixed(std::uint64_t z) {
   z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
   z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
-  z ^= z >> 31;
+  return z ^ (z >> 31);
+}
+
+}  // namespace
+
+double TSimReceiver::converterNoise(std::uint64_t n, int stream) const {
+  // The top 16 bits pick the table entry.
+  const std::uint64_t z = mixed(FNoiseBase + (2 * n + static_cast<std::uint64_t>(stream)) * 0x9E3779B97F4A7C15ULL);
   return FNoiseTable[static_cast<std::size_t>(z >> 48)];
+}
+
+// Thermal noise enters at the converter, before the filter and the
+// decimation to the dwell time: the converter's samples come at the
+// filter's 4 MHz rate, and output point k stands at sample c = k·DW/0.25 us
+// of the scan. Without the filter the receiver keeps that sample, so the
+// noise of a point has the settings' standard deviation and fills the whole
+// band of the converter, folded into the dwell time's. With it, the point
+// is the sum of the 135 samples around c through the taps (as the signal
+// is), so the noise keeps only the filter's band: its standard deviation
+// becomes noise·sqrt(Σh²) in the host's units, and neighbouring points
+// share samples when the dwell time is shorter than the filter.
+void TSimReceiver::scanNoise(std::vector<double>& re, std::vector<double>& im) {
+  re.assign(FAL, 0);
+  im.assign(FAL, 0);
+  const double samplesPerPoint = FDwellTicks * kTickUs / kFilterTapUs;
+  auto centre = [&](std::uint32_t k) { return static_cast<std::uint64_t>(std::llround(k * samplesPerPoint)); };
+  const bool filtered = FFilterOn && FTaps.size() == kFilterTaps;
+  const std::size_t middle = (kFilterTaps - 1) / 2;
+  if (!filtered) {
+    for (std::uint32_t k = 0; k < FAL; ++k) {
+      re[k] = converterNoise(centre(k) + middle, 0);
+      im[k] = converterNoise(centre(k) + middle, 1);
+    }
+    return;
+  }
+  // Sample j of the stream is the converter's sample c - middle + j of the
+  // point whose centre is c.
+  if (samplesPerPoint <= kFilterTaps) {
+    // The filters of neighbouring points overlap: every sample once.
+    const std::size_t length = static_cast<std::size_t>(centre(FAL - 1)) + kFilterTaps;
+    std::vector<double>& sr = FNoiseStream[0];
+    std::vector<double>& si = FNoiseStream[1];
+    sr.resize(length);
+    si.resize(length);
+    for (std::size_t j = 0; j < length; ++j) {
+      sr[j] = converterNoise(j, 0);
+      si[j] = converterNoise(j, 1);
+    }
+    for (std::uint32_t k = 0; k < FAL; ++k) {
+      const double* xr = sr.data() + centre(k);
+      const double* xi = si.data() + centre(k);
+      double r = 0, i = 0;
+      for (std::size_t m = 0; m < kFilterTaps; ++m) {
+        r += FTaps[m] * xr[m];
+        i += FTaps[m] * xi[m];
+      }
+      re[k] = r;
+      im[k] = i;
+    }
+    return;
+  }
+  for (std::uint32_t k = 0; k < FAL; ++k) {
+    double r = 0, i = 0;
+    for (std::size_t m = 0; m < kFilterTaps; ++m) {
+      r += FTaps[m] * converterNoise(centre(k) + m, 0);
+      i += FTaps[m] * converterNoise(centre(k) + m, 1);
+    }
+    re[k] = r;
+    im[k] = i;
+  }
 }
 
 void TSimReceiver::disarm() {
@@ -205,6 +273,10 @@ void TSimReceiver::digitiseScan() {
   FScanReal.assign(FAL, 0);
   FScanImag.assign(FAL, 0);
   const bool noisy = !FNoiseTable.empty();
+  if (noisy) {
+    FNoiseBase = mixed(FConfig.seed ^ mixed(++FNoiseScan));
+    scanNoise(FNoiseRe, FNoiseIm);
+  }
   for (std::uint32_t k = 0; k < FAL; ++k) {
     const std::complex<double> v = k < FAnalog.size() ? FAnalog[k] : 0.0;
     double re = v.real();
@@ -217,8 +289,8 @@ void TSimReceiver::digitiseScan() {
       default: break;
     }
     if (noisy) {
-      r += tableNoise();
-      i += tableNoise();
+      r += FNoiseRe[k];
+      i += FNoiseIm[k];
     }
     // The spin model has filtered the signal already; clipping it here
     // stands in for the converter, which clips before the filter.
