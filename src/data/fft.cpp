@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "data/fftKernel.h"
+#include "data/fftTurns.h"
 
 namespace mirvale {
 namespace {
@@ -20,10 +21,6 @@ using fftkernel::TInputShift;
 using fftkernel::TPlanView;
 
 constexpr std::uint32_t kMaxLog2N = 30;
-
-// 2*pi in extended precision: the twiddles are rounded to double once, from
-// the extended-precision angle.
-constexpr long double kTwoPi = 6.283185307179586476925286766559005768L;
 
 struct TPlan {
   std::vector<std::uint32_t> quarter;
@@ -42,13 +39,6 @@ std::uint32_t reverseBits(std::uint32_t x, std::uint32_t bits) {
   return r;
 }
 
-// exp(-2*pi*i*e/l) rounded to double.
-void twiddle(std::uint64_t e, std::uint64_t l, double& re, double& im) {
-  const long double angle = kTwoPi * static_cast<long double>(e) / static_cast<long double>(l);
-  re = static_cast<double>(std::cos(angle));
-  im = static_cast<double>(-std::sin(angle));
-}
-
 std::unique_ptr<TPlan> buildPlan(std::uint32_t log2N) {
   auto plan = std::make_unique<TPlan>();
   const std::uint32_t n = 1u << log2N;
@@ -60,19 +50,23 @@ std::unique_ptr<TPlan> buildPlan(std::uint32_t log2N) {
   } else if (log2N >= 2) {
     first = (log2N % 2 == 1) ? 8 : 4;
   }
+  std::size_t count = 0;
+  for (std::uint64_t q = first; 4 * q <= n; q *= 4) count += 6 * std::max<std::uint64_t>(q, 4);
+  plan->twiddles.resize(count);
+  // A stage of blocks of l points turns by multiples of N/l N-ths.
+  const TTurnTable turns(log2N);
+  double* group = plan->twiddles.data();
   for (std::uint64_t q = first; 4 * q <= n; q *= 4) {
     plan->quarter.push_back(static_cast<std::uint32_t>(q));
-    plan->offset.push_back(plan->twiddles.size());
-    const std::uint64_t l = 4 * q;
-    for (std::uint64_t k0 = 0; k0 < q; k0 += 4) {
-      double group[24];
+    plan->offset.push_back(static_cast<std::uint64_t>(group - plan->twiddles.data()));
+    const std::uint64_t step = n / (4 * q);
+    for (std::uint64_t k0 = 0; k0 < q; k0 += 4, group += 24) {
       for (std::uint64_t v = 0; v < 4; ++v) {
         const std::uint64_t k = k0 + v;
-        twiddle(2 * k, l, group[v], group[4 + v]);
-        twiddle(k, l, group[8 + v], group[12 + v]);
-        twiddle(3 * k, l, group[16 + v], group[20 + v]);
+        turns.turn(2 * k * step, group[v], group[4 + v]);
+        turns.turn(k * step, group[8 + v], group[12 + v]);
+        turns.turn(3 * k * step, group[16 + v], group[20 + v]);
       }
-      plan->twiddles.insert(plan->twiddles.end(), group, group + 24);
     }
   }
   if (log2N >= 6) {

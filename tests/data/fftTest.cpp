@@ -1,6 +1,7 @@
 // The fast transforms against the plain radix-2 order that defines their
 // arithmetic, on both instruction sets.
 #include "data/fft.h"
+#include "data/fftTurns.h"
 
 #include <gtest/gtest.h>
 
@@ -184,4 +185,39 @@ TEST(FFT, PowerOfTwoCeil) {
   const std::pair<std::uint32_t, std::uint32_t> cases[] = {
       {0, 1}, {1, 1}, {2, 2}, {3, 4}, {1000, 1024}, {1024, 1024}, {1025, 2048}, {0x80000001u, 0x80000000u}};
   for (const auto& [n, p] : cases) EXPECT_EQ(powerOfTwoCeil(n), p) << n;
+}
+
+// Every twiddle of every size up to 2^18 against exp(-2*pi*i*m/N) in
+// extended precision: within half a unit in the last place plus the
+// reference's own error, about 2^-64 of the value and, from the rounding of
+// angles up to 2*pi, up to 2^-60 absolute (which also makes the exact zeros
+// at the quarter turns tiny values).
+TEST(FFT, TwiddlesAreTheTurnsRoundedOnce) {
+  auto within = [](double value, long double exact) {
+    const long double size = std::fabs(exact);
+    const long double ulp = size < 0x1p-1000L ? 0 : std::ldexp(1.0L, std::ilogb(static_cast<double>(size)) - 52);
+    return std::fabs(value - exact) <= 0.5L * ulp + 0x1p-62L * size + 0x1p-60L;
+  };
+  for (std::uint32_t log2N = 0; log2N <= 18; ++log2N) {
+    const TTurnTable turns(log2N);
+    const std::uint64_t n = std::uint64_t{1} << log2N;
+    std::uint64_t wrong = 0;
+    for (std::uint64_t m = 0; m < n; ++m) {
+      double re = 0;
+      double im = 0;
+      turns.turn(m, re, im);
+      const long double angle = kTwoPi * static_cast<long double>(m) / static_cast<long double>(n);
+      if (!within(re, std::cos(angle)) || !within(im, -std::sin(angle))) ++wrong;
+    }
+    EXPECT_EQ(wrong, 0u) << "N = 2^" << log2N;
+    // m counts modulo N.
+    double re = 0;
+    double im = 0;
+    turns.turn(n + 1, re, im);
+    double re1 = 0;
+    double im1 = 0;
+    turns.turn(1, re1, im1);
+    EXPECT_EQ(re, re1);
+    EXPECT_EQ(im, im1);
+  }
 }
