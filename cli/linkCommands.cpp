@@ -129,8 +129,11 @@ int talkCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     // typed. One byte per write, then CR.
     std::string text = receiver ? toUpperAscii(typed) : typed;
     out << "> " << text << "\n";
-    for (char c : text) writeBytes(link.driver(), handle, std::string_view(&c, 1));
-    writeBytes(link.driver(), handle, "\r");
+    if (const TFTStatus status = writeTypedLine(link.driver(), handle, text); status != ftOk) {
+      err << "mirvale talk: failed to write to " << (receiver ? "USB B" : "USB A") << ftErrorText(status) << "\n";
+      link.closeUSBDevices();
+      return 1;
+    }
     clock.sleepMs(kAnswerWaitMs);
     printReceived(readWaiting(link.driver(), handle), out);
   }

@@ -82,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // A receiver command and the clean-up before the run read the replies.
   (void)exchangeReceiverCommand(driver, 1, clock, "SET AL 0000003F");
-  cleanReceiverBuffer(driver, 1, clock, [](std::uint32_t, std::uint32_t) {}, 8);
+  (void)cleanReceiverBuffer(driver, 1, clock, [](std::uint32_t, std::uint32_t) {}, 8);
 
   std::vector<double> re(settings.al), im(settings.al), abs(settings.al);
   int transfers = 0;

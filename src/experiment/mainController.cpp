@@ -334,6 +334,33 @@ void TMainController::deviceLost(TFTHandle handle) {
   }
 }
 
+bool TMainController::writeToLink(TFTHandle handle, std::string_view bytes) {
+  const TFTStatus status = writeBytes(FLink.driver(), handle, bytes);
+  if (status != ftOk) linkWriteFailed(handle, status);
+  FLinkWriteFailing = status != ftOk;
+  return status == ftOk;
+}
+
+bool TMainController::writeTypedToLink(TFTHandle handle, std::string_view text) {
+  const TFTStatus status = writeTypedLine(FLink.driver(), handle, text);
+  if (status != ftOk) linkWriteFailed(handle, status);
+  FLinkWriteFailing = status != ftOk;
+  return status == ftOk;
+}
+
+void TMainController::linkWriteFailed(TFTHandle handle, TFTStatus status) {
+  if (FLinkWriteFailing) return;
+  FLinkWriteFailing = true;
+  const std::string why =
+      std::string("Failed to write to ") + (handle == FLink.rcvrHandle() ? "USB B" : "USB A") + ftErrorText(status);
+  FView.showMessage(why);
+  if (!FRunActive && !FState.running) return;
+  // An instrument that did not hear a command cannot be trusted to run the
+  // sequence as shown: the run ends here, its data stay.
+  logInfo(why);
+  stopRun();
+}
+
 // ------------------------------------------------------------- compile
 
 void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {

@@ -347,6 +347,15 @@ class TMainController {
   // The channel of `handle` stopped answering. A report about a channel of
   // an earlier opening of the link is stale and ignored.
   void deviceLost(TFTHandle handle);
+  // Every write of the controller to the instruments: false when it failed,
+  // which linkWriteFailed has then handled.
+  bool writeToLink(TFTHandle handle, std::string_view bytes);
+  bool writeTypedToLink(TFTHandle handle, std::string_view text);
+  // A write to the channel of `handle` failed with `status`: says so and,
+  // while a run is under way, ends it as Stop does (what it acquired is
+  // kept). One message per outage: writes that fail after it, until one
+  // goes through again, add none.
+  void linkWriteFailed(TFTHandle handle, TFTStatus status);
   void joinReceiveThread();
   bool filterOn() const { return FState.digitalFilter.Taps() > 0; }
   void recomputeAutomaticCutoff();
@@ -428,6 +437,8 @@ class TMainController {
   // has been stopped meanwhile do nothing.
   std::uint64_t FRunSerial = 0;
   bool FStopping = false;
+  // Set by a failed write, cleared by the next write that goes through.
+  bool FLinkWriteFailing = false;
   // Line transfers queued and not yet finished.
   int FTransfersPending = 0;
   int FSelectedRow = -1;

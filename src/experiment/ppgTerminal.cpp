@@ -34,7 +34,9 @@ void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& l
       changed(TControlId::USBTxProgressBar);
     }
     if (k >= shared->size()) return false;
-    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), ppgLineBytes((*shared)[k]));
+    // The rest of a transfer that lost a line would only make the program
+    // in the instrument look whole.
+    if (FLink.usbOpen() && !writeToLink(FLink.ppgHandle(), ppgLineBytes((*shared)[k]))) return false;
     pause(kPPGLinePauseMs);
     return true;
   });
@@ -97,9 +99,7 @@ void TMainController::TerminalMemoKeyPress(char key) {
     }
     // Typed lines wait for a line transfer under way, never cut into it.
     then([this, last] {
-      if (!FLink.usbOpen()) return;
-      for (std::size_t k = 1; k < last.size(); ++k) writeBytes(FLink.driver(), FLink.ppgHandle(), last.substr(k, 1));
-      writeBytes(FLink.driver(), FLink.ppgHandle(), "\r");
+      if (FLink.usbOpen()) writeTypedToLink(FLink.ppgHandle(), std::string_view(last).substr(1));
     });
     return;
   }
@@ -114,7 +114,7 @@ void TMainController::clearButtonClick() {
   clearPane(TPaneId::TerminalMemo);
   addLine(TPaneId::TerminalMemo, "");
   then([this] {
-    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "\r");
+    if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "\r");
   });
 }
 
@@ -122,7 +122,7 @@ void TMainController::getBuildNumberButtonClick() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
   then([this] {
-    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "V\r");
+    if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "V\r");
   });
 }
 
@@ -130,7 +130,7 @@ void TMainController::getCLKFreqButtonClick() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
   then([this] {
-    if (FLink.usbOpen()) writeBytes(FLink.driver(), FLink.ppgHandle(), "C\r");
+    if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "C\r");
   });
 }
 

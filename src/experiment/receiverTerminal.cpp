@@ -14,7 +14,7 @@ const std::string kReceiverPrompt = "[RCVR]>";
 void TMainController::sendReceiverCommand(const std::string& text) {
   then([this, text] {
     setLastLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt + text);
-    if (FLink.usbOpen()) writeReceiverCommand(FLink.driver(), FLink.rcvrHandle(), text);
+    if (FLink.usbOpen()) writeTypedToLink(FLink.rcvrHandle(), toUpperAscii(text));
   });
   // The answer is what has come when the receiver's time is up.
   if (FLink.usbOpen()) pause(kReceiverAnswerWaitMs);

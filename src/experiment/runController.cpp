@@ -86,7 +86,7 @@ void TMainController::discardReceiverGarbage() {
       pause(kGarbageWaitMs);
       return true;
     }
-    writeBytes(FLink.driver(), FLink.rcvrHandle(), "\r");
+    writeToLink(FLink.rcvrHandle(), "\r");
     return false;
   });
 }
@@ -281,14 +281,17 @@ void TMainController::sendStart() {
         logInfo("Garbage data in the buffer discarded (" + std::to_string(waiting) + "/" + std::to_string(read) + ").");
     };
     hooks.deviceLost = guarded([this, handle = settings.handle] { deviceLost(handle); });
+    hooks.writeFailed = [this, alive, handle = settings.handle](TFTStatus status) {
+      if (*alive && handle == FLink.rcvrHandle()) linkWriteFailed(handle, status);
+    };
     auto thread = std::make_shared<TReceiveFIDThread>(FLink.driver(), FDispatcher, FClock, settings, std::move(hooks),
                                                       &FState.dataSaving);
     {
       std::lock_guard<std::mutex> lock(FReceiveMutex);
       FReceiveThread = std::move(thread);
     }
-    writeBytes(FLink.driver(), FLink.ppgHandle(), "G\r");
-    writeBytes(FLink.driver(), FLink.rcvrHandle(), "G\r");
+    // A start that either instrument missed has ended the run already.
+    if (!writeToLink(FLink.ppgHandle(), "G\r") || !writeToLink(FLink.rcvrHandle(), "G\r")) return;
   }
   if (!(FState.arrayEnabled && FState.arrayStep > 1)) {
     noteTime();
@@ -454,7 +457,7 @@ void TMainController::stopRun() {
   ++FRunSerial;
   if (FLink.usbOpen()) {
     setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + "I");
-    writeBytes(FLink.driver(), FLink.ppgHandle(), "I\r");
+    writeToLink(FLink.ppgHandle(), "I\r");
   }
   FState.running = false;
   FState.stopRequested = true;

@@ -63,6 +63,7 @@ bool TReceiveFIDThread::readTransfer(TReceivedTransfer& t) {
 void TReceiveFIDThread::Execute() {
   const std::uint32_t total = FSettings.scansPerSequence * FSettings.na;
   std::uint16_t cst = 0;
+  TFTStatus writeStatus = ftOk;
   bool ok = !FHooks.begin || FStop.handOff(FDispatcher, FHooks.begin);
   while (ok && !FStop.stopRequested() && !FAccumFinished.load()) {
     FTransferBusy = false;
@@ -118,7 +119,9 @@ void TReceiveFIDThread::Execute() {
       }
       FCA = ca;
     }
-    writeBytes(FDriver, FSettings.handle, "\r");
+    // A receiver that never hears the acknowledgement sends nothing more.
+    writeStatus = writeBytes(FDriver, FSettings.handle, "\r");
+    if (writeStatus != ftOk) break;
   }
   FTransferBusy = false;
   if (FLost.load()) {
@@ -127,7 +130,10 @@ void TReceiveFIDThread::Execute() {
     auto logged = [this](std::uint32_t waiting, std::uint32_t read) {
       if (FHooks.garbage) FDispatcher.post([fn = FHooks.garbage, waiting, read] { fn(waiting, read); });
     };
-    cleanReceiverBuffer(FDriver, FSettings.handle, FClock, logged);
+    const TFTStatus cleaned = cleanReceiverBuffer(FDriver, FSettings.handle, FClock, logged);
+    if (writeStatus == ftOk) writeStatus = cleaned;
+    if (writeStatus != ftOk && FHooks.writeFailed)
+      FDispatcher.post([fn = FHooks.writeFailed, writeStatus] { fn(writeStatus); });
   }
   FFinished = true;
 }

@@ -72,6 +72,10 @@ class TReceiveFIDThread {
     std::function<void(std::uint32_t, std::uint32_t)> garbage;
     // Main thread, queued: the receiver's channel stopped answering.
     std::function<void()> deviceLost;
+    // Main thread, queued: a write to the receiver failed with this status
+    // (the acknowledgement of a transfer, the clean-up's CR); the thread
+    // has ended its acquisition.
+    std::function<void(TFTStatus)> writeFailed;
   };
 
   // Starts the thread. dataSaving: while set, no new transfer is started

@@ -8,13 +8,14 @@ std::string ppgLineBytes(const std::string& line) {
   return bytes;
 }
 
-void writePPGLines(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::vector<std::string>& lines,
-                   const std::function<void(std::size_t)>& afterLine) {
+TFTStatus writePPGLines(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::vector<std::string>& lines,
+                        const std::function<void(std::size_t)>& afterLine) {
   for (std::size_t k = 0; k < lines.size(); ++k) {
-    writeBytes(driver, handle, ppgLineBytes(lines[k]));
+    if (const TFTStatus status = writeBytes(driver, handle, ppgLineBytes(lines[k])); status != ftOk) return status;
     clock.sleepMs(kPPGLinePauseMs);
     if (afterLine) afterLine(k);
   }
+  return ftOk;
 }
 
 TUSBRxThread::TUSBRxThread(TUSBDriver& driver, TFTHandle handle, TDispatcher& dispatcher, TClock& clock,

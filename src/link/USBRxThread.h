@@ -27,8 +27,9 @@ constexpr std::int64_t kPPGLinePauseMs = 1;
 
 // Writes the lines in order, one write per line, with a 1 ms pause after
 // each (the programmer's input buffer is a single line). afterLine(k) is
-// called after line k has been written (the progress bar).
-void writePPGLines(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::vector<std::string>& lines,
+// called after line k has been written (the progress bar). The first write
+// that fails ends it; its status is returned.
+[[nodiscard]] TFTStatus writePPGLines(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::vector<std::string>& lines,
                    const std::function<void(std::size_t)>& afterLine = {});
 
 // The terminal reader of the pulse programmer's channel. One thread, alive

@@ -18,9 +18,8 @@ std::uint32_t dwellCountOf(float dwellTimeUs) {
   return ticks > 0 ? static_cast<std::uint32_t>(ticks) : 0;
 }
 
-void writeReceiverCommand(TUSBDriver& driver, TFTHandle handle, const std::string& text) {
-  for (char c : toUpperAscii(text)) writeBytes(driver, handle, std::string_view(&c, 1));
-  writeBytes(driver, handle, "\r");
+TFTStatus writeReceiverCommand(TUSBDriver& driver, TFTHandle handle, const std::string& text) {
+  return writeTypedLine(driver, handle, toUpperAscii(text));
 }
 
 std::string readReceiverAnswer(TUSBDriver& driver, TFTHandle handle) {
@@ -35,8 +34,11 @@ std::string readReceiverAnswer(TUSBDriver& driver, TFTHandle handle) {
   return answer;
 }
 
-std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text) {
-  writeReceiverCommand(driver, handle, text);
+std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text,
+                                    TFTStatus* written) {
+  const TFTStatus status = writeReceiverCommand(driver, handle, text);
+  if (written) *written = status;
+  if (status != ftOk) return "";
   clock.sleepMs(kReceiverAnswerWaitMs);
   return readReceiverAnswer(driver, handle);
 }
@@ -50,13 +52,13 @@ bool discardReceiverBytes(TUSBDriver& driver, TFTHandle handle,
   return true;
 }
 
-void cleanReceiverBuffer(TUSBDriver& driver, TFTHandle handle, TClock& clock,
-                         const std::function<void(std::uint32_t, std::uint32_t)>& logged, int maxPasses) {
+TFTStatus cleanReceiverBuffer(TUSBDriver& driver, TFTHandle handle, TClock& clock,
+                              const std::function<void(std::uint32_t, std::uint32_t)>& logged, int maxPasses) {
   for (int pass = 0; pass < maxPasses; ++pass) {
     if (!discardReceiverBytes(driver, handle, logged)) break;
     clock.sleepMs(kGarbageWaitMs);
   }
-  writeBytes(driver, handle, "\r");
+  return writeBytes(driver, handle, "\r");
 }
 
 }  // namespace mirvale

@@ -41,12 +41,16 @@ constexpr std::int64_t kGarbageWaitMs = 200;
 // A channel that keeps sending is given up on after so many reads.
 constexpr int kGarbageMaxPasses = 50;
 
-// Writes the command as one byte per write (a-z upper-cased), then CR.
-void writeReceiverCommand(TUSBDriver& driver, TFTHandle handle, const std::string& text);
+// Writes the command as one byte per write (a-z upper-cased), then CR. The
+// first write that fails ends it; its status is returned.
+[[nodiscard]] TFTStatus writeReceiverCommand(TUSBDriver& driver, TFTHandle handle, const std::string& text);
 // Whatever the receiver has sent, read one byte at a time.
 std::string readReceiverAnswer(TUSBDriver& driver, TFTHandle handle);
-// The two with the 50 ms wait between them, on a worker's clock.
-std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text);
+// The two with the 50 ms wait between them, on a worker's clock; a command
+// that could not be written gets no answer and leaves its status in
+// `written` when given.
+std::string exchangeReceiverCommand(TUSBDriver& driver, TFTHandle handle, TClock& clock, const std::string& text,
+                                    TFTStatus* written = nullptr);
 // One pass of the clean-up: reads and drops what is queued (at most 65536
 // bytes), tells logged(waiting, read) and returns true; false when nothing
 // was waiting.
@@ -58,7 +62,8 @@ bool discardReceiverBytes(TUSBDriver& driver, TFTHandle handle,
 // looks again; then writes CR, which also ends a transfer the receiver may
 // still wait to have acknowledged. A channel that keeps sending is given up
 // on after maxPasses reads, so a run can always be started or ended.
-void cleanReceiverBuffer(TUSBDriver& driver, TFTHandle handle, TClock& clock,
+// Returns the status of the CR's write.
+[[nodiscard]] TFTStatus cleanReceiverBuffer(TUSBDriver& driver, TFTHandle handle, TClock& clock,
                          const std::function<void(std::uint32_t waiting, std::uint32_t read)>& logged,
                          int maxPasses = kGarbageMaxPasses);
 

@@ -36,8 +36,18 @@ std::string ftErrorText(TFTStatus status) {
 
 TFTStatus writeBytes(TUSBDriver& driver, TFTHandle handle, std::string_view bytes) {
   std::uint32_t written = 0;
-  return driver.write(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
-                      static_cast<std::uint32_t>(bytes.size()), written);
+  const TFTStatus status = driver.write(handle, reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                        static_cast<std::uint32_t>(bytes.size()), written);
+  // A write cut short (the bridge timed out) lost bytes as surely as one
+  // that failed.
+  if (status == ftOk && written < bytes.size()) return ftIoError;
+  return status;
+}
+
+TFTStatus writeTypedLine(TUSBDriver& driver, TFTHandle handle, std::string_view text) {
+  for (std::size_t k = 0; k < text.size(); ++k)
+    if (const TFTStatus status = writeBytes(driver, handle, text.substr(k, 1)); status != ftOk) return status;
+  return writeBytes(driver, handle, "\r");
 }
 
 std::uint32_t waitingBytes(TUSBDriver& driver, TFTHandle handle) {

@@ -90,8 +90,13 @@ class TUSBDriver {
 std::string ftErrorText(TFTStatus status);
 
 // Small helpers for the protocol code above the driver; each is one driver
-// call (or, for readWaiting, a queue query and one read).
-TFTStatus writeBytes(TUSBDriver& driver, TFTHandle handle, std::string_view bytes);
+// call (or, for readWaiting, a queue query and one read). A write's status
+// is always looked at: a command the instrument never got must not pass
+// for one it did; a write of fewer bytes than given is a General IO error.
+[[nodiscard]] TFTStatus writeBytes(TUSBDriver& driver, TFTHandle handle, std::string_view bytes);
+// A line as a terminal types it: one byte per write, then CR. The first
+// write that fails ends it; its status is returned.
+[[nodiscard]] TFTStatus writeTypedLine(TUSBDriver& driver, TFTHandle handle, std::string_view text);
 // Bytes waiting; 0 when the query fails.
 std::uint32_t waitingBytes(TUSBDriver& driver, TFTHandle handle);
 // Reads what is waiting, at most maxBytes.

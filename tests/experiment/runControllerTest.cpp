@@ -347,6 +347,68 @@ TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
   EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
 }
 
+// A write the instruments did not get ends the run as Stop does: the
+// reason is shown once and logged, and the FIDs of the run stay in the set.
+TEST_F(ControllerTest, AFailedWriteEndsTheRunSaysWhyAndKeepsTheData) {
+  const struct {
+    const char* name;
+    bool receiver;
+    // The bytes of the write that fails; with afterStart only once the
+    // receiver has been started.
+    const char* bytes;
+    bool afterStart;
+    const char* message;
+    bool scansArrived;
+  } cases[] = {
+      {"start of the programmer", false, "G\r", false, "Failed to write to USB A - General IO error...", false},
+      {"start of the receiver", true, "G\r", false, "Failed to write to USB B - General IO error...", false},
+      {"acknowledgement of a transfer", true, "\r", true, "Failed to write to USB B - General IO error...", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    start();
+    ASSERT_TRUE(load(onePulseSource(4)));
+    view.messages.clear();
+    auto started = std::make_shared<std::atomic<bool>>(false);
+    const TFTHandle receiver = link->rcvrHandle();
+    const TFTHandle target = c.receiver ? receiver : link->ppgHandle();
+    driver->failWrite = [&c, started, receiver, target](TFTHandle handle, const std::string& bytes) {
+      const bool fails = handle == target && bytes == c.bytes && (!c.afterStart || *started);
+      if (handle == receiver && bytes == "G\r") *started = true;
+      return static_cast<TFTStatus>(fails ? ftIoError : ftOk);
+    };
+    ASSERT_TRUE(controller->startRun());
+    ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+    EXPECT_THAT(view.messages, ElementsAre(c.message));
+    const auto log = logLines(view.info);
+    EXPECT_THAT(log, ::testing::Contains(c.message));
+    ASSERT_THAT(log, ::testing::Not(IsEmpty()));
+    EXPECT_THAT(log.back(), HasSubstr("Sequence aborted ("));
+    EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
+    EXPECT_FALSE(controller->state().running);
+    ASSERT_EQ(acq().length_2D(), 1u);
+    EXPECT_EQ(acq().FID(0).actualNA > 0, c.scansArrived);
+    driver->failWrite = nullptr;
+    controller.reset();
+    link.reset();
+  }
+}
+
+// A transfer that loses a line sends none after it and says so once.
+TEST_F(ControllerTest, AFailedLineEndsTheTransfer) {
+  start();
+  ASSERT_TRUE(compile(onePulseSource()));
+  int lines = 0;
+  driver->failWrite = [&](TFTHandle handle, const std::string&) {
+    return static_cast<TFTStatus>(handle == link->ppgHandle() && ++lines > 2 ? ftIoError : ftOk);
+  };
+  controller->transferButtonClick();
+  ASSERT_TRUE(pumpIdle());
+  EXPECT_THAT(view.messages, ElementsAre("Failed to write to USB A - General IO error..."));
+  EXPECT_EQ(driver->takeLines().size(), 2u);
+  EXPECT_EQ(lines, 3);
+}
+
 // The question is about the data file the save will write, whose name
 // need not be the folder's.
 TEST_F(ControllerTest, OverwriteQuestionAnsweredNoStartsNothing) {

@@ -46,7 +46,7 @@ class Conversation : public ::testing::Test {
     answers.push_back(host->receiverCommand("SET AF 00000000"));
     host->readPPG();
     host->sendLinesToPPG({"G"});
-    writeBytes(*driver, link->rcvrHandle(), "G\r");
+    (void)writeBytes(*driver, link->rcvrHandle(), "G\r");
     return answers;
   }
 

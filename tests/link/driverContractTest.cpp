@@ -79,7 +79,7 @@ TEST_F(SimDriverContract, ListsTwoChannelsWithZeroEndedDescriptions) {
 
 TEST_F(SimDriverContract, ReadTakesAtMostWhatWaitsInArrivalOrderWithoutWaiting) {
   TFTHandle a = open("mirvale virtual spectrometer A");
-  writeBytes(*driver, a, "V\r");
+  (void)writeBytes(*driver, a, "V\r");
   std::uint32_t waiting = 0;
   ASSERT_EQ(driver->queueStatus(a, waiting), ftOk);
   std::string expected = "\rVirtual pulse programmer, build 1\r>";
@@ -128,7 +128,7 @@ TEST_F(SimDriverContract, CallsOnAHandleClosedByAnotherThreadOnlyFail) {
       driver->read(a, b, sizeof b, got);
     }
   });
-  for (int i = 0; i < 50; ++i) writeBytes(*driver, a, "\r");
+  for (int i = 0; i < 50; ++i) (void)writeBytes(*driver, a, "\r");
   EXPECT_EQ(driver->close(a), ftOk);
   std::uint32_t waiting = 0;
   EXPECT_EQ(driver->queueStatus(a, waiting), ftInvalidHandle);

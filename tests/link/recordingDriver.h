@@ -2,6 +2,7 @@
 // byte the host writes to each of its two channels.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -32,6 +33,13 @@ class TRecordingDriver : public TUSBDriver {
     return FSim->setBaudRate(handle, baudRate);
   }
   TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override {
+    if (failWrite) {
+      const TFTStatus fault = failWrite(handle, std::string(reinterpret_cast<const char*>(bytes), count));
+      if (fault != ftOk) {
+        written = 0;
+        return fault;
+      }
+    }
     {
       std::lock_guard<std::mutex> lock(FMutex);
       FWritten[handle].append(reinterpret_cast<const char*>(bytes), count);
@@ -47,6 +55,12 @@ class TRecordingDriver : public TUSBDriver {
   TFTStatus close(TFTHandle handle) override { return FSim->close(handle); }
 
   TVirtualSpectrometer& spectrometer() { return FSim->spectrometer(); }
+
+  // Set by a test before the writes it judges: a write (channel, bytes) for
+  // which it gives a status other than ftOk fails with that status, is not
+  // recorded and never reaches the spectrometer. Called on the thread that
+  // writes.
+  std::function<TFTStatus(TFTHandle, const std::string&)> failWrite;
 
   // The lines written to the pulse programmer (or the receiver) since the
   // last call, each without its CR; a line not yet ended is dropped.

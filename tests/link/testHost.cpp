@@ -22,14 +22,14 @@ THost::THost(TUSBDriver& driver, TFTHandle ppg, TFTHandle rcvr) : FDriver(driver
 
 void THost::sendLinesToPPG(const std::vector<std::string>& lines) {
   for (const std::string& line : lines) {
-    writeBytes(FDriver, FPPG, line + "\r");
+    (void)writeBytes(FDriver, FPPG, line + "\r");
     FClock.sleepMs(1);
   }
 }
 
 std::string THost::receiverCommand(const std::string& text) {
-  for (char c : toUpperAscii(text)) writeBytes(FDriver, FRcvr, std::string_view(&c, 1));
-  writeBytes(FDriver, FRcvr, "\r");
+  for (char c : toUpperAscii(text)) (void)writeBytes(FDriver, FRcvr, std::string_view(&c, 1));
+  (void)writeBytes(FDriver, FRcvr, "\r");
   FClock.sleepMs(50);
   std::string answer;
   while (waitingBytes(FDriver, FRcvr) > 0) {
@@ -48,7 +48,7 @@ std::uint32_t THost::discardReceiverGarbage() {
     (void)waiting;
     FClock.sleepMs(200);
   }
-  writeBytes(FDriver, FRcvr, "\r");
+  (void)writeBytes(FDriver, FRcvr, "\r");
   return discarded;
 }
 
@@ -83,7 +83,7 @@ TTransfer THost::receiveTransfer(std::uint32_t al, int realLimitMs) {
     FDriver.read(FRcvr, b, 8, got);
     t.points.push_back({bigEndian(b), bigEndian(b + 4)});
   }
-  writeBytes(FDriver, FRcvr, "\r");
+  (void)writeBytes(FDriver, FRcvr, "\r");
   return t;
 }
 
