@@ -91,7 +91,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
   auto ppg = std::make_unique<TnmrPPG>(channels, program);
   if (ppg->loadFromFile(program) != 0) {
     err << "mirvale compile: cannot read \"" << program << "\"\n";
-    return 2;
+    return 1;
   }
   ppg->compile();
   for (const auto& line : ppg->info) out << line << "\n";
@@ -131,7 +131,7 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
       std::string error;
       if (!writeTextLines(file, ppg->table(c).compiledPPG, &error)) {
         err << "mirvale compile: " << error << "\n";
-        return 2;
+        return 1;
       }
       out << "Exported channel " << c << " to " << file << "\n";
     }

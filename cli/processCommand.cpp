@@ -205,7 +205,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
     }
     if (!streamed.status) {
       err << "mirvale process: " << streamed.status.message << "\n";
-      return 2;
+      return 1;
     }
     if (!reader.warning().empty()) err << "mirvale process: " << reader.warning() << "\n";
 
@@ -287,11 +287,18 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   // Operations refuse what would not fit, naming the size.
   setMemoryLimitBytes(a.memoryLimitMB * 1000000);
   if (const auto status = processStreamed(a, recipe, out, err)) return *status;
+  // A name that gives no data set is a usage error (2); a data set that
+  // does not read is work that failed (1), as for info and plot.
+  TDataSetFiles located;
+  if (auto s = locateDataSet(a.positional[0], located); !s) {
+    err << "mirvale process: " << s.message << "\n";
+    return 2;
+  }
   TFID_2D procData(1, 1);
   const TFileStatus read = readDataSetFile(procData, a.positional[0], true);
   if (!read) {
     err << "mirvale process: " << read.message << "\n";
-    return 2;
+    return 1;
   }
   if (!read.warning.empty()) err << "mirvale process: " << read.warning << "\n";
   TProcessOperations operations;

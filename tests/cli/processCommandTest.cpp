@@ -102,6 +102,32 @@ TEST_F(ProcessCommand, PairsAreReadByTheirBaseName) {
   EXPECT_EQ(procData.length_2D(), 4u);
 }
 
+// The same bad input gives every command the same exit status: 2 for a
+// name that gives no data set, 1 for a data set that does not read.
+TEST_F(ProcessCommand, BadDataSetsGiveOneExitStatusInEveryCommand) {
+  std::ofstream(path("nodata.sm2p")) << "point=1000\r\n";
+  std::ofstream(path("short.sm2p")) << "point=1000\r\n";
+  std::ofstream(path("short.sm2d"), std::ios::binary) << std::string(100, '\0');
+  const struct {
+    const char* name;
+    int status;
+  } inputs[] = {{"missing.sm2p", 2}, {"missing", 2}, {"nodata", 1}, {"short.sm2d", 1}};
+  for (const auto& in : inputs) {
+    const std::string file = path(in.name);
+    const std::vector<std::pair<TCommand, std::vector<std::string>>> runs = {
+        {infoCommand, {file}},
+        {plotCommand, {file, "--png", path("p.png")}},
+        {processCommand, {file, path("out"), "--op", "fft"}},        // FID by FID
+        {processCommand, {file, path("out"), "--op", "transpose"}},  // the whole set
+    };
+    for (const auto& [command, args] : runs) {
+      const TRun r = runCommand(command, args);
+      EXPECT_EQ(r.status, in.status) << in.name << " " << args.back() << ": " << r.err;
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("out.sm2d")));
+}
+
 TEST_F(ProcessCommand, AFailingOperationWritesNothing) {
   TRun r = runProcess({path("in.sm2d"), path("out.sm2p"), "--op", "fft", "--op", "cuthead:5000"});
   EXPECT_EQ(r.status, 1);
