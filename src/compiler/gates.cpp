@@ -61,6 +61,8 @@ TlineBitsSet TampWord::output(float r) const {
   return linesOfValue(toWordValue(roundHalfEven(fullScale(FLength) * amp / 100.0)));
 }
 
+double degreesWithinTurn(double deg) { return std::isfinite(deg) ? std::fmod(deg, 360.0) : deg; }
+
 TlineBitsSet TphaseWord::output(float r) const {
   double deg = static_cast<double>(r);
   if (!std::isfinite(deg)) deg = 0;

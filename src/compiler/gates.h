@@ -78,6 +78,11 @@ class TampWord : public TGateControlWord {
   bool hasFloatOutput() const override { return true; }
 };
 
+// A phase in degrees with whole turns taken off while it is still a double,
+// so that a huge angle keeps its direction when it becomes the single
+// precision value a phase word takes (1e39 is no single at all).
+double degreesWithinTurn(double deg);
+
 class TphaseWord : public TGateControlWord {
  public:
   explicit TphaseWord(std::uint16_t k) : TGateControlWord(TKindOfGate::phase, k) {}

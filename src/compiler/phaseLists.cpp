@@ -182,7 +182,7 @@ int TPhaseListArray::Add(const std::string& s) {
     else if (value == "+Y" || value == "Y") phase = 90;
     else if (value == "-X") phase = 180;
     else if (value == "-Y") phase = 270;
-    else if (auto n = parseNumber(value)) phase = static_cast<float>(*n);
+    else if (auto n = parseNumber(value)) phase = static_cast<float>(degreesWithinTurn(*n));
     else {
       msg = "Invalid phase value.";
       return -1;
@@ -284,23 +284,30 @@ int TShapedPulse::Delete(int k) {
   return 0;
 }
 
+// Into 0..360 as repeated steps of 360 would bring it: from above the steps
+// stop at 360 (720 encodes as 360 does, 1023), from below at 0. The
+// remainder is exact, so this equals the steps without taking them; the
+// parser applies it while a phase is still a double, so no angle is lost to
+// single precision.
+static double shapePhaseWithinTurn(double p) {
+  if (!std::isfinite(p)) return 0;
+  if (p > 360) {
+    double r = std::fmod(p, 360.0);
+    return r == 0 ? 360.0 : r;
+  }
+  if (p < 0) {
+    double r = std::fmod(p, 360.0);
+    return r < 0 ? r + 360.0 : 0.0;
+  }
+  return p;
+}
+
 std::uint32_t shapeStepWord(float amplitude, float phaseDeg) {
   double a = roundHalfEven(static_cast<double>(amplitude));
   if (!(a >= -511)) a = -511;  // also catches NaN
   if (a > 511) a = 511;
   auto ampField = static_cast<std::uint32_t>(static_cast<std::int32_t>(a)) & 0x3FFu;
-  double p = static_cast<double>(phaseDeg);
-  if (!std::isfinite(p)) p = 0;
-  // Into 0..360 as repeated steps of 360 would bring it: from above the
-  // steps stop at 360 (720 encodes as 360 does, 1023), from below at 0.
-  // The remainder is exact, so this equals the steps without taking them.
-  if (p > 360) {
-    double r = std::fmod(p, 360.0);
-    p = r == 0 ? 360.0 : r;
-  } else if (p < 0) {
-    double r = std::fmod(p, 360.0);
-    p = r < 0 ? r + 360.0 : 0.0;
-  }
+  double p = shapePhaseWithinTurn(static_cast<double>(phaseDeg));
   auto phaseField = static_cast<std::uint32_t>(roundHalfEven(p * 1023.0 / 360.0)) & 0x3FFu;
   return (phaseField << 10) | ampField;
 }
@@ -368,7 +375,7 @@ int TShapedPulseArray::Add(const std::string& s, TKindOfShape kos) {
       msg = "Invalid value.";
       return false;
     }
-    out = static_cast<float>(*n);
+    out = static_cast<float>(isAmplitude ? *n : shapePhaseWithinTurn(*n));
     return true;
   };
   while (true) {

@@ -160,6 +160,12 @@ std::string TnmrPPG::resolveSourceFile(const std::string& name) const {
 
 void TnmrPPG::nextLine() {
   ++FLineSerial;
+  if (FImportPending) {
+    FImportPending = false;
+    imported = true;
+    lnum_bak = lnum;
+    lnum = 0;
+  }
   if (imported) {
     ++lnum;
     if (lnum <= static_cast<int>(importedLines.size())) {
@@ -562,6 +568,7 @@ std::string TnmrPPG::errorText(int n) const {
     case 801: return "Import: \"(\" expected.";
     case 802: return "Import: \")\" expected.";
     case 803: return "Cannot open the input file " + q + X + q;
+    case 804: return "Only one file can be imported on a line.";
     default: return X;
   }
 }
@@ -862,6 +869,7 @@ void TnmrPPG::compileChannel(int c) {
   erra = false;
   EndOfFile = false;
   imported = false;
+  FImportPending = false;
   asyncQ = false;
   asyncFlag = false;
   lp[1] = lp[2] = false;
@@ -882,6 +890,7 @@ void TnmrPPG::compileChannel(int c) {
     lnum = 0;
     EndOfFile = false;
     imported = false;
+    FImportPending = false;
     asyncQ = true;
     lp[1] = lp[2] = false;
     nextLine();

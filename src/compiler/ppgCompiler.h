@@ -357,7 +357,8 @@ class TnmrPPG {
   bool FReportAtStatement = false;
   TPosition FLoopStart[3] = {};  // the LOOP statement that opened each unit  // set while RELAX, which has no text of its own to point at, is compiled
   std::string FActiveGatesTextFor;
-  TlineBitsSet FFrequencyLines = 0;  // lines of the frequency gates set by the statement
+  TlineBitsSet FFrequencyLines = 0;
+  bool FImportPending = false;  // an IMPORT's lines begin at the next line  // lines of the frequency gates set by the statement
 };
 
 }  // namespace mirvale

@@ -137,7 +137,7 @@ void TnmrPPG::gateParameter(int gateIdx) {
       TVariable* var = nullptr;
       if (!readGateValue(text, TType::phaseVariable, false, 302, 3, "Invalid expression: " + text, value, var)) return;
       if (!contributes) return;
-      lineset |= g.output(static_cast<float>(value));
+      lineset |= g.output(static_cast<float>(degreesWithinTurn(value)));
       g.used = true;
       noteUse(var, gateIdx);
       return;
@@ -551,6 +551,7 @@ void TnmrPPG::stRelax() {
   erra = erra || timeError;
   // Nothing after RELAX is compiled.
   imported = false;
+  FImportPending = false;
   EndOfFile = true;
 }
 
@@ -620,6 +621,8 @@ void TnmrPPG::stSync() {
 
 void TnmrPPG::stImport() {
   if (imported) return reportError(800);
+  // The imported lines follow the IMPORT line: one file per line.
+  if (FImportPending) return reportError(804);
   skipBlanks();
   if (ch != '(' || EndOfFile) return reportError(801);
   nextChar();
@@ -646,12 +649,11 @@ void TnmrPPG::stImport() {
     index = static_cast<int>(importFileNames.size()) - 1;
   }
   importedLines = std::move(*lines);
-  // The rest of the IMPORT line is read first, then the imported lines,
-  // then the line after the IMPORT line.
-  lnum_bak = lnum;
-  imported = true;
+  // The rest of the IMPORT line is read first, as the program's own text
+  // (its errors name the program's line), then the imported lines, then the
+  // line after the IMPORT line.
+  FImportPending = true;
   currentImportedFileIndex = index;
-  lnum = 0;
   nextChar();
 }
 

@@ -393,7 +393,8 @@ void TnmrPPG::gatePatch(TVariable& v, double value, bool asInteger) {
     v.updated = true;
   }
   patchGateWords(v, 0, [&](const TGateControlWord& gate, std::int8_t, int) {
-    return asInteger ? gate.output(static_cast<std::int32_t>(value)) : gate.output(static_cast<float>(value));
+    if (asInteger) return gate.output(static_cast<std::int32_t>(value));
+    return gate.output(static_cast<float>(v.typeOfVar == TType::phaseVariable ? degreesWithinTurn(value) : value));
   });
 }
 

@@ -106,6 +106,12 @@ TEST(Driver, ImportErrorsNameTheirFile) {
       // After the imported lines the line numbers are the program's again.
       {head + "import(parts/deep.inc)\npulse(1u) bad\ninit\nrelax\n", "[ERROR (66) AT LINE 5] : Invalid command: BAD"},
       {head + "init\nrelax import(sub.inc\n", ""},
+      // The rest of the IMPORT line is the program's text and names its line.
+      {head + "import(parts/deep.inc) pulse(1u) bad\ninit\nrelax\n", "[ERROR (66) AT LINE 4] : Invalid command: BAD"},
+      {head + "import(parts/deep.inc) pulse(1u; NOPE)\ninit\nrelax\n",
+       "[ERROR (103) AT LINE 4] : Gate identifier \"NOPE\" is not defined."},
+      {head + "import(parts/deep.inc) import(sub.inc)\ninit\nrelax\n",
+       "[ERROR (804) AT LINE 4] : Only one file can be imported on a line."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.source);

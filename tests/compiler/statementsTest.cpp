@@ -2,6 +2,9 @@
 // lines of PULSE, DELAY, BURST, WAIT_H, WAIT_L, EXTTRIG, READY and ACCUM.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
+
 #include "compilerFixture.h"
 
 using namespace mirvale;
@@ -295,4 +298,28 @@ TEST(Statements, TwoFrequencyGatesOfOneChannel) {
   EXPECT_EQ(shared.messages(),
             "[ERROR (117) AT LINE 3] : The frequency gate \"FX\" shares output lines with another frequency gate of the "
             "statement; both cannot be set at once.");
+}
+
+// A phase beyond the range of single precision keeps its angle: whole
+// turns come off while it is a double, in a gate parameter, a phase
+// variable, a phase list and an update alike.
+TEST(Statements, HugePhasesKeepTheirAngle) {
+  char reduced[64];
+  std::snprintf(reduced, sizeof reduced, "%.17g", std::fmod(1e39, 360.0));
+  const std::string expected = compileBody(std::string("pulse(1u; PH(") + reduced + "))\n").body(1)[0];
+  auto literal = compileBody("pulse(1u; PH(1e39))\n");
+  ASSERT_TRUE(literal->compiled) << literal.messages();
+  EXPECT_EQ(literal.body(1)[0], expected);
+  auto variable = compileBody("pulse(1u; PH(X))\n", "phase X = 1e39;\n");
+  ASSERT_TRUE(variable->compiled) << variable.messages();
+  EXPECT_EQ(variable.body(1)[0], expected);
+  auto updated = compileBody("pulse(1u; PH(X))\n", "phase X = 0;\n");
+  updated->updateVariable("X", 1e39);
+  ASSERT_FALSE(updated->erra) << updated.messages();
+  EXPECT_EQ(updated.body(1)[0], expected);
+
+  auto list = compileBody("pulse(1u; P1)\n", "phaselist P1 = (CH1; 1e39, x);\n");
+  ASSERT_TRUE(list->compiled) << list.messages();
+  auto same = compileBody("pulse(1u; P1)\n", std::string("phaselist P1 = (CH1; ") + reduced + ", x);\n");
+  EXPECT_EQ(list.lines(1), same.lines(1));
 }

@@ -109,6 +109,8 @@ TEST(Update, RefusalsChangeNothing) {
   EXPECT_TRUE(r->erra);
   ASSERT_EQ(r->Messages.size(), 1u);
   EXPECT_NE(r->Messages[0].find("Time too long!"), std::string::npos);
+  // An update names no line of the source: the compile's lines are past.
+  EXPECT_EQ(r->Messages[0], "Time too long!");
   EXPECT_EQ(r->Variables.find("T1")->Value, 10);
   EXPECT_EQ(table(r, 1), before);
 }
