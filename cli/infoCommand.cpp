@@ -31,6 +31,22 @@ void printFIDs(const TFID_2D& set, std::ostream& out) {
   }
 }
 
+// The arrayed variables, one line each with every value, and where the
+// steps lie: across the FIDs as acquired, along the points once transposed.
+void printArray(const TFID_2D& set, std::ostream& out) {
+  const TDataArray& array = set.array;
+  if (array.empty()) return;
+  for (std::size_t i = 0; i < array.variables.size(); ++i) {
+    const TArrayedVariable& v = array.variables[i];
+    out << "array: " << array.axisLabel(i) << ", " << (v.linear ? "linear" : "random") << ":";
+    for (double x : v.values) out << " " << formatNumber(x);
+    out << "\n";
+  }
+  out << "array steps: " << array.length() << (array.alongPoints ? " points of each FID" : " FIDs");
+  if (!array.fits(set.length_2D(), set.al())) out << " (the set no longer has them)";
+  out << "\n";
+}
+
 }  // namespace
 
 int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -64,6 +80,7 @@ int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   printParameters(set, out);
   // A Vnmr parameter file alone comes without points.
   if (!files.dataFile.empty()) printFIDs(set, out);
+  printArray(set, out);
   if (!read.warning.empty()) err << "warning: " << read.warning << "\n";
   return 0;
 }

@@ -237,7 +237,8 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
       return 1;
     }
   }
-  auto parameters = processedParameterLines(procData.al(), procData.dw(), procData.sf1(), streamed.spectrum);
+  auto parameters = processedParameterLines(procData.al(), procData.dw(), procData.sf1(), streamed.spectrum,
+                                            procData.array, reader.count());
   const std::vector<std::string> record = frequencyRecordLines(procData);
   parameters.insert(parameters.begin() + 3, record.begin(), record.end());
   if (auto status = writeProcessedParameterFile(parameters, a.positional[1]); !status) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "common/channelAllocator.h"
+#include "data/dataArray.h"
 #include "data/dataFileStatus.h"
 
 namespace mirvale {
@@ -312,6 +313,11 @@ class TFID_2D {
 
   // Name of the last parameter file read into the set.
   std::string fileName;
+  // The arrayed variables of the run the set comes from, from the last
+  // ".sm2p" read (its array keys, else the experiment folder around it);
+  // empty for a set without an array. Transpose moves it from the FIDs to
+  // the points.
+  TDataArray array;
   TsaveMode saveMode = TsaveMode::smBinary;
   // Makes the writer add separate real and imaginary files.
   bool saveReImSeparately = false;

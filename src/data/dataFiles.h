@@ -30,15 +30,17 @@ TFileStatus acquisitionParameterLines(const TVariables& variables, const std::st
 
 // The lines of the processed-data parameter file: point, dw, sf1,
 // "domain=frequency" when any FID of the set is a spectrum, and the lines of
-// frequencyRecordLines.
+// frequencyRecordLines, then the keys of the set's array while it fits the set.
 std::vector<std::string> processedParameterLines(const TFID_2D& set);
 // The keys readers that do not know them pass over: "carrier=" and
 // "zeroppm=" (MHz) when 0 ppm is not at the carrier sf1, "grpdly=" (points)
 // while the set still holds its digital filter's group delay.
 std::vector<std::string> frequencyRecordLines(const TFID_2D& set);
-// The same lines for a set of al points a FID that is not held in memory;
-// `spectrum` when any of its FIDs is one.
-std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, float sf1MHz, bool spectrum);
+// The same lines (without the frequency record) for a set of `fids` FIDs of
+// al points a FID that is not held in memory; `spectrum` when any of its
+// FIDs is one.
+std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, float sf1MHz, bool spectrum,
+                                                 const TDataArray& array = {}, std::uint32_t fids = 0);
 // Writes them to `fn` with its extension changed to ".sm2p".
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn);
 TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, const std::string& fn);

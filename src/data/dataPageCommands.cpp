@@ -28,6 +28,7 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
   procData.avanceDataType = loaded.avanceDataType;
   procData.fileDomain = loaded.fileDomain;
   procData.takeFrequencyRecord(loaded);
+  procData.array = std::move(loaded.array);
   fitDisplayRange(procData);
   procData.plotScale = scale;
   procData.autoscale = autoscale;

@@ -148,6 +148,8 @@ TFileStatus TFID_2D::Readsm2pFile(const std::string& fn) {
   if (auto s = readWholeFile(path, bytes); !s) return s;
   TFileStatus status = Readsm2pBytes(bytes, path);
   fileName = fn;
+  // The pair a run wrote carries its array in the experiment folder.
+  if (status && array.empty()) array = arrayOfExperimentFolder(path, splitLines(bytes));
   return status;
 }
 
@@ -160,6 +162,7 @@ TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& na
   carrierMHz = 0;
   zeroPpmMHz = 0;
   groupDelayPoints = 0;
+  array = TDataArray{};
   // Keys are found whatever their case and spacing ("Point = 512"); the
   // variable and array lines that the acquisition writer adds never begin
   // with a key, as each name there is followed by " (" or ":".
@@ -199,6 +202,14 @@ TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& na
       }
     }
   }
+  // The array keys only label the data: keys that do not read lose the
+  // array, not the set.
+  std::string why;
+  if (!readArrayParameterLines(lines, array, why)) {
+    TFileStatus status;
+    status.warning = cannotRead(name, why) + "; the set is read without its array";
+    return status;
+  }
   return TFileStatus::success();
 }
 
@@ -229,13 +240,19 @@ void TFID_2D::setFileParameters(std::uint32_t alPoints, float dwUs, float sf1MHz
 
 // ---------------------------------------------------- processed-data writer
 
-std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, float sf1MHz, bool spectrum) {
+std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, float sf1MHz, bool spectrum,
+                                                 const TDataArray& array, std::uint32_t fids) {
   std::vector<std::string> lines = {"point=" + std::to_string(al), "dw=" + formatNumber(dwUs),
                                     "sf1=" + formatNumber(sf1MHz)};
   // The pair itself stores no domain; without this line a saved spectrum
   // would come back as a time signal. Readers that do not know the key
   // pass over it.
   if (spectrum) lines.push_back("domain=frequency");
+  // An array that an operation has made meaningless (an average over the
+  // FIDs, a cut of a transposed set) is left behind.
+  if (array.fits(fids, al)) {
+    for (std::string& line : arrayParameterLines(array)) lines.push_back(std::move(line));
+  }
   return lines;
 }
 
@@ -255,7 +272,8 @@ std::vector<std::string> frequencyRecordLines(const TFID_2D& set) {
 std::vector<std::string> processedParameterLines(const TFID_2D& set) {
   bool spectrum = false;
   for (std::uint32_t i = 0; i < set.length_2D() && !spectrum; ++i) spectrum = set.FID(i).domain == TDomain::dmFrequency;
-  std::vector<std::string> lines = processedParameterLines(set.al(), set.dw(), set.sf1(), spectrum);
+  std::vector<std::string> lines =
+      processedParameterLines(set.al(), set.dw(), set.sf1(), spectrum, set.array, set.length_2D());
   const std::vector<std::string> record = frequencyRecordLines(set);
   lines.insert(lines.begin() + 3, record.begin(), record.end());
   return lines;

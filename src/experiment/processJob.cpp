@@ -17,6 +17,7 @@ std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
   copy->pivot = set.pivot;
   copy->takeFrequencyRecord(set);
   copy->fileName = set.fileName;
+  copy->array = set.array;
   return copy;
 }
 
@@ -40,6 +41,7 @@ void takeWorkResult(TFID_2D& procData, TFID_2D& work) {
   procData.setFileParameters(work.al(), work.dw(), work.sf1());
   procData.pivot = work.pivot;
   procData.takeFrequencyRecord(work);
+  procData.array = work.array;
   procData.takeFIDs(work);
 }
 

@@ -321,6 +321,8 @@ std::int32_t TTranspose::Process(TFID_2D& FID2D) {
     for (int c = 0; c < 3; ++c) (f.*channels[c]).sig.swap(moved[c][j]);
   }
   FID2D.Setal(m);
+  // The array steps were the FIDs and are now the points, or back.
+  FID2D.array.alongPoints = !FID2D.array.alongPoints;
   return 0;
 }
 
