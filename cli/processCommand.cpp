@@ -193,13 +193,21 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
   gInterrupted = false;
   auto previous = std::signal(SIGINT, onProcessInterrupt);
   TStreamResult streamed;
+  // The new pair lands whole or not at all, also when OUT is IN.
+  TPairSave save(a.positional[1]);
+  if (auto status = save.begin(); !status) {
+    std::signal(SIGINT, previous);
+    err << "mirvale process: " << status.message << "\n";
+    return 1;
+  }
   {
-    TSm2dWriter writer(a.positional[1], pipeline.finalAl(), reader.count());
+    TSm2dWriter writer(save.stagedName(), pipeline.finalAl(), reader.count());
     streamed = streamThroughPipeline(reader, procData.dw(), procData.fileDomain, pipeline, writer,
                                      [] { return !gInterrupted.load(); });
     if (progress) *progress << "\r\033[K" << std::flush;
     std::signal(SIGINT, previous);
     if (streamed.stopped) {
+      save.abandon();
       std::raise(SIGINT);
       return 130;
     }
@@ -241,7 +249,11 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
                                             procData.array, reader.count());
   const std::vector<std::string> record = frequencyRecordLines(procData);
   parameters.insert(parameters.begin() + 3, record.begin(), record.end());
-  if (auto status = writeProcessedParameterFile(parameters, a.positional[1]); !status) {
+  if (auto status = writeProcessedParameterFile(parameters, save.stagedName()); !status) {
+    err << "mirvale process: " << status.message << "\n";
+    return 1;
+  }
+  if (auto status = save.commit(); !status) {
     err << "mirvale process: " << status.message << "\n";
     return 1;
   }
@@ -325,7 +337,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
   if (a.printList) return 0;
-  if (auto status = saveProcessedData(procData, a.positional[1], a.text, a.separate); !status) {
+  if (auto status = saveProcessedDataSet(procData, a.positional[1], a.text, a.separate); !status) {
     err << "mirvale process: " << status.message << "\n";
     return 1;
   }

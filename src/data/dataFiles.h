@@ -84,6 +84,34 @@ std::string savedAtLine(const std::string& baseName, const TDateTime& t);
 // under `fn` changed to ".sm2d" and then the three-line parameter file.
 TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm);
 
+// A data file pair (with its text and separate-channel files) written as
+// one set: into a staging folder beside it, then put in place in one step
+// in which the companion files of the old pair that the new one does not
+// write go too. Until commit the old pair stays whole, also for a reader;
+// a save cut short leaves it as it was.
+class TPairSave {
+ public:
+  // `fn`: either name of the pair to write.
+  explicit TPairSave(const std::string& fn);
+  ~TPairSave();
+  TPairSave(const TPairSave&) = delete;
+  TPairSave& operator=(const TPairSave&) = delete;
+  // Locks and prepares the folder; on failure the message names it.
+  TFileStatus begin();
+  // The name the writers write to: the pair's name in the staging folder.
+  std::string stagedName() const;
+  TFileStatus commit();
+  // Drops what was staged (also done when the save goes uncommitted).
+  void abandon();
+
+ private:
+  std::string FFolder;
+  std::string FBase;
+  std::unique_ptr<class TFolderSave> FSave;
+};
+// saveProcessedData through a TPairSave.
+TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm);
+
 // ----------------------------------------------------- amplitude and phase
 
 // The file of each FID: the chosen name for a one-FID set, else the whole

@@ -6,9 +6,11 @@
 // number of FIDs is the file size div (8 x al). The magnitude is not stored.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <vector>
 
+#include "common/folderSave.h"
 #include "common/numberText.h"
 #include "common/parallelRuns.h"
 #include "common/textFile.h"
@@ -17,6 +19,8 @@
 #include "data/dataFiles.h"
 #include "data/dataSetFiles.h"
 #include "data/sm2Stream.h"
+
+namespace fs = std::filesystem;
 
 namespace mirvale {
 
@@ -292,6 +296,44 @@ TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool tex
   procData.saveReImSeparately = separateReIm;
   if (auto s = procData.SaveToFile(replaceExtension(fn, ".sm2d")); !s) return s;
   return writeProcessedParameterFile(procData, fn);
+}
+
+TPairSave::TPairSave(const std::string& fn)
+    : FFolder(directoryOf(fn).empty() ? "." : directoryOf(fn)),
+      FBase(fs::path(fileNameOf(fn)).stem().string()),
+      FSave(std::make_unique<TFolderSave>(FFolder)) {}
+
+TPairSave::~TPairSave() = default;
+
+void TPairSave::abandon() { FSave->abandon(); }
+
+TFileStatus TPairSave::begin() {
+  std::string error;
+  if (!FSave->begin(&error)) return TFileStatus::failure(error);
+  return TFileStatus::success();
+}
+
+std::string TPairSave::stagedName() const { return FSave->stagingDir() + FBase + ".sm2d"; }
+
+TFileStatus TPairSave::commit() {
+  // The files a pair may consist of; the new pair's own are in the staging
+  // folder, the old pair's others go.
+  for (const char* ext : {".sm2p", ".sm2d", ".dat", ".bre", ".bim", ".real", ".imag", ".abs"}) {
+    std::error_code ec;
+    const std::string name = FBase + ext;
+    if (fs::exists(FFolder + "/" + name, ec) && !fs::exists(FSave->stagingDir() + name, ec))
+      FSave->removeWithOldSet(name);
+  }
+  std::string error;
+  if (!FSave->step(&error) || !FSave->commit(&error)) return TFileStatus::failure(error);
+  return TFileStatus::success();
+}
+
+TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm) {
+  TPairSave save(fn);
+  if (auto s = save.begin(); !s) return s;
+  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm); !s) return s;
+  return save.commit();
 }
 
 }  // namespace mirvale

@@ -504,3 +504,57 @@ TEST_F(DataSafety, ReadersAfterAKilledSaveSeeOneWholeSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// mirvale process with OUT = IN, failed or killed at each step of its save,
+// on both of its paths (FID by FID, and the whole set with the text file):
+// the folder holds the whole old pair or, once read, the whole new one,
+// and nothing else.
+TEST_F(DataSafety, ProcessReplacesThePairAllOrNothing) {
+  ASSERT_EQ(inChild([&] { return runProgram("shared.ppg", "old/set").status; }), 0);
+  const fs::path work = dir / "work";
+  const std::string in = (work / "set.sm2p").string();
+  const auto before = snapshot(dir / "old" / "set");
+  for (const bool text : {false, true}) {
+    SCOPED_TRACE(text ? "whole set" : "FID by FID");
+    int stopped = 0;
+    for (int k = 1;; ++k) {
+      for (const bool kill : {false, true}) {
+        fs::remove_all(work);
+        fs::create_directories(work);
+        fs::copy(dir / "old" / "set", work);
+        const int status = inChild([&] {
+          setSaveStepHook([k, kill](int step) {
+            if (step == k && kill) ::raise(SIGKILL);
+            return step != k;
+          });
+          std::vector<std::string> args = {in, in, "--op", "fft"};
+          if (text) args.push_back("--text");
+          return runCommand(processCommand, args).status;
+        });
+        if (status == 0) break;
+        ++stopped;
+        ASSERT_EQ(status, kill ? -1 : 1) << k;
+        const TRun info = runCommand(infoCommand, {in});
+        ASSERT_EQ(info.status, 0) << info.all();
+        auto now = snapshot(work);
+        // A killed save's unfinished staging folder is the next writer's to
+        // remove; a failed save leaves none.
+        if (const fs::path staging = stagingIn(work); kill && !staging.empty())
+          now.erase(staging.filename().string());
+        const bool newSet = info.out.find("FID 1: frequency") != std::string::npos;
+        if (!newSet) {
+          EXPECT_EQ(now, before) << "stopped at step " << k;
+          continue;
+        }
+        EXPECT_NE(now.at("set.sm2d"), before.at("set.sm2d")) << k;
+        EXPECT_EQ(now.size(), before.size() + (text ? 1 : 0)) << k;
+      }
+      if (stopped < 2 * k) break;
+    }
+    EXPECT_GE(stopped, 8);
+  }
+}
+
+}  // namespace
