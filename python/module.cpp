@@ -29,6 +29,7 @@
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
 #include "data/dataSetFiles.h"
+#include "data/ppmScale.h"
 #include "experiment/processJob.h"
 #include "process/operationTable.h"
 #include "process/process.h"
@@ -147,7 +148,29 @@ class TPyDataSet {
       p["BYTORDA"] = FSet->avanceByteOrder;
       p["DTYPA"] = FSet->avanceDataType;
     }
+    const TPpmScale scale = ppmScale(*FSet);
+    if (scale.known()) {
+      p["carrier_MHz"] = scale.carrierMHz;
+      p["zero_ppm_MHz"] = scale.zeroPpmMHz;
+    }
+    if (FSet->groupDelayPoints != 0) p["group_delay_points"] = FSet->groupDelayPoints;
     return p;
+  }
+
+  // The offset from the carrier of each point of a spectrum of al points,
+  // Hz; and its shift in ppm, None where the set does not know 0 ppm.
+  py::array_t<double> hz() const {
+    const std::uint32_t al = count() > 0 ? FSet->FID(0).AL() : FSet->al();
+    py::array_t<double> a(static_cast<py::ssize_t>(al));
+    for (std::uint32_t i = 0; i < al; ++i) a.mutable_data()[i] = offsetHzOfPoint(*FSet, al, i);
+    return a;
+  }
+  py::object ppm() const {
+    const TPpmScale scale = ppmScale(*FSet);
+    if (!scale.known()) return py::none();
+    py::array_t<double> a = hz();
+    for (py::ssize_t i = 0; i < a.shape(0); ++i) a.mutable_data()[i] = scale.ppmOfOffset(a.data()[i]);
+    return a;
   }
 
   std::vector<std::string> recipe() const { return recipeLines(*FOperations); }
@@ -388,6 +411,8 @@ PYBIND11_MODULE(_mirvale, m) {
       .def_property_readonly("domains", &TPyDataSet::domains)
       .def_property_readonly("fids", &TPyDataSet::fids)
       .def_property_readonly("parameters", &TPyDataSet::parameters)
+      .def_property_readonly("hz", &TPyDataSet::hz)
+      .def_property_readonly("ppm", &TPyDataSet::ppm)
       .def_property_readonly("list", [](const TPyDataSet& d) { return d.listLines; })
       .def_property_readonly("recipe", &TPyDataSet::recipe)
       .def("__len__", &TPyDataSet::count)

@@ -225,3 +225,16 @@ def test_other_threads_go_on_while_a_run_works(tmp_path):
     during = [t for t in ticks if start < t < end]
     assert end - start > 0.3 and len(during) > 20
     assert max(b - a for a, b in zip([start] + during, during + [end])) < 0.2
+
+
+def test_the_ppm_scale_puts_known_lines_at_their_shifts():
+    # In CD3OD: HOD at 4.87 ppm, the residual CHD2OD quintet at 3.31 ppm.
+    spectrum = mirvale.read(REAL / "vnmr" / "proton").process("fft")
+    magnitude, ppm = np.abs(spectrum.fids[0]), spectrum.ppm
+    assert ppm[int(np.argmax(magnitude))] == pytest.approx(4.87, abs=0.02)
+    upfield = ppm < 4.0
+    assert ppm[upfield][int(np.argmax(magnitude[upfield]))] == pytest.approx(3.31, abs=0.02)
+    # Hz from the carrier fall as the index rises, one point apart by SW / N.
+    hz = spectrum.hz
+    assert hz[0] > 0 > hz[-1] and np.diff(hz) == pytest.approx(-1e6 / spectrum.dw / spectrum.al)
+    assert mirvale.DataSet(np.ones(8), dw=1.0).ppm is None
