@@ -124,7 +124,16 @@ struct TRampKey {
 std::vector<double> phaseRamp(const TRampKey& k) {
   std::vector<double> table(2 * static_cast<std::size_t>(k.n));
   double theta = k.angle * kPhasePi * (static_cast<double>(k.pivot) / k.n) / 180;
-  const double delta = -k.angle * kPhasePi * (1.0 / k.n) / 180;
+  double delta = -k.angle * kPhasePi * (1.0 / k.n) / 180;
+  if (std::abs(k.angle) > 360.0 * k.n) {
+    // Point i turns by angle (pivot - i) / AL degrees: whole turns of the
+    // step from point to point drop out, and so do those of the pivot's
+    // whole multiple of it, so a huge angle turns the points as its
+    // remainder does instead of overflowing.
+    const double stepDeg = std::fmod(-k.angle / k.n, 360.0);
+    theta = std::fmod(-stepDeg * k.pivot, 360.0) * kPhasePi / 180;
+    delta = stepDeg * kPhasePi / 180;
+  }
   for (std::uint32_t i = 0; i < k.n; ++i) {
     table[i] = std::cos(theta);
     table[k.n + i] = std::sin(theta);
@@ -235,6 +244,10 @@ template <>
 std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
+  // The length limit goes before the memory estimate, which would
+  // otherwise refuse a hopeless length for its size.
+  if (FID2D.length_2D() > 0 && std::uint64_t{FID2D.FID(0).AL()} + FPoints > kMaxPointsPerFID)
+    return fail("Zero-filling: Too many points.");
   if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FPoints);
       !why.empty())
     return fail(why);
@@ -273,7 +286,10 @@ std::int32_t TFIDInverseFFT::Process(TFID& FID) {
 template <>
 std::int32_t TFIDPhase0::Process(TFID& FID) {
   // FID.rotate's turn, angle and bookkeeping, in the vectorised kernel.
-  const double theta = FAngle * kPhasePi / 180;
+  // Whole turns drop out first, so that a huge angle cannot overflow.
+  const double angle = std::abs(FAngle) <= 360 ? FAngle : std::fmod(FAngle, 360.0);
+  if (!std::isfinite(angle)) return fail("0th-order phase: the angle is not a finite number.");
+  const double theta = angle * kPhasePi / 180;
   pointkernel::rotateAll(std::cos(theta), std::sin(theta), FID.real.sig.data(), FID.imag.sig.data(), FID.AL());
   FID.phase0 += FAngle;
   error = false;
@@ -284,6 +300,7 @@ template <>
 std::int32_t TFIDPhase1::Process(TFID& FID) {
   // The rotations depend only on the angle, the length and the pivot, the
   // same for every FID of an ordinary set: computed once for all of them.
+  if (!std::isfinite(FAngle)) return fail("1st-order phase: the angle is not a finite number.");
   const TRampKey key{FID.AL(), FID.pivot, FAngle};
   const std::vector<double>& ramp = gPhaseRamps.get(key, [&] { return phaseRamp(key); });
   pointkernel::rotate(ramp.data(), ramp.data() + key.n, FID.real.sig.data(), FID.imag.sig.data(), key.n);
@@ -422,6 +439,11 @@ template <>
 std::int32_t TFIDExtrapolate::Process(TFID_2D& FID2D) {
   error = false;
   errorMessage.clear();
+  if (FID2D.length_2D() > 0) {
+    if (FAveragePoints > FID2D.FID(0).AL()) return fail("Extrapolate: Too many averaging points.");
+    if (std::uint64_t{FID2D.FID(0).AL()} + FAddPoints > kMaxPointsPerFID)
+      return fail("Extrapolate: Too many adding points.");
+  }
   if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FAddPoints);
       !why.empty())
     return fail(why);
@@ -507,6 +529,7 @@ std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t
     }
     case TSetForm::phase:
       processEachFID(element, FID2D);
+      if (element.error) return 1;
       element.error = false;
       element.errorMessage.clear();
       return 0;

@@ -714,7 +714,11 @@ bool TProcessElement::absorb(const TProcessElement& next) {
   }
   const TParameter& p = d.parameters[d.merged];
   TParameterValue v = p.get(next);
-  if (d.merge == TMerge::add) v.number += p.get(*this).number;
+  if (d.merge == TMerge::add) {
+    // Two values whose sum is no number (two huge angles) stay two steps.
+    if (!std::isfinite(v.number + p.get(*this).number)) return false;
+    v.number += p.get(*this).number;
+  }
   p.set(*this, v);
   return true;
 }

@@ -338,3 +338,57 @@ TEST(Captions, OfTheParameterisedKinds) {
   EXPECT_EQ(dc.caption(), "DC-offset cut: subtraction by average of the last 100 points");
   EXPECT_EQ(line.caption(), "linear baseline correction: (0,1.2346,-0.5) - (100,1.2346E5,0.0001)");
 }
+
+// Angles far beyond a turn turn the points as their remainder does, a
+// non-finite angle is refused and leaves the data as they were, and the
+// length limits of zero-fill and extrapolation come before any estimate of
+// memory (a length far beyond the limit would otherwise be refused for its
+// size).
+TEST(Phase, HugeAnglesTurnByTheirRemainderAndLimitsComeFirst) {
+  const double huge = 1e308;
+  struct TCase {
+    const char* what;
+    double angle;
+    bool firstOrder;
+  } cases[] = {{"0th", huge, false}, {"0th negative", -huge, false}, {"1st", huge, true}, {"1st", -3e307, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto set = ramp(4);
+    std::unique_ptr<TProcessElement> e;
+    if (c.firstOrder) {
+      auto p = std::make_unique<TFIDPhase1>();
+      p->setAngle(c.angle);
+      e = std::move(p);
+    } else {
+      auto p = std::make_unique<TFIDPhase0>();
+      p->setAngle(c.angle);
+      e = std::move(p);
+    }
+    ASSERT_EQ(e->Process(*set), 0);
+    for (std::uint32_t i = 0; i < 4; ++i) {
+      // Point i turns by angle (pivot - i) / AL degrees (pivot 0), or by
+      // the angle; the remainder of a turn in exact arithmetic.
+      const double turnDeg = c.firstOrder ? std::fmod(std::fmod(-c.angle / 4, 360.0) * i, 360.0)
+                                          : std::fmod(c.angle, 360.0);
+      const std::complex<double> expected = std::polar(1.0 + i, turnDeg * M_PI / 180);
+      EXPECT_NEAR(set->FID(0).real.sig[i], expected.real(), 1e-9) << i;
+      EXPECT_NEAR(set->FID(0).imag.sig[i], expected.imag(), 1e-9) << i;
+    }
+  }
+  auto set = ramp(4);
+  TFIDPhase0 infinite;
+  infinite.setAngle(INFINITY);
+  EXPECT_EQ(infinite.Process(*set), 1);
+  EXPECT_EQ(infinite.errorMessage, "0th-order phase: the angle is not a finite number.");
+  EXPECT_THAT(realOf(set->FID(0)), ElementsAre(1.0, 2.0, 3.0, 4.0));
+
+  TFIDZeroFill fill;
+  fill.setPoints(4294967292u);
+  EXPECT_EQ(fill.Process(*set), 1);
+  EXPECT_EQ(fill.errorMessage, "Zero-filling: Too many points.");
+  TFIDExtrapolate extrapolate;
+  extrapolate.setAddPoints(4294967292u);
+  extrapolate.setAveragePoints(1);
+  EXPECT_EQ(extrapolate.Process(*set), 1);
+  EXPECT_EQ(extrapolate.errorMessage, "Extrapolate: Too many adding points.");
+}
