@@ -125,28 +125,6 @@ bool applyOperations(TFID_2D& set, const TRecipe& recipe, std::ostream& err) {
   return true;
 }
 
-// The acquisition plot's style as it stands before nmr.ini has changed
-// anything. The cursor pen width is not part of it: the plot keeps its own.
-void applyDefaultAcquisitionStyle(TFID_2D& set) {
-  set.backgroundColor = 0;
-  set.realColor = 255;
-  set.imagColor = 65280;
-  set.absColor = 65535;
-  set.polarPlotColor = 16776960;
-  set.cursorColor = 16777215;
-  set.axisWidth = 1;
-  set.axisColor = 5592405;
-  set.penWidth = 2;
-  set.canvasFontName = "Tahoma";
-  set.canvasFontSize = 8;
-  set.canvasFontColor = 16776960;
-  set.canvasFontStyle = 0;
-  set.axisFontName = "Tahoma";
-  set.axisFontSize = 11;
-  set.axisFontColor = 16776960;
-  set.axisFontStyle = 0;
-}
-
 int plotUsage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale plot", why); }
 
 int filterUsage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale filter", why); }
@@ -239,16 +217,17 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
     return 2;
   }
 
-  applyDefaultAcquisitionStyle(set);
-  set.autoscale = true;
-  set.receiverScale = false;
-  set.plotOption = parts;
-  set.plotMode = polar ? TplotMode::pmPolar : TplotMode::pmNormal;
-  set.ppmAxis = ppm;
-  set.setXfin(set.al() > 0 ? set.al() - 1 : 0);
-  set.setXini(0);
+  // The acquisition plot's style as it stands before nmr.ini has changed
+  // anything, in data scale, over the whole FID.
+  TPlotView view;
+  view.autoscale = true;
+  view.receiverScale = false;
+  view.plotOption = parts;
+  view.plotMode = polar ? TplotMode::pmPolar : TplotMode::pmNormal;
+  view.ppmAxis = ppm;
+  view.showAll(set.al());
   const auto k = static_cast<std::uint32_t>(fid);
-  if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) { draw(set, canvas, k); })) return 1;
+  if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) { draw(view, set, canvas, k); })) return 1;
   out << png << ": FID " << k << " of " << set.length_2D() << ", " << size.widthPx << "x" << size.heightPx << "\n";
   return 0;
 }

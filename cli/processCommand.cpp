@@ -237,7 +237,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
         return 1;
       }
       procData.Setal(pipeline.alAfter(k++));
-      updateListLines(listLines, recordApplied(procData, operations, request));
+      updateListLines(listLines, recordApplied(operations, request));
     }
     if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
     if (auto status = writer.commit(); !status) {
@@ -308,7 +308,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
     return 2;
   }
   TFID_2D procData(1, 1);
-  const TFileStatus read = readDataSetFile(procData, a.positional[0], true);
+  const TFileStatus read = readDataSetFile(procData, a.positional[0]);
   if (!read) {
     err << "mirvale process: " << read.message << "\n";
     return 1;

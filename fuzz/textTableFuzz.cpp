@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto procData = std::make_unique<TFID_2D>(10, 4);
     procData->add();
     const TFID_2D* before = procData.get();
-    const TFileStatus status = createFromTextTable(lines, sf1, dw, domain, domain == TDomain::dmTime, procData);
+    const TFileStatus status = createFromTextTable(lines, sf1, dw, domain, procData);
     if (!status) {
       fuzz::check(procData.get() == before && procData->al() == 4 && procData->length_2D() == 1,
                   "a refused table changed the set");

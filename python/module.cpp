@@ -254,7 +254,7 @@ std::unique_ptr<TPyDataSet> readSet(const std::string& path) {
   {
     py::gil_scoped_release release;
     located = static_cast<bool>(locateDataSet(path, files));
-    status = readDataSetFile(*set, path, true);
+    status = readDataSetFile(*set, path);
   }
   if (!status) raise(gDataError, status.message);
   if (!status.warning.empty()) PyErr_WarnEx(PyExc_UserWarning, status.warning.c_str(), 1);

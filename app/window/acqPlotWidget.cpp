@@ -16,10 +16,11 @@ constexpr int kFrameMs = 33;
 
 }  // namespace
 
-TAcqPlotWidget::TAcqPlotWidget(std::function<std::shared_ptr<TFID_2D>()> data, std::function<std::uint32_t()> record,
-                               std::function<bool()> acquired, QWidget* parent)
+TAcqPlotWidget::TAcqPlotWidget(std::function<std::shared_ptr<const TFID_2D>()> data, std::function<TPlotView&()> view,
+                               std::function<std::uint32_t()> record, std::function<bool()> acquired, QWidget* parent)
     : QWidget(parent),
       FData(std::move(data)),
+      FView(std::move(view)),
       FRecord(std::move(record)),
       FAcquired(std::move(acquired)),
       FProgress(new QProgressBar(this)) {
@@ -54,12 +55,13 @@ void TAcqPlotWidget::render() {
   QPainter painter(&FImage);
   TQtPlotCanvas canvas(painter, FImage.width(), FImage.height());
   // Held while it is drawn, so a set replaced meanwhile stays whole.
-  const std::shared_ptr<TFID_2D> data = FData();
-  if (data && beforeDraw) beforeDraw(*data);
+  const std::shared_ptr<const TFID_2D> data = FData();
+  TPlotView& view = FView();
+  if (beforeDraw) beforeDraw(view);
   const bool drawable = data && FAcquired() && data->length_2D() > 0;
   if (!drawable) {
     // Nothing acquired yet: the plot shows the program's name.
-    const std::uint32_t background = data ? data->backgroundColor : 0;
+    const std::uint32_t background = view.style.backgroundColor;
     canvas.fillRect(0, 0, FImage.width(), FImage.height(), background);
     QFont f = font();
     // A long name is made smaller so that it fits the width.
@@ -67,12 +69,12 @@ void TAcqPlotWidget::render() {
     f.setPixelSize(std::max(12, std::min(FImage.height() / 10, fitWidth)));
     f.setBold(true);
     painter.setFont(f);
-    painter.setPen(qtColour(data ? data->canvasFontColor : 0xFFFF00));
+    painter.setPen(qtColour(view.style.canvasFontColor));
     painter.drawText(FImage.rect(), Qt::AlignCenter, FPlaceholder);
   } else {
     const std::uint32_t k = std::min(FRecord(), data->length_2D() - 1);
-    draw(*data, canvas, k);
-    drawCursor(*data, canvas);
+    draw(view, *data, canvas, k);
+    drawCursor(view, *data, canvas);
   }
   painter.end();
   update();

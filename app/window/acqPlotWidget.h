@@ -3,8 +3,8 @@
 // so the window shows exactly what `mirvale plot` writes. The picture is
 // kept in an image: a redraw paints the image, a repaint of the widget
 // only copies it. Redraw requests come at most about 30 a second, and the
-// data set and the record to show are fetched from the controller when the
-// picture is drawn, never kept.
+// data set, the plot's view of it and the record to show are fetched from
+// the controller when the picture is drawn, never kept.
 #pragma once
 
 #include <QElapsedTimer>
@@ -21,15 +21,16 @@ class QProgressBar;
 namespace mirvale {
 
 class TFID_2D;
+class TPlotView;
 
 class TAcqPlotWidget : public QWidget {
   Q_OBJECT
  public:
-  // data gives the current acquisition data set (null: none), record the
-  // record to show, acquired whether a run has started since the set was
-  // made.
-  TAcqPlotWidget(std::function<std::shared_ptr<TFID_2D>()> data, std::function<std::uint32_t()> record,
-                 std::function<bool()> acquired, QWidget* parent = nullptr);
+  // data gives the data set to draw (null: none), view how the plot shows
+  // it, record the record to show, acquired whether there is anything to
+  // draw yet (a run has started since the set was made).
+  TAcqPlotWidget(std::function<std::shared_ptr<const TFID_2D>()> data, std::function<TPlotView&()> view,
+                 std::function<std::uint32_t()> record, std::function<bool()> acquired, QWidget* parent = nullptr);
 
   // Draw the picture again at the next frame.
   void requestRedraw();
@@ -42,9 +43,9 @@ class TAcqPlotWidget : public QWidget {
   int redrawCount() const { return FRedraws; }
   // A left click at column x of a plot of that width.
   std::function<void(int x, int widthPx)> onLeftClick;
-  // Called with the data set just before it is drawn: the process plot
-  // gives every new data set its style this way.
-  std::function<void(TFID_2D&)> beforeDraw;
+  // Called with the view just before the picture is drawn: the process
+  // plot takes its style from the style settings this way.
+  std::function<void(TPlotView&)> beforeDraw;
   // What the plot shows before there is anything to draw.
   void setPlaceholder(const QString& text) { FPlaceholder = text; }
 
@@ -60,7 +61,8 @@ class TAcqPlotWidget : public QWidget {
   void render();
   void placeProgressBar();
 
-  std::function<std::shared_ptr<TFID_2D>()> FData;
+  std::function<std::shared_ptr<const TFID_2D>()> FData;
+  std::function<TPlotView&()> FView;
   std::function<std::uint32_t()> FRecord;
   std::function<bool()> FAcquired;
   QImage FImage;

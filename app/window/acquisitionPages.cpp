@@ -462,7 +462,9 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   auto* current = named(new QLabel(this), "currentPPGLabel");
   left->addWidget(current);
 
-  FPlot = new TAcqPlotWidget([&main] { return main.acquisitionData(); }, [&main] { return main.acquisitionPlotRecord(); },
+  FPlot = new TAcqPlotWidget([&main] { return std::shared_ptr<const TFID_2D>(main.acquisitionData()); },
+                             [&main]() -> TPlotView& { return main.state().acqView; },
+                             [&main] { return main.acquisitionPlotRecord(); },
                              [&main] { return main.state().dataAcquired; }, this);
   FPlotControls = new TPlotControls(main, bindings, this);
   auto* plotRow = new QHBoxLayout;

@@ -315,8 +315,9 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   auto* plotLayout = new QVBoxLayout(plotBox);
   plotLayout->setContentsMargins(0, 0, 0, 0);
   // The page owns procData; the plot borrows it without sharing ownership.
-  FPlot = new TAcqPlotWidget([&page] { return std::shared_ptr<TFID_2D>(std::shared_ptr<TFID_2D>(), &page.procData()); },
-                             [&page] { return page.procData().currentFID; },
+  FPlot = new TAcqPlotWidget(
+      [&page] { return std::shared_ptr<const TFID_2D>(std::shared_ptr<const TFID_2D>(), &page.procData()); },
+      [&page]() -> TPlotView& { return page.procView(); }, [&page] { return page.procView().currentFID; },
                              [&page] { return page.procData().length_2D() > 0; }, plotBox);
   FPlot->setObjectName("ProcessPaintBox");
   FPlot->onLeftClick = [&page](int x, int widthPx) { page.plotClicked(x, widthPx); };

@@ -125,10 +125,10 @@ void TMainWindow::attachStyleSettings(TMainController& main) {
   // A process style changed in the dialog goes into procData at once; a
   // data set that replaces procData takes it when it is first drawn.
   FStyle->controller().applyProcStyle = [this](const TPlotStyle& style) {
-    applyStyle(style, FProcess->controller().procData());
+    FProcess->controller().procView().setStyle(style);
     FProcess->plot()->requestRedraw();
   };
-  FProcess->plot()->beforeDraw = [&main](TFID_2D& set) { applyStyle(main.state().procStyle, set); };
+  FProcess->plot()->beforeDraw = [&main](TPlotView& view) { view.setStyle(main.state().procStyle); };
   connect(FNMR->styleSetButton(), &QPushButton::clicked, this, [this] { FStyle->showFor(false); });
   // The process plot's "Style setting" sits beside its "Auto Scale".
   auto* processStyle = new QPushButton("Style setting");

@@ -352,9 +352,10 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     // "Return values".
     const TFID_2D& spectrum = process->controller().procData();
     if (spectrum.length_2D() > 0 && spectrum.al() > 1 && process->plot()->onLeftClick) {
-      const int w = process->plot()->width() - spectrum.lMargin - spectrum.rMargin;
+      const TPlotView& view = process->controller().procView();
+      const int w = process->plot()->width() - view.lMargin - view.rMargin;
       const auto peak = static_cast<double>(spectrum.FID(0).abs.AbsMaxPoint(0, static_cast<int>(spectrum.al()) - 1));
-      process->plot()->onLeftClick(spectrum.lMargin + static_cast<int>(peak * w / (spectrum.al() - 1)),
+      process->plot()->onLeftClick(view.lMargin + static_cast<int>(peak * w / (spectrum.al() - 1)),
                                    process->plot()->width());
     }
     process->plot()->renderNow();

@@ -28,6 +28,9 @@ constexpr int kBitLabelGapPx = 2;
 // into one vertical minimum-to-maximum segment: long records then cost a few
 // segments per pixel column instead of one per point.
 constexpr double kMinStepPx = 0.4;
+// The cursor is drawn one pixel wide whatever the style's cursor pen
+// width says.
+constexpr int kCursorPenWidthPx = 1;
 // The phase read-out uses this value of pi.
 constexpr double kReadoutPi = 3.1415926535;
 
@@ -48,11 +51,11 @@ struct TShownRange {
   double span() const { return last > first ? static_cast<double>(last - first) : 1.0; }
 };
 
-TShownRange shownRange(const TFID_2D& data, std::uint32_t pointCount) {
+TShownRange shownRange(const TPlotView& view, std::uint32_t pointCount) {
   TShownRange r;
   const std::uint32_t maxIndex = pointCount > 0 ? pointCount - 1 : 0;
-  r.last = std::min(data.xfin, maxIndex);
-  r.first = std::min(data.xini, r.last);
+  r.last = std::min(view.xfin, maxIndex);
+  r.first = std::min(view.xini, r.last);
   return r;
 }
 
@@ -69,28 +72,28 @@ struct TFrame {
   bool usable() const { return w > 0 && e > 0; }
 };
 
-TFrame frameOf(const TFID_2D& data, int W, int H) {
+TFrame frameOf(const TPlotView& view, int W, int H) {
   TFrame f;
   f.W = W;
   f.H = H;
-  f.left = data.lMargin;
-  f.top = data.tMargin;
-  f.right = W - data.rMargin;
-  f.bottom = H - data.bMargin;
+  f.left = view.lMargin;
+  f.top = view.tMargin;
+  f.right = W - view.rMargin;
+  f.bottom = H - view.bMargin;
   f.w = f.right - f.left;
   f.e = f.bottom - f.top;
   return f;
 }
 
-TCanvasFont axisFont(const TFID_2D& data) {
-  return {data.axisFontName, data.axisFontStyle, data.axisFontSize, data.axisFontColor};
+TCanvasFont axisFont(const TPlotView& view) {
+  return {view.style.axisFontName, view.style.axisFontStyle, view.style.axisFontSize, view.style.axisFontColor};
 }
 
-TCanvasFont canvasFont(const TFID_2D& data) {
-  return {data.canvasFontName, data.canvasFontStyle, data.canvasFontSize, data.canvasFontColor};
+TCanvasFont canvasFont(const TPlotView& view) {
+  return {view.style.canvasFontName, view.style.canvasFontStyle, view.style.canvasFontSize, view.style.canvasFontColor};
 }
 
-TCanvasPen axisPen(const TFID_2D& data) { return {data.axisColor, data.axisWidth}; }
+TCanvasPen axisPen(const TPlotView& view) { return {view.style.axisColor, view.style.axisWidth}; }
 
 // A label with its top-left corner at (x, y), moved just far enough to lie
 // wholly inside the area: the end labels of an axis stand at the frame's
@@ -149,7 +152,7 @@ void drawTrace(TPlotCanvas& canvas, const TFrame& f, const TShownRange& range, d
   canvas.polyline(points, pen);
 }
 
-void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
+void drawTimeAxis(TPlotCanvas& canvas, const TPlotView& view, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                   const TCanvasFont& font, const int labelX[5]) {
   const double dwUs = data.dw();
   auto ms = [&](double point) { return formatGeneral(point * dwUs / 1000.0, 5); };
@@ -158,20 +161,20 @@ void drawTimeAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, con
   const std::string texts[5] = {range.first == 0 ? std::string("0") : ms(first), ms(0.25 * last + 0.75 * first),
                                 ms((last + first) / 2.0), ms(0.75 * last + 0.25 * first), ms(last)};
   for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, texts[i], font);
-  label(canvas, f.left + f.w / 2 - data.axisFontSize, f.H - data.axisFontSize - 15, "ms", font);
+  label(canvas, f.left + f.w / 2 - view.style.axisFontSize, f.H - view.style.axisFontSize - 15, "ms", font);
 }
 
-void drawFrequencyAxis(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, const TShownRange& range,
+void drawFrequencyAxis(TPlotCanvas& canvas, const TPlotView& view, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                        std::uint32_t pointCount, const TCanvasFont& font, const int labelX[5]) {
-  const double perKHz = frequencyUnitPerKHz(data);
-  label(canvas, f.left + f.w / 2 - px(1.5 * data.axisFontSize), f.H - data.axisFontSize - 15,
-        frequencyUnitName(data), font);
+  const double perKHz = frequencyUnitPerKHz(view, data);
+  label(canvas, f.left + f.w / 2 - px(1.5 * view.style.axisFontSize), f.H - view.style.axisFontSize - 15,
+        frequencyUnitName(view, data), font);
   // Without a dwell time the spectrum has no frequency scale; the axis then
   // shows its unit only.
   const double dwUs = data.dw();
   if (!(dwUs > 0)) return;
   const double al = pointCount;
-  const double origin = frequencyAxisOrigin(data);
+  const double origin = frequencyAxisOrigin(view, data);
   const double fl = origin + perKHz * (500.0 / dwUs - range.first * 1000.0 / (al * dwUs));
   const double fr = origin + perKHz * (-500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs));
   const double values[5] = {fl, 0.75 * fl + 0.25 * fr, (fl + fr) / 2.0, 0.25 * fl + 0.75 * fr, fr};
@@ -189,8 +192,8 @@ struct TBitLabel {
 // The zero line and the lines at powers of two of the receiver's units;
 // returns the labels to write on them, the number of bits a value of that
 // size needs.
-std::vector<TBitLabel> drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int y0, double h) {
-  const TCanvasPen pen = axisPen(data);
+std::vector<TBitLabel> drawBitLines(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, int y0, double h) {
+  const TCanvasPen pen = axisPen(view);
   canvas.line({f.left, y0}, {f.right - 1, y0}, pen);
   std::vector<TBitLabel> labels;
   if (!(h > 0) || !std::isfinite(h)) return labels;
@@ -229,9 +232,9 @@ std::vector<TBitLabel> drawBitLines(TPlotCanvas& canvas, const TFID_2D& data, co
 // lines nearest the zero line, which crowd together, give way: a label is
 // written only where it keeps clear of the zero line and of the labels of
 // lines further out.
-void drawBitLabels(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, int y0, std::vector<TBitLabel> labels) {
+void drawBitLabels(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, int y0, std::vector<TBitLabel> labels) {
   if (labels.empty()) return;
-  const TCanvasFont font{data.axisFontName, data.axisFontStyle, kBitLabelSizePt, data.axisColor};
+  const TCanvasFont font{view.style.axisFontName, view.style.axisFontStyle, kBitLabelSizePt, view.style.axisColor};
   // A label is as high as the canvas draws the font.
   const int heightPx = std::max(1, canvas.textExtent("0 bit", font).heightPx);
   std::stable_sort(labels.begin(), labels.end(),
@@ -251,57 +254,57 @@ void drawBitLabels(TPlotCanvas& canvas, const TFID_2D& data, const TFrame& f, in
   }
 }
 
-void drawNormal(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
-  const TFrame f = frameOf(data, canvas.widthPx(), canvas.heightPx());
-  canvas.fill(data.backgroundColor);
+void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
+  const TFrame f = frameOf(view, canvas.widthPx(), canvas.heightPx());
+  canvas.fill(view.style.backgroundColor);
   // An area no larger than its margins has no plot inside it.
   if (!f.usable()) return;
 
-  const TShownRange range = shownRange(data, record.AL());
+  const TShownRange range = shownRange(view, record.AL());
   const double s = f.w / range.span();
-  const float vOffset = std::isnan(data.vOffset) ? 0.0f : std::clamp(data.vOffset, -0.5f, 0.5f);
+  const float vOffset = std::isnan(view.vOffset) ? 0.0f : std::clamp(view.vOffset, -0.5f, 0.5f);
   const int y0 = f.top + px(f.e / 2.0) + px(f.e * static_cast<double>(vOffset));
 
-  double h = data.plotScale;
-  if (data.autoscale) {
-    const double m = data.plotOption.contains(TFIDPart::FIDAbs) ? record.abs.Max() : record.AbsMax();
+  double h = view.plotScale;
+  if (view.autoscale) {
+    const double m = view.plotOption.contains(TFIDPart::FIDAbs) ? record.abs.Max() : record.AbsMax();
     h = (m > 0 && std::isfinite(m)) ? f.e / (2.0 * m) : 1.0;
-    data.plotScale = static_cast<float>(h);
-  } else if (data.receiverScale) {
+    view.plotScale = static_cast<float>(h);
+  } else if (view.receiverScale) {
     // A count that is not positive means nothing has been summed yet.
     const double na = (record.actualNA <= 0 || data.repeatScan) ? 1.0 : record.actualNA;
     h = f.e / (na * kReceiverFullScale);
-    data.plotScale = static_cast<float>(h);
+    view.plotScale = static_cast<float>(h);
   }
 
-  const TCanvasPen pen = axisPen(data);
+  const TCanvasPen pen = axisPen(view);
   canvas.rectangle(f.left, f.top, f.right, f.bottom, pen);
   const int tickX[3] = {f.left + f.w / 4, f.left + f.w / 2, f.left + 3 * f.w / 4};
   for (int x : tickX) canvas.line({x, f.bottom}, {x, f.bottom - kTickHeightPx}, pen);
 
-  const TCanvasFont font = axisFont(data);
+  const TCanvasFont font = axisFont(view);
   const int labelX[5] = {f.left - 5, tickX[0] - 15, tickX[1] - 15, tickX[2] - 15, f.right - 20};
   std::vector<TBitLabel> bitLabels;
   if (record.domain == TDomain::dmTime) {
-    drawTimeAxis(canvas, data, f, range, font, labelX);
-    bitLabels = drawBitLines(canvas, data, f, y0, h);
+    drawTimeAxis(canvas, view, data, f, range, font, labelX);
+    bitLabels = drawBitLines(canvas, view, f, y0, h);
   } else {
-    drawFrequencyAxis(canvas, data, f, range, record.AL(), font, labelX);
+    drawFrequencyAxis(canvas, view, data, f, range, record.AL(), font, labelX);
   }
 
-  if (data.plotOption.contains(TFIDPart::FIDReal))
-    drawTrace(canvas, f, range, s, y0, h, record.real.sig, {data.realColor, data.penWidth});
-  if (data.plotOption.contains(TFIDPart::FIDImag))
-    drawTrace(canvas, f, range, s, y0, h, record.imag.sig, {data.imagColor, data.penWidth});
-  if (data.plotOption.contains(TFIDPart::FIDAbs))
-    drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {data.absColor, data.penWidth});
-  drawBitLabels(canvas, data, f, y0, std::move(bitLabels));
+  if (view.plotOption.contains(TFIDPart::FIDReal))
+    drawTrace(canvas, f, range, s, y0, h, record.real.sig, {view.style.realColor, view.style.penWidth});
+  if (view.plotOption.contains(TFIDPart::FIDImag))
+    drawTrace(canvas, f, range, s, y0, h, record.imag.sig, {view.style.imagColor, view.style.penWidth});
+  if (view.plotOption.contains(TFIDPart::FIDAbs))
+    drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {view.style.absColor, view.style.penWidth});
+  drawBitLabels(canvas, view, f, y0, std::move(bitLabels));
 }
 
-void drawPolar(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
+void drawPolar(TPlotView& view, TPlotCanvas& canvas, const TFID& record) {
   const int W = canvas.widthPx();
   const int H = canvas.heightPx();
-  canvas.fill(data.backgroundColor);
+  canvas.fill(view.style.backgroundColor);
   if (W <= 0 || H <= 0) return;
 
   // The circle fills the height and stands in the middle of a wide area.
@@ -309,17 +312,17 @@ void drawPolar(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
   const double q = H < W ? (W - H) / 2.0 : 0.0;
   const int c = px(b + q);
 
-  double h = data.plotScale;
-  if (data.autoscale) {
+  double h = view.plotScale;
+  if (view.autoscale) {
     const double m = record.abs.Max();
     h = (m > 0 && std::isfinite(m)) ? H / (2.0 * m) : 1.0;
-    data.plotScale = static_cast<float>(h);
-  } else if (data.receiverScale) {
+    view.plotScale = static_cast<float>(h);
+  } else if (view.receiverScale) {
     h = H / kReceiverFullScale;
-    data.plotScale = static_cast<float>(h);
+    view.plotScale = static_cast<float>(h);
   }
 
-  const TCanvasPen pen = axisPen(data);
+  const TCanvasPen pen = axisPen(view);
   canvas.ellipse(c - b, 0, c + b, H, pen);
   canvas.line({px(q), b}, {px(2.0 * b + q - 1.0), b}, pen);
   canvas.line({c, 0}, {c, 2 * b}, pen);
@@ -330,23 +333,23 @@ void drawPolar(TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
     const int y = px(b - h * record.imag.sig[i]);
     return TCanvasPoint{std::clamp(x, 0, W - 1), std::clamp(y, 0, H - 1)};
   };
-  const TShownRange range = shownRange(data, record.AL());
+  const TShownRange range = shownRange(view, record.AL());
   canvas.filledCircle(pointAt(range.first), kPolarDotRadiusPx, kPolarStartColour);
   std::vector<TCanvasPoint> points;
   points.reserve(range.last - range.first + 1);
   for (std::uint32_t i = range.first; i <= range.last; ++i) points.push_back(pointAt(i));
-  canvas.polyline(points, {data.polarPlotColor, data.penWidth});
+  canvas.polyline(points, {view.style.polarPlotColor, view.style.penWidth});
   canvas.filledCircle(pointAt(range.last), kPolarDotRadiusPx, kPolarEndColour);
 }
 
-bool cursorShown(const TFID_2D& data) {
-  return data.length_2D() > 0 && data.plotMode == TplotMode::pmNormal && data.cursorOn;
+bool cursorShown(const TPlotView& view, const TFID_2D& data) {
+  return data.length_2D() > 0 && view.plotMode == TplotMode::pmNormal && view.cursorOn;
 }
 
 // The record the read-out shows; the last one if currentFID has been left
 // beyond a set that shrank.
-const TFID& readoutRecord(const TFID_2D& data) {
-  return data.FID(std::min(data.currentFID, data.length_2D() - 1));
+const TFID& readoutRecord(const TPlotView& view, const TFID_2D& data) {
+  return data.FID(std::min(view.currentFID, data.length_2D() - 1));
 }
 
 std::string padded(std::string text, int spaces) { return text.append(static_cast<std::size_t>(spaces), ' '); }
@@ -355,16 +358,16 @@ double phaseDeg(double re, double im) { return std::atan2(im, re) * 180.0 / kRea
 
 // The read-out block above the plot. Each text ends in spaces so that it
 // covers a longer text written there before.
-void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
-  const TFID& record = readoutRecord(data);
+void writeReadout(const TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas) {
+  const TFID& record = readoutRecord(view, data);
   if (record.AL() == 0) return;
-  const std::uint32_t p = data.xPointLeft;
+  const std::uint32_t p = view.xPointLeft;
   const std::uint32_t at = std::min(p, record.AL() - 1);
   const double re = record.real.sig[at];
   const double im = record.imag.sig[at];
   const double ab = record.abs.sig[at];
-  const TCanvasColour background = data.backgroundColor;
-  TCanvasFont font = canvasFont(data);
+  const TCanvasColour background = view.style.backgroundColor;
+  TCanvasFont font = canvasFont(view);
 
   // Trailing spaces are narrower than digits in most fonts, so the padding
   // alone can leave the end of a long earlier value standing; both rows are
@@ -376,19 +379,19 @@ void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
 
   const double dwUs = data.dw();
   const double al = record.AL();
-  const double steps = static_cast<double>(p) - static_cast<double>(data.latestClickedXPosition);
+  const double steps = static_cast<double>(p) - static_cast<double>(view.latestClickedXPosition);
   std::string position, distance, unit;
   if (record.domain == TDomain::dmTime) {
     position = formatGeneral(dwUs * 0.001 * p, 5);
     distance = formatGeneral(dwUs * 0.001 * steps, 5);
     unit = padded(" ms", 8);
   } else {
-    const double perKHz = frequencyUnitPerKHz(data);
-    unit = padded(std::string(" ") + frequencyUnitName(data), 8);
+    const double perKHz = frequencyUnitPerKHz(view, data);
+    unit = padded(std::string(" ") + frequencyUnitName(view, data), 8);
     // Without a dwell time a spectrum has no frequency scale; the fields
     // then show their units only.
     if (dwUs > 0) {
-      position = formatGeneral(frequencyAxisOrigin(data) + perKHz * (500.0 / dwUs - p * 1000.0 / (dwUs * al)), 5);
+      position = formatGeneral(frequencyAxisOrigin(view, data) + perKHz * (500.0 / dwUs - p * 1000.0 / (dwUs * al)), 5);
       // The frequency falls as the point index rises: the distance is the
       // offset of this point less that of the previous click, as the
       // "Return values" read-out gives it.
@@ -402,110 +405,135 @@ void writeReadout(const TFID_2D& data, TPlotCanvas& canvas) {
     font.colour = colour;
     canvas.opaqueText(x, y, padded(label + formatGeneral(v, 5), 16), font, background);
   };
-  value(300, 3, data.realColor, "Real: ", re);
-  value(300, 25, data.imagColor, "Imag: ", im);
-  value(450, 3, data.absColor, "Abs: ", ab);
-  value(450, 25, data.canvasFontColor, "Phase: ", phaseDeg(re, im));
+  value(300, 3, view.style.realColor, "Real: ", re);
+  value(300, 25, view.style.imagColor, "Imag: ", im);
+  value(450, 3, view.style.absColor, "Abs: ", ab);
+  value(450, 25, view.style.canvasFontColor, "Phase: ", phaseDeg(re, im));
 }
 
-void cursorLine(const TFID_2D& data, TPlotCanvas& canvas, int x, bool invert) {
-  const TCanvasPoint from{x, data.tMargin};
-  const TCanvasPoint to{x, canvas.heightPx() - data.bMargin};
+void cursorLine(const TPlotView& view, TPlotCanvas& canvas, int x, bool invert) {
+  const TCanvasPoint from{x, view.tMargin};
+  const TCanvasPoint to{x, canvas.heightPx() - view.bMargin};
   if (invert) {
-    canvas.invertLine(from, to, data.cursorPenWidth);
+    canvas.invertLine(from, to, kCursorPenWidthPx);
   } else {
-    canvas.line(from, to, {data.cursorColor, data.cursorPenWidth});
+    canvas.line(from, to, {view.style.cursorColor, kCursorPenWidthPx});
   }
 }
 
 }  // namespace
 
-double frequencyUnitPerKHz(const TFID_2D& data) {
+double frequencyUnitPerKHz(const TPlotView& view, const TFID_2D& data) {
   const TPpmScale scale = ppmScale(data);
-  if (!data.ppmAxis || !scale.known()) return 1.0;
+  if (!view.ppmAxis || !scale.known()) return 1.0;
   return 1000.0 / scale.zeroPpmMHz;
 }
 
-double frequencyAxisOrigin(const TFID_2D& data) {
+double frequencyAxisOrigin(const TPlotView& view, const TFID_2D& data) {
   const TPpmScale scale = ppmScale(data);
-  if (!data.ppmAxis || !scale.known()) return 0.0;
+  if (!view.ppmAxis || !scale.known()) return 0.0;
   return scale.carrierPpm();
 }
 
-const char* frequencyUnitName(const TFID_2D& data) { return frequencyUnitPerKHz(data) == 1.0 ? "kHz" : "ppm"; }
+const char* frequencyUnitName(const TPlotView& view, const TFID_2D& data) {
+  return frequencyUnitPerKHz(view, data) == 1.0 ? "kHz" : "ppm"; }
 
-void draw(TFID_2D& data, TPlotCanvas& canvas, std::uint32_t k) {
+void draw(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, std::uint32_t k) {
   if (k >= data.length_2D()) return;
+  // The read-out reports the record drawn.
+  view.currentFID = k;
   const TFID& record = data.FID(k);
   if (record.AL() == 0) {
-    canvas.fill(data.backgroundColor);
+    canvas.fill(view.style.backgroundColor);
     return;
   }
-  if (data.plotMode == TplotMode::pmPolar) {
-    drawPolar(data, canvas, record);
+  if (view.plotMode == TplotMode::pmPolar) {
+    drawPolar(view, canvas, record);
   } else {
-    drawNormal(data, canvas, record);
+    drawNormal(view, data, canvas, record);
   }
 }
 
-std::uint32_t cursorPointAt(const TFID_2D& data, int widthPx, int xPx) {
-  const TShownRange range = shownRange(data, data.al());
-  const int w = widthPx - data.lMargin - data.rMargin;
-  if (xPx < data.lMargin || w <= 0) return range.first;
-  if (xPx > widthPx - data.rMargin) return range.last;
-  const double offset = static_cast<double>(xPx - data.lMargin) * (range.last - range.first) / w;
+std::uint32_t cursorPointAt(const TPlotView& view, std::uint32_t al, int widthPx, int xPx) {
+  const TShownRange range = shownRange(view, al);
+  const int w = widthPx - view.lMargin - view.rMargin;
+  if (xPx < view.lMargin || w <= 0) return range.first;
+  if (xPx > widthPx - view.rMargin) return range.last;
+  const double offset = static_cast<double>(xPx - view.lMargin) * (range.last - range.first) / w;
   return range.first + static_cast<std::uint32_t>(px(offset));
 }
 
-int cursorColumn(const TFID_2D& data, int widthPx, std::uint32_t p) {
-  const TShownRange range = shownRange(data, data.al());
-  const int w = widthPx - data.lMargin - data.rMargin;
-  if (w <= 0) return data.lMargin;
+int cursorColumn(const TPlotView& view, std::uint32_t al, int widthPx, std::uint32_t p) {
+  const TShownRange range = shownRange(view, al);
+  const int w = widthPx - view.lMargin - view.rMargin;
+  if (w <= 0) return view.lMargin;
   // A point left outside the shown range by a later range change stands on
   // the nearer edge of the frame.
   const double steps = static_cast<double>(p) - static_cast<double>(range.first);
-  const int x = data.lMargin + px(w * steps / range.span());
-  return std::clamp(x, static_cast<int>(data.lMargin), widthPx - data.rMargin);
+  const int x = view.lMargin + px(w * steps / range.span());
+  return std::clamp(x, static_cast<int>(view.lMargin), widthPx - view.rMargin);
 }
 
-void drawCursor(TFID_2D& data, TPlotCanvas& canvas) {
-  if (!cursorShown(data)) return;
-  const int x = cursorColumn(data, canvas.widthPx(), data.xPointLeft);
-  cursorLine(data, canvas, x, false);
-  data.oldx = x;
-  data.cursorWasOff = false;
-  writeReadout(data, canvas);
+void drawCursor(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas) {
+  if (!cursorShown(view, data)) return;
+  const int x = cursorColumn(view, data.al(), canvas.widthPx(), view.xPointLeft);
+  cursorLine(view, canvas, x, false);
+  view.oldx = x;
+  view.cursorWasOff = false;
+  writeReadout(view, data, canvas);
 }
 
-void overWriteCursor(TFID_2D& data, TPlotCanvas& canvas) {
-  if (!cursorShown(data)) return;
-  if (!data.cursorWasOff) cursorLine(data, canvas, data.oldx, true);
-  const int x = cursorColumn(data, canvas.widthPx(), data.xPointLeft);
-  if (x != data.oldx || data.cursorWasOff) {
-    cursorLine(data, canvas, x, true);
-    data.oldx = x;
-    data.cursorWasOff = false;
-    writeReadout(data, canvas);
+void overWriteCursor(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas) {
+  if (!cursorShown(view, data)) return;
+  if (!view.cursorWasOff) cursorLine(view, canvas, view.oldx, true);
+  const int x = cursorColumn(view, data.al(), canvas.widthPx(), view.xPointLeft);
+  if (x != view.oldx || view.cursorWasOff) {
+    cursorLine(view, canvas, x, true);
+    view.oldx = x;
+    view.cursorWasOff = false;
+    writeReadout(view, data, canvas);
     return;
   }
-  data.cursorOn = false;
-  data.cursorWasOff = true;
+  view.cursorOn = false;
+  view.cursorWasOff = true;
 }
 
-void placeCursor(TFID_2D& data, TPlotCanvas& canvas, int xPx) {
-  if (data.length_2D() == 0 || data.plotMode != TplotMode::pmNormal) return;
-  data.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
-  data.xPointLeft = cursorPointAt(data, canvas.widthPx(), xPx);
-  if (!data.cursorOn) {
-    data.cursorOn = true;
-    data.cursorWasOff = true;
+void placeCursor(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, int xPx) {
+  if (data.length_2D() == 0 || view.plotMode != TplotMode::pmNormal) return;
+  view.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
+  view.xPointLeft = cursorPointAt(view, data.al(), canvas.widthPx(), xPx);
+  if (!view.cursorOn) {
+    view.cursorOn = true;
+    view.cursorWasOff = true;
   }
-  overWriteCursor(data, canvas);
-  data.latestClickedXPosition = data.xPointLeft;
+  overWriteCursor(view, data, canvas);
+  view.latestClickedXPosition = view.xPointLeft;
 }
 
-std::vector<std::string> valuesAcrossArray(const TFID_2D& data) {
-  return valuesAcrossArray(data, data.latestClickedXPosition);
+TPlotClick clickCursor(TPlotView& view, const TFID_2D& data, int xPx, int widthPx) {
+  if (data.length_2D() == 0 || view.plotMode != TplotMode::pmNormal || widthPx <= 0) return {};
+  const std::uint32_t point = cursorPointAt(view, data.al(), widthPx, xPx);
+  const int column = cursorColumn(view, data.al(), widthPx, point);
+  view.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
+  if (view.cursorOn && column == view.oldx) {
+    // A second click where the cursor stands takes it away.
+    view.cursorOn = false;
+    view.cursorWasOff = true;
+  } else {
+    view.cursorOn = true;
+    view.cursorWasOff = false;
+    view.xPointLeft = point;
+    view.oldx = column;
+    // The repaint's read-out measures the distance from the click before.
+    view.latestClickedXPosition = view.lastClickPoint;
+  }
+  const TPlotClick click{true, point, view.lastClickPoint};
+  view.lastClickPoint = point;
+  return click;
+}
+
+std::vector<std::string> valuesAcrossArray(const TPlotView& view, const TFID_2D& data) {
+  return valuesAcrossArray(data, view.latestClickedXPosition);
 }
 
 std::vector<std::string> valuesAcrossArray(const TFID_2D& data, std::uint32_t point) {

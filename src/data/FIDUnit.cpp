@@ -276,7 +276,7 @@ void TFID::InverseLT() {
 
 // ---------------------------------------------------------------- TFID_2D
 
-TFID_2D::TFID_2D(float r, std::uint32_t k) : xfin(k > 0 ? k - 1 : 0), Fal(k), Fdw(r) {}
+TFID_2D::TFID_2D(float r, std::uint32_t k) : Fal(k), Fdw(r) {}
 
 TFID_2D::~TFID_2D() {
   while (!FFID.empty()) FFID.pop_back();
@@ -371,43 +371,6 @@ std::int32_t TFID_2D::longitudinalFFT() {
     if (result != 0) return result;
   }
   return 0;
-}
-
-void TFID_2D::setXini(std::uint32_t x) {
-  // In 64 bits: al - 2 and xfin - 1 may fall below 0 for tiny sets, where
-  // the range starts at 0.
-  const std::int64_t limit = static_cast<std::int64_t>(Fal) - 2;
-  std::int64_t v = 0;
-  if (x > limit) {
-    v = limit;
-  } else if (x < xfin) {
-    v = x;
-  } else {
-    v = static_cast<std::int64_t>(xfin) - 1;
-  }
-  xini = static_cast<std::uint32_t>(std::max<std::int64_t>(v, 0));
-  FxRange = static_cast<std::int32_t>(static_cast<std::int64_t>(xfin) - xini);
-}
-
-void TFID_2D::setXfin(std::uint32_t x) {
-  const std::int64_t limit = static_cast<std::int64_t>(Fal) - 1;
-  std::int64_t v = 0;
-  if (x > limit) {
-    v = limit;
-  } else if (x > xini) {
-    v = x;
-  } else {
-    v = static_cast<std::int64_t>(xini) + 1;
-  }
-  xfin = static_cast<std::uint32_t>(std::max<std::int64_t>(v, 0));
-  FxRange = static_cast<std::int32_t>(static_cast<std::int64_t>(xfin) - xini);
-}
-
-void TFID_2D::setVoffset(float v) { vOffset = std::clamp(v, -0.5f, 0.5f); }
-
-void TFID_2D::setAxisFontSize(std::int32_t k) {
-  axisFonrSize = k;
-  bMargin = static_cast<std::uint16_t>(5 * k);
 }
 
 // ---------------------------------------------------------------- TFIDLongitudinalZeroFill

@@ -1,7 +1,6 @@
 // The signal data model: one real channel (THalfFID), one complex FID or
 // spectrum (TFID) and an arrayed data set with its acquisition parameters
-// and plot state (TFID_2D). Every signal the program holds, shows, processes
-// or saves lives in these classes; the acquisition data set and the
+// (TFID_2D). Every signal the program holds, shows, processes or saves lives in these classes; the acquisition data set and the
 // processing data set are two instances of TFID_2D.
 //
 // Point indices are 0-based. Points are 64-bit floats in one contiguous
@@ -28,24 +27,8 @@ constexpr std::uint32_t kMaxPointsPerFID = 65536;
 
 enum class TDomain : std::uint8_t { dmTime, dmFrequency };
 enum class TFIDPart : std::uint8_t { FIDReal, FIDImag, FIDAbs };
-enum class TplotMode : std::uint8_t { pmNormal, pmPolar };
 // What the data-set writer adds to the binary data file.
 enum class TsaveMode : std::uint8_t { smAsci, smBinary, smBoth, smAbs };
-// How the plot draws points.
-enum class FpenStyle : std::uint8_t { line, circle };
-
-// The channels the plot draws: bit 0 real, bit 1 imaginary, bit 2 magnitude.
-struct TPlotFIDOption {
-  std::uint8_t bits = 0;
-
-  static constexpr TPlotFIDOption all() { return TPlotFIDOption{7}; }
-  static constexpr std::uint8_t bitOf(TFIDPart p) { return static_cast<std::uint8_t>(1u << static_cast<int>(p)); }
-  constexpr bool contains(TFIDPart p) const { return (bits & bitOf(p)) != 0; }
-  constexpr void include(TFIDPart p) { bits = static_cast<std::uint8_t>(bits | bitOf(p)); }
-  constexpr void exclude(TFIDPart p) { bits = static_cast<std::uint8_t>(bits & ~bitOf(p)); }
-  friend constexpr bool operator==(TPlotFIDOption, TPlotFIDOption) = default;
-};
-
 // One real channel of AL points.
 //
 // Range forms of the statistics take kini..kfin inclusive. Sum, Average,
@@ -161,8 +144,8 @@ class TFID {
 };
 
 // An arrayed data set: length_2D FIDs of al points each (one per array
-// step; a single acquisition has one), the acquisition parameters and the
-// state of the set's plot. The set owns its FIDs; they keep their addresses
+// step; a single acquisition has one) and the acquisition parameters. How
+// a plot shows the set is the plot's own (TPlotView). The set owns its FIDs; they keep their addresses
 // while the set grows.
 class TFID_2D {
  public:
@@ -220,16 +203,6 @@ class TFID_2D {
   // centred spectrum. -1 (nothing done) with fewer than two FIDs or k
   // beyond the points.
   std::int32_t longitudinalFFT(std::uint32_t k);
-
-  // Display writers. setXini keeps at least one point of range before xfin
-  // and at most al - 2; setXfin keeps xfin after xini and at most al - 1;
-  // both set xRange = xfin - xini. setVoffset limits to -0.5 .. 0.5.
-  void setXini(std::uint32_t x);
-  void setXfin(std::uint32_t x);
-  void setVoffset(float v);
-  // Sets axisFonrSize and the bottom margin, 5 pixels per point of size.
-  void setAxisFontSize(std::int32_t k);
-  std::int32_t xRange() const { return FxRange; }
 
   // Data files. Every name is `fn` with its extension changed, so either
   // file of a pair may be passed. Failures come back with a message that
@@ -325,64 +298,8 @@ class TFID_2D {
   bool busy = false;
   // Set from "Repeat scan" when a run starts; read by the plot.
   bool repeatScan = false;
-  // Index of the FID that the plot shows and single-FID commands use.
-  std::uint32_t currentFID = 0;
   // Pivot point of the set, copied to every FID by the pivot operation.
   std::uint32_t pivot = 0;
-
-  // Plot state. Margins in pixels.
-  std::uint16_t lMargin = 20;
-  std::uint16_t rMargin = 20;
-  std::uint16_t tMargin = 45;
-  std::uint16_t bMargin = 45;
-  bool cursorOn = false;
-  bool cursorWasOff = false;
-  // First and last point shown.
-  std::uint32_t xini = 0;
-  std::uint32_t xfin = 0;
-  // Point under the cursor and point of the previous click.
-  std::uint32_t xPointLeft = 0;
-  std::uint32_t latestClickedXPosition = 0;
-  // Vertical shift of the zero line as a fraction of the plot height.
-  float vOffset = 0;
-  // Pixel column of the last click.
-  std::uint16_t cursorX = 0;
-  bool autoscale = true;
-  bool receiverScale = false;
-  // Pixels per data unit, and the vertical offset in data units.
-  float plotScale = 1.0f;
-  float plotOffset = 0.0f;
-  TPlotFIDOption plotOption = TPlotFIDOption::all();
-  TplotMode plotMode = TplotMode::pmNormal;
-  // Spectra are shown against the offset from the carrier in ppm of sf1
-  // instead of kHz (while sf1 is above 0).
-  bool ppmAxis = false;
-  // Colours: red in the lowest byte, green in the next, blue in the third.
-  std::uint32_t backgroundColor = 0;         // black
-  std::uint32_t realColor = 255;             // red
-  std::uint32_t imagColor = 65280;           // lime
-  std::uint32_t absColor = 65535;            // yellow
-  std::uint32_t polarPlotColor = 16776960;   // aqua
-  std::uint32_t cursorColor = 16777215;      // white
-  std::uint32_t axisColor = 5592405;         // grey, 85 in each component
-  // Line widths in pixels.
-  std::int32_t axisWidth = 1;
-  std::int32_t penWidth = 2;
-  std::int32_t cursorPenWidth = 1;
-  // Font styles are bit sets: bit 0 bold, 1 italic, 2 underline, 3 strike-out.
-  std::string canvasFontName = "Tahoma";
-  std::uint8_t canvasFontStyle = 0;
-  std::int32_t canvasFontSize = 8;
-  std::uint32_t canvasFontColor = 16776960;  // aqua
-  std::string axisFontName = "Tahoma";
-  std::uint8_t axisFontStyle = 0;
-  std::int32_t axisFontSize = 11;
-  std::uint32_t axisFontColor = 16776960;    // aqua
-  // Written by setAxisFontSize together with the bottom margin.
-  std::int32_t axisFonrSize = 0;
-  FpenStyle penStyle = FpenStyle::line;
-  // x pixel of the cursor line now on the screen.
-  std::int32_t oldx = 0;
 
  private:
   std::int32_t longitudinalFFT(std::uint32_t k, TFID& column);
@@ -391,7 +308,6 @@ class TFID_2D {
   float Fdw;
   float Fsf1 = 0;
   float FacqPhase = 0;
-  std::int32_t FxRange = 0;
   std::vector<std::unique_ptr<TFID>> FFID;
 };
 

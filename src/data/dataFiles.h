@@ -137,7 +137,7 @@ std::vector<std::string> textTableLines(std::string_view bytes);
 // A refused table leaves procData as it was; the message is the window's
 // exact text. The caller discards the recorded operations on success.
 TFileStatus createFromTextTable(const std::vector<std::string>& lines, const std::string& sf1Text,
-                                const std::string& dwText, TDomain domain, bool autoscale,
+                                const std::string& dwText, TDomain domain,
                                 std::unique_ptr<TFID_2D>& procData);
 
 }  // namespace mirvale

@@ -12,16 +12,13 @@ namespace fs = std::filesystem;
 namespace mirvale {
 namespace {
 
-std::uint32_t atLeastZero(std::int64_t v) { return static_cast<std::uint32_t>(std::max<std::int64_t>(v, 0)); }
-
 void deleteAllFIDs(TFID_2D& set) {
   while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
 }
 
 // Takes over the parameters and FIDs of a freshly read scratch set, as the
 // readers would have left procData had they read into it directly.
-void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
-  const float scale = procData.length_2D() == 0 ? 1.0f : procData.plotScale;
+void takeOver(TFID_2D& procData, TFID_2D& loaded) {
   procData.setFileParameters(loaded.al(), loaded.dw(), loaded.sf1());
   procData.fileName = loaded.fileName;
   procData.avanceByteOrder = loaded.avanceByteOrder;
@@ -29,9 +26,6 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
   procData.fileDomain = loaded.fileDomain;
   procData.takeFrequencyRecord(loaded);
   procData.array = std::move(loaded.array);
-  fitDisplayRange(procData);
-  procData.plotScale = scale;
-  procData.autoscale = autoscale;
   // The old FIDs go before the new ones arrive, and the new ones are moved,
   // not copied: at no moment are two data sets in memory.
   deleteAllFIDs(procData);
@@ -40,23 +34,13 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded, bool autoscale) {
 
 }  // namespace
 
-void fitDisplayRange(TFID_2D& set) {
-  const std::int64_t last = static_cast<std::int64_t>(set.al()) - 1;
-  if (set.xfin > last) set.setXfin(atLeastZero(last));
-  if (set.xini > last - 1) set.setXini(atLeastZero(last - 1));
-  if (set.xfin == 0) set.setXfin(atLeastZero(last));
-  // setXfin keeps xfin beyond xini, so a range that lay wholly beyond the
-  // new end comes inside only now that xini has moved back.
-  if (set.xfin > last) set.setXfin(atLeastZero(last));
-}
-
-TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autoscale, TProgress* progress) {
+TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, TProgress* progress) {
   procData.busy = true;
   TFID_2D loaded(0, 0);
   TFileStatus status = settleFolderOf(fn);
   if (status) status = loaded.Readsm2pFile(fn);
   if (status) status = progress ? loaded.Readsm2dFile(fn, *progress) : loaded.Readsm2dFile(fn);
-  if (status) takeOver(procData, loaded, autoscale);
+  if (status) takeOver(procData, loaded);
   procData.busy = false;
   return status;
 }
@@ -76,17 +60,17 @@ TFileStatus appendFID(TFID_2D& procData, const std::string& fn) {
   return status;
 }
 
-TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, bool autoscale, TProgress* progress) {
+TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, TProgress* progress) {
   const std::string dir = directoryOf(chosenFile);
   TFID_2D loaded(0, 0);
   TFileStatus status = loaded.ReadAvanceParFile(dir + "acqus");
   const std::string data = avanceDataFileIn(dir);
   if (status) status = progress ? loaded.ReadAvanceDataFile(data, *progress) : loaded.ReadAvanceDataFile(data);
-  if (status) takeOver(procData, loaded, autoscale);
+  if (status) takeOver(procData, loaded);
   return status;
 }
 
-TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, bool autoscale, TProgress* progress) {
+TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, TProgress* progress) {
   TDataSetFiles files;
   if (auto s = locateDataSet(path, files); !s) return s;
   procData.busy = true;
@@ -96,7 +80,7 @@ TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, bool aut
     status = TFileStatus::failure("Cannot read the data set \"" + path + "\": \"" + files.parameterFile +
                                   "\" has no data file beside it");
   }
-  if (status) takeOver(procData, loaded, autoscale);
+  if (status) takeOver(procData, loaded);
   procData.busy = false;
   return status;
 }
@@ -107,7 +91,7 @@ std::string temporaryFIDPath(const std::string& folder) {
 }
 
 TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& folder,
-                          bool autoscale, std::string* usedPath) {
+                          std::string* usedPath) {
   if (acqData.length_2D() == 0) return TFileStatus::success();
   // The round trip through the file gives the processing page exactly the
   // 32-bit points a saved data set would give.
@@ -131,16 +115,6 @@ TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& proc
   TFileStatus read = fresh->Readsm2dFile(path);
   if (!read) return read;
 
-  const bool hadFIDs = procData && procData->length_2D() > 0;
-  // A processing set that holds no FIDs yet has no view worth keeping: its
-  // range (two points of the empty start-up set) would hide the new data.
-  if (hadFIDs) {
-    fresh->xPointLeft = procData->xPointLeft;
-    fresh->setXini(procData->xini);
-    fresh->setXfin(procData->xfin);
-  }
-  fresh->plotScale = hadFIDs ? procData->plotScale : 1.0f;
-  fresh->autoscale = autoscale;
   procData = std::move(fresh);
   return read;
 }

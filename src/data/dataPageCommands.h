@@ -16,15 +16,9 @@
 
 namespace mirvale {
 
-// Brings xini and xfin inside a new point count al: xfin to al - 1 when
-// beyond it, xini to al - 2 when beyond that, xfin to al - 1 when it is 0.
-// The range sliders then get the maxima al - 2 and al - 1.
-void fitDisplayRange(TFID_2D& set);
-
 // "Read FID from file": replaces the FIDs and parameters of procData by the
-// pair of `fn` (either name), keeping plotScale (1.0 when the set was empty)
-// and taking autoscale from "Auto Scale". fileName becomes fn.
-TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autoscale, TProgress* progress = nullptr);
+// pair of `fn` (either name). fileName becomes fn.
+TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, TProgress* progress = nullptr);
 
 // "Append FID": appends the FIDs of the pair of `fn` when its al is that of
 // procData; then dw, sf1 and fileName are those of the appended pair.
@@ -33,17 +27,14 @@ TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, bool autos
 TFileStatus appendFID(TFID_2D& procData, const std::string& fn);
 
 // "Import Bruker data": "acqus" and "ser" (or "fid" when the folder holds
-// no "ser") from the folder of `chosenFile`, with the display range and
-// plotScale handled as by readFIDFromFile. The recorded operations are
+// no "ser") from the folder of `chosenFile`. The recorded operations are
 // neither applied nor discarded.
-TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, bool autoscale,
-                             TProgress* progress = nullptr);
+TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, TProgress* progress = nullptr);
 
 // "Read FID from file" for every readable data set (locateDataSet): a file
 // pair, a Bruker folder or a Vnmr folder, or one of their files. A data set
 // without points (a Vnmr parameter file alone) is refused, naming it.
-TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, bool autoscale,
-                            TProgress* progress = nullptr);
+TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, TProgress* progress = nullptr);
 
 // The temporary data file in `folder` (a folder path; "" for the current
 // folder).
@@ -51,10 +42,9 @@ std::string temporaryFIDPath(const std::string& folder);
 
 // "Get current FID": writes acqData with its own save mode to
 // "temporaryFID.sm2d" in `folder` (created, for this user only, when it is
-// missing) and reads it back as a new procData, keeping procData's
-// xPointLeft, display range and plotScale. `usedPath`, when given, receives
-// the file written. Nothing happens when acqData is empty.
+// missing) and reads it back as a new procData. `usedPath`, when given,
+// receives the file written. Nothing happens when acqData is empty.
 TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& folder,
-                          bool autoscale, std::string* usedPath = nullptr);
+                          std::string* usedPath = nullptr);
 
 }  // namespace mirvale

@@ -64,7 +64,7 @@ TFileStatus loadTextTable(const std::string& path, std::vector<std::string>& lin
 std::vector<std::string> textTableLines(std::string_view bytes) { return splitLines(bytes); }
 
 TFileStatus createFromTextTable(const std::vector<std::string>& lines, const std::string& sf1Text,
-                                const std::string& dwText, TDomain domain, bool autoscale,
+                                const std::string& dwText, TDomain domain,
                                 std::unique_ptr<TFID_2D>& procData) {
   if (sf1Text.empty()) return TFileStatus::failure("sf1 is Empty.");
   if (dwText.empty()) return TFileStatus::failure("dw is empty.");
@@ -101,10 +101,6 @@ TFileStatus createFromTextTable(const std::vector<std::string>& lines, const std
     f.abs.sig[k] = std::sqrt(static_cast<double>(re[k]) * re[k] + static_cast<double>(im[k]) * im[k]);
   }
   f.domain = domain;
-  set->xPointLeft = 0;
-  set->setXini(0);
-  set->setXfin(al - 1);
-  set->autoscale = autoscale;
   procData = std::move(set);
   return TFileStatus::success();
 }

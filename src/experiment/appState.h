@@ -13,35 +13,10 @@
 #include "compiler/ppgCompiler.h"
 #include "data/FIDUnit.h"
 #include "data/dataFiles.h"
+#include "data/plotView.h"
 #include "filter/digitalFilter.h"
 
 namespace mirvale {
-
-// The plot style of a display, with the defaults of the acquisition plot.
-struct TPlotStyle {
-  std::uint32_t backgroundColor = 0;
-  std::uint32_t realColor = 255;
-  std::uint32_t imagColor = 65280;
-  std::uint32_t absColor = 65535;
-  std::uint32_t polarPlotColor = 16776960;
-  std::uint32_t cursorColor = 16777215;
-  std::int32_t axisWidth = 1;
-  std::uint32_t axisColor = 5592405;
-  std::int32_t penWidth = 2;
-  std::int32_t cursorPenWidth = 2;
-  std::string canvasFontName = "Tahoma";
-  std::int32_t canvasFontSize = 8;
-  std::uint32_t canvasFontColor = 16776960;
-  std::uint8_t canvasFontStyle = 0;
-  std::string axisFontName = "Tahoma";
-  std::int32_t axisFontSize = 11;
-  std::uint32_t axisFontColor = 16776960;
-  std::uint8_t axisFontStyle = 0;
-};
-
-// Copies the style into the data set's display fields (the cursor pen
-// width stays the set's own).
-void applyStyle(const TPlotStyle& style, TFID_2D& set);
 
 struct TAppState {
   // Files.
@@ -89,6 +64,8 @@ struct TAppState {
   // Shared with the view while it paints; replaced only through the
   // controller, which tells the view (acquisitionDataReplaced).
   std::shared_ptr<TFID_2D> acqData = std::make_shared<TFID_2D>(1.0f, 1);
+  // How the acquisition plot shows acqData; it outlives the data sets.
+  TPlotView acqView;
   TDigitalFilter digitalFilter;
   TPlotStyle acqStyle;
   // The data-process plot's style, edited with the acquisition style in

@@ -340,14 +340,15 @@ std::string temporaryFIDFolder() {
   return chooseTemporaryFIDFolder(folder, programFolderUsable(folder), environment("XDG_CACHE_HOME"), homeFolder());
 }
 
-std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TFID_2D& acqData) {
-  applyStyle(acqStyle, acqData);
+std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TPlotView& acqView, const TFID_2D& acqData) {
+  acqView.setStyle(acqStyle);
   return redrawIndex(acqData, acqData.length_2D() == 0 ? 0 : acqData.length_2D() - 1);
 }
 
-std::optional<std::uint32_t> applyProcStyle(const TPlotStyle& procStyle, TFID_2D& procData) {
-  applyStyle(procStyle, procData);
-  return redrawIndex(procData, procData.currentFID);
+std::optional<std::uint32_t> applyProcStyle(const TPlotStyle& procStyle, TPlotView& procView,
+                                            const TFID_2D& procData) {
+  procView.setStyle(procStyle);
+  return redrawIndex(procData, procView.currentFID);
 }
 
 }  // namespace mirvale

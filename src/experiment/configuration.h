@@ -108,10 +108,11 @@ std::string chooseTemporaryFIDFolder(const std::string& executableFolder, bool e
 // The same for this process.
 std::string temporaryFIDFolder();
 
-// Copy the style into the data set's display fields and return the record
-// the display then redraws: the acquisition display its last record, the
-// process display its current one; nothing for an empty set.
-std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TFID_2D& acqData);
-std::optional<std::uint32_t> applyProcStyle(const TPlotStyle& procStyle, TFID_2D& procData);
+// Give the plot's view the style and return the record the plot then
+// redraws: the acquisition plot its last record, the process plot the one
+// it shows; nothing for an empty set.
+std::optional<std::uint32_t> applyAcqStyle(const TPlotStyle& acqStyle, TPlotView& acqView, const TFID_2D& acqData);
+std::optional<std::uint32_t> applyProcStyle(const TPlotStyle& procStyle, TPlotView& procView,
+                                            const TFID_2D& procData);
 
 }  // namespace mirvale

@@ -84,7 +84,7 @@ void TDataProcessCommands::createFromTextTable() {
   std::unique_ptr<TFID_2D> fresh;
   const TFileStatus status =
       mirvale::createFromTextTable(control(TProcessCommandId::textTableMemo).items, text(TProcessCommandId::tableSf1Edit),
-                                   text(TProcessCommandId::tableDwEdit), domain, FPage.autoScale(), fresh);
+                                   text(TProcessCommandId::tableDwEdit), domain, fresh);
   if (!status) {
     FPage.view().showMessage(status.message);
     return;
@@ -100,28 +100,30 @@ void TDataProcessCommands::readVnmr() {
   // The points come with the parameters: a parameter file alone would give
   // procData a point count its FIDs do not have, so it is refused, naming
   // the missing data file.
-  const TFileStatus status = readDataSetFile(data(), fn, FPage.autoScale());
+  const bool hadData = hasData();
+  const TFileStatus status = readDataSetFile(data(), fn);
   if (!status) {
     FPage.view().showMessage(status.message);
     return;
   }
   FPage.setFileNameLabel(fn);
   if (!status.warning.empty()) FPage.view().showMessage(status.warning);
-  FPage.resetCurrentFID();
+  FPage.resetCurrentFID(hadData);
 }
 
 void TDataProcessCommands::importBrukerData() {
   if (FPage.refuseWhileBusy()) return;
   const std::string fn = FPage.view().chooseFile(TProcessDialog::brukerFile);
   if (fn.empty()) return;
-  const TFileStatus status = mirvale::importBrukerData(data(), fn, FPage.autoScale());
+  const bool hadData = hasData();
+  const TFileStatus status = mirvale::importBrukerData(data(), fn);
   if (!status) {
     FPage.view().showMessage(status.message);
     return;
   }
   FPage.setFileNameLabel(directoryOf(fn));
   if (!status.warning.empty()) FPage.view().showMessage(status.warning);
-  FPage.resetCurrentFID();
+  FPage.resetCurrentFID(hadData);
 }
 
 // ---------------------------------------------------------------- inspection
@@ -129,7 +131,7 @@ void TDataProcessCommands::importBrukerData() {
 void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
   const TPlotClick click = FPage.plotClicked(xPx, widthPx);
   if (!click.placed) return;
-  showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(data(), click.point, click.previous));
+  showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(FPage.procView(), data(), click.point, click.previous));
   FClickedPoint = click.point;
   if (control(TProcessCommandId::setPivotCheckBox).checked) {
     FPage.applyOperation(TProcessMode::Pivot, {TParameterValue{0, std::to_string(click.point)}});
@@ -194,12 +196,11 @@ void TDataProcessCommands::generate() {
   // A point of noise (a modulus drawn by rejection, about five tries, and
   // a phase) costs some 30 times a point of an ordinary operation.
   constexpr std::uint64_t kNoisePointCost = 32;
-  const bool autoscale = FPage.autoScale();
   const std::uint64_t seed = TNoiseGenerator::clockSeed();
   const std::uint64_t work = static_cast<std::uint64_t>(fields.al) * fields.length * kNoisePointCost;
   FPage.replaceWithNewSet("Generate", work, noiseSet(fields),
-                          [fields, autoscale, seed](TFID_2D& set, std::string&) {
-                            return fillNoise(set, fields, autoscale, seed);
+                          [fields, seed](TFID_2D& set, std::string&) {
+                            return fillNoise(set, fields, seed);
                           });
 }
 
@@ -213,6 +214,7 @@ void TDataProcessCommands::toggleDomain() {
 void TDataProcessCommands::addPoint() {
   if (FPage.refuseWhileBusy()) return;
   TFID_2D& set = data();
+  TPlotView& view = FPage.procView();
   const std::uint32_t oldAl = set.al();
   const bool append = control(TProcessCommandId::appendRadioButton).checked;
   const TWorkspaceResult r =
@@ -226,11 +228,11 @@ void TDataProcessCommands::addPoint() {
   // append; from point 0 after a prepend, and to the new end when it
   // reached the old one.
   if (append) {
-    set.setXfin(set.al() - 1);
+    view.setXfin(set.al() - 1, set.al());
   } else {
-    const bool wholeEnd = set.xfin + 1 >= oldAl;
-    set.setXini(0);
-    if (wholeEnd) set.setXfin(set.al() - 1);
+    const bool wholeEnd = view.xfin + 1 >= oldAl;
+    view.setXini(0, set.al());
+    if (wholeEnd) view.setXfin(set.al() - 1, set.al());
   }
   FPage.procDataChanged();
 }

@@ -91,7 +91,8 @@ void TDataProcessController::backgroundFinished(TCommandRequest& request, TProce
   }
   takeWorkResult(*FProcData, *outcome.result);
   if (request.element) {
-    const TApplyResult r = recordApplied(*FProcData, FOperations, request);
+    const TApplyResult r = recordApplied(FOperations, request);
+    operationShown(request.rangeAfter, request.resetCurrentFID);
     updateListLines(FListLines, r);
     showListLines();
   }
@@ -154,16 +155,21 @@ bool TDataProcessController::replayInBackground() {
         // A replay that stops keeps the operations before the failing one,
         // as one on the main thread does.
         takeWorkResult(*FProcData, *outcome.result);
-        if (FProcData->currentFID >= FProcData->length_2D()) FProcData->currentFID = 0;
+        if (FProcView.currentFID >= FProcData->length_2D()) FProcView.currentFID = 0;
+        FProcView.fitTo(*FProcData);
         showCurrentFID();
-        if (!replay->ok) return FView.showProcessError(replay->errorLines);
+        // The plot shows the new data also when the replay stopped.
         redraw();
+        if (!replay->ok) FView.showProcessError(replay->errorLines);
       });
   return true;
 }
 
 void TDataProcessController::recordRecipe(std::vector<TCommandRequest>& applied) {
-  for (const TCommandRequest& request : applied) updateListLines(FListLines, recordApplied(*FProcData, FOperations, request));
+  for (const TCommandRequest& request : applied) {
+    updateListLines(FListLines, recordApplied(FOperations, request));
+    operationShown(request.rangeAfter, request.resetCurrentFID);
+  }
   showListLines();
   showCurrentFID();
   redraw();

@@ -26,7 +26,7 @@ TDataProcessController::TDataProcessController(TDataProcessView& view, std::stri
     : FView(view),
       FProgramDir(std::move(temporaryFolder)),
       FProcData(std::make_unique<TFID_2D>(1, 1)),
-      FPlot([this]() -> TFID_2D& { return *FProcData; }, [this] { redraw(); }),
+      FPlot([this]() -> TFID_2D& { return *FProcData; }, FProcView, [this] { redraw(); }),
       FPhasing(std::make_unique<TInteractivePhase>(*this, [this] { redraw(); })) {
   edit(TProcessControlId::FIDCounterLabel).caption = "/0";
   edit(TProcessControlId::autoScaleCheckBox).checked = true;
@@ -48,7 +48,7 @@ void TDataProcessController::showListLines() {
 
 void TDataProcessController::showCurrentFID() {
   TControl& number = edit(TProcessControlId::FIDNumberEdit);
-  number.text = hasData() ? std::to_string(FProcData->currentFID + 1) : std::string();
+  number.text = hasData() ? std::to_string(FProcView.currentFID + 1) : std::string();
   changed(TProcessControlId::FIDNumberEdit);
   edit(TProcessControlId::FIDCounterLabel).caption = "/" + std::to_string(FProcData->length_2D());
   changed(TProcessControlId::FIDCounterLabel);
@@ -57,9 +57,8 @@ void TDataProcessController::showCurrentFID() {
 
 void TDataProcessController::redraw() {
   if (!hasData()) return;
-  if (FProcData->currentFID >= FProcData->length_2D()) FProcData->currentFID = 0;
-  FProcData->ppmAxis = FPpmAxis;
-  FView.redrawProcess(FProcData->currentFID);
+  if (FProcView.currentFID >= FProcData->length_2D()) FProcView.currentFID = 0;
+  FView.redrawProcess(FProcView.currentFID);
 }
 
 void TDataProcessController::discardOperations() {
@@ -73,17 +72,23 @@ void TDataProcessController::replaceProcData(std::unique_ptr<TFID_2D> set) {
   // A preview belongs to the set that goes.
   FPhasing->discard();
   FProcData = std::move(set);
+  // A set built by a command shows whole, at its last FID.
+  FProcView.dataReplaced(*FProcData);
+  FProcView.showAll(FProcData->al());
+  if (FProcData->length_2D() > 0) FProcView.currentFID = FProcData->length_2D() - 1;
   discardOperations();
   procDataChanged();
 }
 
 void TDataProcessController::procDataChanged() {
+  FProcView.fitTo(*FProcData);
   showCurrentFID();
   redraw();
 }
 
-void TDataProcessController::resetCurrentFID() {
-  FProcData->currentFID = 0;
+void TDataProcessController::resetCurrentFID(bool hadData) {
+  showNewSet(hadData);
+  FProcView.currentFID = 0;
   procDataChanged();
 }
 
@@ -93,13 +98,28 @@ void TDataProcessController::setFileNameLabel(const std::string& text) {
 }
 
 void TDataProcessController::setFrequencyAxisPpm(bool ppm) {
-  FPpmAxis = ppm;
-  FProcData->ppmAxis = ppm;
+  FProcView.ppmAxis = ppm;
   redraw();
 }
 
+void TDataProcessController::showNewSet(bool hadData) {
+  // A set read anew has no cursor and no previous click. It keeps the range
+  // and manual scale of the set before, unless that set was empty (the
+  // start-up set's two points would hide the new data).
+  if (!hadData) {
+    FProcView.plotScale = 1.0f;
+    FProcView.showAll(FProcData->al());
+  }
+  FProcView.dataReplaced(*FProcData);
+}
+
+void TDataProcessController::newSetShown(bool hadData) {
+  showNewSet(hadData);
+  afterNewData();
+}
+
 void TDataProcessController::afterNewData() {
-  FProcData->currentFID = 0;
+  FProcView.currentFID = 0;
   if (!control(TProcessControlId::applyProcessCheckBox).checked) {
     discardOperations();
   } else {
@@ -110,11 +130,15 @@ void TDataProcessController::afterNewData() {
       redraw();
       return;
     }
+    const std::uint32_t alRead = FProcData->al();
     const TReplayResult replay = reapplyProcessOperations(FOperations, *FProcData);
+    // A list that made the FIDs longer shows them to their new end.
+    if (FProcData->al() > alRead) operationShown(TCommandRequest::TRangeAfter::endToLast, false);
     if (!replay.ok) {
-      // The data keep the operations before the failing one; the plot is
-      // not refreshed, as after a replay that stops.
+      // The data keep the operations before the failing one; the plot
+      // shows them, not the picture of the set before.
       showCurrentFID();
+      redraw();
       FView.showProcessError(replay.errorLines);
       return;
     }
@@ -130,8 +154,8 @@ void TDataProcessController::readFIDFromFile() {
   if (refuseWhileBusy()) return;
   const std::string fn = FView.chooseFile(TProcessDialog::readFID);
   if (fn.empty()) return;
-  const TFileStatus status =
-      readDataSetFile(*FProcData, fn, control(TProcessControlId::autoScaleCheckBox).checked);
+  const bool hadData = hasData();
+  const TFileStatus status = readDataSetFile(*FProcData, fn);
   if (!status) {
     FView.showMessage(status.message);
     return;
@@ -139,7 +163,7 @@ void TDataProcessController::readFIDFromFile() {
   edit(TProcessControlId::fileNameLabel).caption = fn;
   changed(TProcessControlId::fileNameLabel);
   if (!status.warning.empty()) FView.showMessage(status.warning);
-  afterNewData();
+  newSetShown(hadData);
 }
 
 void TDataProcessController::appendFID() {
@@ -161,15 +185,15 @@ void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
   FPhasing->settle();
   if (refuseWhileBusy()) return;
   if (acqData.length_2D() == 0) return;
-  const TFileStatus status = mirvale::getCurrentFID(acqData, FProcData, FProgramDir,
-                                                    control(TProcessControlId::autoScaleCheckBox).checked);
+  const bool hadData = hasData();
+  const TFileStatus status = mirvale::getCurrentFID(acqData, FProcData, FProgramDir);
   if (!status) {
     FView.showMessage(status.message);
     return;
   }
   edit(TProcessControlId::fileNameLabel).caption = "This is the latest acquired data.";
   changed(TProcessControlId::fileNameLabel);
-  afterNewData();
+  newSetShown(hadData);
 }
 
 void TDataProcessController::saveProcessedData() {
@@ -234,12 +258,15 @@ TApplyResult TDataProcessController::applyRequest(TCommandRequest request) {
     return checked;
   }
   if (runsInBackground(*request.element) && startBackground(request)) return {};
+  const TCommandRequest::TRangeAfter rangeAfter = request.rangeAfter;
+  const bool resetFID = request.resetCurrentFID;
   TApplyResult r = applyAndRecord(*FProcData, FOperations, std::move(request));
   if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
     FView.showMessage(r.message);
     return r;
   }
   if (!r.applied()) return r;
+  operationShown(rangeAfter, resetFID);
   updateListLines(FListLines, r);
   showListLines();
   showCurrentFID();
@@ -277,25 +304,20 @@ void TDataProcessController::operationLineClicked(std::size_t line) {
   changed(TProcessControlId::operationsListBox);
 }
 
-TPlotClick TDataProcessController::plotClicked(int xPx, int widthPx) {
-  TFID_2D& set = *FProcData;
-  if (!hasData() || set.plotMode != TplotMode::pmNormal || widthPx <= 0) return {};
-  const std::uint32_t point = cursorPointAt(set, widthPx, xPx);
-  const int column = cursorColumn(set, widthPx, point);
-  set.cursorX = static_cast<std::uint16_t>(std::clamp(xPx, 0, 0xFFFF));
-  if (set.cursorOn && column == set.oldx) {
-    set.cursorOn = false;
-    set.cursorWasOff = true;
-  } else {
-    set.cursorOn = true;
-    set.cursorWasOff = false;
-    set.xPointLeft = point;
-    set.oldx = column;
-    set.latestClickedXPosition = FLastClickPoint;
+void TDataProcessController::operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID) {
+  const std::uint32_t al = FProcData->al();
+  if (rangeAfter == TCommandRequest::TRangeAfter::whole) {
+    FProcView.showAll(al);
+  } else if (rangeAfter == TCommandRequest::TRangeAfter::endToLast && al > 0) {
+    FProcView.setXfin(al - 1, al);
   }
-  const TPlotClick click{true, point, FLastClickPoint};
-  FLastClickPoint = point;
-  redraw();
+  if (resetCurrentFID) FProcView.currentFID = 0;
+  FProcView.fitTo(*FProcData);
+}
+
+TPlotClick TDataProcessController::plotClicked(int xPx, int widthPx) {
+  const TPlotClick click = clickCursor(FProcView, *FProcData, xPx, widthPx);
+  if (click.placed) redraw();
   return click;
 }
 
@@ -304,7 +326,7 @@ TPlotClick TDataProcessController::plotClicked(int xPx, int widthPx) {
 void TDataProcessController::next() {
   FPhasing->settle();
   if (!hasData()) return;
-  FProcData->currentFID = FProcData->currentFID + 1 >= FProcData->length_2D() ? 0 : FProcData->currentFID + 1;
+  FProcView.currentFID = FProcView.currentFID + 1 >= FProcData->length_2D() ? 0 : FProcView.currentFID + 1;
   redraw();
   showCurrentFID();
 }
@@ -312,7 +334,7 @@ void TDataProcessController::next() {
 void TDataProcessController::prev() {
   FPhasing->settle();
   if (!hasData()) return;
-  FProcData->currentFID = FProcData->currentFID == 0 ? FProcData->length_2D() - 1 : FProcData->currentFID - 1;
+  FProcView.currentFID = FProcView.currentFID == 0 ? FProcData->length_2D() - 1 : FProcView.currentFID - 1;
   redraw();
   showCurrentFID();
 }
@@ -327,7 +349,7 @@ void TDataProcessController::fidNumberEntered(std::string_view text) {
   // The field takes digits only; a number beyond the set selects its last
   // FID, 0 its first.
   const std::string digits = trimBlanks(text);
-  std::uint64_t n = FProcData->currentFID + 1;
+  std::uint64_t n = FProcView.currentFID + 1;
   if (!digits.empty() && digits.find_first_not_of("0123456789") == std::string::npos) {
     n = 0;
     for (char c : digits) {
@@ -337,7 +359,7 @@ void TDataProcessController::fidNumberEntered(std::string_view text) {
   }
   if (n < 1) n = 1;
   if (n > FProcData->length_2D()) n = FProcData->length_2D();
-  FProcData->currentFID = static_cast<std::uint32_t>(n - 1);
+  FProcView.currentFID = static_cast<std::uint32_t>(n - 1);
   redraw();
   showCurrentFID();
 }

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "common/dispatcher.h"
+#include "data/FIDPlot.h"
 #include "data/FIDUnit.h"
 #include "experiment/controls.h"
 #include "experiment/processJob.h"
@@ -59,13 +60,6 @@ enum class TProcessDialog {
   saveField,       // "Save" of the field results
 };
 
-// A left click on the process plot: the point under it and the point of
-// the click before, for the read-out in "Return values".
-struct TPlotClick {
-  bool placed = false;  // false: no data or a polar plot, nothing changed
-  std::uint32_t point = 0;
-  std::uint32_t previous = 0;
-};
 
 class TDataProcessView {
  public:
@@ -102,13 +96,17 @@ class TDataProcessController {
   // procData changed in place without a recorded operation (points or FIDs
   // added, the domain switched): the counter and the plot follow.
   void procDataChanged();
-  // procData read anew in place: back to FID 0, then as procDataChanged.
-  void resetCurrentFID();
+  // procData read anew in place (hadData: it held FIDs before): back to FID
+  // 0 with no cursor, then as procDataChanged.
+  void resetCurrentFID(bool hadData);
   void setFileNameLabel(const std::string& text);
   // The frequency axis and the cursor read-out of spectra in ppm of sf1
   // instead of kHz; kept for every data set the page shows.
   void setFrequencyAxisPpm(bool ppm);
-  bool frequencyAxisPpm() const { return FPpmAxis; }
+  bool frequencyAxisPpm() const { return FProcView.ppmAxis; }
+  // How the process plot shows procData.
+  TPlotView& procView() { return FProcView; }
+  const TPlotView& procView() const { return FProcView; }
   const TFID_2D& procData() const { return *FProcData; }
   TProcessOperations& operations() { return FOperations; }
   // The display controls of the process plot, and phasing by hand.
@@ -187,6 +185,13 @@ class TDataProcessController {
   // "Apply process" after new data: the recorded operations again, or the
   // list discarded.
   void afterNewData();
+  // A set read anew into procData (hadData: procData held FIDs before):
+  // the view forgets the cursor, then as afterNewData.
+  void newSetShown(bool hadData);
+  void showNewSet(bool hadData);
+  // An operation applied and recorded: the view follows the new data as
+  // the request says.
+  void operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID);
   void discardOperations();
   void showListLines();
   void showCurrentFID();
@@ -220,9 +225,8 @@ class TDataProcessController {
   std::unique_ptr<TFID_2D> FProcData;
   TProcessOperations FOperations;
   std::vector<std::string> FListLines;
-  // The point of the last click, for the read-out's distance.
-  std::uint32_t FLastClickPoint = 0;
-  bool FPpmAxis = false;
+  // How the process plot shows procData; it outlives the data sets.
+  TPlotView FProcView;
   std::array<TControl, kProcessControlCount> FControls;
   TProcessPlotController FPlot;
   std::unique_ptr<TInteractivePhase> FPhasing;

@@ -81,29 +81,6 @@ std::string logTimeText(const TDateTime& t) {
          std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
 }
 
-void applyStyle(const TPlotStyle& s, TFID_2D& set) {
-  set.backgroundColor = s.backgroundColor;
-  set.realColor = s.realColor;
-  set.imagColor = s.imagColor;
-  set.absColor = s.absColor;
-  set.polarPlotColor = s.polarPlotColor;
-  set.cursorColor = s.cursorColor;
-  set.axisWidth = s.axisWidth;
-  set.axisColor = s.axisColor;
-  set.penWidth = s.penWidth;
-  set.canvasFontName = s.canvasFontName;
-  set.canvasFontStyle = s.canvasFontStyle;
-  set.canvasFontSize = s.canvasFontSize;
-  set.canvasFontColor = s.canvasFontColor;
-  set.axisFontName = s.axisFontName;
-  set.axisFontStyle = s.axisFontStyle;
-  // The plot draws axis text in axisFontSize; setAxisFontSize keeps its
-  // companion field and the bottom margin (5 pixels a point) in step.
-  set.axisFontSize = s.axisFontSize;
-  set.setAxisFontSize(s.axisFontSize);
-  set.axisFontColor = s.axisFontColor;
-}
-
 TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock)
     : FView(view), FLink(link), FDispatcher(dispatcher), FClock(clock) {
   initialiseControls();
@@ -178,9 +155,10 @@ void TMainController::initialiseControls() {
   at(TControlId::vOffsetScrollBar).position = 500;
   FPage.editPane(TPaneId::RCVRTerminalMemo) = {"[RCVR]>"};
   FPage.editPane(TPaneId::TerminalMemo) = {""};
-  FState.acqData->receiverScale = true;
-  FState.acqData->autoscale = false;
-  applyStyle(FState.acqStyle, *FState.acqData);
+  FState.acqView.receiverScale = true;
+  FState.acqView.autoscale = false;
+  FState.acqView.setStyle(FState.acqStyle);
+  FState.acqView.showAll(FState.acqData->al());
 }
 
 // ------------------------------------------------------------ controls
@@ -213,6 +191,9 @@ constexpr std::int64_t kRedrawIntervalMs = 33;
 
 void TMainController::replaceAcquisitionData(std::shared_ptr<TFID_2D> next) {
   FState.acqData = std::move(next);
+  // A new set has no cursor and no previous click; its whole length shows.
+  FState.acqView.dataReplaced(*FState.acqData);
+  FState.acqView.showAll(FState.acqData->al());
   FPlotRecord = 0;
   FView.acquisitionDataReplaced();
 }
@@ -426,7 +407,7 @@ void TMainController::recomputeAutomaticCutoff() {
 }
 
 void TMainController::applyAcqStyle() {
-  applyStyle(FState.acqStyle, *FState.acqData);
+  FState.acqView.setStyle(FState.acqStyle);
   redrawLastRecord();
 }
 

@@ -387,6 +387,11 @@ class TMainController {
   void redrawLastRecord();
   // The range bars' limits and positions from the data set's length and range.
   void resetRangeBars();
+  // The acquisition plot's view takes the scale, parts and polar choice of
+  // the page's controls.
+  void syncAcquisitionView();
+  // The range bars where a move of one of them left them, and the plot.
+  void showRangeBars(const TPlotView::TRangeBars& bars);
   void applyFirstArrayValues();
   // A compile: the variable and array pages of the program before it are
   // emptied, repeat scan is off and Run waits for the transfer.
@@ -447,9 +452,6 @@ class TMainController {
   bool FRedrawPending = false;
   std::int64_t FLastRedrawMs = 0;
   bool FRedrawnOnce = false;
-  // The point of the last click on the acquisition plot: the read-out's
-  // distance is measured from it.
-  std::uint32_t FLastClickPoint = 0;
   // The lock on the data folder of the run under way (see holdsDataFolder),
   // and whether the check made that folder (an empty one goes again when a
   // run that saved nothing lets go).

@@ -83,7 +83,6 @@ void TMainController::transferButtonClick() {
   sendLinesToPPG(0, lines);
 
   auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
-  applyStyle(FState.acqStyle, *empty);
   replaceAcquisitionData(std::move(empty));
   setEnabled(TControlId::dataSaveButton, true);
 }

@@ -51,7 +51,7 @@ std::string TInteractivePhase::step(TProcessMode mode, std::string_view fieldTex
   TFID_2D& set = FPage.procData();
   if (set.length_2D() == 0) return unchanged;
   // A preview of the other order, or of a FID no longer shown, ends first.
-  if (previewing() && (FMode != mode || !previewStillValid() || FFID != set.currentFID)) {
+  if (previewing() && (FMode != mode || !previewStillValid() || FFID != FPage.procView().currentFID)) {
     if (FMode != mode)
       commit(FMode);
     else
@@ -59,7 +59,7 @@ std::string TInteractivePhase::step(TProcessMode mode, std::string_view fieldTex
   }
   if (!previewing()) {
     FMode = mode;
-    FFID = std::min(set.currentFID, set.length_2D() - 1);
+    FFID = std::min(FPage.procView().currentFID, set.length_2D() - 1);
     FSet = &set;
     FRecord = &set.FID(FFID);
     FBaseline = std::make_unique<TFID>(set.FID(FFID));

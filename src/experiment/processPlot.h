@@ -2,7 +2,7 @@
 // the "Real", "Imag" and "Abs" check boxes and "Polar plot" under "Display
 // option", "Auto Scale" with "+" and "-" under "Scale", the vertical offset
 // scroll bar, and the two range bars with "Fix plot range". Each command
-// changes a display field of procData and asks for a redraw of the current
+// changes the process plot's view and asks for a redraw of the current
 // FID with its cursor; none changes a point, and none is recorded.
 #pragma once
 
@@ -12,6 +12,7 @@
 
 #include "common/pageControls.h"
 #include "data/FIDUnit.h"
+#include "data/plotView.h"
 
 namespace mirvale {
 
@@ -32,9 +33,9 @@ enum class TProcessPlotControlId : int {
 class TProcessPlotController {
  public:
   using TView = TPageView<TProcessPlotControlId>;
-  // data gives procData as it is now (the page replaces it); redraw draws
-  // its current FID and the cursor.
-  TProcessPlotController(std::function<TFID_2D&()> data, std::function<void()> redraw);
+  // data gives procData as it is now (the page replaces it), view is how
+  // the plot shows it; redraw draws the FID shown and the cursor.
+  TProcessPlotController(std::function<TFID_2D&()> data, TPlotView& view, std::function<void()> redraw);
 
   void setView(TView* view) { FControls.setView(view); }
   const TControl& control(TProcessPlotControlId id) const { return FControls.control(id); }
@@ -54,7 +55,7 @@ class TProcessPlotController {
 
   // New data in procData (read, generated, or an operation that changed
   // the length): both bars reach AL - 1 and stand where the set's shown
-  // range is, and the set takes the controls' display choices.
+  // range is, and the view takes the controls' display choices.
   void dataReplaced();
 
  private:
@@ -63,7 +64,10 @@ class TProcessPlotController {
     if (hasData()) FRedraw();
   }
 
+  void showRangeBars(const TPlotView::TRangeBars& bars);
+
   std::function<TFID_2D&()> FData;
+  TPlotView& FView;
   std::function<void()> FRedraw;
   TPageControls<TProcessPlotControlId> FControls;
 };

@@ -153,24 +153,11 @@ void TMainController::beginRun() {
   }
 
   auto next = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
-  next->plotScale = FState.acqData->plotScale;
-  next->vOffset = FState.acqData->vOffset;
-  applyStyle(FState.acqStyle, *next);
   next->SetacqPhase(static_cast<float>(parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0)));
   next->saveMode = control(TControlId::saveTextDataCheckBox).checked ? TsaveMode::smBoth : TsaveMode::smBinary;
-  const std::uint32_t al = FState.acqLength;
-  next->setXini(0);
-  next->setXfin(al > 0 ? al - 1 : 0);
-  next->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
-  next->autoscale = control(TControlId::dataScaleCheckBox).checked;
   next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
-  TPlotFIDOption parts{0};
-  if (control(TControlId::realCheckBox).checked) parts.include(TFIDPart::FIDReal);
-  if (control(TControlId::imagCheckBox).checked) parts.include(TFIDPart::FIDImag);
-  if (control(TControlId::absCheckBox).checked) parts.include(TFIDPart::FIDAbs);
-  next->plotOption = parts;
-  next->plotMode = control(TControlId::polarPlotCheckBox).checked ? TplotMode::pmPolar : TplotMode::pmNormal;
   replaceAcquisitionData(std::move(next));
+  syncAcquisitionView();
   resetRangeBars();
   FState.dataAcquired = true;
 

@@ -37,9 +37,6 @@ void TMainController::startUp(const TConfiguration& config) {
 
   auto empty = std::make_shared<TFID_2D>(1.0f, 1);
   FState.dataAcquired = false;
-  applyStyle(FState.acqStyle, *empty);
-  empty->receiverScale = control(TControlId::receiverScaleCheckBox).checked;
-  empty->autoscale = control(TControlId::dataScaleCheckBox).checked;
   replaceAcquisitionData(std::move(empty));
   FState.NST = 1;
   setItemIndex(TControlId::NSTComboBox, 0);

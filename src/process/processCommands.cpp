@@ -64,7 +64,6 @@ template <typename TCut>
 TCommandRequest cutCommand(std::string_view pointsText) {
   TCommandRequest r = countCommand<TCut>(pointsText);
   r.failureMessage = "You are trying to cut more points than possible.";
-  r.bringXfinInside = true;
   return r;
 }
 
@@ -129,7 +128,7 @@ TCommandRequest zeroFillCommand(std::string_view pointsText, TZeroFillMode mode)
   e->setPoints(c.value);
   e->zeroFillMode = mode;
   TCommandRequest r = TCommandRequest::apply(std::move(e));
-  r.bringXfinInside = true;
+  r.rangeAfter = TCommandRequest::TRangeAfter::endToLast;
   return r;
 }
 
@@ -184,7 +183,7 @@ TCommandRequest extrapolateCommand(std::string_view addText, std::string_view av
   e->setAddPoints(add.value);
   e->setAveragePoints(average.value);
   TCommandRequest r = TCommandRequest::apply(std::move(e));
-  r.bringXfinInside = true;
+  r.rangeAfter = TCommandRequest::TRangeAfter::endToLast;
   return r;
 }
 
@@ -291,7 +290,10 @@ TCommandRequest fileOperationCommand(TProcessMode mode, std::string_view weightT
   if (!file) return TCommandRequest::nothing();
   file->setFilePair(fileName);
   if (auto* w = dynamic_cast<TWeightedFileOperation*>(file)) w->setWeight(weight);
-  return TCommandRequest::apply(std::move(element));
+  TCommandRequest r = TCommandRequest::apply(std::move(element));
+  // A join makes the FIDs longer.
+  if (mode == TProcessMode::JoinFID) r.rangeAfter = TCommandRequest::TRangeAfter::endToLast;
+  return r;
 }
 
 // ----------------------------------------------------------- array operations
@@ -299,7 +301,7 @@ TCommandRequest fileOperationCommand(TProcessMode mode, std::string_view weightT
 TCommandRequest transposeCommand() {
   TCommandRequest r = TCommandRequest::apply(make<TTranspose>());
   r.resetCurrentFID = true;
-  r.bringXfinInside = true;
+  r.rangeAfter = TCommandRequest::TRangeAfter::whole;
   return r;
 }
 
@@ -384,7 +386,7 @@ bool processRequest(TCommandRequest& request, TFID_2D& data, std::string& messag
   return false;
 }
 
-TApplyResult recordApplied(TFID_2D& procData, TProcessOperations& operations, const TCommandRequest& request) {
+TApplyResult recordApplied(TProcessOperations& operations, const TCommandRequest& request) {
   TApplyResult result;
   const TProcessElement& element = *request.element;
   const std::uint32_t count = operations.Count();
@@ -399,15 +401,6 @@ TApplyResult recordApplied(TFID_2D& procData, TProcessOperations& operations, co
     // The temporary element's caption, which tells of an automatic fill.
     result.line = std::to_string(count + 1) + ": " + element.caption();
   }
-  if (request.bringXfinInside && procData.al() > 0 && procData.xfin > procData.al() - 1) {
-    procData.setXfin(procData.al() - 1);
-  }
-  if (request.resetCurrentFID) procData.currentFID = 0;
-  // An operation that leaves fewer FIDs must not leave the plot on one that
-  // has gone.
-  if (procData.length_2D() > 0 && procData.currentFID >= procData.length_2D()) {
-    procData.currentFID = procData.length_2D() - 1;
-  }
   return result;
 }
 
@@ -418,7 +411,7 @@ TApplyResult applyAndRecord(TFID_2D& procData, TProcessOperations& operations, T
     result.outcome = TApplyOutcome::failed;
     return result;
   }
-  return recordApplied(procData, operations, request);
+  return recordApplied(operations, request);
 }
 
 void updateListLines(std::vector<std::string>& lines, const TApplyResult& result) {
@@ -442,7 +435,6 @@ TReplayResult reapplyProcessOperations(TProcessOperations& operations, TFID_2D& 
     result.errorLines = {"Data-process error:", outOfMemory.empty() ? element.errorMessage : outOfMemory};
     return result;
   }
-  if (procData.currentFID >= procData.length_2D()) procData.currentFID = 0;
   return result;
 }
 

@@ -29,8 +29,11 @@ struct TCommandRequest {
   std::string failureMessage;
   // With fewer FIDs in the set the command does nothing.
   std::uint32_t minimumFIDs = 1;
-  // After success: the last point shown is brought inside the new length.
-  bool bringXfinInside = false;
+  // After success, what the plot's shown range does (it stays inside the
+  // new length in any case): its end moves to the new last point (the FIDs
+  // grew), or the whole length is shown (transposed).
+  enum class TRangeAfter : std::uint8_t { kept, endToLast, whole };
+  TRangeAfter rangeAfter = TRangeAfter::kept;
   // After success: the plot goes back to FID 0.
   bool resetCurrentFID = false;
 
@@ -139,9 +142,9 @@ bool requestGoesAhead(const TFID_2D& procData, const TCommandRequest& request, T
 // the request's element applied to `data`, false with the message to show
 // when it fails;
 bool processRequest(TCommandRequest& request, TFID_2D& data, std::string& message);
-// and, once procData holds the result, the record and the plot's range and
-// FID brought inside the new data.
-TApplyResult recordApplied(TFID_2D& procData, TProcessOperations& operations, const TCommandRequest& request);
+// and, once procData holds the result, the record. The plot that shows
+// procData then brings its range and FID inside the new data.
+TApplyResult recordApplied(TProcessOperations& operations, const TCommandRequest& request);
 
 // The list box's lines after a result: a new line appended or the last one
 // replaced.

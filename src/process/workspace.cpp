@@ -28,14 +28,15 @@ void statisticsBlock(std::vector<std::string>& lines, const char* title, const T
 
 }  // namespace
 
-std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p) {
-  return clickReadoutLines(set, p, set.latestClickedXPosition);
+std::vector<std::string> clickReadoutLines(const TPlotView& view, const TFID_2D& set, std::uint32_t p) {
+  return clickReadoutLines(view, set, p, view.latestClickedXPosition);
 }
 
-std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, std::uint32_t q) {
+std::vector<std::string> clickReadoutLines(const TPlotView& view, const TFID_2D& set, std::uint32_t p,
+                                           std::uint32_t q) {
   std::vector<std::string> lines;
   if (set.length_2D() == 0) return lines;
-  const TFID& f = set.FID(std::min(set.currentFID, set.length_2D() - 1));
+  const TFID& f = set.FID(std::min(view.currentFID, set.length_2D() - 1));
   if (p >= f.AL()) return lines;
   const double dw = set.dw();
   const double al = set.al();
@@ -48,9 +49,9 @@ std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, 
   } else {
     // The offset from the carrier, zero at point al / 2, in the unit the
     // plot's frequency axis shows (kHz, or ppm of sf1).
-    const double perKHz = frequencyUnitPerKHz(set);
-    unit = std::string(" ") + frequencyUnitName(set);
-    position = frequencyAxisOrigin(set) + perKHz * (500 / dw - p * 1000 / (al * dw));
+    const double perKHz = frequencyUnitPerKHz(view, set);
+    unit = std::string(" ") + frequencyUnitName(view, set);
+    position = frequencyAxisOrigin(view, set) + perKHz * (500 / dw - p * 1000 / (al * dw));
     delta = perKHz * (static_cast<double>(q) - p) * 1000 / (al * dw);
   }
   const float re = static_cast<float>(f.real.sig[p]);
@@ -161,7 +162,7 @@ std::unique_ptr<TFID_2D> noiseSet(const TNoiseFields& fields) {
   return set;
 }
 
-bool fillNoise(TFID_2D& set, const TNoiseFields& fields, bool autoscale, std::uint64_t seed) {
+bool fillNoise(TFID_2D& set, const TNoiseFields& fields, std::uint64_t seed) {
   // Every FID draws from a sequence of its own, seeded from the one seed
   // and its number: FIDs made within one clock tick still differ, and the
   // FIDs of a big set are filled on several threads with the same result.
@@ -177,22 +178,17 @@ bool fillNoise(TFID_2D& set, const TNoiseFields& fields, bool autoscale, std::ui
       [&](std::uint32_t done) { return operationStep(done, fields.length); });
   if (!complete) return false;
   for (auto& f : fids) set.add(std::move(f));
-  set.xPointLeft = 0;
-  set.setXini(0);
-  set.setXfin(fields.al - 1);
-  set.autoscale = autoscale;
-  set.currentFID = set.length_2D() - 1;
   return operationStep(fields.length, fields.length);
 }
 
 TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
-                               bool autoscale, std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
+                               std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
                                TProcessOperations& operations) {
   TNoiseFields fields;
   if (const TWorkspaceResult r = readNoiseFields(alText, lengthText, amplitudeText, fields); !r.ok) return r;
   operations.Delete();
   auto set = noiseSet(fields);
-  fillNoise(*set, fields, autoscale, seed);
+  fillNoise(*set, fields, seed);
   procData = std::move(set);
   return TWorkspaceResult::done();
 }
@@ -242,8 +238,8 @@ std::int32_t mri2D(TFID_2D& set) {
   return set.longitudinalFFT();
 }
 
-std::string fidCounterText(const TFID_2D& set) {
-  return std::to_string(set.currentFID + 1) + "/" + std::to_string(set.length_2D());
+std::string fidCounterText(std::uint32_t shown, const TFID_2D& set) {
+  return std::to_string(shown + 1) + "/" + std::to_string(set.length_2D());
 }
 
 }  // namespace mirvale

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "data/FIDUnit.h"
+#include "data/plotView.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -30,14 +31,15 @@ struct TWorkspaceResult {
   static TWorkspaceResult refuse(std::string message) { return TWorkspaceResult{false, std::move(message), false}; }
 };
 
-// The "Return values" lines for a click on point p of the current FID, the
-// previous click being the set's latestClickedXPosition; values in general
-// format with 5 significant digits; positions of a spectrum in the unit of
-// its frequency axis (kHz, or ppm with ppmAxis). The caller then sets
-// latestClickedXPosition = p.
-std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p);
+// The "Return values" lines for a click on point p of the FID the plot
+// shows, the previous click being the view's latestClickedXPosition;
+// values in general format with 5 significant digits; positions of a
+// spectrum in the unit of the plot's frequency axis (kHz, or ppm with
+// ppmAxis). The caller then sets latestClickedXPosition = p.
+std::vector<std::string> clickReadoutLines(const TPlotView& view, const TFID_2D& set, std::uint32_t p);
 // The same with the previous click q given.
-std::vector<std::string> clickReadoutLines(const TFID_2D& set, std::uint32_t p, std::uint32_t q);
+std::vector<std::string> clickReadoutLines(const TPlotView& view, const TFID_2D& set, std::uint32_t p,
+                                           std::uint32_t q);
 
 // "SNR": the line for the SNR memo, or nothing unless the set holds
 // exactly one FID.
@@ -57,7 +59,7 @@ TWorkspaceResult aliasFID(TFID_2D& set, std::string_view countText);
 // length_2D 1 ... 8192, and room for the set); the empty set of al points,
 // dw 1 us and sf1 100 MHz; and its length_2D FIDs of complex Gaussian
 // noise, reported FID by FID as an operation's progress (false when asked
-// to stop), with the display of a new set.
+// to stop).
 struct TNoiseFields {
   std::uint32_t al = 0;
   std::uint32_t length = 0;
@@ -66,13 +68,13 @@ struct TNoiseFields {
 TWorkspaceResult readNoiseFields(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
                                  TNoiseFields& fields);
 std::unique_ptr<TFID_2D> noiseSet(const TNoiseFields& fields);
-bool fillNoise(TFID_2D& set, const TNoiseFields& fields, bool autoscale, std::uint64_t seed);
+bool fillNoise(TFID_2D& set, const TNoiseFields& fields, std::uint64_t seed);
 
 // "Generate" at once: a new set of al points x length_2D FIDs of complex
 // Gaussian noise replaces procData and the recorded operations are
 // discarded; a refusal leaves both as they were.
 TWorkspaceResult generateNoise(std::string_view alText, std::string_view lengthText, std::string_view amplitudeText,
-                               bool autoscale, std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
+                               std::uint64_t seed, std::unique_ptr<TFID_2D>& procData,
                                TProcessOperations& operations);
 
 // "Toggle time / frequency": every FID's domain switches; no point changes.
@@ -87,7 +89,7 @@ TWorkspaceResult addPoint(TFID_2D& set, std::string_view realText, std::string_v
 std::int32_t zeroFill2D(TFID_2D& set);
 // "2D MRI": every FID transformed (unscaled), then across the FIDs.
 std::int32_t mri2D(TFID_2D& set);
-// The FID counter label, "current/total" with current counted from 1.
-std::string fidCounterText(const TFID_2D& set);
+// The FID counter label, "shown/total" with the shown FID counted from 1.
+std::string fidCounterText(std::uint32_t shown, const TFID_2D& set);
 
 }  // namespace mirvale

@@ -75,8 +75,8 @@ class DataProcessCommandsTest : public QObject, TProcessPageHarness {
   // The texts the plot's axis shows for procData now.
   QStringList axisTexts() const {
     TRecordingCanvas canvas(600, 400);
-    TFID_2D& set = FPage->controller().procData();
-    draw(set, canvas, set.currentFID);
+    TDataProcessController& page = FPage->controller();
+    draw(page.procView(), page.procData(), canvas, page.procView().currentFID);
     QStringList texts;
     for (const TCanvasCall* c : canvas.ofKind(TCallKind::text)) texts << qs(c->text);
     return texts;

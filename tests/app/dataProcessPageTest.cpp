@@ -111,7 +111,7 @@ void DataProcessPageTest::readTransformApodizeAndRefuse() {
   // A click on the spectrum puts the cursor there with its read-out.
   const QImage spectrum = FPage->plot()->picture();
   QTest::mouseClick(FPage->plot(), Qt::LeftButton, {}, QPoint(FPage->plot()->width() / 3, 50));
-  QVERIFY(FPage->controller().procData().cursorOn);
+  QVERIFY(FPage->controller().procView().cursorOn);
   FPage->plot()->renderNow();
   QVERIFY(FPage->plot()->picture() != spectrum);
 
@@ -203,7 +203,7 @@ void DataProcessPageTest::navigationOfAnArrayedSet() {
       QTest::keyClick(number, Qt::Key_Return);
     }
     QCOMPARE(number->text(), QString(s.shown));
-    QCOMPARE(FPage->controller().procData().currentFID + 1, number->text().toUInt());
+    QCOMPARE(FPage->controller().procView().currentFID + 1, number->text().toUInt());
   }
 }
 

@@ -316,10 +316,10 @@ void PagesWindowTest::styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit() {
   auto* axisFont = styleForm()->findChild<QLineEdit*>("axisFontEdit");
   QTest::mouseClick(axisFont, Qt::LeftButton);
   QCOMPARE(axisFont->text(), QString("Tahoma (20 pt)"));
-  QCOMPARE(main().state().acqData->axisFontSize, 20);
-  QCOMPARE(main().state().acqData->axisFontStyle, kFontBold);
+  QCOMPARE(main().state().acqView.style.axisFontSize, 20);
+  QCOMPARE(main().state().acqView.style.axisFontStyle, kFontBold);
   styleForm()->findChild<QSpinBox*>("penWidthEdit")->setValue(6);
-  QCOMPARE(main().state().acqData->penWidth, 6);
+  QCOMPARE(main().state().acqView.style.penWidth, 6);
   styleForm()->accept();
 
   // The process button opens the same dialog on the process style; a
@@ -337,7 +337,7 @@ void PagesWindowTest::styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit() {
   QCOMPARE(main().state().procStyle.backgroundColor, 0x000080u);
   QCOMPARE(main().state().acqStyle.backgroundColor, 0u);
   TDataProcessPage* process = FSession->window().dataProcessPage();
-  QCOMPARE(process->controller().procData().backgroundColor, 0x000080u);
+  QCOMPARE(process->controller().procView().style.backgroundColor, 0x000080u);
   // Data that replace procData are drawn in the process style as well.
   process->controller().getCurrentFID(*main().state().acqData);
   process->plot()->renderNow();

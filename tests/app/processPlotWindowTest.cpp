@@ -126,6 +126,7 @@ void ProcessPlotWindowTest::rangeOffsetAndCursorReadoutInBothDomains() {
   writeSet(path("a.sm2p"), 1, 1024);
   read(path("a.sm2p"));
   TFID_2D& set = FPage->controller().procData();
+  TPlotView& view = FPage->controller().procView();
   auto* ini = FPage->findChild<QSlider*>("ProcIniTrackBar");
   auto* fin = FPage->findChild<QSlider*>("ProcFinTrackBar");
   QCOMPARE(fin->maximum(), 1023);
@@ -138,9 +139,9 @@ void ProcessPlotWindowTest::rangeOffsetAndCursorReadoutInBothDomains() {
   QTest::keyClick(ini, Qt::Key_PageUp);
   fin->setFocus();
   QTest::keyClick(fin, Qt::Key_PageDown);
-  QCOMPARE(set.xini, static_cast<std::uint32_t>(ini->value()));
-  QCOMPARE(set.xfin, static_cast<std::uint32_t>(fin->value()));
-  QVERIFY(set.xini > 0 && set.xfin < 1023);
+  QCOMPARE(view.xini, static_cast<std::uint32_t>(ini->value()));
+  QCOMPARE(view.xfin, static_cast<std::uint32_t>(fin->value()));
+  QVERIFY(view.xini > 0 && view.xfin < 1023);
   FPage->plot()->renderNow();
   QVERIFY(FPage->plot()->picture() != full);
   // Back to the whole FID, lowered by the offset bar.
@@ -148,21 +149,21 @@ void ProcessPlotWindowTest::rangeOffsetAndCursorReadoutInBothDomains() {
   fin->setValue(1023);
   auto* offset = FPage->findChild<QScrollBar*>("procVOffsetScrollBar");
   offset->setValue(700);
-  QCOMPARE(set.vOffset, 0.2f);
+  QCOMPARE(view.vOffset, 0.2f);
 
   // Clicks on the plot: the read-out measures from the previous click.
   TAcqPlotWidget* plot = FPage->plot();
-  const int w = plot->width() - set.lMargin - set.rMargin;
-  auto xOf = [&](int point) { return set.lMargin + static_cast<int>(std::lround(point * w / 1023.0)); };
+  const int w = plot->width() - view.lMargin - view.rMargin;
+  auto xOf = [&](int point) { return view.lMargin + static_cast<int>(std::lround(point * w / 1023.0)); };
   auto readout = [&] {
     TRecordingCanvas canvas(plot->width(), plot->height());
-    draw(set, canvas, 0);
-    drawCursor(set, canvas);
+    draw(view, set, canvas, 0);
+    drawCursor(view, set, canvas);
     return canvas;
   };
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOf(50), 100));
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOf(100), 100));
-  QCOMPARE(set.xPointLeft, 100u);
+  QCOMPARE(view.xPointLeft, 100u);
   TRecordingCanvas time = readout();
   QVERIFY(time.findText("1 ms        "));
   QVERIFY(time.findText("DeltaX = 0.5 ms        "));
@@ -170,12 +171,12 @@ void ProcessPlotWindowTest::rangeOffsetAndCursorReadoutInBothDomains() {
   // The spectrum: point 512 is the carrier.
   apply(FPage->oneDimensional(), TProcessMode::FFT);
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOf(512), 100));
-  QCOMPARE(set.xPointLeft, 512u);
+  QCOMPARE(view.xPointLeft, 512u);
   QVERIFY(readout().findText("0 kHz        "));
 
   // The polar plot draws a circle; Real only draws one trace.
   QTest::mouseClick(FPage->findChild<QCheckBox*>("procPolarPlotCheckBox"), Qt::LeftButton);
-  QCOMPARE(set.plotMode, TplotMode::pmPolar);
+  QCOMPARE(view.plotMode, TplotMode::pmPolar);
   QCOMPARE(readout().ofKind(mirvale::testing::TCallKind::ellipse).size(), std::size_t(1));
 }
 
@@ -206,7 +207,7 @@ void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
 
   // The same operation run at once on the same file.
   TFID_2D expected(1, 1);
-  QVERIFY(readDataSetFile(expected, path("m.sm2p"), true));
+  QVERIFY(readDataSetFile(expected, path("m.sm2p")));
   TProcessOperations operations;
   QVERIFY(applyAndRecord(expected, operations, covarianceCommand(false, false)).applied());
   const TFID_2D& shown = FPage->controller().procData();

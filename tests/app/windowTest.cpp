@@ -328,7 +328,7 @@ void WindowTest::cursorReadOutFollowsAClick() {
   QVERIFY(waitForRunEnd());
   auto* plot = FSession->window().nmrPage()->plot();
   plot->renderNow();
-  const TFID_2D& acq = *main().state().acqData;
+  const TPlotView& acq = main().state().acqView;
   QVERIFY(!acq.cursorOn);
   const QImage before = plot->picture();
   const int x = acq.lMargin + (plot->width() - acq.lMargin - acq.rMargin) / 2;

@@ -96,7 +96,7 @@ TEST_F(ProcessCommand, PairsAreReadByTheirBaseName) {
 
   // The window's "Read FID from file" and "Append FID" take it too.
   TFID_2D procData(1, 1);
-  ASSERT_TRUE(readDataSetFile(procData, dotted, true));
+  ASSERT_TRUE(readDataSetFile(procData, dotted));
   EXPECT_EQ(procData.length_2D(), 2u);
   ASSERT_TRUE(appendFID(procData, base));
   EXPECT_EQ(procData.length_2D(), 4u);
@@ -247,7 +247,7 @@ struct TWhole {
 TWhole processedWhole(const std::string& in, const std::vector<std::string>& ops, const std::string& out) {
   TWhole w;
   TFID_2D set(1, 1);
-  const TFileStatus read = readDataSetFile(set, in, true);
+  const TFileStatus read = readDataSetFile(set, in);
   EXPECT_TRUE(read) << read.message;
   if (!read.warning.empty()) w.err += "mirvale process: " + read.warning + "\n";
   TProcessOperations operations;

@@ -24,10 +24,26 @@ constexpr int kW = 540;
 constexpr int kH = 390;
 constexpr TCanvasColour kGrey = 5592405;
 
+// A data set together with the view a plot shows it with, as one object
+// so that the cases read as the picture they set up; the drawing gets the
+// set as const.
+struct TShownSet : TFID_2D, TPlotView {
+  TShownSet(float dw, std::uint32_t n) : TFID_2D(dw, n) { showAll(n); }
+  const TFID_2D& set() const { return *this; }
+  TPlotView& view() { return *this; }
+  void setXini(std::uint32_t x) { TPlotView::setXini(x, al()); }
+  void setXfin(std::uint32_t x) { TPlotView::setXfin(x, al()); }
+};
+
+void draw(TShownSet& data, TPlotCanvas& canvas, std::uint32_t k) { draw(data.view(), data.set(), canvas, k); }
+void drawCursor(TShownSet& data, TPlotCanvas& canvas) { drawCursor(data.view(), data.set(), canvas); }
+void placeCursor(TShownSet& data, TPlotCanvas& canvas, int x) { placeCursor(data.view(), data.set(), canvas, x); }
+void overWriteCursor(TShownSet& data, TPlotCanvas& canvas) { overWriteCursor(data.view(), data.set(), canvas); }
+
 // One record of n points at DW 10 µs whose points are given by `f`
 // (real, imaginary); the magnitude follows.
-std::unique_ptr<TFID_2D> dataSet(std::uint32_t n, const std::function<std::pair<double, double>(int)>& f) {
-  auto data = std::make_unique<TFID_2D>(10.0f, n);
+std::unique_ptr<TShownSet> dataSet(std::uint32_t n, const std::function<std::pair<double, double>(int)>& f) {
+  auto data = std::make_unique<TShownSet>(10.0f, n);
   data->add();
   TFID& r = data->FID(0);
   r.SetDW(10.0f);
@@ -36,11 +52,11 @@ std::unique_ptr<TFID_2D> dataSet(std::uint32_t n, const std::function<std::pair<
   return data;
 }
 
-std::unique_ptr<TFID_2D> constantSet(std::uint32_t n, double re, double im) {
+std::unique_ptr<TShownSet> constantSet(std::uint32_t n, double re, double im) {
   return dataSet(n, [=](int) { return std::pair{re, im}; });
 }
 
-TRecordingCanvas drawn(TFID_2D& data, int w = kW, int h = kH) {
+TRecordingCanvas drawn(TShownSet& data, int w = kW, int h = kH) {
   TRecordingCanvas canvas(w, h);
   draw(data, canvas, 0);
   return canvas;
@@ -314,7 +330,7 @@ TEST(NormalPlot, TracesInOrderAndClippedToTheFrame) {
   auto data = dataSet(50, [](int i) { return std::pair{i % 2 ? 1e9 : -1e9, std::nan("")}; });
   data->autoscale = false;
   data->plotScale = 1;
-  data->penWidth = 3;
+  data->style.penWidth = 3;
   TRecordingCanvas canvas = drawn(*data);
   const auto traces = canvas.ofKind(TCallKind::polyline);
   ASSERT_EQ(traces.size(), 3u);
@@ -377,7 +393,7 @@ TEST(NormalPlot, DenseTracesAreDrawnAsMinMaxSegments) {
 
 TEST(NormalPlot, DegenerateDataAndAreas) {
   // No record, or a record index beyond the set: nothing is drawn.
-  TFID_2D empty(10, 100);
+  TShownSet empty(10, 100);
   TRecordingCanvas none(kW, kH);
   draw(empty, none, 0);
   EXPECT_TRUE(none.calls.empty());
@@ -411,7 +427,7 @@ TEST(PolarPlot, CircleAxesAndPoints) {
     return points[i];
   });
   data->plotMode = TplotMode::pmPolar;
-  data->penWidth = 2;
+  data->style.penWidth = 2;
   TRecordingCanvas canvas = drawn(*data, 500, 300);
   EXPECT_FLOAT_EQ(data->plotScale, 150);
   const auto circles = canvas.ofKind(TCallKind::ellipse);
@@ -481,7 +497,7 @@ class Cursor : public ::testing::Test {
     return xs;
   }
 
-  std::unique_ptr<TFID_2D> data;
+  std::unique_ptr<TShownSet> data;
   TRecordingCanvas canvas;
 };
 
@@ -492,13 +508,13 @@ TEST_F(Cursor, PointAndColumnOfAClick) {
     int x;
     std::uint32_t point;
   } clicks[] = {{0, 0}, {19, 0}, {20, 0}, {21, 2}, {270, 500}, {519, 998}, {520, 1000}, {600, 1000}};
-  for (const auto& c : clicks) EXPECT_EQ(cursorPointAt(*data, kW, c.x), c.point) << c.x;
-  EXPECT_EQ(cursorColumn(*data, kW, 500), 270);
-  EXPECT_EQ(cursorColumn(*data, kW, 1000), 520);
+  for (const auto& c : clicks) EXPECT_EQ(cursorPointAt(*data, data->al(), kW, c.x), c.point) << c.x;
+  EXPECT_EQ(cursorColumn(*data, data->al(), kW, 500), 270);
+  EXPECT_EQ(cursorColumn(*data, data->al(), kW, 1000), 520);
   // A point outside the shown range stands on the edge of the frame.
   data->setXini(600);
-  EXPECT_EQ(cursorColumn(*data, kW, 10), 20);
-  EXPECT_EQ(cursorPointAt(*data, kW, 0), 600u);
+  EXPECT_EQ(cursorColumn(*data, data->al(), kW, 10), 20);
+  EXPECT_EQ(cursorPointAt(*data, data->al(), kW, 0), 600u);
 }
 
 TEST_F(Cursor, ClicksMoveAndRemoveTheLine) {
@@ -581,19 +597,28 @@ TEST(CursorReadout, FrequencyDomainAndPhase) {
   EXPECT_NE(canvas.findText("DeltaX = 99.902 kHz" + spaces(8)), nullptr);
 }
 
-TEST(CursorReadout, ShowsCurrentRecord) {
+TEST(CursorReadout, ReportsTheRecordDrawn) {
   auto data = constantSet(100, 1, 0);
   data->add();
   data->FID(1).real.sig[0] = 7;
   data->FID(1).updateAbs();
-  data->currentFID = 1;
-  TRecordingCanvas canvas(kW, kH);
-  draw(*data, canvas, 0);
-  placeCursor(*data, canvas, 0);
-  EXPECT_NE(canvas.findText("Real: 7" + spaces(16)), nullptr);
+  // Whatever record the view showed before, the read-out follows the draw.
+  const struct {
+    std::uint32_t shownBefore, drawn;
+    const char* readout;
+  } cases[] = {{1, 0, "Real: 1"}, {0, 1, "Real: 7"}, {1, 1, "Real: 7"}};
+  for (const auto& c : cases) {
+    data->currentFID = c.shownBefore;
+    data->cursorOn = false;
+    TRecordingCanvas canvas(kW, kH);
+    draw(*data, canvas, c.drawn);
+    placeCursor(*data, canvas, 0);
+    EXPECT_NE(canvas.findText(c.readout + spaces(16)), nullptr) << c.drawn;
+    EXPECT_EQ(data->currentFID, c.drawn);
+  }
   // A record index left beyond the set shows the last record.
   data->currentFID = 9;
-  canvas.calls.clear();
+  TRecordingCanvas canvas(kW, kH);
   drawCursor(*data, canvas);
   EXPECT_NE(canvas.findText("Real: 7" + spaces(16)), nullptr);
 }
@@ -605,7 +630,7 @@ TEST_F(Cursor, DrawCursorAfterARedraw) {
 
   data->cursorOn = true;
   data->xPointLeft = 500;
-  data->cursorColor = 0x123456;
+  data->style.cursorColor = 0x123456;
   drawCursor(*data, canvas);
   const auto lines = canvas.ofKind(TCallKind::line);
   ASSERT_EQ(lines.size(), 1u);
@@ -632,5 +657,5 @@ TEST(ValuesAcrossArray, OneLinePerRecordAtThePreviousClick) {
   data->FID(1).imag.sig[4] = -2.5;
   data->FID(1).updateAbs();
   data->latestClickedXPosition = 4;
-  EXPECT_THAT(valuesAcrossArray(*data), ElementsAre("1 0 1 0", "-2.5 -2.5 3.5355 -135"));
+  EXPECT_THAT(valuesAcrossArray(data->view(), data->set()), ElementsAre("1 0 1 0", "-2.5 -2.5 3.5355 -135"));
 }

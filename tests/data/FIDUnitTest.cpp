@@ -1,4 +1,5 @@
 #include "data/FIDUnit.h"
+#include "data/plotView.h"
 
 #include <gtest/gtest.h>
 
@@ -260,14 +261,19 @@ TEST(FID2D, CreateGivesAnEmptySetWithItsDefaults) {
   EXPECT_EQ(set.length_2D(), 0u);
   EXPECT_EQ(set.al(), 1000u);
   EXPECT_EQ(set.dw(), 25.0f);
-  EXPECT_EQ(set.xini, 0u);
-  EXPECT_EQ(set.xfin, 999u);
-  EXPECT_EQ(set.xRange(), 0);
   EXPECT_EQ(set.saveMode, TsaveMode::smBinary);
-  EXPECT_TRUE(set.plotOption.contains(TFIDPart::FIDReal));
-  EXPECT_TRUE(set.plotOption.contains(TFIDPart::FIDImag));
-  EXPECT_TRUE(set.plotOption.contains(TFIDPart::FIDAbs));
-  EXPECT_EQ(set.axisColor, 0x555555u);
+}
+
+TEST(PlotView, ANewViewShowsAllPartsInTheDefaultStyle) {
+  TPlotView view;
+  EXPECT_EQ(view.xRange(), 0);
+  EXPECT_TRUE(view.plotOption.contains(TFIDPart::FIDReal));
+  EXPECT_TRUE(view.plotOption.contains(TFIDPart::FIDImag));
+  EXPECT_TRUE(view.plotOption.contains(TFIDPart::FIDAbs));
+  EXPECT_EQ(view.style.axisColor, 0x555555u);
+  view.showAll(1000);
+  EXPECT_EQ(view.xini, 0u);
+  EXPECT_EQ(view.xfin, 999u);
 }
 
 TEST(FID2D, WritersReachEveryFID) {
@@ -441,8 +447,9 @@ TEST(FID2D, LongitudinalZeroFillStopsAt65536FIDs) {
   EXPECT_EQ(set.length_2D(), kMaxFIDsPerSet);
 }
 
-TEST(FID2D, DisplayRangeWriters) {
-  TFID_2D set(1.0f, 100);
+TEST(PlotView, DisplayRangeWriters) {
+  TPlotView set;
+  set.showAll(100);
   struct Step {
     bool ini;
     std::uint32_t x;
@@ -458,9 +465,9 @@ TEST(FID2D, DisplayRangeWriters) {
   };
   for (const auto& s : steps) {
     if (s.ini) {
-      set.setXini(s.x);
+      set.setXini(s.x, 100);
     } else {
-      set.setXfin(s.x);
+      set.setXfin(s.x, 100);
     }
     EXPECT_EQ(set.xini, s.xini) << (s.ini ? "setXini " : "setXfin ") << s.x;
     EXPECT_EQ(set.xfin, s.xfin) << (s.ini ? "setXini " : "setXfin ") << s.x;
@@ -472,7 +479,9 @@ TEST(FID2D, DisplayRangeWriters) {
   EXPECT_EQ(set.vOffset, -0.5f);
   set.setVoffset(0.25f);
   EXPECT_EQ(set.vOffset, 0.25f);
-  set.setAxisFontSize(12);
-  EXPECT_EQ(set.axisFonrSize, 12);
+  TPlotStyle style;
+  style.axisFontSize = 12;
+  set.setStyle(style);
+  EXPECT_EQ(set.style.axisFontSize, 12);
   EXPECT_EQ(set.bMargin, 60);
 }

@@ -214,7 +214,7 @@ TEST(TextTable, ChecksAndMessages) {
     auto procData = std::make_unique<TFID_2D>(2.0f, 1);
     procData->add();
     TFID_2D* before = procData.get();
-    const TFileStatus s = createFromTextTable(c.lines, c.sf1, c.dw, TDomain::dmTime, true, procData);
+    const TFileStatus s = createFromTextTable(c.lines, c.sf1, c.dw, TDomain::dmTime, procData);
     EXPECT_FALSE(s.ok) << c.message;
     EXPECT_EQ(s.message, c.message);
     // A refused table leaves procData as it was.
@@ -226,7 +226,7 @@ TEST(TextTable, ChecksAndMessages) {
 TEST(TextTable, BuildsOneFIDOfOnePointPerLine) {
   std::unique_ptr<TFID_2D> procData;
   ASSERT_TRUE(createFromTextTable({"1 2", "  3   -4.5 ", "", "0.1\b\b0.2", "7\xE3\x80\x80" "8\xE3\x80\x80"}, "300.5",
-                                  "0.5", TDomain::dmFrequency, false, procData));
+                                  "0.5", TDomain::dmFrequency, procData));
   ASSERT_TRUE(procData);
   EXPECT_EQ(procData->al(), 5u);
   EXPECT_EQ(procData->dw(), 0.5f);
@@ -242,9 +242,6 @@ TEST(TextTable, BuildsOneFIDOfOnePointPerLine) {
     EXPECT_EQ(f.imag.sig[k], im[k]) << k;
     EXPECT_EQ(f.abs.sig[k], std::sqrt(re[k] * re[k] + im[k] * im[k])) << k;
   }
-  EXPECT_EQ(procData->xini, 0u);
-  EXPECT_EQ(procData->xfin, 4u);
-  EXPECT_FALSE(procData->autoscale);
   EXPECT_TRUE(procData->fileName.empty());
 }
 

@@ -1,5 +1,6 @@
 // The file commands of the data-process page, without the window.
 #include "data/dataPageCommands.h"
+#include "data/plotView.h"
 
 #include <gmock/gmock.h>
 
@@ -36,30 +37,27 @@ TEST(DisplayRange, ComesInsideTheNewPointCount) {
       {1000, 0, 999, 2, 0, 1},
   };
   for (const auto& c : cases) {
-    TFID_2D set(1, c.oldAl);
-    set.setXfin(c.xfin);
-    set.setXini(c.xini);
-    set.setFileParameters(c.newAl, 1, 1);
-    fitDisplayRange(set);
-    EXPECT_EQ(set.xini, c.expectedXini) << c.oldAl << " -> " << c.newAl;
-    EXPECT_EQ(set.xfin, c.expectedXfin) << c.oldAl << " -> " << c.newAl;
-    EXPECT_EQ(set.xRange(), static_cast<std::int32_t>(c.expectedXfin - c.expectedXini));
+    TPlotView view;
+    view.showAll(c.oldAl);
+    view.setXfin(c.xfin, c.oldAl);
+    view.setXini(c.xini, c.oldAl);
+    const TFID_2D set(1, c.newAl);
+    view.fitTo(set);
+    EXPECT_EQ(view.xini, c.expectedXini) << c.oldAl << " -> " << c.newAl;
+    EXPECT_EQ(view.xfin, c.expectedXfin) << c.oldAl << " -> " << c.newAl;
+    EXPECT_EQ(view.xRange(), static_cast<std::int32_t>(c.expectedXfin - c.expectedXini));
   }
-  TFID_2D zero(1, 16);
-  zero.xfin = 0;
-  fitDisplayRange(zero);
+  TPlotView zero;
+  zero.fitTo(TFID_2D(1, 16));
   EXPECT_EQ(zero.xfin, 15u);
 }
 
-TEST_F(DataFileTest, ReadFIDFromFileReplacesTheSetAndKeepsItsScale) {
+TEST_F(DataFileTest, ReadFIDFromFileReplacesTheSet) {
   writePair(path("a.sm2p"), 8, 3, 2, 300);
   TFID_2D procData(1, 1000);
   fillDistinct(procData, 2);
-  procData.plotScale = 2.5f;
-  procData.setXfin(900);
-  procData.setXini(500);
   TRecordingProgress progress;
-  ASSERT_TRUE(readFIDFromFile(procData, path("a.sm2d"), false, &progress));
+  ASSERT_TRUE(readFIDFromFile(procData, path("a.sm2d"), &progress));
   EXPECT_EQ(procData.al(), 8u);
   EXPECT_EQ(procData.dw(), 2.0f);
   EXPECT_EQ(procData.sf1(), 300.0f);
@@ -67,19 +65,8 @@ TEST_F(DataFileTest, ReadFIDFromFileReplacesTheSetAndKeepsItsScale) {
   ASSERT_EQ(procData.length_2D(), 3u);
   EXPECT_EQ(procData.FID(2).AL(), 8u);
   EXPECT_EQ(procData.FID(2).real.sig[7], static_cast<float>(207.1));
-  EXPECT_EQ(procData.plotScale, 2.5f);
-  EXPECT_FALSE(procData.autoscale);
   EXPECT_FALSE(procData.busy);
-  EXPECT_EQ(procData.xini, 6u);
-  EXPECT_EQ(procData.xfin, 7u);
   EXPECT_THAT(progress.calls, ElementsAre("max 3", "show", "pos 0", "pos 1", "pos 2", "hide"));
-
-  // An empty set starts again from the scale 1.
-  TFID_2D empty(1, 4);
-  empty.plotScale = 3;
-  ASSERT_TRUE(readFIDFromFile(empty, path("a.sm2p"), true));
-  EXPECT_EQ(empty.plotScale, 1.0f);
-  EXPECT_TRUE(empty.autoscale);
 }
 
 TEST_F(DataFileTest, ReadFIDFromABadPairLeavesTheSetAsItWas) {
@@ -90,7 +77,7 @@ TEST_F(DataFileTest, ReadFIDFromABadPairLeavesTheSetAsItWas) {
     TFID_2D procData(1, 4);
     fillDistinct(procData, 2);
     procData.fileName = "old";
-    const TFileStatus s = readFIDFromFile(procData, path(name), true);
+    const TFileStatus s = readFIDFromFile(procData, path(name));
     EXPECT_FALSE(s.ok) << name;
     EXPECT_FALSE(s.message.empty()) << name;
     EXPECT_EQ(procData.al(), 4u) << name;
@@ -106,7 +93,7 @@ TEST_F(DataFileTest, AppendFIDNeedsTheSameAL) {
   writePair(path("b.sm2p"), 4, 1, 2, 200);
   writePair(path("c.sm2p"), 8, 1, 3, 300);
   TFID_2D procData(0, 0);
-  ASSERT_TRUE(readFIDFromFile(procData, path("a.sm2p"), true));
+  ASSERT_TRUE(readFIDFromFile(procData, path("a.sm2p")));
 
   ASSERT_TRUE(appendFID(procData, path("b.sm2d")));
   ASSERT_EQ(procData.length_2D(), 3u);
@@ -144,13 +131,9 @@ TEST_F(DataFileTest, GetCurrentFIDPassesThroughTheTemporaryFile) {
   acq.saveMode = TsaveMode::smBoth;
   auto procData = std::make_unique<TFID_2D>(1.0f, 64);
   fillDistinct(*procData, 1);
-  procData->plotScale = 4;
-  procData->xPointLeft = 3;
-  procData->setXfin(2);
-  procData->setXini(1);
   procData->fileName = "old.sm2p";
   std::string used;
-  ASSERT_TRUE(getCurrentFID(acq, procData, folder(), false, &used));
+  ASSERT_TRUE(getCurrentFID(acq, procData, folder(), &used));
   EXPECT_EQ(used, path("temporaryFID.sm2d"));
   // The acquisition set's own save mode adds its text file beside it.
   EXPECT_TRUE(exists(path("temporaryFID.dat")));
@@ -161,23 +144,10 @@ TEST_F(DataFileTest, GetCurrentFIDPassesThroughTheTemporaryFile) {
   ASSERT_EQ(procData->length_2D(), 2u);
   EXPECT_EQ(procData->FID(1).imag.sig[3], static_cast<float>(acq.FID(1).imag.sig[3]));
   EXPECT_EQ(procData->FID(1).DW(), 0.5f);
-  EXPECT_EQ(procData->plotScale, 4.0f);
-  EXPECT_EQ(procData->xPointLeft, 3u);
-  EXPECT_EQ(procData->xini, 1u);
-  EXPECT_EQ(procData->xfin, 2u);
-  EXPECT_FALSE(procData->autoscale);
-
-  // An empty processing set (as at start-up) passes on no display range:
-  // the new data are shown whole.
-  auto empty = std::make_unique<TFID_2D>(1.0f, 2);
-  empty->setXfin(1);
-  ASSERT_TRUE(getCurrentFID(acq, empty, folder(), false));
-  EXPECT_EQ(empty->xini, 0u);
-  EXPECT_EQ(empty->xfin, 3u);
 
   TFID_2D noData(1, 4);
   TFID_2D* before = procData.get();
-  ASSERT_TRUE(getCurrentFID(noData, procData, folder(), true));
+  ASSERT_TRUE(getCurrentFID(noData, procData, folder()));
   EXPECT_EQ(procData.get(), before);
 }
 
@@ -188,7 +158,7 @@ TEST_F(DataFileTest, GetCurrentFIDMakesItsFolderOrReportsWhyItCannot) {
   std::string used;
   // A cache folder that does not exist yet is made, for this user only.
   const std::string cache = path("cache/mirvaleNMR");
-  const TFileStatus s = getCurrentFID(acq, procData, cache, true, &used);
+  const TFileStatus s = getCurrentFID(acq, procData, cache, &used);
   ASSERT_TRUE(s.ok) << s.message;
   EXPECT_EQ(used, cache + "/temporaryFID.sm2d");
   EXPECT_EQ(std::filesystem::status(cache).permissions() & std::filesystem::perms::all,
@@ -200,7 +170,7 @@ TEST_F(DataFileTest, GetCurrentFIDMakesItsFolderOrReportsWhyItCannot) {
   // the file, and procData stays as it was.
   writeBytes(path("program"), "x");
   TFID_2D* before = procData.get();
-  const TFileStatus refused = getCurrentFID(acq, procData, path("program"), true);
+  const TFileStatus refused = getCurrentFID(acq, procData, path("program"));
   EXPECT_FALSE(refused.ok);
   EXPECT_THAT(refused.message, HasSubstr("temporaryFID.sm2d"));
   EXPECT_EQ(procData.get(), before);
@@ -211,20 +181,17 @@ TEST_F(DataFileTest, ImportBrukerDataReadsTheFolderOfTheChosenFile) {
   writeBytes(path("ser"), int32s({1, 2, 3, 4, 5, 6, 7, 8}, true));
   TFID_2D procData(1, 100);
   fillDistinct(procData, 1);
-  procData.plotScale = 2;
-  ASSERT_TRUE(importBrukerData(procData, path("pulseprogram"), true));
+  ASSERT_TRUE(importBrukerData(procData, path("pulseprogram")));
   EXPECT_EQ(procData.al(), 2u);
   EXPECT_EQ(procData.dw(), 20.0f);
   EXPECT_EQ(procData.sf1(), 400.2f);
   EXPECT_EQ(procData.fileName, path("acqus"));
   ASSERT_EQ(procData.length_2D(), 2u);
   EXPECT_EQ(procData.FID(1).imag.sig[1], 8);
-  EXPECT_EQ(procData.plotScale, 2.0f);
-  EXPECT_EQ(procData.xfin, 1u);
 
   // The real acqus (TD 1) is refused and the set stays as it was.
   writeBytes(path("acqus"), bytesOf(std::string(MIRVALE_TESTDATA_DIR) + "/bruker/acqus"));
-  const TFileStatus s = importBrukerData(procData, path("ser"), true);
+  const TFileStatus s = importBrukerData(procData, path("ser"));
   EXPECT_FALSE(s.ok);
   EXPECT_THAT(s.message, HasSubstr("TD"));
   EXPECT_EQ(procData.al(), 2u);

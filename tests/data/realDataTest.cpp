@@ -248,7 +248,7 @@ TEST(RealDataSets, SpectraStandTheInstrumentsWayRound) {
 
 TEST(RealDataSets, ImportBrukerDataReadsTheFidOfAOneDimensionalSet) {
   TFID_2D procData(1, 1);
-  const TFileStatus s = importBrukerData(procData, kRealData + "bruker/naphthoic-acid-1h/acqus", true);
+  const TFileStatus s = importBrukerData(procData, kRealData + "bruker/naphthoic-acid-1h/acqus");
   ASSERT_TRUE(s.ok) << s.message;
   EXPECT_EQ(procData.length_2D(), 1u);
   EXPECT_EQ(procData.al(), 8192u);

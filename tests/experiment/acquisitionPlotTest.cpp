@@ -19,26 +19,26 @@ class AcquisitionPlotTest : public ControllerTest {
     start();
     ASSERT_TRUE(load(onePulseSource(2, 64)));
   }
-  int columnOf(std::uint32_t point) { return cursorColumn(acq(), kWidthPx, point); }
+  int columnOf(std::uint32_t point) { return cursorColumn(acqView(), acq().al(), kWidthPx, point); }
 };
 
 TEST_F(AcquisitionPlotTest, CursorComesWithTheFirstRunAndASecondClickTakesItAway) {
   controller->FIDPaintBoxMouseDown(columnOf(10), kWidthPx);
-  EXPECT_FALSE(acq().cursorOn);
+  EXPECT_FALSE(acqView().cursorOn);
   ASSERT_TRUE(runToEnd());
   controller->FIDPaintBoxMouseDown(columnOf(10), kWidthPx);
-  EXPECT_TRUE(acq().cursorOn);
-  EXPECT_EQ(acq().xPointLeft, 10u);
+  EXPECT_TRUE(acqView().cursorOn);
+  EXPECT_EQ(acqView().xPointLeft, 10u);
   controller->FIDPaintBoxMouseDown(columnOf(30), kWidthPx);
-  EXPECT_EQ(acq().xPointLeft, 30u);
+  EXPECT_EQ(acqView().xPointLeft, 30u);
   // The read-out's distance is measured from the click before.
-  EXPECT_EQ(acq().latestClickedXPosition, 10u);
+  EXPECT_EQ(acqView().latestClickedXPosition, 10u);
   controller->FIDPaintBoxMouseDown(columnOf(30), kWidthPx);
-  EXPECT_FALSE(acq().cursorOn);
+  EXPECT_FALSE(acqView().cursorOn);
   // Left of the frame is the first point shown.
   controller->FIDPaintBoxMouseDown(0, kWidthPx);
-  EXPECT_TRUE(acq().cursorOn);
-  EXPECT_EQ(acq().xPointLeft, acq().xini);
+  EXPECT_TRUE(acqView().cursorOn);
+  EXPECT_EQ(acqView().xPointLeft, acqView().xini);
   view.redrawn.clear();
   pumpUntil([&] { return !view.redrawn.empty(); });
   EXPECT_EQ(view.redrawn.back(), acq().length_2D() - 1);
@@ -74,8 +74,8 @@ TEST_F(AcquisitionPlotTest, RangeBarsKeepTheirOrderAndFixedRangesTheirWidth) {
       controller->iniTrackBarChange(k.moveTo);
     else
       controller->finTrackBarChange(k.moveTo);
-    EXPECT_EQ(acq().xini, k.xini) << k.fixed << k.startBar << k.moveTo;
-    EXPECT_EQ(acq().xfin, k.xfin) << k.fixed << k.startBar << k.moveTo;
+    EXPECT_EQ(acqView().xini, k.xini) << k.fixed << k.startBar << k.moveTo;
+    EXPECT_EQ(acqView().xfin, k.xfin) << k.fixed << k.startBar << k.moveTo;
     EXPECT_EQ(controller->control(TControlId::iniTrackBar).position, static_cast<int>(k.xini));
     EXPECT_EQ(controller->control(TControlId::finTrackBar).position, static_cast<int>(k.xfin));
   }
@@ -83,36 +83,36 @@ TEST_F(AcquisitionPlotTest, RangeBarsKeepTheirOrderAndFixedRangesTheirWidth) {
 
 TEST_F(AcquisitionPlotTest, ScaleButtonsWorkInManualScaleOnlyAndTheOffsetIsLimited) {
   ASSERT_TRUE(runToEnd());
-  const float before = acq().plotScale;
+  const float before = acqView().plotScale;
   controller->plusButtonClick();
-  EXPECT_EQ(acq().plotScale, before);
+  EXPECT_EQ(acqView().plotScale, before);
   controller->scaleModeClick(TControlId::manualScaleCheckBox);
-  EXPECT_FALSE(acq().receiverScale);
-  EXPECT_FALSE(acq().autoscale);
+  EXPECT_FALSE(acqView().receiverScale);
+  EXPECT_FALSE(acqView().autoscale);
   EXPECT_TRUE(controller->control(TControlId::plusButton).enabled);
   controller->plusButtonClick();
-  EXPECT_FLOAT_EQ(acq().plotScale, before * 1.2f);
+  EXPECT_FLOAT_EQ(acqView().plotScale, before * 1.2f);
   controller->minusButtonClick();
-  EXPECT_FLOAT_EQ(acq().plotScale, before);
+  EXPECT_FLOAT_EQ(acqView().plotScale, before);
   controller->scaleModeClick(TControlId::dataScaleCheckBox);
-  EXPECT_TRUE(acq().autoscale);
+  EXPECT_TRUE(acqView().autoscale);
   EXPECT_FALSE(controller->control(TControlId::manualScaleCheckBox).checked);
   EXPECT_FALSE(controller->control(TControlId::minusButton).enabled);
 
   controller->vOffsetScrollBarChange(750);
-  EXPECT_FLOAT_EQ(acq().vOffset, 0.25f);
+  EXPECT_FLOAT_EQ(acqView().vOffset, 0.25f);
   controller->vOffsetScrollBarChange(5000);
-  EXPECT_FLOAT_EQ(acq().vOffset, 0.5f);
+  EXPECT_FLOAT_EQ(acqView().vOffset, 0.5f);
   controller->plotPartCheckBoxClick(TControlId::imagCheckBox, false);
-  EXPECT_FALSE(acq().plotOption.contains(TFIDPart::FIDImag));
-  EXPECT_TRUE(acq().plotOption.contains(TFIDPart::FIDReal));
+  EXPECT_FALSE(acqView().plotOption.contains(TFIDPart::FIDImag));
+  EXPECT_TRUE(acqView().plotOption.contains(TFIDPart::FIDReal));
   controller->polarPlotCheckBoxClick(true);
-  EXPECT_EQ(acq().plotMode, TplotMode::pmPolar);
+  EXPECT_EQ(acqView().plotMode, TplotMode::pmPolar);
   // The next run takes the display controls over.
   ASSERT_TRUE(runToEnd());
-  EXPECT_FALSE(acq().plotOption.contains(TFIDPart::FIDImag));
-  EXPECT_EQ(acq().plotMode, TplotMode::pmPolar);
-  EXPECT_TRUE(acq().autoscale);
+  EXPECT_FALSE(acqView().plotOption.contains(TFIDPart::FIDImag));
+  EXPECT_EQ(acqView().plotMode, TplotMode::pmPolar);
+  EXPECT_TRUE(acqView().autoscale);
 }
 
 }  // namespace

@@ -314,7 +314,7 @@ TEST(ConfigurationValues, DocumentedSettingsKeepCommentsOnTheirOwnLines) {
     }
 }
 
-TEST(ConfigurationStyles, ApplyingCopiesTheDisplayFieldsAndNamesTheRecordToRedraw) {
+TEST(ConfigurationStyles, ApplyingGivesTheViewTheStyleAndNamesTheRecordToRedraw) {
   TPlotStyle style = defaultProcStyle();
   style.realColor = 0x123456;
   style.cursorPenWidth = 9;
@@ -323,24 +323,26 @@ TEST(ConfigurationStyles, ApplyingCopiesTheDisplayFieldsAndNamesTheRecordToRedra
   style.canvasFontName = "DejaVu Sans";
 
   TFID_2D acq(1.0f, 1);
-  EXPECT_EQ(applyAcqStyle(style, acq), std::nullopt);
-  EXPECT_EQ(acq.realColor, 0x123456u);
-  EXPECT_EQ(acq.axisFontSize, 14);
-  EXPECT_EQ(acq.axisFontStyle, 3);
-  EXPECT_EQ(acq.canvasFontName, "DejaVu Sans");
-  EXPECT_EQ(acq.cursorPenWidth, 1);  // the set's own
+  TPlotView acqView;
+  EXPECT_EQ(applyAcqStyle(style, acqView, acq), std::nullopt);
+  EXPECT_EQ(acqView.style.realColor, 0x123456u);
+  EXPECT_EQ(acqView.style.axisFontSize, 14);
+  EXPECT_EQ(acqView.style.axisFontStyle, 3);
+  EXPECT_EQ(acqView.style.canvasFontName, "DejaVu Sans");
+  EXPECT_EQ(acqView.style.cursorPenWidth, 9);  // kept for nmr.ini; the cursor is drawn 1 pixel wide
   acq.add();
   acq.add();
   acq.add();
-  acq.currentFID = 0;
-  EXPECT_EQ(applyAcqStyle(style, acq), 2u);
+  acqView.currentFID = 0;
+  EXPECT_EQ(applyAcqStyle(style, acqView, acq), 2u);
 
   TFID_2D proc(1.0f, 1);
-  EXPECT_EQ(applyProcStyle(style, proc), std::nullopt);
+  TPlotView procView;
+  EXPECT_EQ(applyProcStyle(style, procView, proc), std::nullopt);
   proc.add();
   proc.add();
-  proc.currentFID = 1;
-  EXPECT_EQ(applyProcStyle(style, proc), 1u);
+  procView.currentFID = 1;
+  EXPECT_EQ(applyProcStyle(style, procView, proc), 1u);
 }
 
 TEST_F(Configuration, LiesBesideTheProgramOrInTheUsersConfigurationFolder) {

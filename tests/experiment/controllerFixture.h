@@ -98,6 +98,7 @@ class ControllerTest : public ::testing::Test {
   int row(const std::string& name);
   TVariable& variable(const std::string& name);
   TFID_2D& acq() { return *controller->state().acqData; }
+  TPlotView& acqView() { return controller->state().acqView; }
   void TearDown() override;
 
   TScaledClock clock{1000};

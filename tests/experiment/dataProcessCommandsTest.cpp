@@ -43,9 +43,9 @@ std::string bytesOf(const std::string& fn) {
 }
 
 // The texts the axis of FID k is labelled with.
-std::vector<std::string> axisTexts(TFID_2D& set, std::uint32_t k) {
+std::vector<std::string> axisTexts(TDataProcessController& page, std::uint32_t k) {
   TRecordingCanvas canvas(600, 400);
-  draw(set, canvas, k);
+  draw(page.procView(), page.procData(), canvas, k);
   std::vector<std::string> texts;
   for (const TCanvasCall* c : canvas.ofKind(TCallKind::text)) texts.push_back(c->text);
   return texts;
@@ -196,7 +196,7 @@ TEST_F(DataProcessCommands, PointsPrependedAndAppendedMoveTheShownRange) {
   commands.fieldEdited(TProcessCommandId::pointRealEdit, "5");
   commands.addPoint();  // "Prepend" is the default
   EXPECT_EQ(page.procData().FID(0).real.sig, (std::vector<double>{5, 1, 2}));
-  EXPECT_EQ(page.procData().xfin, 2u);
+  EXPECT_EQ(page.procView().xfin, 2u);
   commands.setChecked(TProcessCommandId::appendRadioButton, true);
   commands.fieldEdited(TProcessCommandId::pointImagEdit, "0.1");
   commands.addPoint();
@@ -204,8 +204,8 @@ TEST_F(DataProcessCommands, PointsPrependedAndAppendedMoveTheShownRange) {
   EXPECT_EQ(f.real.sig, (std::vector<double>{5, 1, 2, 5}));
   EXPECT_EQ(f.imag.sig[3], static_cast<double>(0.1f));
   EXPECT_EQ(page.procData().al(), 4u);
-  EXPECT_EQ(page.procData().xini, 0u);
-  EXPECT_EQ(page.procData().xfin, 3u);
+  EXPECT_EQ(page.procView().xini, 0u);
+  EXPECT_EQ(page.procView().xfin, 3u);
 }
 
 // The axis follows the domain of the FID shown; spectra may be shown in ppm
@@ -213,31 +213,31 @@ TEST_F(DataProcessCommands, PointsPrependedAndAppendedMoveTheShownRange) {
 TEST_F(DataProcessCommands, ToggleDomainAndThePpmAxis) {
   std::vector<std::string> lines(1000, "1 0");
   table(lines, "10", "100");
-  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("ms"));
+  EXPECT_THAT(axisTexts(page, 0), ::testing::Contains("ms"));
   commands.toggleDomain();
   EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmFrequency);
   // 1000 points at 10 us: +50 kHz at the left, 0 in the middle.
-  auto texts = axisTexts(page.procData(), 0);
+  auto texts = axisTexts(page, 0);
   EXPECT_THAT(texts, ::testing::Contains("kHz"));
   EXPECT_THAT(texts, ::testing::Contains("50"));
   commands.setChecked(TProcessCommandId::ppmCheckBox, true);
   // 50 kHz of 100 MHz is 500 ppm.
-  texts = axisTexts(page.procData(), 0);
+  texts = axisTexts(page, 0);
   EXPECT_THAT(texts, ::testing::Contains("ppm"));
   EXPECT_THAT(texts, ::testing::Contains("500"));
   EXPECT_THAT(texts, ::testing::Not(::testing::Contains("kHz")));
 
   // A new set keeps the ppm axis; the time domain is labelled as before.
   table({"1 0", "2 0", "3 0"}, "10", "100");
-  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("ms"));
+  EXPECT_THAT(axisTexts(page, 0), ::testing::Contains("ms"));
   commands.toggleDomain();
-  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("ppm"));
+  EXPECT_THAT(axisTexts(page, 0), ::testing::Contains("ppm"));
   commands.toggleDomain();
   EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
   // Without a carrier frequency there is no ppm: the axis stays in kHz.
   table({"1 0", "2 0", "3 0"}, "10", "0");
   commands.toggleDomain();
-  EXPECT_THAT(axisTexts(page.procData(), 0), ::testing::Contains("kHz"));
+  EXPECT_THAT(axisTexts(page, 0), ::testing::Contains("kHz"));
 }
 
 TEST_F(DataProcessCommands, ExportAmplitudeAndPhaseFileByFile) {

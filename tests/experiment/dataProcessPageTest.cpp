@@ -215,13 +215,13 @@ TEST_F(DataProcessPage, NavigationWrapsAndTheNumberFieldClamps) {
 TEST_F(DataProcessPage, PlotClicksPlaceTheCursorAndASecondClickThereRemovesIt) {
   TDataProcessController page(view, dir.string());
   page.plotClicked(300, 1000);  // no data: nothing happens
-  EXPECT_FALSE(page.procData().cursorOn);
+  EXPECT_FALSE(page.procView().cursorOn);
   read(page, path("a.sm2p"));
   page.plotClicked(300, 1000);
-  EXPECT_TRUE(page.procData().cursorOn);
-  EXPECT_EQ(page.procData().xPointLeft, cursorPointAt(page.procData(), 1000, 300));
+  EXPECT_TRUE(page.procView().cursorOn);
+  EXPECT_EQ(page.procView().xPointLeft, cursorPointAt(page.procView(), page.procData().al(), 1000, 300));
   page.plotClicked(300, 1000);
-  EXPECT_FALSE(page.procData().cursorOn);
+  EXPECT_FALSE(page.procView().cursorOn);
 }
 
 // ------------------------------------------------------------ off the main thread
@@ -270,7 +270,7 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   // A new read with "Apply process": the data as read at once, the replay
   // after.
   TFID_2D b(1, 1);
-  ASSERT_TRUE(readDataSetFile(b, path("b.sm2p"), true));
+  ASSERT_TRUE(readDataSetFile(b, path("b.sm2p")));
   page.setChecked(TProcessControlId::applyProcessCheckBox, true);
   backgroundView.answers = {path("b.sm2p")};
   page.readFIDFromFile();
@@ -280,7 +280,7 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   page.next();
   EXPECT_EQ(page.control(TProcessControlId::FIDNumberEdit).text, "2");
   mirvale::testing::TRecordingCanvas canvas(540, 300);
-  draw(page.procData(), canvas, page.procData().currentFID);
+  draw(page.procView(), page.procData(), canvas, page.procView().currentFID);
   page.applyRequest(fftCommand());
   EXPECT_THAT(backgroundView.messages, ElementsAre(HasSubstr("is still running")));
   waitForTheOperation(dispatcher, page);
@@ -289,7 +289,7 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
 
   // Cancelled: the new data as read, the list as it was.
   TFID_2D a(1, 1);
-  ASSERT_TRUE(readDataSetFile(a, path("a.sm2p"), true));
+  ASSERT_TRUE(readDataSetFile(a, path("a.sm2p")));
   backgroundView.answers = {path("a.sm2p")};
   page.readFIDFromFile();
   ASSERT_TRUE(page.busy());

@@ -93,13 +93,13 @@ TEST_F(ControllerTest, StyleSettingsEditTheChosenStyleAndApplyItAtOnce) {
   view.redrawn.clear();
   style.penWidthChange(20);
   EXPECT_EQ(controller->state().acqStyle.penWidth, 10);
-  EXPECT_EQ(acq().penWidth, 10);
+  EXPECT_EQ(acqView().style.penWidth, 10);
   style.fontChosen(TStyleControlId::axisFontEdit, {"Courier", 1, 12, 0xFF});
   EXPECT_EQ(style.control(TStyleControlId::axisFontEdit).text, "Courier (12 pt)");
-  EXPECT_EQ(acq().axisFontSize, 12);
+  EXPECT_EQ(acqView().style.axisFontSize, 12);
   style.colorChosen(TStyleControlId::backgroundColorPanel, 0x0000AA);
   EXPECT_EQ(style.control(TStyleControlId::canvasFontEdit).position, 0xAA);
-  EXPECT_EQ(acq().backgroundColor, 0xAAu);
+  EXPECT_EQ(acqView().style.backgroundColor, 0xAAu);
   pumpUntil([&] { return !view.redrawn.empty(); });
   EXPECT_FALSE(view.redrawn.empty());
 }

@@ -44,13 +44,12 @@ void fill(TFID_2D& set, std::uint32_t fids, std::uint32_t points) {
   while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
   set.setFileParameters(points, 10, 100);
   mirvale::testing::addDistinctDecayingFIDs(set, fids, points);
-  set.setXini(0);
-  set.setXfin(points - 1);
 }
 
 struct TPage {
   explicit TPage(std::uint32_t fids = 3, std::uint32_t points = 1000) : page(view, ".") {
     fill(page.procData(), fids, points);
+    page.procView().showAll(points);
     page.plot().dataReplaced();
   }
   std::vector<std::string> lines() const { return page.control(TProcessControlId::operationsListBox).items; }
@@ -63,8 +62,8 @@ constexpr int kH = 300;
 
 TRecordingCanvas picture(TDataProcessController& page) {
   TRecordingCanvas canvas(kW, kH);
-  draw(page.procData(), canvas, page.procData().currentFID);
-  drawCursor(page.procData(), canvas);
+  draw(page.procView(), page.procData(), canvas, page.procView().currentFID);
+  drawCursor(page.procView(), page.procData(), canvas);
   return canvas;
 }
 
@@ -106,8 +105,8 @@ TEST(ProcessPlotControls, RangeBarsKeepAtLeastOnePointAndAFixedRange) {
       else
         plot.finTrackBarChange(position);
     }
-    EXPECT_EQ(p.page.procData().xini, c.xini);
-    EXPECT_EQ(p.page.procData().xfin, c.xfin);
+    EXPECT_EQ(p.page.procView().xini, c.xini);
+    EXPECT_EQ(p.page.procView().xfin, c.xfin);
     EXPECT_EQ(plot.control(Id::ProcIniTrackBar).position, static_cast<int>(c.xini));
     EXPECT_EQ(plot.control(Id::ProcFinTrackBar).position, static_cast<int>(c.xfin));
   }
@@ -140,7 +139,7 @@ TEST(ProcessPlotControls, RangeOffsetAndPolarChangeWhatIsDrawn) {
   };
   EXPECT_EQ(zeroLine(ranged), 150);
   plot.vOffsetScrollBarChange(750);
-  EXPECT_FLOAT_EQ(p.page.procData().vOffset, 0.25f);
+  EXPECT_FLOAT_EQ(p.page.procView().vOffset, 0.25f);
   EXPECT_EQ(zeroLine(picture(p.page)), 150 + 52);
 
   // The parts shown and the polar plot.
@@ -153,10 +152,10 @@ TEST(ProcessPlotControls, RangeOffsetAndPolarChangeWhatIsDrawn) {
   EXPECT_EQ(polar.ofKind(TCallKind::filledCircle).size(), 2u);
   // A set read afterwards keeps what the controls show.
   fill(p.page.procData(), 2, 64);
-  p.page.procData().plotMode = TplotMode::pmNormal;
+  p.page.procView().plotMode = TplotMode::pmNormal;
   p.page.plot().dataReplaced();
-  EXPECT_EQ(p.page.procData().plotMode, TplotMode::pmPolar);
-  EXPECT_FLOAT_EQ(p.page.procData().vOffset, 0.25f);
+  EXPECT_EQ(p.page.procView().plotMode, TplotMode::pmPolar);
+  EXPECT_FLOAT_EQ(p.page.procView().vOffset, 0.25f);
   EXPECT_EQ(plot.control(TProcessPlotControlId::ProcFinTrackBar).maxValue, 63);
 }
 
@@ -164,15 +163,15 @@ TEST(ProcessPlotControls, PlusAndMinusOnlyWithoutAutoScale) {
   TPage p;
   TProcessPlotController& plot = p.page.plot();
   EXPECT_FALSE(plot.control(TProcessPlotControlId::plusButton).enabled);
-  const float dataScale = (picture(p.page), p.page.procData().plotScale);
+  const float dataScale = (picture(p.page), p.page.procView().plotScale);
   plot.plusButtonClick();
-  EXPECT_FLOAT_EQ(p.page.procData().plotScale, dataScale);
+  EXPECT_FLOAT_EQ(p.page.procView().plotScale, dataScale);
   plot.autoScaleClick(false);
   EXPECT_TRUE(plot.control(TProcessPlotControlId::minusButton).enabled);
   plot.plusButtonClick();
   plot.plusButtonClick();
   plot.minusButtonClick();
-  EXPECT_FLOAT_EQ(p.page.procData().plotScale, dataScale * 1.2f);
+  EXPECT_FLOAT_EQ(p.page.procView().plotScale, dataScale * 1.2f);
 }
 
 TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
@@ -182,8 +181,8 @@ TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
   constexpr int kWide = 1063;
   auto readout = [&p] {
     TRecordingCanvas canvas(kWide, kH);
-    draw(p.page.procData(), canvas, 0);
-    drawCursor(p.page.procData(), canvas);
+    draw(p.page.procView(), p.page.procData(), canvas, 0);
+    drawCursor(p.page.procView(), p.page.procData(), canvas);
     return canvas;
   };
   p.page.plotClicked(20 + 50, kWide);

@@ -424,8 +424,7 @@ TEST(ArrayCommands, ZeroFillReverseAndMri) {
   ASSERT_EQ(zeroFill2D(*set), 0);
   ASSERT_EQ(set->length_2D(), 4u);
   EXPECT_THAT(realOf(set->FID(3)), ElementsAre(0, 0, 0, 0));
-  set->currentFID = 1;
-  EXPECT_EQ(fidCounterText(*set), "2/4");
+  EXPECT_EQ(fidCounterText(1, *set), "2/4");
 
   set->reverse();
   EXPECT_THAT(realOf(set->FID(0)), ElementsAre(0, 0, 0, 0));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include "data/plotView.h"
 #include "process/processCommands.h"
 #include "processFixture.h"
 
@@ -15,10 +16,13 @@ struct TPage {
   std::unique_ptr<TFID_2D> procData = makeRealSet(2, 16, [](std::uint32_t j, std::uint32_t i) { return 1.0 + i + j; });
   TProcessOperations operations;
   std::vector<std::string> lines;
+  // The plot's view, brought inside the data after each command.
+  TPlotView view;
 
   TApplyResult run(TCommandRequest request) {
     TApplyResult r = applyAndRecord(*procData, operations, std::move(request));
     updateListLines(lines, r);
+    view.fitTo(*procData);
     return r;
   }
 };
@@ -115,12 +119,12 @@ TEST(ApplyAndRecord, FailuresAndEmptyFieldsRecordNothing) {
 TEST(ApplyAndRecord, RecordsEveryParameterAndTheFillWarning) {
   TPage page;
   page.procData = makeRealSet(2, 10, [](std::uint32_t, std::uint32_t i) { return double(i); });
-  page.procData->xfin = 9;
+  page.view.showAll(page.procData->al());
   page.run(apodizationCommand("5", TapodizationType::Lorenzian));
   page.run(laplaceCommand(" 2.5 ", false));
   page.run(covarianceCommand(false, true));
   page.run(cutTailCommand("10"));
-  EXPECT_EQ(page.procData->xfin, 5u);  // 16 points after the transform, 10 cut
+  EXPECT_EQ(page.view.xfin, 5u);  // 16 points after the transform, 10 cut
   EXPECT_THAT(page.lines, ElementsAre("1: Lorenzian apodization (5Hz)", "2: Laplace transform: a=2.5",
                                       "3: Covariance (t1 real)", "4: Cut last 10 point(s)"));
   const auto& apod = static_cast<TFIDApodization&>(page.operations.Items(0));

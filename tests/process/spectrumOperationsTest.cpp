@@ -44,7 +44,7 @@ std::vector<std::string> apply(TFID_2D& set, const std::vector<std::string>& lin
 
 std::unique_ptr<TFID_2D> readReal(const std::string& name) {
   auto set = std::make_unique<TFID_2D>(1, 1);
-  const TFileStatus s = readDataSetFile(*set, kRealData + name, true);
+  const TFileStatus s = readDataSetFile(*set, kRealData + name);
   EXPECT_TRUE(s) << s.message;
   return set;
 }
@@ -186,7 +186,7 @@ TEST(PpmScale, ProcessedPairKeepsTheScale) {
   auto bruker = readReal("bruker/naphthoic-acid-1h");
   ASSERT_TRUE(saveProcessedData(*bruker, dir.path("b.sm2p"), false, false));
   TFID_2D back(1, 1);
-  ASSERT_TRUE(readDataSetFile(back, dir.path("b.sm2p"), true));
+  ASSERT_TRUE(readDataSetFile(back, dir.path("b.sm2p")));
   EXPECT_DOUBLE_EQ(back.carrierMHz, 500.13750195);
   EXPECT_DOUBLE_EQ(back.zeroPpmMHz, 500.13);
   EXPECT_DOUBLE_EQ(back.groupDelayPoints, 53.289);

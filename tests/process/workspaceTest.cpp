@@ -14,32 +14,33 @@ using ::testing::ElementsAre;
 TEST(ClickReadout, TimeAndFrequencyPositionsWithStatistics) {
   auto set = makeRealSet(1, 1024, [](std::uint32_t, std::uint32_t i) { return i < 100 ? 1.0 : 3.0; });
   set->Setdw(10);
-  set->latestClickedXPosition = 50;
-  const auto lines = clickReadoutLines(*set, 100);
+  TPlotView view;
+  view.latestClickedXPosition = 50;
+  const auto lines = clickReadoutLines(view, *set, 100);
   ASSERT_EQ(lines.size(), 18u);
   EXPECT_THAT(std::vector<std::string>(lines.begin(), lines.begin() + 10),
               ElementsAre("Clicked point: 100 (1 ms)", "Real: 3", "Imag: 0", "Abs: 3", "Phase: 0",
                           "Previous point:50 (Delta = 0.5 ms)", "[Real]", "    Sum: 53",
                           "    Average: 1.0392", "    Standard Deviation: 0.2773"));
 
-  set->latestClickedXPosition = 100;
-  EXPECT_EQ(clickReadoutLines(*set, 100).size(), 6u);
+  view.latestClickedXPosition = 100;
+  EXPECT_EQ(clickReadoutLines(view, *set, 100).size(), 6u);
 
   set->FID(0).domain = TDomain::dmFrequency;
-  set->latestClickedXPosition = 612;
-  const auto freq = clickReadoutLines(*set, 512);
+  view.latestClickedXPosition = 612;
+  const auto freq = clickReadoutLines(view, *set, 512);
   EXPECT_EQ(freq[0], "Clicked point: 512 (0 kHz)");
   EXPECT_EQ(freq[5], "Previous point:612 (Delta = 9.7656 kHz)");
 
   // With the axis in ppm of sf1 the read-out follows it: 9.7656 kHz of
   // 100 MHz is 97.656 ppm, and point 0 lies 50 kHz (500 ppm) above the carrier.
   set->Setsf1(100);
-  set->ppmAxis = true;
-  EXPECT_EQ(clickReadoutLines(*set, 512)[5], "Previous point:612 (Delta = 97.656 ppm)");
-  EXPECT_EQ(clickReadoutLines(*set, 0)[0], "Clicked point: 0 (500 ppm)");
+  view.ppmAxis = true;
+  EXPECT_EQ(clickReadoutLines(view, *set, 512)[5], "Previous point:612 (Delta = 97.656 ppm)");
+  EXPECT_EQ(clickReadoutLines(view, *set, 0)[0], "Clicked point: 0 (500 ppm)");
   // The time domain keeps its milliseconds.
   set->FID(0).domain = TDomain::dmTime;
-  EXPECT_EQ(clickReadoutLines(*set, 100)[0], "Clicked point: 100 (1 ms)");
+  EXPECT_EQ(clickReadoutLines(view, *set, 100)[0], "Clicked point: 100 (1 ms)");
 }
 
 TEST(Workspace, SnrFieldAliasAndPoints) {
@@ -88,14 +89,14 @@ TEST(NoiseGenerator, RefusalsZerosAndSpread) {
   std::unique_ptr<TFID_2D> procData = makeSet({{1, 2}});
   TProcessOperations operations;
   operations.add(TProcessMode::FFT);
-  EXPECT_EQ(generateNoise("40000", "1", "1.0", true, 1, procData, operations).message, "out of range");
-  EXPECT_EQ(generateNoise("1024", "8193", "1.0", true, 1, procData, operations).message, "out of range");
-  EXPECT_EQ(generateNoise("1024", "1", "loud", true, 1, procData, operations).message,
+  EXPECT_EQ(generateNoise("40000", "1", "1.0", 1, procData, operations).message, "out of range");
+  EXPECT_EQ(generateNoise("1024", "8193", "1.0", 1, procData, operations).message, "out of range");
+  EXPECT_EQ(generateNoise("1024", "1", "loud", 1, procData, operations).message,
             "Invalid expression for the noise amplitude.");
   EXPECT_EQ(procData->al(), 2u);
   EXPECT_EQ(operations.Count(), 1u);
 
-  ASSERT_TRUE(generateNoise("16", "3", "0", false, 1, procData, operations).ok);
+  ASSERT_TRUE(generateNoise("16", "3", "0", 1, procData, operations).ok);
   EXPECT_EQ(operations.Count(), 0u);
   ASSERT_EQ(procData->length_2D(), 3u);
   EXPECT_EQ(procData->al(), 16u);
@@ -104,7 +105,7 @@ TEST(NoiseGenerator, RefusalsZerosAndSpread) {
 
   // Each part has the standard deviation of the amplitude, also far from 1.
   for (double sigma : {0.01, 1.0, 1000.0}) {
-    ASSERT_TRUE(generateNoise("32768", "2", std::to_string(sigma), true, 7, procData, operations).ok);
+    ASSERT_TRUE(generateNoise("32768", "2", std::to_string(sigma), 7, procData, operations).ok);
     const double sd = procData->FID(1).real.standardDeviation();
     EXPECT_NEAR(sd / sigma, 1, 0.03) << sigma;
     EXPECT_NEAR(procData->FID(1).imag.standardDeviation() / sigma, 1, 0.03) << sigma;
@@ -113,9 +114,9 @@ TEST(NoiseGenerator, RefusalsZerosAndSpread) {
 
   // A set big enough to be filled on several threads is the same for the
   // same seed, FID by FID.
-  ASSERT_TRUE(generateNoise("32768", "24", "1.0", true, 11, procData, operations).ok);
+  ASSERT_TRUE(generateNoise("32768", "24", "1.0", 11, procData, operations).ok);
   std::unique_ptr<TFID_2D> again;
-  ASSERT_TRUE(generateNoise("32768", "24", "1.0", true, 11, again, operations).ok);
+  ASSERT_TRUE(generateNoise("32768", "24", "1.0", 11, again, operations).ok);
   for (std::uint32_t j = 0; j < 24; ++j) ASSERT_EQ(again->FID(j).imag.sig, procData->FID(j).imag.sig) << j;
   EXPECT_NE(again->FID(23).imag.sig, again->FID(22).imag.sig);
 }
