@@ -310,7 +310,15 @@ bool TRun::applySettings() {
     }
     c.VariableEditChange(nv.value.substr(0, nv.value.size() - (unit >= 0 ? 1 : 0)));
     if (time) c.timeUnitBoxChange(unit);
+    const int messagesBefore = FView->messages;
     c.applyButtonClick();
+    // The window shows why in its variable pane; here it follows the refusal.
+    if (FView->messages != messagesBefore && s.ppg->erra) {
+      FErr << "mirvale run: --set " << nv.name << "=" << nv.value << ":";
+      for (const std::string& line : s.ppg->Messages) FErr << " " << line;
+      FErr << "\n";
+      return false;
+    }
   }
   for (const TNamedValue& nv : FO.linears) {
     auto parts = splitCommas(nv.value);

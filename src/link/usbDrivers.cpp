@@ -10,19 +10,23 @@ namespace mirvale {
 
 namespace {
 
-std::unique_ptr<TUSBDriver> ftdi(const TLinkSettings&, std::vector<std::string>*, TClock*) {
+std::unique_ptr<TUSBDriver> ftdi(const TLinkSettings&, std::string&, std::vector<std::string>*, TClock*) {
   return createFtdiDriver();
 }
 
-std::unique_ptr<TUSBDriver> d2xx(const TLinkSettings&, std::vector<std::string>*, TClock*) {
+std::unique_ptr<TUSBDriver> d2xx(const TLinkSettings&, std::string&, std::vector<std::string>*, TClock*) {
   return createD2xxDriver();
 }
 
-std::unique_ptr<TUSBDriver> sim(const TLinkSettings& settings, std::vector<std::string>* warnings, TClock* clock) {
+std::unique_ptr<TUSBDriver> sim(const TLinkSettings& settings, std::string& error, std::vector<std::string>* warnings,
+                                TClock* clock) {
   TIniFile ini;
-  if (!settings.simConfigFile.empty() && !ini.loadFromFile(settings.simConfigFile) && warnings)
-    warnings->push_back("virtual spectrometer: cannot read \"" + settings.simConfigFile +
-                        "\"; every setting at its default");
+  // A settings file that was named describes the sample meant: measuring the
+  // default sample instead would give data of something else.
+  if (!settings.simConfigFile.empty() && !ini.loadFromFile(settings.simConfigFile)) {
+    error = "cannot read the virtual spectrometer's settings file \"" + settings.simConfigFile + "\"";
+    return nullptr;
+  }
   TSimConfig config = readSimConfig(ini, warnings);
   if (settings.simSpeed >= 0) config.speed = settings.simSpeed;
   return createSimDriver(config, clock);
@@ -82,7 +86,7 @@ std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::
   error.clear();
   const std::string& name = settings.device;
   for (const TUSBBackend& backend : usbBackends())
-    if (equalsNoCase(name, backend.name)) return backend.create(settings, warnings, clock);
+    if (equalsNoCase(name, backend.name)) return backend.create(settings, error, warnings, clock);
   // A name from nmr.ini says where it stands: a comment written after the
   // value, for one, is part of it.
   const bool fromFile = !settings.deviceKey.empty() && name == settings.deviceAsRead;

@@ -18,13 +18,13 @@ struct TLinkSettings;
 // One USB backend as the program offers it: the name it is chosen by, what
 // it is (for the help texts) and how it is made. The virtual spectrometer
 // is registered exactly like the real bridges. `create` hands its problems
-// with the settings to warnings (which may be null) and the defaults stand
-// in.
+// with the settings' values to warnings (which may be null) and the
+// defaults stand in; a settings file it cannot read gives null with `error`.
 struct TUSBBackend {
   const char* name;
   const char* description;
-  std::unique_ptr<TUSBDriver> (*create)(const TLinkSettings& settings, std::vector<std::string>* warnings,
-                                        TClock* clock);
+  std::unique_ptr<TUSBDriver> (*create)(const TLinkSettings& settings, std::string& error,
+                                        std::vector<std::string>* warnings, TClock* clock);
 };
 
 // Every backend, the default first: the one table the option parsers, the
@@ -56,9 +56,9 @@ TLinkSettings readLinkSettings(const TIniFile& nmrIni);
 void writeLinkSettings(TIniFile& nmrIni, const TLinkSettings& settings);
 
 // Creates the backend of that name (compared without regard to case). For
-// "sim" the settings file is read; its problems are appended to warnings
-// and the defaults stand in. An unknown name gives null and says why in
-// `error`. clock is handed to the virtual spectrometer (null: its own clock
+// "sim" the settings file is read; problems with its values are appended to
+// warnings and the defaults stand in. An unknown name, or a settings file
+// that was named and cannot be read, gives null and says why in `error`. clock is handed to the virtual spectrometer (null: its own clock
 // at the configured speed).
 std::unique_ptr<TUSBDriver> createUSBDriver(const TLinkSettings& settings, std::string& error,
                                             std::vector<std::string>* warnings = nullptr, TClock* clock = nullptr);

@@ -116,6 +116,9 @@ TEST_F(RunCommand, Refusals) {
   };
   const TCase cases[] = {
       {{"--set", "POWER=150"}, "", 1, "Cannot update variable."},
+      // The reason of a refused value follows, as compile --set gives it.
+      {{"--set", "POWER=150"}, "", 1, "mirvale run: --set POWER=150: Out of Range."},
+      {{"--set", "AL=1"}, "", 1, "mirvale run: --set AL=1: AL (Acquisition Length) should at least be 2."},
       {{"--linear", "P1=1,1,0"}, "", 1, "Array length must be a positive integer."},
       {{"--random", "NA=1,2"}, "", 1, "NA cannot be arrayed"},
       {{"--set", "P1=7"}, "", 1, "a time value takes its unit letter"},
@@ -140,6 +143,24 @@ TEST_F(RunCommand, Refusals) {
   TRun r = run({(dir / "bad.ppg").string(), "--device", "sim"});
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.out, HasSubstr("[ERROR ("));
+}
+
+// A settings file that was named describes the sample meant: one that
+// cannot be read is an error, and nothing is measured of the default sample.
+TEST_F(RunCommand, UnreadableSettingsFileMeasuresNothing) {
+  auto args = base();
+  const std::string missing = (dir / "nothere.ini").string();
+  args[4] = missing;
+  TRun r = run(args);
+  EXPECT_EQ(r.status, 2) << r.out << r.err;
+  EXPECT_THAT(r.err, HasSubstr("cannot read the virtual spectrometer's settings file \"" + missing + "\""));
+  EXPECT_EQ(r.out.find("Sequence started"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir / "out"));
+  fs::create_directories(dir / "q");
+  std::ofstream(dir / "q" / "a.exp") << "";
+  TRun queue = run({(dir / "q" / "a.exp").string(), "--device", "sim", "--sim-config", missing});
+  EXPECT_EQ(queue.status, 2) << queue.out << queue.err;
+  EXPECT_THAT(queue.err, HasSubstr("cannot read the virtual spectrometer's settings file"));
 }
 
 TEST_F(RunCommand, CtrlCStopsSavesAndExits130) {
