@@ -40,7 +40,7 @@ int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::os
 int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TRunHooks& hooks);
-// Built into mirvale_cli_plot, which draws through Qt.
+// Built into mirvale_cli_plot; they draw through the drawing library.
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

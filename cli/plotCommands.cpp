@@ -1,13 +1,11 @@
 // mirvale plot and mirvale filter: the pictures of the acquisition page and
 // of the filter page written as PNG files, drawn by the same routines and
-// the same Qt adapter as the window, so that data and filters can be looked
-// at without it.
+// the same Qt adapter as the window (in the drawing library), so that data
+// and filters can be looked at without it.
 #include <filesystem>
 #include <functional>
 #include <optional>
 
-#include "canvas/qtGuiSession.h"
-#include "canvas/qtPlotCanvas.h"
 #include "commandLine.h"
 #include "commands.h"
 #include "common/numberText.h"
@@ -15,6 +13,7 @@
 #include "data/FIDPlot.h"
 #include "data/FIDUnit.h"
 #include "data/dataSetFiles.h"
+#include "pictureFile.h"
 #include "process/processCommands.h"
 #include "process/recipe.h"
 #include "filter/digitalFilter.h"
@@ -131,11 +130,8 @@ int filterUsage(std::ostream& err, const std::string& why) { return usageError(e
 
 bool writePicture(const TPictureSize& size, const std::string& png, std::ostream& err,
                   const std::function<void(TPlotCanvas&)>& paint) {
-  TQtGuiSession gui;
-  TQtImageCanvas picture(size.widthPx, size.heightPx);
-  paint(picture.canvas());
   std::string message;
-  if (picture.savePng(png, message)) return true;
+  if (writePngPicture(size.widthPx, size.heightPx, png, paint, message)) return true;
   err << message << "\n";
   return false;
 }

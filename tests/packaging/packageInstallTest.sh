@@ -84,6 +84,14 @@ checkInstalled() {
     || { cat "$scratch/run.log"; fail "$name: mirvale run of the installed example"; }
   ls "$scratch/data/$name"/nutation/*.sm2d >/dev/null 2>&1 || fail "$name: the run saved no data"
 
+  # Pictures come from the installed drawing library, opened on demand; the
+  # program itself loads no Qt.
+  [[ -z $(ldd "$bin/mirvale" | grep -i qt) ]] || fail "$name: mirvale links Qt"
+  "$bin/mirvale" plot "$scratch/data/$name/nutation/nutation.sm2p" --png "$scratch/$name-plot.png" \
+    || fail "$name: mirvale plot with the installed drawing library"
+  [[ $(head -c 8 "$scratch/$name-plot.png" | od -An -tx1 | tr -d ' \n') == 89504e470d0a1a0a ]] \
+    || fail "$name: mirvale plot wrote no PNG"
+
   # The window's demonstration comes from the installed examples.
   QT_QPA_PLATFORM=offscreen "$bin/mirvaleNMR" --tour "$scratch/tour/$name" --speed 100 >"$scratch/tour.log" 2>&1 \
     || { cat "$scratch/tour.log"; fail "$name: mirvaleNMR --tour"; }
