@@ -2,15 +2,13 @@
 
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/parallelRuns.h"
 #include "data/FIDUnit.h"
-#include "data/fft.h"
-#include "process/memoryBudget.h"
 #include "process/operationProgress.h"
+#include "process/operationTable.h"
 #include "process/process.h"
 
 namespace mirvale {
@@ -78,39 +76,6 @@ std::int32_t mergeLatest(TProcessElement& element, const std::vector<const TLate
   return result;
 }
 
-// How the data-set form of a kind the pipeline takes wraps its FID form.
-enum class TPipeForm : std::uint8_t {
-  // Errors cleared; every FID; fails when any FID failed.
-  everyFID,
-  // As everyFID, then the set takes the length of FID 0.
-  settling,
-  // Warning and error cleared, the memory of the filled set checked; every
-  // FID; the length of FID 0; never fails.
-  transform,
-  // Every FID, then the error cleared; never fails.
-  phase,
-  // Errors cleared, the memory of the longer set checked; every FID; the
-  // length of FID 0; fails when the element's error is set.
-  zeroFill,
-};
-
-std::optional<TPipeForm> pipeForm(TProcessMode mode) {
-  switch (mode) {
-    case TProcessMode::apodization:
-    case TProcessMode::multiplyScalar:
-    case TProcessMode::divideScalar:
-    case TProcessMode::DCOffsetCut: return TPipeForm::everyFID;
-    case TProcessMode::LT:
-    case TProcessMode::ILT: return TPipeForm::settling;
-    case TProcessMode::FFT:
-    case TProcessMode::IFFT: return TPipeForm::transform;
-    case TProcessMode::phaseZero:
-    case TProcessMode::phaseFirst: return TPipeForm::phase;
-    case TProcessMode::ZeroFill: return TPipeForm::zeroFill;
-    default: return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::int32_t processEachFID(TProcessElement& element, TFID_2D& set) {
@@ -148,12 +113,12 @@ std::int32_t processEachFID(TProcessElement& element, TFID_2D& set) {
 
 // ------------------------------------------- several operations FID by FID
 
-bool pipelineTakes(TProcessMode mode) { return pipeForm(mode).has_value(); }
+bool pipelineTakes(TProcessMode mode) { return operationDescription(mode).fidByFid; }
 
 struct TFIDPipeline::TImpl {
   struct TStep {
     TProcessElement* element;
-    TPipeForm form;
+    TSetForm form;
     TRunState start;
   };
   struct TWorker {
@@ -178,44 +143,12 @@ TFIDPipeline::TFIDPipeline(std::vector<TProcessElement*> elements, std::uint32_t
   F->firstRefused = elements.size();
   std::uint32_t n = al;
   for (TProcessElement* e : elements) {
-    const TPipeForm form = *pipeForm(e->Mode());
+    const TSetForm form = operationDescription(e->Mode()).setForm;
     // The set-level steps of the data-set forms before the first FID, on
     // the set as it is by then: every FID of n points.
-    std::string refusal;
-    switch (form) {
-      case TPipeForm::everyFID:
-      case TPipeForm::settling:
-        e->error = false;
-        e->errorMessage.clear();
-        break;
-      case TPipeForm::transform:
-        e->warning = false;
-        e->warningMessage.clear();
-        e->error = false;
-        e->errorMessage.clear();
-        refusal = operationMemoryRefusal(e->caption(), count, n, 0, count, powerOfTwoCeil(n));
-        break;
-      case TPipeForm::phase: break;
-      case TPipeForm::zeroFill: {
-        e->error = false;
-        e->errorMessage.clear();
-        const std::uint32_t points = static_cast<const TFIDZeroFill&>(*e).points();
-        refusal = operationMemoryRefusal(e->caption(), count, n, 0, count, double(n) + points);
-        break;
-      }
-    }
+    const std::string refusal = beforeEveryFID(*e, form, e->formPoints(), count, n);
     if (!refusal.empty() && F->firstRefused == elements.size()) F->firstRefused = F->steps.size();
-    // The length every FID has after it.
-    switch (form) {
-      case TPipeForm::settling:
-      case TPipeForm::transform: n = powerOfTwoCeil(n); break;
-      case TPipeForm::zeroFill: {
-        const std::uint64_t longer = std::uint64_t{n} + static_cast<const TFIDZeroFill&>(*e).points();
-        if (longer <= kMaxPointsPerFID) n = static_cast<std::uint32_t>(longer);
-        break;
-      }
-      default: break;
-    }
+    n = lengthAfter(form, e->formPoints(), n);
     F->steps.push_back({e, form, TRunState::of(*e)});
     F->al.push_back(n);
   }
@@ -274,23 +207,9 @@ std::vector<std::int32_t> TFIDPipeline::finish(std::vector<std::string>& outOfMe
       memory = memory || w.outOfMemory[k];
     }
     const std::int32_t anyFailed = mergeLatest(e, seen);
-    std::int32_t result = 0;
-    switch (F->steps[k].form) {
-      case TPipeForm::everyFID: result = anyFailed; break;
-      case TPipeForm::settling:
-        result = anyFailed;
-        al = F->firstFIDLength[k];
-        break;
-      case TPipeForm::transform: al = F->firstFIDLength[k]; break;
-      case TPipeForm::phase:
-        e.error = false;
-        e.errorMessage.clear();
-        break;
-      case TPipeForm::zeroFill:
-        al = F->firstFIDLength[k];
-        result = e.error ? 1 : 0;
-        break;
-    }
+    const TSetForm form = F->steps[k].form;
+    std::int32_t result = afterEveryFID(e, form, anyFailed != 0);
+    if (settlesLength(form)) al = F->firstFIDLength[k];
     if (memory) {
       result = 1;
       outOfMemory[k] = e.caption() + ": not enough memory.";

@@ -240,21 +240,6 @@ std::int32_t TFIDZeroFill::Process(TFID& FID) {
   return 0;
 }
 
-template <>
-std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D) {
-  error = false;
-  errorMessage.clear();
-  // The length limit goes before the memory estimate, which would
-  // otherwise refuse a hopeless length for its size.
-  if (FID2D.length_2D() > 0 && std::uint64_t{FID2D.FID(0).AL()} + FPoints > kMaxPointsPerFID)
-    return fail("Zero-filling: Too many points.");
-  if (auto why = operationMemoryRefusal(caption(), FID2D, 0, FID2D.length_2D(), double(FID2D.al()) + FPoints);
-      !why.empty())
-    return fail(why);
-  processEachFID(*this, FID2D);
-  settleLength(FID2D);
-  return error ? 1 : 0;
-}
 
 // ---------------------------------------------------------------- transforms
 
@@ -486,56 +471,97 @@ std::int32_t TFIDDivideScalar::Process(TFID& FID) {
 
 // ---------------------------------------------------------------- families
 
-// The loops over the FIDs report each FID as a step; stopped off the main
-// thread they break off, and the copy they worked on is thrown away.
-std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t points, TFID_2D& FID2D) {
-  const std::uint32_t count = FID2D.length_2D();
+bool loopsOverEveryFID(TSetForm form) { return form != TSetForm::cut && form != TSetForm::own; }
+
+std::string beforeEveryFID(TProcessElement& element, TSetForm form, std::uint32_t points, std::uint32_t count,
+                           std::uint32_t al) {
   switch (form) {
     case TSetForm::everyFID:
-    case TSetForm::settling: {
+    case TSetForm::settling:
       element.error = false;
       element.errorMessage.clear();
-      const std::int32_t result = processEachFID(element, FID2D);
-      if (form == TSetForm::settling) settleLength(FID2D);
-      return result;
-    }
-    case TSetForm::cut: {
-      element.error = false;
-      const std::string message =
-          operationDescription(element.Mode()).messageName + ": You are trying to cut more points than possible.";
-      // Checked on the set first, so that an empty set or a set whose al is
-      // too short changes nothing either.
-      if (points > static_cast<std::int64_t>(FID2D.al()) - 1) return failWith(element, message);
-      bool failed = false;
-      for (std::uint32_t j = 0; j < count; ++j) {
-        if (element.Process(FID2D.FID(j)) != 0) failed = true;
-      }
-      if (failed) return failWith(element, message);
-      FID2D.Setal(FID2D.al() - points);
-      return 0;
-    }
-    case TSetForm::transform: {
+      return "";
+    case TSetForm::transform:
       element.warning = false;
       element.warningMessage.clear();
       element.error = false;
       element.errorMessage.clear();
       // FIDs that are not a power of two long are filled up first.
-      if (auto why = operationMemoryRefusal(element.caption(), FID2D, 0, count, powerOfTwoCeil(FID2D.al()));
-          !why.empty())
-        return failWith(element, why);
-      processEachFID(element, FID2D);
-      settleLength(FID2D);
-      return 0;
-    }
+      return operationMemoryRefusal(element.caption(), count, al, 0, count, powerOfTwoCeil(al));
+    case TSetForm::zeroFill:
+      element.error = false;
+      element.errorMessage.clear();
+      return operationMemoryRefusal(element.caption(), count, al, 0, count, double(al) + points);
     case TSetForm::phase:
-      processEachFID(element, FID2D);
+    case TSetForm::cut:
+    case TSetForm::own: return "";
+  }
+  return "";
+}
+
+std::uint32_t lengthAfter(TSetForm form, std::uint32_t points, std::uint32_t al) {
+  switch (form) {
+    case TSetForm::settling:
+    case TSetForm::transform: return powerOfTwoCeil(al);
+    case TSetForm::zeroFill: {
+      // A fill beyond the longest FID fails on every FID and changes none.
+      const std::uint64_t longer = std::uint64_t{al} + points;
+      return longer <= kMaxPointsPerFID ? static_cast<std::uint32_t>(longer) : al;
+    }
+    default: return al;
+  }
+}
+
+std::int32_t afterEveryFID(TProcessElement& element, TSetForm form, bool anyFIDFailed) {
+  switch (form) {
+    case TSetForm::everyFID:
+    case TSetForm::settling: return anyFIDFailed ? 1 : 0;
+    case TSetForm::phase:
+      // A FID form that refused its angle fails the set.
       if (element.error) return 1;
       element.error = false;
       element.errorMessage.clear();
       return 0;
-    case TSetForm::own:
-      break;
+    case TSetForm::zeroFill: return element.error ? 1 : 0;
+    default: return 0;
   }
+}
+
+bool settlesLength(TSetForm form) {
+  return form == TSetForm::settling || form == TSetForm::transform || form == TSetForm::zeroFill;
+}
+
+// The loops over the FIDs report each FID as a step; stopped off the main
+// thread they break off, and the copy they worked on is thrown away.
+std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t points, TFID_2D& FID2D) {
+  const std::uint32_t count = FID2D.length_2D();
+  if (loopsOverEveryFID(form)) {
+    // A zero-fill past the longest FID fails on every FID alike; on the
+    // set it is told before the memory estimate, which would otherwise
+    // refuse a hopeless length for its size.
+    if (form == TSetForm::zeroFill && count > 0 && std::uint64_t{FID2D.FID(0).AL()} + points > kMaxPointsPerFID) {
+      element.errorMessage.clear();
+      return failWith(element, "Zero-filling: Too many points.");
+    }
+    if (auto why = beforeEveryFID(element, form, points, count, FID2D.al()); !why.empty())
+      return failWith(element, why);
+    const bool anyFailed = processEachFID(element, FID2D) != 0;
+    if (settlesLength(form)) settleLength(FID2D);
+    return afterEveryFID(element, form, anyFailed);
+  }
+  if (form != TSetForm::cut) return 0;
+  element.error = false;
+  const std::string message =
+      operationDescription(element.Mode()).messageName + ": You are trying to cut more points than possible.";
+  // Checked on the set first, so that an empty set or a set whose al is too
+  // short changes nothing either.
+  if (points > static_cast<std::int64_t>(FID2D.al()) - 1) return failWith(element, message);
+  bool failed = false;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    if (element.Process(FID2D.FID(j)) != 0) failed = true;
+  }
+  if (failed) return failWith(element, message);
+  FID2D.Setal(FID2D.al() - points);
   return 0;
 }
 

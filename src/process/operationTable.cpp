@@ -189,6 +189,10 @@ TOperationDescription& describe(TTable& t, std::string name, std::string summary
   TOperationDescription d;
   d.mode = TElement::kMode;
   d.family = TElement::kFamily;
+  if constexpr (requires { TElement::kSetForm; }) {
+    d.setForm = TElement::kSetForm;
+    d.fidByFid = loopsOverEveryFID(TElement::kSetForm);
+  }
   d.name = std::move(name);
   d.summary = std::move(summary);
   d.create = factory<TElement>();
@@ -373,6 +377,8 @@ std::vector<TOperationDescription> buildDescriptions() {
       return p;
     };
     d.parameters = {x1, y("y1Re", "Y1RE", 0), y("y1Im", "Y1IM", 1), x2, y("y2Re", "Y2RE", 2), y("y2Im", "Y2IM", 3)};
+    // Its y values are read off the set it was recorded on.
+    d.fidByFid = false;
     d.caption = [](const TProcessElement& e) {
       const TLine& b = as<TLine>(e);
       return "linear baseline correction: " + baselinePoint(b.x1(), b.y1Re(), b.y1Im()) + " - " +

@@ -95,6 +95,13 @@ struct TOperationDescription {
   // Taken from the element class. A data-file operation's first parameter
   // is its file.
   TOperationFamily family = TOperationFamily::oneDimensional;
+  // How a one-dimensional kind's data-set form wraps its FID form (own for
+  // the other families), taken from the element class; and whether a run
+  // of operations may take the FIDs through it one by one (fidStream.h,
+  // everyFID.h): every kind whose data-set form is a loop over every FID,
+  // unless its recipe line depends on the set it was recorded on.
+  TSetForm setForm = TSetForm::own;
+  bool fidByFid = false;
   // O(N^3) work on an N x N table, long before a set is big: the window
   // runs it off the main thread whatever the size of the set.
   bool matrix = false;

@@ -90,6 +90,8 @@ class TProcessElement {
   // and phase corrections add, a pivot replaces); false when they stay two
   // elements.
   bool absorb(const TProcessElement& next);
+  // The points a cut removes or a zero-fill adds; 0 for the other kinds.
+  virtual std::uint32_t formPoints() const { return 0; }
 
   TProcessMode Mode() const { return FMode; }
 
@@ -302,13 +304,32 @@ enum class TSetForm : std::uint8_t {
   transform,
   // The phase corrections: every FID; they cannot fail.
   phase,
+  // The zero-fill: the memory of the longer set checked first; every FID,
+  // going on after a failure; the set takes the length of FID 0; fails when
+  // the element's error is set.
+  zeroFill,
   // The kind's own, declared with its FID form.
   own,
 };
 
 // The data-set form `form` of `element`, whose FID form does the work;
-// `points` is the number of points a cut removes.
+// `points` is the number of points a cut removes or a zero-fill adds.
 std::int32_t applySetForm(TProcessElement& element, TSetForm form, std::uint32_t points, TFID_2D& FID2D);
+
+// The parts of the forms that wrap the FID form in a loop over every FID
+// (everyFID, settling, transform, phase, zeroFill), for applySetForm and
+// for the loops that take the FIDs through several operations in turn.
+bool loopsOverEveryFID(TSetForm form);
+// Before the first of `count` FIDs of `al` points: clears what the form
+// clears and checks the memory it needs; the refusal, or empty.
+std::string beforeEveryFID(TProcessElement& element, TSetForm form, std::uint32_t points, std::uint32_t count,
+                           std::uint32_t al);
+// The points every FID of `al` points has after the form.
+std::uint32_t lengthAfter(TSetForm form, std::uint32_t points, std::uint32_t al);
+// After the last FID: the form's result, given whether any FID form failed.
+std::int32_t afterEveryFID(TProcessElement& element, TSetForm form, bool anyFIDFailed);
+// Whether the set then takes the length of its FID 0.
+bool settlesLength(TSetForm form);
 
 // A one-dimensional kind: its FID form is its own.
 template <TProcessMode TMode, TSetForm TForm, typename TParameters = TNoParameters>
@@ -316,12 +337,15 @@ class TOneDimensionalElement final : public TElementOf<TOneDimensionalElement<TM
                                      public TParameters {
  public:
   static constexpr TOperationFamily kFamily = TOperationFamily::oneDimensional;
+  static constexpr TSetForm kSetForm = TForm;
   std::int32_t Process(TFID& FID) override;
   std::int32_t Process(TFID_2D& FID2D) override {
     static_assert(TForm != TSetForm::own, "a kind with a data-set form of its own declares it");
-    std::uint32_t points = 0;
-    if constexpr (TForm == TSetForm::cut) points = this->points();
-    return applySetForm(*this, TForm, points, FID2D);
+    return applySetForm(*this, TForm, formPoints(), FID2D);
+  }
+  std::uint32_t formPoints() const override {
+    if constexpr (TForm == TSetForm::cut || TForm == TSetForm::zeroFill) return this->points();
+    return 0;
   }
 };
 
@@ -347,9 +371,8 @@ using TFIDCutHead = TOneDimensionalElement<TProcessMode::cutHead, TSetForm::cut,
 using TFIDCutTail = TOneDimensionalElement<TProcessMode::cutTail, TSetForm::cut, TPointsParameter>;
 // Adds `points` zeros at the end (zfAppend) or in front (zfPrepend). Only a
 // zero-fill of the same direction merges with it, so that a prepend
-// followed by an append replays as it was done. The data-set form checks
-// the memory first and goes on after a FID that fails.
-using TFIDZeroFill = TOneDimensionalElement<TProcessMode::ZeroFill, TSetForm::own, TZeroFillParameters>;
+// followed by an append replays as it was done.
+using TFIDZeroFill = TOneDimensionalElement<TProcessMode::ZeroFill, TSetForm::zeroFill, TZeroFillParameters>;
 // Forward transform scaled by 1/N: the spectrum of a constant 1 + 0i is 1 at
 // index N/2. A FID that is not a power of two long is zero-filled first, and
 // the warning says so.
@@ -400,7 +423,6 @@ using TReference = TOneDimensionalElement<TProcessMode::reference, TSetForm::own
 template <> std::int32_t TFIDCutHead::Process(TFID& FID);
 template <> std::int32_t TFIDCutTail::Process(TFID& FID);
 template <> std::int32_t TFIDZeroFill::Process(TFID& FID);
-template <> std::int32_t TFIDZeroFill::Process(TFID_2D& FID2D);
 template <> std::int32_t TFIDFFT::Process(TFID& FID);
 template <> std::int32_t TFIDInverseFFT::Process(TFID& FID);
 template <> std::int32_t TFIDPhase0::Process(TFID& FID);
