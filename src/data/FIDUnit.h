@@ -260,6 +260,9 @@ class TFID_2D {
   // DTYPA of the last "acqus" read: 0 32-bit integers (also when the file
   // does not say), 2 64-bit floats.
   std::int32_t avanceDataType = 0;
+  // AQ_mod 0 of the last "acqus" read: a single-channel acquisition whose
+  // words are real points, each read with imaginary 0 (al is then TD).
+  bool avanceRealPoints = false;
   // The domain of the FIDs in the ".sm2d" file that goes with the last
   // ".sm2p" read: dmFrequency when it says "domain=frequency", else dmTime.
   TDomain fileDomain = TDomain::dmTime;

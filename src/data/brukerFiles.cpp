@@ -70,11 +70,28 @@ double tabledGroupDelay(std::int64_t decim, std::int64_t dspfvs) {
 // block boundary.
 constexpr std::uint64_t kSerBlockBytes = 1024;
 
+// The number of FIDs that "acqu2s" beside the data file gives (its TD), or
+// 0 when it is not there or does not say.
+std::uint64_t fidsOfAcqu2s(const std::string& dataFile) {
+  const std::string path = directoryOf(dataFile) + "acqu2s";
+  std::error_code ec;
+  std::string bytes;
+  if (!std::filesystem::is_regular_file(path, ec) || !readWholeFile(path, bytes)) return 0;
+  for (const std::string& l : splitLines(bytes)) {
+    const std::string line = withoutSpaces(trimBlanks(l));
+    if (!startsWith(line, "##$TD=")) continue;
+    const auto td = parseInteger(line.substr(6));
+    return td && *td > 0 ? static_cast<std::uint64_t>(*td) : 0;
+  }
+  return 0;
+}
+
 // Reads the FIDs of an Avance data file. A "ser" may hold its FIDs padded
-// to whole blocks or, from software that does not pad, back to back; its
-// size tells which. A size that fits both (a whole number of padded FIDs and
-// of unpadded ones) is read padded, as the acquisition software writes it,
-// with a warning. A size that fits neither is a file whose writing stopped
+// to whole blocks or, from software that does not pad, back to back. When
+// "acqu2s" gives the number of FIDs, the layout that holds them decides;
+// otherwise the size tells. A size that fits both (a whole number of padded
+// FIDs and of unpadded ones) is then read padded, as the acquisition
+// software writes it, with a warning. A size that fits neither is a file whose writing stopped
 // part way (an acquisition that was cut short, a copy that did not finish):
 // its whole FIDs are read with a warning. Its layout is the one the acqus
 // beside it stands for: TD and DTYPA give the size of one FID, and the
@@ -86,13 +103,26 @@ TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& d
   const std::uint64_t pointBytes = 2ull * wordSize(word) * set.al();
   // A "fid", and data too short for one FID, keep the plain reading and its
   // messages.
+  const std::uint64_t paddedBytes =
+      pointBytes == 0 ? 0 : (pointBytes + kSerBlockBytes - 1) / kSerBlockBytes * kSerBlockBytes;
   if (fileNameOf(name) == "fid" || pointBytes == 0 || size < pointBytes) {
-    return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
+    // One FID filled up to its last block is padded, not cut short.
+    const bool oneBlockPadded = fileNameOf(name) == "fid" && size > pointBytes && size == paddedBytes;
+    return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress, oneBlockPadded ? paddedBytes : 0);
   }
-  const std::uint64_t paddedBytes = (pointBytes + kSerBlockBytes - 1) / kSerBlockBytes * kSerBlockBytes;
   const bool fitsPadded = size % paddedBytes == 0;
   const bool fitsUnpadded = size % pointBytes == 0;
   const std::string points = std::to_string(set.al()) + " points";
+  if (const std::uint64_t fids = fidsOfAcqu2s(name); fids > 0 && paddedBytes != pointBytes) {
+    // The FIDs acqu2s announces: padded when the file holds them so, back
+    // to back when it holds them only so.
+    if (size < fids * paddedBytes && size >= fids * pointBytes) {
+      return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
+    }
+    if (size >= fids * paddedBytes) {
+      return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress, paddedBytes);
+    }
+  }
   if (!fitsPadded && fitsUnpadded) return appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress);
   const std::uint32_t before = set.length_2D();
   TFileStatus status = appendPointPairFIDs(set, name, data, word, TDomain::dmTime, progress, paddedBytes);
@@ -224,15 +254,34 @@ void TFID_2D::ReadAvanceProcsFile(const std::string& fn) {
   }
 }
 
+namespace {
+
+// Opens an Avance data file. A data set with neither "ser" nor "fid" is
+// told so by both names: a one-dimensional set keeps its FID in "fid".
+TFileStatus openAvanceData(const std::string& fn, TByteReader& data) {
+  TFileStatus s = TByteReader::open(fn, data);
+  if (s) return s;
+  std::error_code ec;
+  const std::string name = fileNameOf(fn);
+  const std::string other = directoryOf(fn) + (name == "ser" ? "fid" : "ser");
+  if ((name == "ser" || name == "fid") && !std::filesystem::exists(fn, ec) && !std::filesystem::exists(other, ec)) {
+    return TFileStatus::failure("Cannot read the Bruker data of \"" + directoryOf(fn) + "acqus\": there is neither \"" +
+                                directoryOf(fn) + "ser\" nor \"" + directoryOf(fn) + "fid\"");
+  }
+  return s;
+}
+
+}  // namespace
+
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) {
   TByteReader data;
-  if (auto s = TByteReader::open(fn, data); !s) return s;
+  if (auto s = openAvanceData(fn, data); !s) return s;
   return readAvanceFIDs(*this, fn, data, nullptr);
 }
 
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn, TProgress& progress) {
   TByteReader data;
-  if (auto s = TByteReader::open(fn, data); !s) return s;
+  if (auto s = openAvanceData(fn, data); !s) return s;
   return readAvanceFIDs(*this, fn, data, &progress);
 }
 

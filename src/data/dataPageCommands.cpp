@@ -23,6 +23,7 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded) {
   procData.fileName = loaded.fileName;
   procData.avanceByteOrder = loaded.avanceByteOrder;
   procData.avanceDataType = loaded.avanceDataType;
+  procData.avanceRealPoints = loaded.avanceRealPoints;
   procData.fileDomain = loaded.fileDomain;
   procData.takeFrequencyRecord(loaded);
   procData.array = std::move(loaded.array);

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/textFile.h"
+#include "data/dataSetFiles.h"
 #include "dataFileFixture.h"
 
 using namespace mirvale;
@@ -228,16 +229,24 @@ TEST_F(DataFileTest, SerFIDsPaddedToWholeBlocksOrBackToBack) {
     bool ok;
     int fids;
     const char* inMessage;  // of the failure, or of the warning
+    int acqu2sTD = 0;       // the FIDs acqu2s gives; 0: no acqu2s
   } cases[] = {
       {"integers padded", "ser", false, 100, avanceFIDs(3, 100, false, 1024), true, 3, ""},
+      // acqu2s decides a size that fits both layouts.
+      {"acqu2s: 32 FIDs back to back, not 25 padded", "ser", false, 100, avanceFIDs(32, 100, false), true, 32, "", 32},
+      {"acqu2s: 8 FIDs back to back, not 1 padded", "ser", false, 16, avanceFIDs(8, 16, false), true, 8, "", 8},
+      {"acqu2s: 1 padded FID, not 8 back to back", "ser", false, 16, avanceFIDs(1, 16, false, 1024), true, 1, "", 1},
       {"integers back to back", "ser", false, 100, avanceFIDs(3, 100, false), true, 3, ""},
       {"doubles padded", "ser", true, 100, avanceFIDs(2, 100, true, 2048), true, 2, ""},
       {"doubles back to back", "ser", true, 100, avanceFIDs(2, 100, true), true, 2, ""},
       {"FIDs that fill their blocks", "ser", false, 128, avanceFIDs(3, 128, false), true, 3, ""},
       {"a size that fits both is read padded", "ser", false, 16, avanceFIDs(1, 16, false, 1024), true, 1,
        "would also fit 8 unpadded FIDs"},
-      {"a fid is one FID; what follows it is ignored", "fid", false, 100, avanceFIDs(1, 100, false, 1024), true, 1,
-       "224 bytes"},
+      // A fid filled up to its last block is whole; bytes beyond that block
+      // are not.
+      {"a fid padded to its block", "fid", false, 100, avanceFIDs(1, 100, false, 1024), true, 1, ""},
+      {"a fid is one FID; what follows it is ignored", "fid", false, 100, avanceFIDs(1, 100, false, 1024) + "abcd",
+       true, 1, "228 bytes"},
       // A ser whose writing stopped part way gives its whole FIDs, padded
       // as the acquisition software writes them.
       {"cut inside the points of the last FID", "ser", false, 100, avanceFIDs(4, 100, false, 1024).substr(0, 3500),
@@ -253,6 +262,8 @@ TEST_F(DataFileTest, SerFIDsPaddedToWholeBlocksOrBackToBack) {
   for (const auto& c : cases) {
     writeBytes(path("acqus"), "##$TD= " + std::to_string(2 * c.al) + "\n##$DTYPA= " + (c.doubles ? "2" : "0") + "\n");
     writeBytes(path(c.file), c.bytes);
+    std::filesystem::remove(path("acqu2s"));
+    if (c.acqu2sTD > 0) writeBytes(path("acqu2s"), "##$TD= " + std::to_string(c.acqu2sTD) + "\n");
     TFID_2D set(0, 0);
     ASSERT_TRUE(set.ReadAvanceParFile(path("acqus"))) << c.what;
     const TFileStatus s = set.ReadAvanceDataFile(path(c.file));
@@ -367,4 +378,15 @@ TEST_F(DataFileTest, VnmrFidBlocksAndTracesBecomeFIDs) {
       }
     }
   }
+}
+
+// A Bruker folder without data names both files a set keeps its FIDs in.
+TEST_F(DataFileTest, ABrukerFolderWithoutDataNamesSerAndFid) {
+  writeBytes(path("acqus"), "##$TD= 8\n");
+  TDataSetFiles files;
+  ASSERT_TRUE(locateDataSet(folder(), files));
+  TFID_2D set(0, 0);
+  const TFileStatus s = readDataSet(files, set);
+  EXPECT_FALSE(s.ok);
+  EXPECT_THAT(s.message, HasSubstr("neither \"" + path("ser") + "\" nor \"" + path("fid") + "\""));
 }
