@@ -527,6 +527,9 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     dispatcher.processPending();
     std::signal(SIGINT, previous);
     view.endProgress();
+    // Ctrl-C saves what the stopped run acquired, as in the program form.
+    if (interrupted && controller.runDataUnsaved() && controller.state().acqData->length_2D() > 0)
+      (void)controller.saveExperimentFolder();
     out << queue.finishedJobs() << " of " << files.size() << " experiments finished.\n";
     for (const std::string& f : queue.failures()) err << "mirvale run: failed: " << f << "\n";
     if (queue.finishedJobs() != static_cast<int>(files.size())) status = 1;

@@ -10,6 +10,7 @@
 #include "common/iniFile.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "experiment/configuration.h"
 #include "compiler/ppgCompiler.h"
 #include "experiment/mainController.h"
 
@@ -260,6 +261,23 @@ std::vector<std::string> leftOfOldSet(const std::string& folder, const std::stri
 
 }  // namespace
 
+namespace {
+
+// "~/mirvaleNMR/Unsaved 2027-01-04_09-05-03": where the set of a save that
+// failed is kept.
+std::string fallbackDataFolder(const TDateTime& t) {
+  auto two = [](int v) { return (v < 10 ? "0" : "") + std::to_string(v); };
+  const std::string stamp = std::to_string(t.year) + "-" + two(t.month) + "-" + two(t.day) + "_" + two(t.hour) + "-" +
+                            two(t.minute) + "-" + two(t.second);
+  const std::string base = defaultDataFolder() + "mirvaleNMR/Unsaved " + stamp;
+  std::string folder = base;
+  std::error_code ec;
+  for (unsigned n = 2; fs::exists(folder, ec); ++n) folder = base + "_" + std::to_string(n);
+  return folder;
+}
+
+}  // namespace
+
 TFileStatus TMainController::saveExperimentFolder() { return writeExperimentFolder(0); }
 
 // landing: 0 decides itself where the set lands on a data set it may not
@@ -279,8 +297,10 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   if (!source) return refuse(TFileStatus::failure("Cannot read the pulse program \"" + ppg.ppgFileName + "\"."));
   const std::string editor = FState.editorFileName.empty() ? ppg.ppgFileName : FState.editorFileName;
 
-  std::string target = withoutTrailingSeparator(FState.dataFilePath);
-  const bool subDirectory = control(TControlId::createSubdirectoryCheckBox).checked;
+  // A rescue after a failed save goes into a new folder of its own.
+  const bool rescue = !FRescueFolder.empty();
+  std::string target = rescue ? FRescueFolder : withoutTrailingSeparator(FState.dataFilePath);
+  const bool subDirectory = !rescue && control(TControlId::createSubdirectoryCheckBox).checked;
   if (subDirectory) target = nextFreeSubdirectory(target);
 
   const std::string programFolder = sameFolder(ppg.ppgFilePath);
@@ -297,7 +317,23 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   auto failed = [&](const std::string& why) {
     save->abandon();
     releaseDataFolder();
-    return refuse(TFileStatus::failure("The experiment was not saved into \"" + target + "\": " + why));
+    const std::string notSaved = "The experiment was not saved into \"" + target + "\": " + why;
+    const bool measured = FState.dataAcquired && FState.acqData->length_2D() > 0;
+    if (rescue) return TFileStatus::failure(why);
+    if (!measured) return refuse(TFileStatus::failure(notSaved));
+    // A measurement is never thrown away: the whole set goes into a
+    // folder of the user's, and stays in memory for a save elsewhere.
+    FRescueFolder = fallbackDataFolder(now());
+    const TFileStatus rescued = writeExperimentFolder(1);
+    const std::string folder = FRescueFolder;
+    FRescueFolder.clear();
+    if (!rescued)
+      return refuse(TFileStatus::failure(notSaved + " Nor could the data be kept in \"" + folder + "\": " +
+                                         rescued.message));
+    const std::string kept = notSaved + " The data were saved into \"" + folder +
+                             "\" instead; they are still in memory and can be saved elsewhere with Path and Save.";
+    logInfo(kept);
+    return refuse(TFileStatus::failure(kept));
   };
   if (!save->begin(&error)) return failed(error);
 
@@ -308,7 +344,7 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   std::string sourceName = fileNameOf(ppg.ppgFileName);
   std::string expName = replaceExtension(fileNameOf(editor), ".exp");
   bool fresh = !FState.freshDataFileName.empty();
-  if (!subDirectory && !fresh && setExistsIn(target, dataName) &&
+  if (!rescue && !subDirectory && !fresh && setExistsIn(target, dataName) &&
       FReplaceApproved != target + "/" + dataName + ".sm2d" && landing != 1) {
     if (landing == 0 && !runsAreSaved && !FState.jobRunning) {
       save->abandon();
@@ -398,15 +434,16 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
     written.push_back(it->path().filename().string());
   // Replacing a set replaces all of it: what the old set had and the new
   // one does not write goes in the same step.
-  if (!fresh && !subDirectory && !savedAt.empty())
+  if (!rescue && !fresh && !subDirectory && !savedAt.empty())
     for (const std::string& f : leftOfOldSet(target, dataName, written)) save->removeWithOldSet(f);
   if (!save->commit(&error)) return failed(error);
   save.reset();
+  if (!savedAt.empty()) logInfo(savedAt);
+  if (rescue) return TFileStatus::success();
   FRunUnsaved = false;
   FReplaceApproved = target + "/" + dataName + ".sm2d";
   FLastSaved = FReplaceApproved;
   releaseDataFolder();
-  if (!savedAt.empty()) logInfo(savedAt);
   // The editor now shows the saved copy, so further edits go to the folder.
   // Edits not yet saved stay in the editor with the file they belong to.
   const std::string savedCopy = target + "/" + sourceName;

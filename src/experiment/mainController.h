@@ -463,6 +463,8 @@ class TMainController {
   // data set found where the save lands is kept.
   std::string FReplaceApproved;
   std::string FLastSaved;
+  // While a failed save's set is saved into a folder of the user's.
+  std::string FRescueFolder;
   // Takes the lock of the data folder for a run that will be saved; false
   // with the reason shown when another writer holds it.
   bool lockDataFolder();

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <sstream>
 
@@ -41,9 +42,18 @@ class DataSafety : public test::TRunFolderTest {
   DataSafety() : TRunFolderTest("safety") {}
   void SetUp() override {
     TRunFolderTest::SetUp();
+    // A save that fails keeps its set under the user's home: the test's own.
+    FHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    fs::create_directories(dir / "home");
+    ::setenv("HOME", (dir / "home").c_str(), 1);
     fs::copy_file(fs::path(MIRVALE_SOURCE_DIR) / "examples" / "gates.ini", dir / "gates.ini");
     write("shared.ppg", kSharedLines);
   }
+  void TearDown() override {
+    ::setenv("HOME", FHome.c_str(), 1);
+    TRunFolderTest::TearDown();
+  }
+  std::string FHome;
   void write(const std::string& name, const std::string& text) { std::ofstream(dir / name) << text; }
   std::string read(const fs::path& p) {
     std::ifstream in(p, std::ios::binary);
@@ -555,6 +565,87 @@ TEST_F(DataSafety, ProcessReplacesThePairAllOrNothing) {
     }
     EXPECT_GE(stopped, 8);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A data folder that becomes unusable while the run saves (here replaced by
+// a file) does not lose the measurement: the whole set is kept in a folder
+// under the user's data home, named by date and time, and the terminal
+// says where.
+TEST_F(DataSafety, AFailedSaveKeepsTheSetInAFolderOfTheUsers) {
+  const fs::path data = dir / "w" / "set";
+  setSaveStepHook([&](int step) {
+    if (step == 1) {
+      fs::remove_all(data);
+      write("w/set", "a file now");
+    }
+    return true;
+  });
+  TRun r = runProgram("shared.ppg", "w/set");
+  setSaveStepHook(nullptr);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_THAT(r.all(), HasSubstr("The experiment was not saved into \"" + data.string() + "\": "));
+  const fs::path home = dir / "home" / "mirvaleNMR";
+  ASSERT_TRUE(fs::is_directory(home)) << r.all();
+  std::vector<fs::path> kept;
+  for (const auto& e : fs::directory_iterator(home)) kept.push_back(e.path());
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_THAT(kept[0].filename().string(), ::testing::MatchesRegex("Unsaved [0-9]{4}-[0-9]{2}-[0-9]{2}_[0-9]{2}-[0-9]{2}-[0-9]{2}"));
+  EXPECT_THAT(r.all(), HasSubstr("The data were saved into \"" + kept[0].string() + "\" instead"));
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot(kept[0])) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"gates.ini", "set.log", "set.sm2d", "set.sm2p", "shared.exp", "shared.ppg"}));
+  EXPECT_EQ(fs::file_size(kept[0] / "set.sm2d"), 256u * 8);
+  EXPECT_EQ(read(data), "a file now");
+}
+
+}  // namespace
+
+namespace {
+
+// Ctrl-C during mirvale run EXPERIMENT.exp stops the run as "Stop" does and
+// saves what it acquired, as the program form does.
+TEST_F(DataSafety, CtrlCInTheQueueFormSavesWhatWasAcquired) {
+  std::string slow = kSharedLines;
+  slow.replace(slow.find("NA = 2"), 6, "NA = 100000");
+  write("slow.ppg", slow);
+  ASSERT_EQ(inChild([&] { return runProgram("slow.ppg", "w/set", {"--set", "NA=2"}).status; }), 0);
+  fs::remove(dir / "w" / "set" / "set.sm2d");
+  int out[2];
+  ASSERT_EQ(::pipe(out), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    std::vector<std::string> args = {(dir / "w" / "set" / "slow.exp").string()};
+    auto d = device();
+    d.back() = "100";
+    args.insert(args.end(), d.begin(), d.end());
+    args.insert(args.end(), {"--interval", "1"});
+    const int status = mirvale::runCommand(args, std::cout, std::cerr);
+    std::cout.flush();
+    ::_exit(status);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buffer[4096];
+  for (ssize_t n; said.find("Sequence started") == std::string::npos &&
+                  (n = ::read(out[0], buffer, sizeof buffer)) > 0;)
+    said.append(buffer, static_cast<std::size_t>(n));
+  ::kill(pid, SIGINT);
+  for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(WEXITSTATUS(status), 130) << said;
+  EXPECT_THAT(said, HasSubstr("Sequence aborted ("));
+  EXPECT_THAT(said, HasSubstr("\"set\" saved at "));
+  ASSERT_TRUE(fs::exists(dir / "w" / "set" / "set.sm2d")) << said;
+  EXPECT_EQ(fs::file_size(dir / "w" / "set" / "set.sm2d"), 256u * 8);
 }
 
 }  // namespace
