@@ -456,7 +456,12 @@ int TRun::finish(bool interrupted) {
   FOut << "Data: " << replaceExtension(FController->lastSavedDataFile(), ".sm2p") << " and .sm2d (" << s.acqData->length_2D()
        << " FIDs of " << s.acqData->al() << " points)\n";
   if (interrupted) return 130;
-  // A run that ended without finishing (the device went away) is a failure.
+  // A run that ended without finishing (the device went away) is a failure,
+  // and so is one that received fewer scans than it was run for.
+  if (FController->runEndedShort()) {
+    FErr << "mirvale run: fewer scans were received than the run asked for (see the log above)\n";
+    return 1;
+  }
   return s.stopRequested ? 1 : 0;
 }
 

@@ -65,6 +65,10 @@ struct TAcquisitionSave {
   // set for 10 ms after the write and is cleared through it; without it the
   // flag is cleared as soon as the write is done.
   std::function<void(std::int64_t ms, std::function<void()> step)> later;
+  // Scans each FID was run for (0: not known). When one holds fewer, the
+  // parameter file records the scans of every FID ("scans=4,0,4"); readers
+  // that do not know the key pass over it.
+  std::uint32_t scansExpected = 0;
 };
 
 // Writes dir + baseName + ".sm2p" and then acqData with SaveToFile to

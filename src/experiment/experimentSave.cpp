@@ -407,6 +407,7 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
     what.variables = &ppg.Variables;
     what.carrierFrequencyText = FState.carrierFrequencyText;
     what.dataSaving = FState.running ? &FState.dataSaving : nullptr;
+    what.scansExpected = FState.scansPerSequence * FState.nOfAccumulations;
     what.later = [this](std::int64_t ms, std::function<void()> step) {
       FDispatcher.postAfter(ms, guarded(std::move(step)));
     };

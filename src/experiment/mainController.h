@@ -137,6 +137,10 @@ class TMainController {
   // True from the start of a run until it has finished or been stopped,
   // over all positions of an arrayed run.
   bool runActive() const { return FRunActive; }
+  // The last run ended by itself with fewer scans than it asked for (a
+  // program that never opens the receiver's gate, transfers that never
+  // came); the log says where.
+  bool runEndedShort() const { return FRunShort; }
   // True while commands still have steps to run (lines to send, a
   // receiver's answer or an instrument's settling time to wait for). A
   // command given meanwhile runs after them; the command line and the
@@ -377,6 +381,7 @@ class TMainController {
   // The end of a sequence once the receive thread has ended: the next
   // array position or the end of the run.
   void afterSequence();
+  void checkScansReceived();
   // Waits in steps, not in a join, for a stopped receive thread to end.
   void joinReceiveThreadSteps();
   // acqData replaced, the view told.
@@ -438,6 +443,8 @@ class TMainController {
   bool FRepeatScan = false, FSpinNoise = false;
   bool FFFTRepeatScan = false;
   bool FRunActive = false;
+  bool FRunShort = false;
+  bool FTransferWithoutData = false;  // a transfer of this acquisition never came
   // Changes with every start and stop of a run, so the steps of a run that
   // has been stopped meanwhile do nothing.
   std::uint64_t FRunSerial = 0;

@@ -3,6 +3,7 @@
 // stop.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "common/numberText.h"
 #include "common/textFile.h"
@@ -130,6 +131,7 @@ void TMainController::beginRun() {
   const std::uint64_t run = ++FRunSerial;
   // From here the run can be stopped, also while it is still starting.
   FRunActive = true;
+  FRunShort = false;
   FRunUnsaved = true;
   FState.stopRequested = false;
   setCaption(TControlId::runStopButton, "Stop");
@@ -217,6 +219,7 @@ void TMainController::sendStart() {
     setEnabled(TControlId::timeUnitBox, false);
     setEnabled(TControlId::VariableEdit, false);
     FNA = FState.nOfAccumulations;
+    FTransferWithoutData = false;
     FSTEP = FState.scansPerTransfer > 0 ? FState.scansPerTransfer : 1;
     // A transfer follows after at most FSTEP passes of the accumulation loop
     // (the first also after what runs before it); a quarter more and the
@@ -341,6 +344,7 @@ void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTra
   requestAcquisitionRedraw(index);
   // The points that did not come keep their old values: the user must know
   // that these data are short.
+  if (t.neverStarted) FTransferWithoutData = true;
   if (t.neverStarted)
     logInfo("The receiver sent no data for scan " + std::to_string(scans) + " within " +
             formatNumber(static_cast<double>(FFirstByteLimitMs) / 1000) + " s (the sequence needs about " +
@@ -388,10 +392,34 @@ void TMainController::endOfSequence() {
   });
 }
 
+// A sequence that ended by itself should have brought every scan it was
+// run for; one that brought fewer (no acquisition gate, fewer acquisitions
+// per pass than the receiver counts on) says so, or its data would pass
+// for a whole measurement.
+void TMainController::checkScansReceived() {
+  if (FState.stopRequested || FRepeatScan || !FState.acqData) return;
+  const TFID_2D& acq = *FState.acqData;
+  const std::uint32_t n = acq.length_2D();
+  if (n < FState.NST) return;
+  std::int64_t held = std::numeric_limits<std::int64_t>::max();
+  for (std::uint32_t k = n - FState.NST; k < n; ++k) held = std::min<std::int64_t>(held, acq.FID(k).actualNA);
+  const std::int64_t expected = static_cast<std::int64_t>(FState.scansPerSequence) * FNA;
+  const std::string where = FState.arrayEnabled ? " at array position " + std::to_string(FState.arrayStep) + "/" +
+                                                      std::to_string(FState.ppg->Variables.arrayLength())
+                                                : "";
+  if (held < expected) {
+    logInfo("Only " + std::to_string(std::max<std::int64_t>(held, 0)) + " of " + std::to_string(expected) +
+            " scans were received" + where + ".");
+    FRunShort = true;
+  }
+  if (FTransferWithoutData) FRunShort = true;
+}
+
 void TMainController::afterSequence() {
   const std::uint64_t run = FRunSerial;
   TVariables& vars = FState.ppg->Variables;
   const int length = vars.arrayLength();
+  checkScansReceived();
   if (FState.arrayEnabled && FState.arrayStep < length && !FState.stopRequested) {
     ++FState.arrayStep;
     // The values go out one variable after the other; the next position

@@ -145,6 +145,45 @@ TEST_F(RunCommand, Refusals) {
   EXPECT_THAT(r.out, HasSubstr("[ERROR ("));
 }
 
+// A run that ends by itself with fewer scans than it was run for says so,
+// exits 1, and its parameter file records the scans each FID holds.
+TEST_F(RunCommand, ShortRunsSayItAndExit1) {
+  fs::copy_file(fs::path(MIRVALE_SOURCE_DIR) / "examples" / "gates.ini", dir / "gates.ini");
+  std::ofstream(dir / "nogate.ppg") << "uses = gates.ini;\naux NA = 4;\naux PD = 10m;\nstart\ninit\npulse(5u; TX)\nrelax\n";
+  struct TCase {
+    std::string program;
+    std::vector<std::string> extra;
+    int status;
+    std::string said;  // "" for a whole run
+    std::string scans;
+  };
+  const TCase cases[] = {
+      {(dir / "nogate.ppg").string(), {}, 1, "Only 0 of 4 scans were received.", "scans=0\r\n"},
+      // One acquisition per pass where two are asked for.
+      {"", {"--set", "NA=4", "--scans-per-sequence", "2"}, 1, "Only 4 of 8 scans were received.", "scans=4\r\n"},
+      {"", {"--set", "NA=4"}, 0, "", ""},
+  };
+  for (const TCase& k : cases) {
+    SCOPED_TRACE(k.said);
+    fs::remove_all(dir / "out");
+    auto args = base("onepulse.ppg");
+    if (!k.program.empty()) args[0] = k.program;
+    args.insert(args.end(), k.extra.begin(), k.extra.end());
+    TRun r = run(args);
+    EXPECT_EQ(r.status, k.status) << r.out << r.err;
+    const auto parameters = readFileBytes((dir / "out" / "out.sm2p").string());
+    ASSERT_TRUE(parameters.has_value()) << r.out << r.err;
+    if (k.said.empty()) {
+      EXPECT_EQ(r.out.find("Only "), std::string::npos) << r.out;
+      EXPECT_EQ(parameters->find("scans="), std::string::npos);
+      continue;
+    }
+    EXPECT_THAT(r.out, HasSubstr(k.said));
+    EXPECT_THAT(r.err, HasSubstr("fewer scans were received than the run asked for"));
+    EXPECT_THAT(*parameters, HasSubstr("sf1=100.00\r\n" + k.scans));
+  }
+}
+
 // A settings file that was named describes the sample meant: one that
 // cannot be read is an error, and nothing is measured of the default sample.
 TEST_F(RunCommand, UnreadableSettingsFileMeasuresNothing) {
