@@ -512,6 +512,31 @@ std::vector<TOperationDescription> buildDescriptions() {
       return "Reference: " + formatNumber(r.ppm()) + " ppm at " + at + " Hz from the carrier";
     };
   }
+  {
+    auto& d = describe<TFIDAutoPhase>(t, "autophase",
+                                      "find and apply the zero- and first-order phase that make the spectrum "
+                                      "absorptive; 0: the zero order only");
+    d.parameters = {field<TFIDAutoPhase>(flag("zero order only", {}, {"0"}), &TFIDAutoPhase::zeroOnly)};
+    d.caption = [](const TProcessElement& e) {
+      const auto& a = as<TFIDAutoPhase>(e);
+      if (a.zeroOnly) return "Automatic phase correction: 0th order " + formatGeneral(a.found0, 5) + " degree";
+      return "Automatic phase correction: 0th order " + formatGeneral(a.found0, 5) + " degree, 1st order " +
+             formatGeneral(a.found1, 5) + " degree";
+    };
+  }
+  {
+    auto& d = describe<TFIDAutoBaseline>(t, "autobaseline",
+                                         "subtract the polynomial of ORDER (0 to 5, 3 unless given) fitted "
+                                         "through the points that hold no line");
+    TParameter order = optional(count("order", "ORDER"));
+    order.maximum = 5;
+    order.defaultValue = 3;
+    d.parameters = {bound<TFIDAutoBaseline>(order, &TFIDAutoBaseline::order, &TFIDAutoBaseline::setOrder)};
+    d.caption = [](const TProcessElement& e) {
+      return "Automatic baseline correction: polynomial of order " +
+             std::to_string(as<TFIDAutoBaseline>(e).order());
+    };
+  }
   return t;
 }
 

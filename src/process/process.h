@@ -58,6 +58,8 @@ enum class TProcessMode : std::uint8_t {
   inverseHausholder,
   groupDelay,
   reference,
+  autoPhase,
+  autoBaseline,
 };
 
 // What an operation works on: one FID at a time (its data-set form
@@ -265,6 +267,25 @@ class TReferenceParameters {
   double FHz = kLeftToData;
 };
 
+// With `zeroOnly` only the zero-order phase is sought. `found0` and
+// `found1` are the angles (degrees) the last Process found for FID 0 (run
+// state, for the caption).
+struct TAutoPhaseParameters {
+  bool zeroOnly = false;
+  double found0 = 0;
+  double found1 = 0;
+};
+
+// The order, 0 ... 5, of the baseline polynomial.
+class TAutoBaselineParameters {
+ public:
+  std::uint32_t order() const { return FOrder; }
+  void setOrder(std::uint32_t n) { FOrder = n; }
+
+ protected:
+  std::uint32_t FOrder = 3;
+};
+
 enum class TCovarianceMode : std::uint8_t { cvReal, cvHyperComplex };
 
 struct TCovarianceParameters {
@@ -419,6 +440,17 @@ using TFIDGroupDelay = TOneDimensionalElement<TProcessMode::groupDelay, TSetForm
 // do not change, and the FID form does nothing.
 using TReference = TOneDimensionalElement<TProcessMode::reference, TSetForm::own, TReferenceParameters>;
 
+// Finds the zero- and first-order phase that make a spectrum absorptive
+// and applies them as TFIDPhase0 and TFIDPhase1 would (about the FID's
+// pivot): each line's phase is measured by a Lorentzian matched to it, and
+// the angles are those that put every line on the real axis, either way up
+// (so lines of both signs count alike); then the largest line is turned
+// positive. Each FID finds its own angles (spectrumAnalysis.h).
+using TFIDAutoPhase = TOneDimensionalElement<TProcessMode::autoPhase, TSetForm::own, TAutoPhaseParameters>;
+// Subtracts from the real and imaginary parts of a spectrum the polynomial
+// of `order` fitted through the points that hold no line.
+using TFIDAutoBaseline = TOneDimensionalElement<TProcessMode::autoBaseline, TSetForm::everyFID, TAutoBaselineParameters>;
+
 // The forms of their own (oneDimensional.cpp).
 template <> std::int32_t TFIDCutHead::Process(TFID& FID);
 template <> std::int32_t TFIDCutTail::Process(TFID& FID);
@@ -443,6 +475,9 @@ template <> std::int32_t TFIDGroupDelay::Process(TFID& FID);
 template <> std::int32_t TFIDGroupDelay::Process(TFID_2D& FID2D);
 template <> std::int32_t TReference::Process(TFID& FID);
 template <> std::int32_t TReference::Process(TFID_2D& FID2D);
+template <> std::int32_t TFIDAutoPhase::Process(TFID& FID);
+template <> std::int32_t TFIDAutoPhase::Process(TFID_2D& FID2D);
+template <> std::int32_t TFIDAutoBaseline::Process(TFID& FID);
 
 // ------------------------------------------------ operations with data files
 //

@@ -1,6 +1,10 @@
 #include "process/spectrumAnalysis.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
+#include <limits>
+#include <optional>
 
 namespace mirvale {
 
@@ -26,6 +30,347 @@ double largestLinePoint(const TFID& f) {
   }
   if (top == 0 || top + 1 >= a.size()) return static_cast<double>(top);
   return static_cast<double>(top) + parabolaTop(a[top - 1], a[top], a[top + 1]);
+}
+
+}  // namespace mirvale
+
+namespace mirvale {
+
+namespace {
+
+constexpr double kDegree = 3.14159265358979 / 180;
+
+// Lines and the points beside them: the points whose magnitude passes
+// `threshold`, widened by `margin` points on each side, as runs of
+// consecutive points.
+struct TRun {
+  std::uint32_t first;
+  std::uint32_t last;
+};
+
+std::vector<TRun> runsAbove(const std::vector<double>& a, double threshold, std::uint32_t margin) {
+  std::vector<TRun> runs;
+  const auto n = static_cast<std::uint32_t>(a.size());
+  for (std::uint32_t k = 0; k < n; ++k) {
+    if (!(a[k] > threshold)) continue;
+    const std::uint32_t from = k > margin ? k - margin : 0;
+    const std::uint32_t to = std::min(n - 1, k + margin);
+    if (!runs.empty() && from <= runs.back().last + 1) {
+      runs.back().last = std::max(runs.back().last, to);
+    } else {
+      runs.push_back({from, to});
+    }
+  }
+  return runs;
+}
+
+// One line's place and width, found where it stands: the top of its
+// magnitude and the points on either side down to half its height (at
+// least one each side). Near its top a Lorentzian line z = a gamma /
+// (gamma - i (k - c)), a complex, has 1 / |z|^2 a parabola in k, which
+// gives c and gamma.
+struct TLinePhase {
+  double position = 0;
+  double gamma = 0;
+  // a: the height turned by the line's phase (its angle).
+  std::complex<double> amplitude;
+};
+
+// The shape from the magnitudes `a` with its top at index `top`; false
+// where it is no line's top (a bump of the noise on a flank).
+bool fitShape(const std::vector<double>& a, std::uint32_t top, double& centre, double& gamma) {
+  const auto n = static_cast<std::uint32_t>(a.size());
+  const double half = a[top] / 2;
+  std::uint32_t left = top, right = top;
+  while (left > 0 && a[left - 1] < a[left] && a[left - 1] > half) --left;
+  while (right + 1 < n && a[right + 1] < a[right] && a[right + 1] > half) ++right;
+  // Symmetric about the top, and at least one point each side.
+  const std::uint32_t reach = std::max<std::uint32_t>(1, std::min(top - left, right - top));
+  if (top < reach || top + reach >= n) return false;
+  // The parabola q = A + B u + C u^2 through 1 / |z|^2, u = k - top, by
+  // least squares (exact through three points); u runs symmetrically, so
+  // the odd sums of its powers vanish.
+  double s0 = 0, s2 = 0, s4 = 0, t0 = 0, t1 = 0, t2 = 0;
+  for (std::uint32_t k = top - reach; k <= top + reach; ++k) {
+    const double u = static_cast<double>(k) - top;
+    const double q = 1 / (a[k] * a[k]);
+    s0 += 1;
+    s2 += u * u;
+    s4 += u * u * u * u;
+    t0 += q;
+    t1 += u * q;
+    t2 += u * u * q;
+  }
+  const double C = (s0 * t2 - s2 * t0) / (s0 * s4 - s2 * s2);
+  const double A = (t0 - C * s2) / s0;
+  const double B = t1 / s2;
+  if (!(C > 0)) return false;
+  const double offset = -B / (2 * C);
+  const double floor = A - B * B / (4 * C);
+  if (!(floor > 0) || std::fabs(offset) > 1) return false;
+  centre = top + offset;
+  gamma = std::sqrt(floor / C);
+  return true;
+}
+
+// The line's shape with amplitude 1 at point k, under a first-order phase
+// that turns the spectrum by `ramp` radians per point: only far from a line
+// does its tail turn by much, but many tails add up.
+std::complex<double> lorentzian(const TLinePhase& l, double k, double ramp) {
+  return l.gamma / std::complex<double>(l.gamma, -(k - l.position)) * std::polar(1.0, ramp * (k - l.position));
+}
+
+// The lines' amplitudes by a matched filter over five widths on either
+// side of each (the noise averaged out with the weights that suit it);
+// then, in a few rounds, each line's place, width and amplitude again with
+// the other lines' modelled shapes taken away, so that a neighbour's tail
+// neither moves nor turns it.
+void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, double ramp) {
+  const auto n = static_cast<double>(f.AL());
+  std::vector<std::complex<double>> z;
+  std::vector<double> magnitude;
+  for (int round = 0; round < 4; ++round) {
+    for (std::size_t r = 0; r < lines.size(); ++r) {
+      TLinePhase& l = lines[r];
+      const double reach = std::max(3.0, 5 * l.gamma);
+      const auto from = static_cast<std::uint32_t>(std::max(0.0, std::ceil(l.position - reach)));
+      const auto to = static_cast<std::uint32_t>(std::min(n - 1, std::floor(l.position + reach)));
+      z.assign(to - from + 1, {});
+      magnitude.assign(z.size(), 0.0);
+      for (std::uint32_t k = from; k <= to; ++k) {
+        std::complex<double> v(f.real.sig[k], f.imag.sig[k]);
+        if (round > 0) {
+          for (std::size_t o = 0; o < lines.size(); ++o) {
+            if (o != r) v -= lines[o].amplitude * lorentzian(lines[o], k, ramp);
+          }
+        }
+        z[k - from] = v;
+        magnitude[k - from] = std::abs(v);
+      }
+      if (round > 0) {
+        const auto top = static_cast<std::uint32_t>(std::lround(l.position)) - from;
+        double centre = 0, gamma = 0;
+        if (top < z.size() && fitShape(magnitude, top, centre, gamma)) {
+          l.position = from + centre;
+          l.gamma = gamma;
+        }
+      }
+      // The matched filter's amplitude, and how much of the points it
+      // explains; the place is the one that explains most, which the
+      // parabola gives only roughly once there is noise.
+      auto match = [&](double centre, std::complex<double>* amplitude) {
+        TLinePhase trial = l;
+        trial.position = centre;
+        std::complex<double> num;
+        double den = 0;
+        for (std::uint32_t k = from; k <= to; ++k) {
+          const std::complex<double> shape = lorentzian(trial, k, ramp);
+          num += z[k - from] * std::conj(shape);
+          den += std::norm(shape);
+        }
+        if (amplitude && den > 0) *amplitude = num / den;
+        return den > 0 ? std::norm(num) / den : 0.0;
+      };
+      if (round > 0) {
+        double lo = l.position - 0.5, hi = l.position + 0.5;
+        constexpr double kGolden = 0.6180339887498949;
+        for (int i = 0; i < 24; ++i) {
+          const double m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
+          if (match(m1, nullptr) > match(m2, nullptr)) {
+            hi = m2;
+          } else {
+            lo = m1;
+          }
+        }
+        l.position = (lo + hi) / 2;
+      }
+      match(l.position, &l.amplitude);
+    }
+  }
+}
+
+double wrapDegrees(double a) {
+  a = std::remainder(a, 360.0);
+  return a <= -180 ? a + 360 : a;
+}
+
+}  // namespace
+
+double noiseDeviation(const std::vector<double>& x) {
+  if (x.size() < 3) return 0;
+  std::vector<double> d(x.size() - 1);
+  for (std::size_t k = 0; k + 1 < x.size(); ++k) d[k] = std::fabs(x[k + 1] - x[k]);
+  std::nth_element(d.begin(), d.begin() + d.size() / 2, d.end());
+  return d[d.size() / 2] / (0.6745 * std::sqrt(2.0));
+}
+
+TAutoPhaseAngles findAutoPhase(const TFID& f, bool zeroOnly) {
+  const std::uint32_t n = f.AL();
+  if (n < 4) return {};
+  // The lines: tops of the magnitude well above the noise and above a
+  // hundredth of the largest, each the top of its neighbourhood; at most
+  // the largest few dozen.
+  constexpr std::size_t kMostLines = 48;
+  const double sigma = std::max(noiseDeviation(f.real.sig), noiseDeviation(f.imag.sig));
+  const std::vector<double>& a = f.abs.sig;
+  const double largest = *std::max_element(a.begin(), a.end());
+  const double threshold = std::max(8 * sigma, 0.01 * largest);
+  std::vector<std::uint32_t> tops;
+  for (std::uint32_t k = 1; k + 1 < n; ++k) {
+    if (!(a[k] > threshold) || a[k] < a[k - 1] || a[k] <= a[k + 1]) continue;
+    if ((k >= 2 && a[k - 2] > a[k]) || (k + 2 < n && a[k + 2] > a[k])) continue;
+    tops.push_back(k);
+  }
+  std::sort(tops.begin(), tops.end(), [&](std::uint32_t x, std::uint32_t y) { return a[x] > a[y]; });
+  std::vector<TLinePhase> lines;
+  for (const std::uint32_t k : tops) {
+    if (lines.size() == kMostLines) break;
+    TLinePhase line;
+    if (!fitShape(a, k, line.position, line.gamma)) continue;
+    // The top of all within three widths: a bump on the flank of a bigger
+    // line is none.
+    const auto reach = static_cast<std::uint32_t>(std::ceil(3 * line.gamma)) + 2;
+    bool highest = true;
+    for (std::uint32_t j = k > reach ? k - reach : 0; j <= std::min(n - 1, k + reach) && highest; ++j) {
+      highest = a[j] <= a[k];
+    }
+    if (highest) lines.push_back(line);
+  }
+  if (lines.empty()) return {};
+  fitAmplitudes(f, lines, 0);
+  // Turned by phase0 + phase1 x (pivot - k) / N every line is to lie on the
+  // real axis, either way: the doubled angles make the fit blind to a
+  // line's sign. For a first order the best zero order follows in closed
+  // form; the first order is searched over +-2 turns, then refined.
+  const double pivot = f.pivot;
+  auto fit = [&](double phase1Deg, double* phase0Deg) {
+    std::complex<double> sum;
+    for (const TLinePhase& l : lines) {
+      const double turned = std::arg(l.amplitude) + phase1Deg * kDegree * (pivot - l.position) / n;
+      sum += std::abs(l.amplitude) * std::polar(1.0, 2 * turned);
+    }
+    if (phase0Deg) *phase0Deg = -std::arg(sum) / 2 / kDegree;
+    return std::abs(sum);
+  };
+  double best1 = 0;
+  // The first order found once, then again with the lines' tails turned by
+  // it, from near there.
+  for (int pass = 0; pass < 3 && !zeroOnly && lines.size() > 1; ++pass) {
+    if (pass > 0) fitAmplitudes(f, lines, best1 * kDegree / n);
+    const double from = pass == 0 ? -720 : best1 - 20, to = pass == 0 ? 720 : best1 + 20;
+    double bestValue = -1;
+    for (double p1 = from; p1 <= to; p1 += 1) {
+      const double v = fit(p1, nullptr);
+      if (v > bestValue) {
+        bestValue = v;
+        best1 = p1;
+      }
+    }
+    // Golden-section search within the grid step.
+    double lo = best1 - 1, hi = best1 + 1;
+    constexpr double kGolden = 0.6180339887498949;
+    for (int i = 0; i < 40; ++i) {
+      const double m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
+      if (fit(m1, nullptr) > fit(m2, nullptr)) {
+        hi = m2;
+      } else {
+        lo = m1;
+      }
+    }
+    best1 = (lo + hi) / 2;
+  }
+  double best0 = 0;
+  fit(best1, &best0);
+  // The largest line (the first) positive.
+  const TLinePhase& big = lines[0];
+  const double bigAngle = std::arg(big.amplitude) + best0 * kDegree + best1 * kDegree * (pivot - big.position) / n;
+  if (std::cos(bigAngle) < 0) best0 += 180;
+  return {wrapDegrees(best0), best1};
+}
+
+std::vector<bool> baselinePoints(const std::vector<double>& x, std::uint32_t order) {
+  const auto n = static_cast<std::uint32_t>(x.size());
+  std::vector<bool> use(n, true);
+  if (n < 8) return use;
+  const double sigma = noiseDeviation(x);
+  // First the flanks of the lines: where the slope over a few points is far
+  // beyond what noise gives, widened by the line's reach.
+  constexpr std::uint32_t kSpan = 2;
+  const double slopeLimit = 6 * sigma * std::sqrt(2.0);
+  std::vector<double> slope(n, 0.0);
+  for (std::uint32_t k = kSpan; k + kSpan < n; ++k) slope[k] = std::fabs(x[k + kSpan] - x[k - kSpan]);
+  const std::uint32_t margin = std::max<std::uint32_t>(4, n / 256);
+  for (const TRun& r : runsAbove(slope, slopeLimit, margin)) {
+    for (std::uint32_t k = r.first; k <= r.last; ++k) use[k] = false;
+  }
+  // Then the tops and broad lines the slope missed: points far from a
+  // baseline fitted through the rest, until no more are found.
+  for (int round = 0; round < 10; ++round) {
+    const std::vector<double> base = fittedBaseline(x, use, order);
+    std::vector<double> off(n);
+    for (std::uint32_t k = 0; k < n; ++k) off[k] = use[k] ? std::fabs(x[k] - base[k]) : 0;
+    bool changed = false;
+    for (const TRun& r : runsAbove(off, 4 * sigma, margin)) {
+      for (std::uint32_t k = r.first; k <= r.last; ++k) {
+        if (use[k]) changed = true;
+        use[k] = false;
+      }
+    }
+    if (!changed) break;
+  }
+  return use;
+}
+
+std::vector<double> fittedBaseline(const std::vector<double>& x, const std::vector<bool>& use, std::uint32_t order) {
+  const std::size_t n = x.size();
+  const std::size_t m = order + 1;
+  std::vector<double> out(n, 0.0);
+  // Normal equations in Legendre polynomials of t in -1 ... 1, which keep
+  // them well conditioned up to the fifth order.
+  auto legendre = [m](double t, double* p) {
+    p[0] = 1;
+    if (m > 1) p[1] = t;
+    for (std::size_t j = 2; j < m; ++j) p[j] = ((2.0 * j - 1) * t * p[j - 1] - (j - 1.0) * p[j - 2]) / j;
+  };
+  std::vector<double> ata(m * m, 0.0), atb(m, 0.0), p(m);
+  std::size_t used = 0;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (!use[k]) continue;
+    ++used;
+    legendre(n > 1 ? 2.0 * k / (n - 1) - 1 : 0, p.data());
+    for (std::size_t i = 0; i < m; ++i) {
+      atb[i] += p[i] * x[k];
+      for (std::size_t j = 0; j < m; ++j) ata[i * m + j] += p[i] * p[j];
+    }
+  }
+  if (used < m) return out;
+  // Gaussian elimination with partial pivoting on the small system.
+  std::vector<double> c = atb;
+  for (std::size_t col = 0; col < m; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t r = col + 1; r < m; ++r) {
+      if (std::fabs(ata[r * m + col]) > std::fabs(ata[pivot * m + col])) pivot = r;
+    }
+    if (ata[pivot * m + col] == 0) return out;
+    for (std::size_t j = 0; j < m; ++j) std::swap(ata[col * m + j], ata[pivot * m + j]);
+    std::swap(c[col], c[pivot]);
+    for (std::size_t r = col + 1; r < m; ++r) {
+      const double factor = ata[r * m + col] / ata[col * m + col];
+      for (std::size_t j = col; j < m; ++j) ata[r * m + j] -= factor * ata[col * m + j];
+      c[r] -= factor * c[col];
+    }
+  }
+  for (std::size_t i = m; i-- > 0;) {
+    for (std::size_t j = i + 1; j < m; ++j) c[i] -= ata[i * m + j] * c[j];
+    c[i] /= ata[i * m + i];
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    legendre(n > 1 ? 2.0 * k / (n - 1) - 1 : 0, p.data());
+    double v = 0;
+    for (std::size_t j = 0; j < m; ++j) v += c[j] * p[j];
+    out[k] = v;
+  }
+  return out;
 }
 
 }  // namespace mirvale

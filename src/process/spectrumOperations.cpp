@@ -9,6 +9,7 @@
 #include "data/fft.h"
 #include "data/ppmScale.h"
 #include "process/everyFID.h"
+#include "process/operationProgress.h"
 #include "process/process.h"
 #include "process/spectrumAnalysis.h"
 
@@ -112,6 +113,65 @@ std::int32_t TReference::Process(TFID_2D& FID2D) {
   foundHz = hz;
   FID2D.carrierMHz = scale.carrierMHz;
   FID2D.zeroPpmMHz = (scale.carrierMHz + hz * 1e-6) / (1 + FPpm * 1e-6);
+  return 0;
+}
+
+// ---------------------------------------------------------------- automatic phase
+
+template <>
+std::int32_t TFIDAutoPhase::Process(TFID& FID) {
+  if (FID.domain != TDomain::dmFrequency) {
+    return fail("Automatic phase correction works on a spectrum; transform the data first.");
+  }
+  const TAutoPhaseAngles angles = findAutoPhase(FID, zeroOnly);
+  TFIDPhase0 zero;
+  zero.setAngle(angles.phase0);
+  zero.Process(FID);
+  if (!zeroOnly) {
+    TFIDPhase1 first;
+    first.setAngle(angles.phase1);
+    first.Process(FID);
+  }
+  FID.updateAbs();
+  found0 = angles.phase0;
+  found1 = angles.phase1;
+  return 0;
+}
+
+template <>
+std::int32_t TFIDAutoPhase::Process(TFID_2D& FID2D) {
+  error = false;
+  errorMessage.clear();
+  // FID by FID, each with its own angles; the list line shows FID 0's.
+  double first0 = 0, first1 = 0;
+  for (std::uint32_t j = 0; j < FID2D.length_2D(); ++j) {
+    if (!operationStep(j, FID2D.length_2D())) break;
+    if (Process(FID2D.FID(j)) != 0) return 1;
+    if (j == 0) {
+      first0 = found0;
+      first1 = found1;
+    }
+  }
+  found0 = first0;
+  found1 = first1;
+  return 0;
+}
+
+// ---------------------------------------------------------------- automatic baseline
+
+template <>
+std::int32_t TFIDAutoBaseline::Process(TFID& FID) {
+  if (FID.domain != TDomain::dmFrequency) {
+    return fail("Automatic baseline correction works on a spectrum; transform the data first.");
+  }
+  // One set of baseline points for both channels, found on the real part
+  // the user looks at.
+  const std::vector<bool> use = baselinePoints(FID.real.sig, FOrder);
+  for (THalfFID* h : {&FID.real, &FID.imag}) {
+    const std::vector<double> base = fittedBaseline(h->sig, use, FOrder);
+    for (std::size_t k = 0; k < base.size(); ++k) h->sig[k] -= base[k];
+  }
+  FID.updateAbs();
   return 0;
 }
 

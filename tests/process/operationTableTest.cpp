@@ -19,10 +19,11 @@ namespace {
 
 // 8 FIDs of 8 real points, a square table with a positive diagonal and no
 // point of magnitude 0, and a spectrometer frequency, so that every kind
-// can apply to it.
+// can apply to it; spectra, for the kinds that work on spectra only.
 std::unique_ptr<TFID_2D> squareSet() {
   auto set = makeRealSet(8, 8, [](std::uint32_t j, std::uint32_t i) { return 1.0 + i + 2.0 * j + (i == j ? 20 : 0); });
   set->Setsf1(100);
+  for (std::uint32_t j = 0; j < set->length_2D(); ++j) set->FID(j).domain = TDomain::dmFrequency;
   return set;
 }
 
@@ -120,6 +121,9 @@ TEST(OperationTable, EveryKindRoundTripsAndRecordsItsCaption) {
       TProcessOperations operations;
       const TApplyResult r = applyAndRecord(*set, operations, std::move(request));
       ASSERT_EQ(r.outcome, TApplyOutcome::recorded) << line << ": " << r.message;
+      // A caption may show what the operation found in the data (the
+      // angles of the automatic phase): the sample finds it in the same.
+      sample->Process(*squareSet());
       EXPECT_EQ(r.line, "1: " + sample->caption());
       EXPECT_EQ(operations.Items(0).caption(), sample->caption());
     }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -27,15 +28,20 @@ namespace {
 const std::string kRealData = std::string(MIRVALE_TESTDATA_DIR) + "/real/";
 constexpr double kPi = std::numbers::pi;
 
-// Applies recipe lines as mirvale process does; the list lines come back.
+// Applies one recipe line as mirvale process does.
+TApplyResult applyLine(TFID_2D& set, TProcessOperations& operations, const std::string& line) {
+  TRecipeStep step;
+  std::string message;
+  EXPECT_TRUE(parseRecipeLine(line, "", step, message)) << line << ": " << message;
+  return applyAndRecord(set, operations, step.request(set));
+}
+
+// Applies recipe lines; the list lines come back.
 std::vector<std::string> apply(TFID_2D& set, const std::vector<std::string>& lines) {
   TProcessOperations operations;
   std::vector<std::string> list;
   for (const std::string& line : lines) {
-    TRecipeStep step;
-    std::string message;
-    EXPECT_TRUE(parseRecipeLine(line, "", step, message)) << line << ": " << message;
-    const TApplyResult r = applyAndRecord(set, operations, step.request(set));
+    const TApplyResult r = applyLine(set, operations, line);
     EXPECT_TRUE(r.applied()) << line << ": " << r.message;
     updateListLines(list, r);
   }
@@ -49,83 +55,36 @@ std::unique_ptr<TFID_2D> readReal(const std::string& name) {
   return set;
 }
 
-// How the lines of a spectrum line up in phase. The spectrum is cut into
-// line regions (points above 3 % of the largest, a margin of a 400th of the
-// width around them) and each region's points summed: a region in pure
-// absorption sums to its area turned by its phase. `coherence` is 1 when
-// every region has one phase (a zero-order phase puts all of them right),
-// and `firstOrderDeg` the first-order phase across the whole width that
-// lines the regions up best (searched within +-3 turns).
-struct TLinePhases {
-  double coherence = 0;
-  double firstOrderDeg = 0;
-  std::size_t regions = 0;
-};
-
-TLinePhases linePhases(const TFID& f) {
-  const std::size_t n = f.AL();
-  const double largest = *std::max_element(f.abs.sig.begin(), f.abs.sig.end());
-  const std::size_t margin = n / 400;
-  std::vector<std::pair<std::size_t, std::size_t>> runs;
-  for (std::size_t k = 0; k < n; ++k) {
-    if (f.abs.sig[k] < 0.03 * largest) continue;
-    if (!runs.empty() && k <= runs.back().second + margin) {
-      runs.back().second = k;
-    } else {
-      runs.push_back({k, k});
-    }
-  }
-  std::vector<std::complex<double>> z;
-  std::vector<double> x;
-  double total = 0;
-  for (const auto& [a, b] : runs) {
-    const std::size_t lo = a > margin ? a - margin : 0, hi = std::min(n - 1, b + margin);
-    std::complex<double> sum;
-    for (std::size_t k = lo; k <= hi; ++k) sum += std::complex<double>(f.real.sig[k], f.imag.sig[k]);
-    z.push_back(sum);
-    x.push_back((lo + hi) / 2.0 / n);
-    total += std::abs(sum);
-  }
-  TLinePhases out;
-  out.regions = z.size();
-  double best = 0;
-  for (double p1 = -1080; p1 <= 1080; p1 += 1) {
-    std::complex<double> sum;
-    for (std::size_t i = 0; i < z.size(); ++i) sum += z[i] * std::polar(1.0, -p1 * kPi / 180 * x[i]);
-    if (std::abs(sum) > best) {
-      best = std::abs(sum);
-      out.firstOrderDeg = p1;
-    }
-    if (p1 == 0) out.coherence = std::abs(sum) / total;
-  }
-  return out;
+// The first-order phase (degrees across the width) that the automatic
+// phase correction finds in FID 0 of the set (that correction is checked
+// against spectra of known phases below).
+double firstOrderFound(TFID_2D& set) {
+  TProcessOperations operations;
+  EXPECT_TRUE(applyLine(set, operations, "autophase").applied());
+  return static_cast<const TFIDAutoPhase&>(operations.Items(0)).found1;
 }
 
 }  // namespace
 
 // Both Bruker sets: with the delay the file records (GRPDLY; the older
-// set only DECIM 8 with DSPFVS 12) taken out, the line regions of the
-// spectrum share one phase far better than without, and what first-order
-// phase is left is a turn or so, where the delay alone makes some
-// seventy-six turns. (Zero-filled eight times, so that the narrow lines
-// are seen whole.)
+// set only DECIM 8 with DSPFVS 12) taken out, the spectrum needs a
+// first-order phase of less than a sixth of a turn (about 55 and 30
+// degrees: the delay of the receiver before the filter), where the delay
+// alone makes some 19000 and 27000 degrees; half a point of delay more
+// makes 180 degrees.
 TEST(GroupDelay, RealBrukerSpectraNeedLittleFirstOrderPhase) {
   for (const char* name : {"bruker/naphthoic-acid-1h", "bruker/coffee-2d"}) {
     SCOPED_TRACE(name);
     auto set = readReal(name);
-    auto plain = readReal(name);
     EXPECT_GT(set->groupDelayPoints, 50);
-    const std::string fill = "zerofill:" + std::to_string(7 * set->al());
-    const std::vector<std::string> list = apply(*set, {"groupdelay", fill, "fft"});
+    const std::vector<std::string> list = apply(*set, {"groupdelay", "fft"});
     EXPECT_EQ(list[0].rfind("1: Group delay removed: ", 0), 0u) << list[0];
     EXPECT_EQ(set->groupDelayPoints, 0);
-    apply(*plain, {fill, "fft"});
-    const TLinePhases with = linePhases(set->FID(0));
-    const TLinePhases without = linePhases(plain->FID(0));
-    EXPECT_GE(with.regions, 5u);
-    EXPECT_GT(with.coherence, 0.6);
-    EXPECT_GT(with.coherence, without.coherence + 0.15);
-    EXPECT_LT(std::fabs(with.firstOrderDeg), 540);
+    EXPECT_LT(std::fabs(firstOrderFound(*set)), 60);
+
+    auto off = readReal(name);
+    apply(*off, {"groupdelay:" + formatNumber(off->groupDelayPoints + 0.5), "fft"});
+    EXPECT_GT(std::fabs(firstOrderFound(*off)), 120);
   }
 }
 
@@ -229,10 +188,122 @@ TEST(Reference, PutsTheLineAtItsShift) {
   auto fidOnly = makeSet({fid}, dwUs);
   fidOnly->Setsf1(400);
   TProcessOperations operations;
-  TRecipeStep step;
-  std::string message;
-  ASSERT_TRUE(parseRecipeLine("reference:0", "", step, message));
-  const TApplyResult r = applyAndRecord(*fidOnly, operations, step.request(*fidOnly));
+  const TApplyResult r = applyLine(*fidOnly, operations, "reference:0");
   EXPECT_EQ(r.outcome, TApplyOutcome::failed);
   EXPECT_NE(r.message.find("spectrum"), std::string::npos) << r.message;
+}
+
+namespace {
+
+// A spectrum of n points computed in closed form: Lorentzian lines (real
+// part absorptive) at `position` points with half width `gamma` points and
+// signed height, plus Gaussian noise of deviation `noise` in both parts
+// (fixed seed).
+struct TLine {
+  double position;
+  double gamma;
+  double height;
+};
+
+TPoints lorentzians(std::uint32_t n, const std::vector<TLine>& lines, double noise, unsigned seed = 7) {
+  TPoints z(n);
+  for (const TLine& l : lines) {
+    for (std::uint32_t k = 0; k < n; ++k) z[k] += l.height * l.gamma / std::complex<double>(l.gamma, -(k - l.position));
+  }
+  std::mt19937 random(seed);
+  std::normal_distribution<double> gauss(0, noise);
+  for (auto& v : z) v += std::complex<double>(gauss(random), gauss(random));
+  return z;
+}
+
+std::unique_ptr<TFID_2D> spectrumSet(const TPoints& z) {
+  auto set = makeSet({z});
+  set->FID(0).domain = TDomain::dmFrequency;
+  set->Setsf1(400);
+  return set;
+}
+
+}  // namespace
+
+// Spectra turned by known zero- and first-order phases (first order about
+// point 0, in degrees across the width, as phase1 turns them) at a
+// signal-to-noise of 50: the automatic phase brings every line back to
+// absorption within 2 degrees, lines of both signs alike, the largest
+// positive. Each line's phase is measured against the true line over its
+// own region.
+TEST(AutoPhase, FindsKnownPhasesWithinTwoDegrees) {
+  constexpr std::uint32_t n = 4096;
+  const std::vector<TLine> positive = {{600, 3, 0.6}, {1400, 2, 1.0}, {1460, 2, 0.5}, {2600, 4, 0.8}, {3500, 3, 0.4}};
+  const std::vector<TLine> bothSigns = {{500, 3, -0.5}, {1200, 2, 1.0}, {2100, 3, -0.7}, {2900, 2, 0.6}, {3700, 4, -0.3}};
+  struct TCase {
+    const std::vector<TLine>* lines;
+    double phase0;
+    double phase1;
+    bool zeroOnly;
+  };
+  for (const TCase& c : {TCase{&positive, 37, -150, false}, TCase{&positive, -120, 410, false},
+                          TCase{&bothSigns, 75, 260, false}, TCase{&bothSigns, -170, -600, false},
+                          TCase{&positive, 100, 0, true}, TCase{&bothSigns, -60, 0, true}}) {
+    SCOPED_TRACE(testing::Message() << c.phase0 << ", " << c.phase1 << (c.zeroOnly ? " (zero order only)" : ""));
+    const TPoints truth = lorentzians(n, *c.lines, 0);
+    TPoints turned = lorentzians(n, *c.lines, 1.0 / 50);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      turned[k] *= std::polar(1.0, -(c.phase0 + c.phase1 * (0.0 - k) / n) * kPi / 180);
+    }
+    auto set = spectrumSet(turned);
+    const std::vector<std::string> list = apply(*set, {c.zeroOnly ? "autophase:0" : "autophase"});
+    EXPECT_EQ(list[0].rfind("1: Automatic phase correction: 0th order ", 0), 0u) << list[0];
+    EXPECT_EQ(list[0].find("1st order") == std::string::npos, c.zeroOnly) << list[0];
+    const TPoints got = pointsOf(set->FID(0));
+    for (const TLine& l : *c.lines) {
+      std::complex<double> overlap;
+      const auto from = static_cast<std::uint32_t>(l.position - 10 * l.gamma);
+      const auto to = static_cast<std::uint32_t>(l.position + 10 * l.gamma);
+      for (std::uint32_t k = from; k <= to; ++k) overlap += got[k] * std::conj(truth[k]);
+      EXPECT_LT(std::fabs(std::arg(overlap)) * 180 / kPi, 2.0) << "line at " << l.position;
+    }
+  }
+}
+
+TEST(AutoPhase, RefusesATimeSignal) {
+  auto set = makeSet({{1, 2, 3, 4}});
+  TProcessOperations operations;
+  const TApplyResult r = applyLine(*set, operations, "autophase");
+  EXPECT_EQ(r.outcome, TApplyOutcome::failed);
+  EXPECT_EQ(r.message, "Automatic phase correction works on a spectrum; transform the data first.");
+}
+
+// Lines of both signs on a known smooth baseline: what autobaseline takes
+// away is that baseline to within 1 % of the largest line.
+TEST(AutoBaseline, TakesAwayAKnownBaseline) {
+  constexpr std::uint32_t n = 4096;
+  const std::vector<TLine> lines = {{700, 3, 1.0}, {720, 3, 0.6}, {1500, 5, -0.4}, {2300, 2, 0.8},
+                                    {3100, 8, 0.3}, {3600, 3, -0.9}};
+  struct TCase {
+    std::string line;
+    std::vector<double> coefficients;  // of t = -1 ... 1, lowest first
+  };
+  for (const TCase& c : {TCase{"autobaseline", {0.05, 0.08, -0.1, 0.06}}, TCase{"autobaseline:0", {-0.12}},
+                          TCase{"autobaseline:5", {0.02, -0.05, 0.1, 0.03, -0.08, 0.04}}}) {
+    SCOPED_TRACE(c.line);
+    TPoints z = lorentzians(n, lines, 1.0 / 200);
+    std::vector<double> baseline(n);
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const double t = 2.0 * k / (n - 1) - 1;
+      double v = 0, power = 1;
+      for (const double a : c.coefficients) {
+        v += a * power;
+        power *= t;
+      }
+      baseline[k] = v;
+      z[k] += std::complex<double>(v, -v / 2);
+    }
+    auto set = spectrumSet(z);
+    const std::vector<double> before = realOf(set->FID(0));
+    apply(*set, {c.line});
+    const std::vector<double> after = realOf(set->FID(0));
+    double worst = 0;
+    for (std::uint32_t k = 0; k < n; ++k) worst = std::max(worst, std::fabs(before[k] - after[k] - baseline[k]));
+    EXPECT_LT(worst, 0.01);
+  }
 }
