@@ -3,7 +3,8 @@
 // file: "ser" for an arrayed data set, "fid" for a one-dimensional one. Its
 // FIDs are al pairs of words (real, imaginary) each, one after the other:
 // 32-bit signed integers (DTYPA 0) or 64-bit IEEE floats (DTYPA 2, written
-// by newer instruments), in the byte order BYTORDA gives. The acquisition
+// by newer instruments), in the byte order BYTORDA gives; a single-channel
+// acquisition (AQ_mod 0) stores real points, one word each. The acquisition
 // software writes each FID of a "ser" in whole 1024-byte blocks, so a FID
 // whose points do not fill its last block is followed by padding; a "fid"
 // holds one FID and nothing after it is read. A "ser" whose writing stopped
@@ -97,7 +98,7 @@ std::uint64_t fidsOfAcqu2s(const std::string& dataFile) {
 // beside it stands for: TD and DTYPA give the size of one FID, and the
 // acquisition software that writes acqus starts each FID of its ser on a
 // block boundary, so the FIDs are taken as padded.
-TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TProgress* progress) {
+TFileStatus readAvancePairs(TFID_2D& set, const std::string& name, TByteReader& data, TProgress* progress) {
   const TPointWord word = avanceWord(set);
   const std::uint64_t size = data.remaining();
   const std::uint64_t pointBytes = 2ull * wordSize(word) * set.al();
@@ -148,6 +149,35 @@ TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& d
   return status;
 }
 
+// The FIDs of the data file: word pairs, or (AQ_mod 0) real words, which
+// take the same room as half as many pairs and are read so, each word then
+// a point of its own with imaginary 0.
+TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TProgress* progress) {
+  if (!set.avanceRealPoints) return readAvancePairs(set, name, data, progress);
+  const std::uint32_t words = set.al();
+  if (words % 2 != 0) {
+    return TFileStatus::failure(
+        cannotRead(name, "its FIDs of " + std::to_string(words) + " real points (AQ_mod 0) are an odd number of words"));
+  }
+  const std::uint32_t before = set.length_2D();
+  set.setFileParameters(words / 2, set.dw(), set.sf1());
+  TFileStatus status = readAvancePairs(set, name, data, progress);
+  set.setFileParameters(words, set.dw(), set.sf1());
+  for (std::uint32_t j = before; j < set.length_2D(); ++j) {
+    TFID& fid = set.FID(j);
+    std::vector<double> re(words), im(words, 0.0);
+    for (std::uint32_t k = 0; k < words / 2; ++k) {
+      re[2 * k] = fid.real.sig[k];
+      re[2 * k + 1] = fid.imag.sig[k];
+    }
+    fid.SetAL(words);
+    fid.real.sig = std::move(re);
+    fid.imag.sig = std::move(im);
+    fid.updateAbs();
+  }
+  return status;
+}
+
 }  // namespace
 
 TFileStatus TFID_2D::ReadAvanceParFile(const std::string& fn) {
@@ -163,6 +193,7 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
   // does not give DTYPA in 32-bit integers.
   avanceByteOrder = 0;
   avanceDataType = 0;
+  avanceRealPoints = false;
   carrierMHz = 0;
   zeroPpmMHz = 0;
   groupDelayPoints = 0;
@@ -173,6 +204,8 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
   double grpdly = -1;
   std::int64_t decim = 0;
   std::int64_t dspfvs = 0;
+  std::int64_t tdWords = 0;
+  double swHz = 0;
   // A frequency key that is there but does not read is ignored: these keys
   // only give the ppm scale, which a set can do without.
   auto number = [](const std::string& text, double& to) {
@@ -195,6 +228,7 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
       if (*td / 2 <= 0) return bad(text, "gives no points (TD)");
       if (*td / 2 > std::numeric_limits<std::uint32_t>::max()) return bad(text, "is too many points (TD)");
       Fal = static_cast<std::uint32_t>(*td / 2);
+      tdWords = *td;
     } else if (startsWith(line, "##$SW_h=")) {
       const std::string text = line.substr(8);
       const auto sw = parseNumber(text);
@@ -203,6 +237,7 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
         return bad(text, "is not a positive spectral width (SW_h)");
       }
       Fdw = static_cast<float>(1000000.0 / *sw);
+      swHz = *sw;
     } else if (startsWith(line, "##$BF1=")) {
       const std::string text = line.substr(7);
       const auto bf1 = parseNumber(text);
@@ -221,6 +256,11 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
         return bad(text, "is a point format this program cannot read (DTYPA; 0: 32-bit integers, 2: 64-bit floats)");
       }
       avanceDataType = static_cast<std::int32_t>(*type);
+    } else if (startsWith(line, "##$AQ_mod=")) {
+      const std::string text = line.substr(10);
+      const auto mode = parseInteger(text);
+      if (!mode) return bad(text, "is not an acquisition mode (AQ_mod)");
+      avanceRealPoints = *mode == 0;
     } else if (startsWith(line, "##$SFO1=")) {
       number(line.substr(8), sfo1);
     } else if (startsWith(line, "##$O1=")) {
@@ -232,6 +272,15 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
     } else if (startsWith(line, "##$DSPFVS=")) {
       whole(line.substr(10), dspfvs);
     }
+  }
+  if (avanceRealPoints) {
+    // A single-channel acquisition: every word of TD is a point, sampled
+    // twice as often as the pairs of a quadrature one over SW_h.
+    if (tdWords > std::numeric_limits<std::uint32_t>::max()) {
+      return TFileStatus::failure(cannotRead(name, "TD " + std::to_string(tdWords) + " is too many points (AQ_mod 0)"));
+    }
+    if (tdWords > 0) Fal = static_cast<std::uint32_t>(tdWords);
+    if (swHz > 0) Fdw = static_cast<float>(1000000.0 / (2 * swHz));
   }
   if (bf1MHz > 0) {
     carrierMHz = sfo1 > 0 ? sfo1 : bf1MHz + o1Hz * 1e-6;

@@ -390,3 +390,26 @@ TEST_F(DataFileTest, ABrukerFolderWithoutDataNamesSerAndFid) {
   EXPECT_FALSE(s.ok);
   EXPECT_THAT(s.message, HasSubstr("neither \"" + path("ser") + "\" nor \"" + path("fid") + "\""));
 }
+
+// AQ_mod 0 (one receiver channel): every word is a real point with
+// imaginary 0, TD of them a FID, DW = 1 / (2 SW_h).
+TEST_F(DataFileTest, SingleChannelBrukerDataAreRealPoints) {
+  writeBytes(path("acqus"), "##$AQ_mod= 0\n##$TD= 8\n##$SW_h= 1000\n");
+  // The words 0, 0, 1, -1, 2, -2, 3, -3 of one FID, as the pairs (k, -k).
+  writeBytes(path("fid"), avanceFIDs(1, 4, false));
+  TFID_2D set(0, 0);
+  ASSERT_TRUE(set.ReadAvanceParFile(path("acqus")));
+  EXPECT_EQ(set.al(), 8u);
+  EXPECT_EQ(set.dw(), 500.0f);
+  const TFileStatus s = set.ReadAvanceDataFile(path("fid"));
+  ASSERT_TRUE(s.ok) << s.message;
+  EXPECT_EQ(s.warning, "");
+  ASSERT_EQ(set.length_2D(), 1u);
+  EXPECT_EQ(set.FID(0).real.sig, (std::vector<double>{0, 0, 1, -1, 2, -2, 3, -3}));
+  EXPECT_EQ(set.FID(0).imag.sig, std::vector<double>(8, 0.0));
+  EXPECT_EQ(set.FID(0).abs.sig, (std::vector<double>{0, 0, 1, 1, 2, 2, 3, 3}));
+
+  writeBytes(path("acqus"), "##$AQ_mod= 0\n##$TD= 7\n");
+  ASSERT_TRUE(set.ReadAvanceParFile(path("acqus")));
+  EXPECT_THAT(set.ReadAvanceDataFile(path("fid")).message, HasSubstr("odd number of words"));
+}
