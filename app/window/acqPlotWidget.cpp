@@ -1,7 +1,9 @@
 #include "window/acqPlotWidget.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QWheelEvent>
 #include <QProgressBar>
 
 #include "canvas/qtPlotCanvas.h"
@@ -13,6 +15,10 @@ namespace {
 
 // About 30 pictures a second at most.
 constexpr int kFrameMs = 33;
+// A left-button drag shorter than this is a click.
+constexpr int kDragThresholdPx = 4;
+// One notch of a mouse wheel.
+constexpr int kWheelNotch = 120;
 
 }  // namespace
 
@@ -27,6 +33,7 @@ TAcqPlotWidget::TAcqPlotWidget(std::function<std::shared_ptr<const TFID_2D>()> d
   setObjectName("FIDPaintBox");
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMinimumSize(320, 200);
+  setFocusPolicy(Qt::StrongFocus);
   FTimer.setSingleShot(true);
   connect(&FTimer, &QTimer::timeout, this, [this] { render(); });
   FProgress->setObjectName("USBTxProgressBar");
@@ -75,6 +82,7 @@ void TAcqPlotWidget::render() {
     const std::uint32_t k = std::min(FRecord(), data->length_2D() - 1);
     draw(view, *data, canvas, k);
     drawCursor(view, *data, canvas);
+    if (onDrawn) onDrawn(k, data->length_2D());
   }
   painter.end();
   update();
@@ -84,6 +92,10 @@ void TAcqPlotWidget::paintEvent(QPaintEvent*) {
   if (FImage.size() != size()) render();
   QPainter painter(this);
   painter.drawImage(0, 0, FImage);
+  if (!FBox.isNull()) {
+    painter.setPen(QPen(Qt::white, 1, Qt::DashLine));
+    painter.drawRect(FBox.normalized());
+  }
 }
 
 void TAcqPlotWidget::resizeEvent(QResizeEvent*) {
@@ -91,9 +103,98 @@ void TAcqPlotWidget::resizeEvent(QResizeEvent*) {
   render();
 }
 
+bool TAcqPlotWidget::rangeToolsApply() {
+  const std::shared_ptr<const TFID_2D> data = FData();
+  return data && FAcquired() && data->length_2D() > 0 && data->al() > 1 &&
+         FView().plotMode == TplotMode::pmNormal;
+}
+
+void TAcqPlotWidget::rangeTool(const std::function<bool(TPlotView&, std::uint32_t)>& tool) {
+  if (!rangeToolsApply()) return;
+  if (!tool(FView(), FData()->al())) return;
+  if (onRangeChanged) onRangeChanged();
+  requestRedraw();
+}
+
 void TAcqPlotWidget::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton) {
+    FLeftDown = true;
+    FPressAt = at;
+    FBox = QRect();
+  } else if (event->button() == Qt::RightButton) {
+    FRightDown = true;
+    FDragX = at.x();
+  }
+}
+
+void TAcqPlotWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (FLeftDown && (event->buttons() & Qt::LeftButton)) {
+    if (std::abs(at.x() - FPressAt.x()) >= kDragThresholdPx && rangeToolsApply()) {
+      FBox = QRect(FPressAt, at);
+      update();
+    }
+  } else if (FRightDown && (event->buttons() & Qt::RightButton)) {
+    const int dx = at.x() - FDragX;
+    FDragX = at.x();
+    rangeTool([&](TPlotView& view, std::uint32_t al) { return dragRange(view, al, dx, width()); });
+  }
+}
+
+void TAcqPlotWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  if (event->button() == Qt::LeftButton && FLeftDown) {
+    FLeftDown = false;
+    if (!FBox.isNull()) {
+      const QRect box = QRect(FPressAt, at).normalized();
+      FBox = QRect();
+      update();
+      rangeTool([&](TPlotView& view, std::uint32_t al) {
+        return zoomToColumns(view, al, box.left(), box.right(), width());
+      });
+      return;
+    }
+    if (onLeftClick) onLeftClick(at.x(), width());
+  } else if (event->button() == Qt::RightButton) {
+    FRightDown = false;
+  }
+}
+
+void TAcqPlotWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
-  if (onLeftClick) onLeftClick(static_cast<int>(event->position().x()), width());
+  // The first click of the pair has placed the cursor; the second shows
+  // the whole FID instead of taking the cursor away again.
+  FLeftDown = false;
+  rangeTool([](TPlotView& view, std::uint32_t al) { return showWholeRange(view, al); });
+}
+
+void TAcqPlotWidget::wheelEvent(QWheelEvent* event) {
+  const int steps = event->angleDelta().y() / kWheelNotch;
+  if (steps == 0) return event->ignore();
+  const int x = static_cast<int>(event->position().x());
+  rangeTool([&](TPlotView& view, std::uint32_t al) { return zoomAboutColumn(view, al, x, width(), steps); });
+  event->accept();
+}
+
+void TAcqPlotWidget::keyPressEvent(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+      const int direction = event->key() == Qt::Key_Right ? 1 : -1;
+      rangeTool([&](TPlotView& view, std::uint32_t al) { return stepRange(view, al, direction); });
+      return;
+    }
+    case Qt::Key_Home:
+      rangeTool([](TPlotView& view, std::uint32_t al) { return showWholeRange(view, al); });
+      return;
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+      if (onFIDStep) onFIDStep(event->key() == Qt::Key_PageDown ? 1 : -1);
+      return;
+    default:
+      QWidget::keyPressEvent(event);
+  }
 }
 
 void TAcqPlotWidget::placeProgressBar() {

@@ -5,6 +5,12 @@
 // only copies it. Redraw requests come at most about 30 a second, and the
 // data set, the plot's view of it and the record to show are fetched from
 // the controller when the picture is drawn, never kept.
+//
+// The range tools work on the view: a box dragged with the left button
+// zooms to its points, the wheel zooms about the point under the mouse,
+// a drag with the right button or the arrow keys pan, a double click or
+// Home shows the whole FID; Page Up and Page Down ask for the FID before
+// or after. A left click without a drag places the cursor.
 #pragma once
 
 #include <QElapsedTimer>
@@ -43,6 +49,14 @@ class TAcqPlotWidget : public QWidget {
   int redrawCount() const { return FRedraws; }
   // A left click at column x of a plot of that width.
   std::function<void(int x, int widthPx)> onLeftClick;
+  // The range tools changed the view's shown range (the range bars follow).
+  std::function<void()> onRangeChanged;
+  // Page Up (-1) or Page Down (+1): the FID before or after.
+  std::function<void(int direction)> onFIDStep;
+  // After each picture of records: the record drawn and how many there are.
+  std::function<void(std::uint32_t k, std::uint32_t n)> onDrawn;
+  // The box being dragged, empty when none.
+  QRect zoomBox() const { return FBox; }
   // Called with the view just before the picture is drawn: the process
   // plot takes its style from the style settings this way.
   std::function<void(TPlotView&)> beforeDraw;
@@ -55,11 +69,20 @@ class TAcqPlotWidget : public QWidget {
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void schedule();
   void render();
   void placeProgressBar();
+  // Whether the range tools have a normal plot of records to work on.
+  bool rangeToolsApply();
+  // A range tool on the view: redrawn and told when it changed the range.
+  void rangeTool(const std::function<bool(TPlotView&, std::uint32_t al)>& tool);
 
   std::function<std::shared_ptr<const TFID_2D>()> FData;
   std::function<TPlotView&()> FView;
@@ -71,6 +94,13 @@ class TAcqPlotWidget : public QWidget {
   int FRedraws = 0;
   QProgressBar* FProgress;
   QString FPlaceholder = "MIRVALE NMR";
+  // A press of the left button and the box dragged from it; the column of
+  // the last right-button drag step.
+  QPoint FPressAt;
+  bool FLeftDown = false;
+  QRect FBox;
+  bool FRightDown = false;
+  int FDragX = 0;
 };
 
 }  // namespace mirvale

@@ -28,6 +28,7 @@
 
 #include "experiment/mainController.h"
 #include "window/acqPlotWidget.h"
+#include "window/fidChooser.h"
 #include "window/filterPage.h"
 #include "window/gpibPage.h"
 
@@ -466,6 +467,11 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
                              [&main]() -> TPlotView& { return main.state().acqView; },
                              [&main] { return main.acquisitionPlotRecord(); },
                              [&main] { return main.state().dataAcquired; }, this);
+  FPlot->onRangeChanged = [&main] { main.acquisitionRangeChanged(); };
+  FPlot->onFIDStep = [&main](int direction) { main.stepAcquisitionFID(direction); };
+  FFIDChooser = new TFIDChooser("acqFIDChooser", this);
+  FFIDChooser->onChosen = [&main](std::uint32_t k) { main.showAcquisitionFID(k); };
+  FPlot->onDrawn = [this](std::uint32_t k, std::uint32_t n) { FFIDChooser->showFID(k, n); };
   FPlotControls = new TPlotControls(main, bindings, this);
   auto* plotRow = new QHBoxLayout;
   plotRow->setSpacing(0);
@@ -479,6 +485,8 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   FStyleSet = named(new QPushButton("Style setting", this), "styleSetButton");
   auto* hideRow = new QHBoxLayout;
   hideRow->addWidget(FStyleSet);
+  hideRow->addSpacing(12);
+  hideRow->addWidget(FFIDChooser);
   hideRow->addStretch();
   hideRow->addWidget(FShowHide);
   left->addLayout(hideRow);

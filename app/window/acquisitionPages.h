@@ -23,6 +23,7 @@ namespace mirvale {
 
 class TMainController;
 class TAcqPlotWidget;
+class TFIDChooser;
 class TGPIBPage;
 
 // "Display option" and "Scale" of the acquisition plot: the parts shown,
@@ -98,6 +99,7 @@ class TNMRPage : public QWidget {
   TMainController& FMain;
   TAcqPlotWidget* FPlot;
   TPlotControls* FPlotControls;
+  TFIDChooser* FFIDChooser;
   TInterfacePanel* FInterface;
   QTabWidget* FSideTabs;
   // Goes before the controllers do (TMainWindow::releasePages).

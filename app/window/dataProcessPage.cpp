@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "window/acqPlotWidget.h"
+#include "window/fidChooser.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessCommands.h"
 #include "window/processPlotControls.h"
@@ -323,7 +324,18 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FPlot->onLeftClick = [&page](int x, int widthPx) { page.plotClicked(x, widthPx); };
   FPlot->setPlaceholder("MIRVALE NMR DATA PROCESSOR");
   FPlot->setMinimumHeight(260);
+  FPlot->onRangeChanged = [&page] { page.plot().rangeChanged(); };
+  FPlot->onFIDStep = [&page](int direction) {
+    if (direction > 0)
+      page.next();
+    else
+      page.prev();
+  };
+  FFIDChooser = new TFIDChooser("procFIDChooser", plotBox);
+  FFIDChooser->onChosen = [&page](std::uint32_t k) { page.fidNumberEntered(std::to_string(k + 1)); };
+  FPlot->onDrawn = [this](std::uint32_t k, std::uint32_t n) { FFIDChooser->showFID(k, n); };
   FPlotControls = new TProcessPlotControls(page, plotBox);
+  FPlotControls->addToDisplayRow(FFIDChooser);
   auto* plotRow = new QHBoxLayout;
   plotRow->setSpacing(2);
   plotRow->addWidget(FPlot, 1);

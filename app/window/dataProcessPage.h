@@ -29,6 +29,7 @@ class QTabWidget;
 namespace mirvale {
 
 class TAcqPlotWidget;
+class TFIDChooser;
 class TProcessCommandTabs;
 class TProcessPlotControls;
 class TQtDispatcher;
@@ -155,6 +156,7 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   QListWidget* FList = nullptr;
   TProcessCommandTabs* FCommandTabs = nullptr;
   TProcessPlotControls* FPlotControls = nullptr;
+  TFIDChooser* FFIDChooser = nullptr;
   std::vector<QObject*> FPhaseFilters;
   // The command groups, disabled while an operation runs off the main
   // thread.

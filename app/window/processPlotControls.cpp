@@ -67,6 +67,7 @@ TProcessPlotControls::TProcessPlotControls(TDataProcessController& page, QWidget
   row->addWidget(scale);
   row->addStretch(1);
   layout->addLayout(row);
+  FDisplayRow = row;
 
   // While an operation runs off the main thread: its name, how far it has
   // come and a way to stop it.
@@ -182,5 +183,7 @@ bool TPhaseFieldFilter::eventFilter(QObject* watched, QEvent* event) {
     default: return false;
   }
 }
+
+void TProcessPlotControls::addToDisplayRow(QWidget* w) { FDisplayRow->addWidget(w); }
 
 }  // namespace mirvale

@@ -12,6 +12,7 @@
 
 #include "experiment/dataProcessPage.h"
 
+class QHBoxLayout;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -33,6 +34,8 @@ class TProcessPlotControls : public QWidget, public TPageView<TProcessPlotContro
   QCheckBox* autoScale() const { return FAutoScale; }
   // The vertical offset bar, placed beside the plot by the page.
   QScrollBar* offsetBar() const { return FOffset; }
+  // Puts a widget at the end of the row of the display and scale choices.
+  void addToDisplayRow(QWidget* w);
   QSlider* iniBar() const { return FIni; }
   QSlider* finBar() const { return FFin; }
   // An operation running off the main thread.
@@ -42,6 +45,7 @@ class TProcessPlotControls : public QWidget, public TPageView<TProcessPlotContro
   void controlChanged(TProcessPlotControlId id, const TControl& state) override;
 
  private:
+  QHBoxLayout* FDisplayRow = nullptr;
   std::map<TProcessPlotControlId, QWidget*> FBound;
   QCheckBox* FAutoScale;
   QScrollBar* FOffset;
@@ -65,6 +69,7 @@ class TPhaseFieldFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  QHBoxLayout* FDisplayRow = nullptr;
   void turn(int steps, Qt::KeyboardModifiers modifiers);
 
   QLineEdit* FField;

@@ -510,6 +510,49 @@ void placeCursor(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, int 
   view.latestClickedXPosition = view.xPointLeft;
 }
 
+namespace {
+
+// Whether the shown range differs from the one before `change`.
+template <typename TChange>
+bool rangeChanged(TPlotView& view, TChange change) {
+  const std::uint32_t xini = view.xini;
+  const std::uint32_t xfin = view.xfin;
+  change();
+  return view.xini != xini || view.xfin != xfin;
+}
+
+}  // namespace
+
+bool zoomToColumns(TPlotView& view, std::uint32_t al, int x0Px, int x1Px, int widthPx) {
+  if (al < 2 || widthPx <= 0) return false;
+  const std::uint32_t a = cursorPointAt(view, al, widthPx, x0Px);
+  const std::uint32_t b = cursorPointAt(view, al, widthPx, x1Px);
+  return rangeChanged(view, [&] { view.zoomTo(a, b, al); });
+}
+
+bool zoomAboutColumn(TPlotView& view, std::uint32_t al, int xPx, int widthPx, int steps) {
+  if (al < 2 || widthPx <= 0 || steps == 0) return false;
+  const std::uint32_t p = cursorPointAt(view, al, widthPx, xPx);
+  return rangeChanged(view, [&] { view.zoomAbout(p, std::pow(kWheelZoomStep, steps), al); });
+}
+
+bool dragRange(TPlotView& view, std::uint32_t al, int dxPx, int widthPx) {
+  const int w = widthPx - view.lMargin - view.rMargin;
+  if (al < 2 || w <= 0 || dxPx == 0) return false;
+  const double points = -static_cast<double>(dxPx) * (static_cast<double>(view.xfin) - view.xini) / w;
+  return rangeChanged(view, [&] { view.panBy(std::llround(points), al); });
+}
+
+bool stepRange(TPlotView& view, std::uint32_t al, int direction) {
+  if (al < 2 || direction == 0) return false;
+  const std::int64_t step = std::max<std::int64_t>(1, (static_cast<std::int64_t>(view.xfin) - view.xini) / 10);
+  return rangeChanged(view, [&] { view.panBy(direction > 0 ? step : -step, al); });
+}
+
+bool showWholeRange(TPlotView& view, std::uint32_t al) {
+  return rangeChanged(view, [&] { view.showAll(al); });
+}
+
 TPlotClick clickCursor(TPlotView& view, const TFID_2D& data, int xPx, int widthPx) {
   if (data.length_2D() == 0 || view.plotMode != TplotMode::pmNormal || widthPx <= 0) return {};
   const std::uint32_t point = cursorPointAt(view, data.al(), widthPx, xPx);

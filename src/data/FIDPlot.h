@@ -63,6 +63,20 @@ struct TPlotClick {
 // column where it stands.
 TPlotClick clickCursor(TPlotView& view, const TFID_2D& data, int xPx, int widthPx);
 
+// The range tools of a normal plot widthPx wide showing a set of al points,
+// in the pixels of the mouse: the points under columns x0 .. x1 (a box
+// drawn with the mouse); a zoom about the point under column x, in
+// (steps > 0, each step a factor kWheelZoomStep) or out; the range dragged
+// by dxPx pixels (the traces follow the mouse); a step of a tenth of the
+// range towards the end (direction > 0) or the start. Each gives whether
+// the shown range changed.
+inline constexpr double kWheelZoomStep = 0.8;
+bool zoomToColumns(TPlotView& view, std::uint32_t al, int x0Px, int x1Px, int widthPx);
+bool zoomAboutColumn(TPlotView& view, std::uint32_t al, int xPx, int widthPx, int steps);
+bool dragRange(TPlotView& view, std::uint32_t al, int dxPx, int widthPx);
+bool stepRange(TPlotView& view, std::uint32_t al, int direction);
+bool showWholeRange(TPlotView& view, std::uint32_t al);
+
 // Frequency-axis units per kHz of offset from the carrier: 1 for kHz, or
 // 1000 / (the frequency of 0 ppm, MHz) for ppm (ppmScale.h); a set without
 // a carrier frequency stays in kHz. The axis, the cursor read-out and

@@ -1,6 +1,7 @@
 #include "data/plotView.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace mirvale {
 
@@ -78,6 +79,48 @@ TPlotView::TRangeBars TPlotView::endBarMoved(int position, int start, bool fixed
   }
   setXini(static_cast<std::uint32_t>(std::max(start, 0)), al);
   return {start, static_cast<int>(xfin)};
+}
+
+void TPlotView::zoomTo(std::uint32_t a, std::uint32_t b, std::uint32_t al) {
+  if (al < 2) return showAll(al);
+  const std::uint32_t last = al - 1;
+  std::uint32_t lo = std::min({a, b, last});
+  std::uint32_t hi = std::min(std::max(a, b), last);
+  if (hi == lo) {
+    if (hi < last)
+      ++hi;
+    else
+      --lo;
+  }
+  // xfin first when the new range lies beyond the old end, xini first
+  // otherwise, so that neither setter limits the other.
+  if (lo >= xfin) {
+    setXfin(hi, al);
+    setXini(lo, al);
+  } else {
+    setXini(lo, al);
+    setXfin(hi, al);
+  }
+}
+
+void TPlotView::zoomAbout(std::uint32_t point, double factor, std::uint32_t al) {
+  if (al < 2 || !(factor > 0)) return;
+  const double first = xini;
+  const double width = std::max<double>(1.0, static_cast<double>(xfin) - xini);
+  const double p = std::clamp<double>(point, first, first + width);
+  const double newWidth = std::clamp(width * factor, 1.0, static_cast<double>(al - 1));
+  double lo = p - (p - first) * newWidth / width;
+  lo = std::clamp(lo, 0.0, static_cast<double>(al - 1) - newWidth);
+  const auto a = static_cast<std::uint32_t>(std::llround(lo));
+  zoomTo(a, static_cast<std::uint32_t>(std::llround(lo + newWidth)), al);
+}
+
+void TPlotView::panBy(std::int64_t points, std::uint32_t al) {
+  if (al < 2) return;
+  const std::int64_t width = static_cast<std::int64_t>(xfin) - xini;
+  const std::int64_t lo = std::clamp<std::int64_t>(static_cast<std::int64_t>(xini) + points, 0,
+                                                   static_cast<std::int64_t>(al) - 1 - width);
+  zoomTo(static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(lo + width), al);
 }
 
 void TPlotView::setVoffset(float v) { vOffset = std::clamp(v, -0.5f, 0.5f); }

@@ -80,6 +80,15 @@ class TPlotView {
   };
   TRangeBars startBarMoved(int p, int end, bool fixedRange, std::uint32_t al);
   TRangeBars endBarMoved(int p, int start, bool fixedRange, std::uint32_t al);
+  // Zoom and pan within a set of al points; each keeps at least one point
+  // of range and stays inside the set. zoomTo shows the points a .. b (in
+  // either order); zoomAbout narrows (factor < 1) or widens the range
+  // about `point`, which keeps its place in the frame; panBy moves the
+  // range by `points` (negative: towards the start) and stops at either
+  // end.
+  void zoomTo(std::uint32_t a, std::uint32_t b, std::uint32_t al);
+  void zoomAbout(std::uint32_t point, double factor, std::uint32_t al);
+  void panBy(std::int64_t points, std::uint32_t al);
   // Limits the vertical offset to -0.5 .. 0.5.
   void setVoffset(float v);
 

@@ -45,6 +45,32 @@ void TMainController::FIDPaintBoxMouseDown(int xPx, int widthPx) {
   if (clickCursor(FState.acqView, *FState.acqData, xPx, widthPx).placed) redrawLastRecord();
 }
 
+std::uint32_t TMainController::acquisitionPlotRecord() const {
+  if (FChosenFID && *FChosenFID < FState.acqData->length_2D()) return *FChosenFID;
+  return FPlotRecord;
+}
+
+void TMainController::showAcquisitionFID(std::uint32_t k) {
+  const std::uint32_t n = FState.acqData->length_2D();
+  if (n == 0) return;
+  k = std::min(k, n - 1);
+  if (k + 1 == n)
+    FChosenFID.reset();
+  else
+    FChosenFID = k;
+  requestAcquisitionRedraw(FPlotRecord);
+}
+
+void TMainController::stepAcquisitionFID(int direction) {
+  const std::uint32_t n = FState.acqData->length_2D();
+  if (n == 0 || direction == 0) return;
+  const std::uint32_t k = acquisitionPlotRecord();
+  if (direction < 0 && k == 0) return;
+  showAcquisitionFID(direction < 0 ? k - 1 : std::min(k + 1, n - 1));
+}
+
+void TMainController::acquisitionRangeChanged() { resetRangeBars(); }
+
 void TMainController::syncAcquisitionView() {
   TPlotView& view = FState.acqView;
   view.receiverScale = control(TControlId::receiverScaleCheckBox).checked;

@@ -195,6 +195,7 @@ void TMainController::replaceAcquisitionData(std::shared_ptr<TFID_2D> next) {
   FState.acqView.dataReplaced(*FState.acqData);
   FState.acqView.showAll(FState.acqData->al());
   FPlotRecord = 0;
+  FChosenFID.reset();
   FView.acquisitionDataReplaced();
 }
 

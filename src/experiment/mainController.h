@@ -60,7 +60,16 @@ class TMainController {
   // What the acquisition plot draws when it paints: the data set (kept
   // alive while the view holds it) and the record to show.
   std::shared_ptr<TFID_2D> acquisitionData() const { return FState.acqData; }
-  std::uint32_t acquisitionPlotRecord() const { return FPlotRecord; }
+  std::uint32_t acquisitionPlotRecord() const;
+  // The FID the acquisition plot shows, chosen by the user: it stays until
+  // the next run, or until the last FID is chosen, from which the plot
+  // follows the FID being acquired again. stepAcquisitionFID goes to the
+  // one before (-1) or after (+1).
+  void showAcquisitionFID(std::uint32_t k);
+  void stepAcquisitionFID(int direction);
+  // The acquisition plot's range tools changed its shown range: the range
+  // bars follow.
+  void acquisitionRangeChanged();
   const TControl& control(TControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
@@ -459,6 +468,8 @@ class TMainController {
   bool FRedrawPending = false;
   std::int64_t FLastRedrawMs = 0;
   bool FRedrawnOnce = false;
+  // The FID the user chose to see, if any.
+  std::optional<std::uint32_t> FChosenFID;
   // The lock on the data folder of the run under way (see holdsDataFolder),
   // and whether the check made that folder (an empty one goes again when a
   // run that saved nothing lets go).

@@ -99,6 +99,11 @@ void TProcessPlotController::showRangeBars(const TPlotView::TRangeBars& bars) {
   redraw();
 }
 
+void TProcessPlotController::rangeChanged() {
+  FControls.setPosition(TProcessPlotControlId::ProcIniTrackBar, static_cast<int>(FView.xini));
+  FControls.setPosition(TProcessPlotControlId::ProcFinTrackBar, static_cast<int>(FView.xfin));
+}
+
 void TProcessPlotController::fixPlotRangeClick(bool checked) {
   FControls.setChecked(TProcessPlotControlId::fixPlotRangeCheckBox, checked);
 }

@@ -52,6 +52,8 @@ class TProcessPlotController {
   void iniTrackBarChange(int position);
   void finTrackBarChange(int position);
   void fixPlotRangeClick(bool checked);
+  // The plot's range tools changed its shown range: the bars follow.
+  void rangeChanged();
 
   // New data in procData (read, generated, or an operation that changed
   // the length): both bars reach AL - 1 and stand where the set's shown

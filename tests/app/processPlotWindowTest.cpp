@@ -11,6 +11,8 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QSpinBox>
+#include <QLabel>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -59,6 +61,7 @@ class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   void cleanup();
   void wheelAndKeyPhasingRecordsOneMergedLine();
   void rangeOffsetAndCursorReadoutInBothDomains();
+  void rangeToolsAndFIDChoiceWorkWithMouseAndKeys();
   void longOperationLeavesTheEventLoopTurning();
   void closingThePageStopsItsOperation();
 
@@ -178,6 +181,97 @@ void ProcessPlotWindowTest::rangeOffsetAndCursorReadoutInBothDomains() {
   QTest::mouseClick(FPage->findChild<QCheckBox*>("procPolarPlotCheckBox"), Qt::LeftButton);
   QCOMPARE(view.plotMode, TplotMode::pmPolar);
   QCOMPARE(readout().ofKind(mirvale::testing::TCallKind::ellipse).size(), std::size_t(1));
+}
+
+void ProcessPlotWindowTest::rangeToolsAndFIDChoiceWorkWithMouseAndKeys() {
+  writeSet(path("a.sm2p"), 3, 1001);
+  read(path("a.sm2p"));
+  TPlotView& view = FPage->controller().procView();
+  TAcqPlotWidget* plot = FPage->plot();
+  auto* ini = FPage->findChild<QSlider*>("ProcIniTrackBar");
+  auto* fin = FPage->findChild<QSlider*>("ProcFinTrackBar");
+  // The point under column x of the frame (margins of 20 pixels) for the
+  // range a .. b, as the read-out counts it.
+  const int w = plot->width() - 40;
+  auto pointAt = [w](int x, double a, double b) {
+    return static_cast<std::uint32_t>(std::nearbyint(a + (x - 20) * (b - a) / w));
+  };
+  const int y = plot->height() / 2;
+  auto range = [&] { return std::pair{view.xini, view.xfin}; };
+  using TRange = std::pair<std::uint32_t, std::uint32_t>;
+
+  // A box dragged from one column to another: its points.
+  QTest::mousePress(plot, Qt::LeftButton, {}, QPoint(300, y));
+  QTest::mouseMove(plot, QPoint(420, y));
+  QVERIFY(!plot->zoomBox().isNull());
+  QTest::mouseRelease(plot, Qt::LeftButton, {}, QPoint(500, y));
+  const TRange box{pointAt(300, 0, 1000), pointAt(500, 0, 1000)};
+  QCOMPARE(range(), box);
+  QCOMPARE(ini->value(), static_cast<int>(box.first));
+  QCOMPARE(fin->value(), static_cast<int>(box.second));
+  QVERIFY(!view.cursorOn);  // a drag is not a click
+
+  // The wheel: 0.8 of the range per notch about the point under the mouse,
+  // which keeps its column.
+  const double a = box.first, b = box.second;
+  wheel(plot, 1);  // at the middle column
+  const double mid = pointAt(plot->width() / 2, a, b);
+  const double lo = mid - (mid - a) * 0.8;
+  const TRange wheeled{static_cast<std::uint32_t>(std::llround(lo)),
+                       static_cast<std::uint32_t>(std::llround(lo + (b - a) * 0.8))};
+  QCOMPARE(range(), wheeled);
+  QCOMPARE(fin->value(), static_cast<int>(wheeled.second));
+
+  // The arrow keys move a tenth of the range; a right-button drag moves the
+  // traces with the mouse.
+  plot->setFocus();
+  QTest::keyClick(plot, Qt::Key_Right);
+  const std::uint32_t step = (wheeled.second - wheeled.first) / 10;
+  QCOMPARE(range(), TRange(wheeled.first + step, wheeled.second + step));
+  QTest::keyClick(plot, Qt::Key_Left);
+  QCOMPARE(range(), wheeled);
+  const std::uint32_t width = wheeled.second - wheeled.first;
+  QTest::mousePress(plot, Qt::RightButton, {}, QPoint(200, y));
+  QTest::mouseMove(plot, QPoint(200 + w / 4, y));
+  QTest::mouseRelease(plot, Qt::RightButton, {}, QPoint(200 + w / 4, y));
+  const auto moved = static_cast<std::uint32_t>(std::llround(static_cast<double>(w / 4) * width / w));
+  QCOMPARE(range(), TRange(wheeled.first - moved, wheeled.second - moved));
+  // Dragged far past the start, the range stops at point 0 with its width.
+  for (int k = 0; k < 3; ++k) {
+    QTest::mousePress(plot, Qt::RightButton, {}, QPoint(20, y));
+    QTest::mouseMove(plot, QPoint(plot->width() - 1, y));
+    QTest::mouseRelease(plot, Qt::RightButton, {}, QPoint(plot->width() - 1, y));
+  }
+  QCOMPARE(range(), TRange(0, width));
+
+  // Home, and a double click, show the whole FID; the bars follow.
+  QTest::keyClick(plot, Qt::Key_Home);
+  QCOMPARE(range(), TRange(0, 1000));
+  QCOMPARE(ini->value(), 0);
+  QCOMPARE(fin->value(), 1000);
+  view.zoomTo(100, 200, 1001);
+  QTest::mouseDClick(plot, Qt::LeftButton, {}, QPoint(300, y));
+  QCOMPARE(range(), TRange(0, 1000));
+
+  // Page Down and Page Up choose the FID; "FID k of N" shows it and takes
+  // a number typed in.
+  auto* chooser = FPage->findChild<QSpinBox*>("procFIDChooserSpinBox");
+  QVERIFY(chooser);
+  plot->renderNow();
+  QCOMPARE(chooser->value(), 1);
+  QCOMPARE(FPage->findChild<QLabel*>("procFIDChooserCount")->text(), QString("of 3"));
+  QTest::keyClick(plot, Qt::Key_PageDown);
+  plot->renderNow();
+  QCOMPARE(view.currentFID, 1u);
+  QCOMPARE(chooser->value(), 2);
+  QTest::keyClick(plot, Qt::Key_PageUp);
+  plot->renderNow();
+  QCOMPARE(view.currentFID, 0u);
+  chooser->setValue(3);
+  plot->renderNow();
+  QCOMPARE(view.currentFID, 2u);
+  // The field of "Arrayed data" says the same.
+  QCOMPARE(FPage->findChild<QLineEdit*>("FIDNumberEdit")->text(), QString("3"));
 }
 
 void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {

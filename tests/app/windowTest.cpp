@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
@@ -27,7 +28,10 @@
 #include <map>
 #include <mutex>
 
+#include "../common/recordingCanvas.h"
 #include "common/clock.h"
+#include "common/numberText.h"
+#include "data/FIDPlot.h"
 #include "common/iniFile.h"
 #include "common/textFile.h"
 #include "experiment/mainController.h"
@@ -232,6 +236,47 @@ void WindowTest::linearAndRandomArraysRunEveryPosition() {
   QCOMPARE(main().state().acqData->length_2D(), 3u);
   // Back at the first values.
   QCOMPARE(main().state().ppg->Variables.find("P1")->Value, 2.0);
+
+  // The read-out reports the FID drawn: the last after the run, then the
+  // one chosen with Page Up or with "FID k of N".
+  auto* plot = FSession->window().nmrPage()->plot();
+  auto* chooser = find<QSpinBox>("acqFIDChooserSpinBox");
+  plot->renderNow();
+  QCOMPARE(chooser->value(), 3);
+  QCOMPARE(find<QLabel>("acqFIDChooserCount")->text(), QString("of 3"));
+  const TFID_2D& acq = *main().state().acqData;
+  TPlotView& view = main().state().acqView;
+  const int x = view.lMargin + 5;
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(x, plot->height() / 2));
+  QVERIFY(view.cursorOn);
+  const std::uint32_t at = view.xPointLeft;
+  QVERIFY(acq.FID(0).real.sig[at] != acq.FID(2).real.sig[at]);
+  const struct {
+    const char* how;
+    std::uint32_t drawn;
+  } choices[] = {{"after the run", 2}, {"Page Up", 1}, {"FID k of N", 0}, {"Page Down", 1}};
+  for (const auto& c : choices) {
+    const std::string how = c.how;
+    plot->setFocus();
+    if (how == "Page Up") QTest::keyClick(plot, Qt::Key_PageUp);
+    if (how == "Page Down") QTest::keyClick(plot, Qt::Key_PageDown);
+    if (how == "FID k of N") chooser->setValue(1);
+    plot->renderNow();
+    QCOMPARE(main().acquisitionPlotRecord(), c.drawn);
+    QCOMPARE(chooser->value(), static_cast<int>(c.drawn + 1));
+    mirvale::testing::TRecordingCanvas canvas(plot->width(), plot->height());
+    draw(view, acq, canvas, main().acquisitionPlotRecord());
+    drawCursor(view, acq, canvas);
+    const std::string real = "Real: " + formatGeneral(acq.FID(c.drawn).real.sig[at], 5) + std::string(16, ' ');
+    QVERIFY2(canvas.findText(real), (how + ": " + real).c_str());
+  }
+
+  // A new data set (the transfer of a program) forgets the cursor and the
+  // click the distance was measured from, and shows its last FID again.
+  openCompileTransfer(write("two.ppg", onePulse(3)));
+  QVERIFY(!view.cursorOn);
+  QCOMPARE(view.latestClickedXPosition, 0u);
+  QCOMPARE(view.lastClickPoint, 0u);
 }
 
 void WindowTest::bothTerminalsTakeTypedLines() {
