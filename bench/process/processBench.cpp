@@ -208,13 +208,13 @@ int kernelServer(const std::string& file, const std::vector<std::string>& ops) {
     }
     copyPoints(pristine, *work);
     TProcessOperations operations;
+    std::vector<std::string> listLines;
+    // As mirvale process applies a recipe to a set in memory.
     const auto t0 = TClock::now();
-    for (const TRecipeStep& step : steps) {
-      const TApplyResult r = applyAndRecord(*work, operations, step.request(*work));
-      if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
-        std::fprintf(stderr, "%s: %s\n", step.text.c_str(), r.message.c_str());
-        return 1;
-      }
+    const TRecipeApplied applied = applyRecipe(*work, operations, steps, listLines);
+    if (!applied.ok(steps.size())) {
+      std::fprintf(stderr, "%s: %s\n", steps[applied.stopped].text.c_str(), applied.result.message.c_str());
+      return 1;
     }
     std::printf("%.3f\n", msSince(t0));
     std::fflush(stdout);

@@ -112,6 +112,9 @@ class TChannelPoints : public std::vector<double, TChannelAllocator<double>> {
     return *this;
   }
   operator std::vector<double>() const { return std::vector<double>(begin(), end()); }
+  friend bool operator==(const TChannelPoints& a, const TChannelPoints& b) {
+    return static_cast<const TBase&>(a) == static_cast<const TBase&>(b);
+  }
   friend bool operator==(const TChannelPoints& a, const std::vector<double>& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
   }

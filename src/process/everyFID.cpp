@@ -1,5 +1,6 @@
 #include "process/everyFID.h"
 
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <string>
@@ -218,6 +219,47 @@ std::vector<std::int32_t> TFIDPipeline::finish(std::vector<std::string>& outOfMe
     results.push_back(result);
   }
   return results;
+}
+
+bool processFIDsTogether(const std::vector<TProcessElement*>& elements, TFID_2D& set,
+                         std::vector<std::int32_t>& results, std::vector<std::string>& outOfMemory) {
+  const std::uint32_t count = set.length_2D();
+  if (elements.empty() || count == 0) return false;
+  const TFID& first = set.FID(0);
+  if (set.al() != first.AL()) return false;
+  for (std::uint32_t j = 0; j < count; ++j) {
+    if (set.FID(j).AL() != first.AL() || set.FID(j).DW() != first.DW()) return false;
+  }
+  {
+    // The first FID's copy through copies of the elements: a failure
+    // there is one the data-set forms would meet on every FID.
+    std::vector<std::unique_ptr<TProcessElement>> copies;
+    std::vector<TProcessElement*> trial;
+    for (TProcessElement* e : elements) {
+      copies.push_back(e->freshCopy());
+      trial.push_back(copies.back().get());
+    }
+    TFIDPipeline probe(trial, 1, first.AL());
+    probe.prepare(1);
+    TFID copy = first;
+    probe.process(copy, 0, 0);
+    std::vector<std::string> probeMemory;
+    for (std::int32_t r : probe.finish(probeMemory)) {
+      if (r != 0) return false;
+    }
+  }
+  TFIDPipeline pipeline(elements, count, first.AL());
+  if (pipeline.firstRefused() < elements.size()) return false;
+  std::uint32_t longest = first.AL();
+  for (std::size_t k = 0; k < elements.size(); ++k) longest = std::max(longest, pipeline.alAfter(k));
+  const std::uint32_t threads = workThreadCount(static_cast<std::uint64_t>(longest) * count, count);
+  pipeline.prepare(threads);
+  forEachItem(
+      count, threads, [&](std::uint32_t j, std::uint32_t w) { pipeline.process(set.FID(j), j, w); },
+      [&](std::uint32_t done) { return operationStep(done, count); });
+  results = pipeline.finish(outOfMemory);
+  if (set.al() != pipeline.finalAl()) set.Setal(pipeline.finalAl());
+  return true;
 }
 
 }  // namespace mirvale

@@ -76,4 +76,18 @@ class TFIDPipeline {
   std::unique_ptr<TImpl> F;
 };
 
+// The elements (each a kind a pipeline takes) applied to a set held in
+// memory, each FID going through all of them in turn on the work pool, with
+// the points, the set's length and every element's state coming out as
+// their data-set forms applied one after another leave them: true, with
+// each element's result (0 success) and out-of-memory message as
+// TFIDPipeline::finish gives them. False, with nothing changed, where that
+// cannot be known to hold before the first point changes (the FIDs differ
+// in length or dwell time, a check of the set's size refuses, or an element
+// fails on a copy of the first FID, which every other FID then repeats):
+// the caller applies the elements one by one instead, so that a refusal or
+// a failure comes as it always has.
+bool processFIDsTogether(const std::vector<TProcessElement*>& elements, TFID_2D& set,
+                         std::vector<std::int32_t>& results, std::vector<std::string>& outOfMemory);
+
 }  // namespace mirvale

@@ -6,6 +6,7 @@
 
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "process/everyFID.h"
 #include "process/operationTable.h"
 
 namespace mirvale {
@@ -246,11 +247,78 @@ std::vector<std::string> recipeLines(const TProcessOperations& operations) {
   return lines;
 }
 
+namespace {
+
+// The steps from `first` on that can go through the set FID by FID
+// together: a run of steps whose requests are of kinds a pipeline takes
+// (or ask for nothing), which do not depend on the set's points or length.
+// Applied, recorded and told of as applyRecipe does one by one; the number
+// of steps taken (up to the failed one, whose result `applied` then holds
+// with its index), 0 when fewer than two elements would go together or
+// processFIDsTogether declines (nothing was applied then).
+std::size_t applyTogether(TFID_2D& set, TProcessOperations& operations, const std::vector<TRecipeStep>& steps,
+                          std::size_t first, std::vector<std::string>& listLines, TRecipeApplied& applied,
+                          const std::function<void(std::size_t)>& starting,
+                          const std::function<void(std::size_t, const TApplyResult&)>& done) {
+  std::vector<TCommandRequest> requests;
+  std::vector<TProcessElement*> elements;
+  for (std::size_t i = first; i < steps.size(); ++i) {
+    TCommandRequest request = steps[i].request(set);
+    TApplyResult checked;
+    const bool goes = requestGoesAhead(set, request, checked);
+    if (checked.outcome == TApplyOutcome::refused) break;
+    if (goes && !pipelineTakes(request.element->Mode())) break;
+    if (!goes) request.element.reset();
+    if (request.element) elements.push_back(request.element.get());
+    requests.push_back(std::move(request));
+  }
+  if (elements.size() < 2) return 0;
+  for (std::size_t i = first; i < first + requests.size(); ++i) {
+    if (starting) starting(i);
+  }
+  std::vector<std::int32_t> results;
+  std::vector<std::string> outOfMemory;
+  if (!processFIDsTogether(elements, set, results, outOfMemory)) return 0;
+  std::size_t k = 0;
+  for (std::size_t i = first; i < first + requests.size(); ++i) {
+    TCommandRequest& request = requests[i - first];
+    TApplyResult result;
+    if (request.element) {
+      if (results[k] != 0) {
+        result.outcome = TApplyOutcome::failed;
+        result.message = !outOfMemory[k].empty()            ? outOfMemory[k]
+                         : request.failureMessage.empty() ? request.element->errorMessage
+                                                          : request.failureMessage;
+      } else {
+        result = recordApplied(operations, request);
+      }
+      ++k;
+    }
+    applied.result = result;
+    if (done) done(i, result);
+    if (result.outcome == TApplyOutcome::failed) {
+      applied.stopped = i;
+      return i - first + 1;
+    }
+    updateListLines(listLines, result);
+  }
+  return requests.size();
+}
+
+}  // namespace
+
 TRecipeApplied applyRecipe(TFID_2D& set, TProcessOperations& operations, const std::vector<TRecipeStep>& steps,
                            std::vector<std::string>& listLines, const std::function<void(std::size_t)>& starting,
                            const std::function<void(std::size_t, const TApplyResult&)>& done) {
   TRecipeApplied applied;
-  for (; applied.stopped < steps.size(); ++applied.stopped) {
+  while (applied.stopped < steps.size()) {
+    // Runs of operations on every FID go through the set once.
+    if (const std::size_t together =
+            applyTogether(set, operations, steps, applied.stopped, listLines, applied, starting, done)) {
+      if (applied.result.outcome == TApplyOutcome::failed) return applied;
+      applied.stopped += together;
+      continue;
+    }
     const TRecipeStep& step = steps[applied.stopped];
     if (starting) starting(applied.stopped);
     applied.result = applyAndRecord(set, operations, step.request(set));
@@ -258,6 +326,7 @@ TRecipeApplied applyRecipe(TFID_2D& set, TProcessOperations& operations, const s
     const TApplyOutcome outcome = applied.result.outcome;
     if (outcome == TApplyOutcome::refused || outcome == TApplyOutcome::failed) return applied;
     updateListLines(listLines, applied.result);
+    ++applied.stopped;
   }
   return applied;
 }

@@ -71,3 +71,95 @@ TEST(Recipe, LinesGoThroughTheCommandChecks) {
   ASSERT_TRUE(parseRecipeLine("average", "", step, message));
   EXPECT_EQ(step.request(*set).minimumFIDs, 2u);
 }
+
+namespace {
+
+// A set of `fids` FIDs of `points` points, no two alike, with noise so that
+// every bit of the points takes part.
+std::unique_ptr<TFID_2D> noisySet(std::uint32_t fids, std::uint32_t points) {
+  auto set = std::make_unique<TFID_2D>(10.0f, points);
+  std::uint64_t state = 12345;
+  for (std::uint32_t j = 0; j < fids; ++j) {
+    set->add();
+    TFID& f = set->FID(j);
+    f.SetDW(10);
+    for (std::uint32_t i = 0; i < points; ++i) {
+      state = state * 6364136223846793005ull + 1442695040888963407ull;
+      const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+      const double a = (1.0 + j) * std::exp(-static_cast<double>(i) / (points / 4.0));
+      f.real.sig[i] = a * std::cos(0.05 * (j + 1) * i) + 0.01 * noise;
+      f.imag.sig[i] = a * std::sin(0.05 * (j + 1) * i) - 0.02 * noise;
+    }
+    f.updateAbs();
+  }
+  return set;
+}
+
+}  // namespace
+
+// A recipe applied in memory gives, to the bit, what its steps applied one
+// by one on the set give: points, length, list, captions, and where and why
+// it stopped; on a small set and on one big enough to be shared out over
+// threads.
+TEST(Recipe, RunsOfOperationsOnEveryFIDGiveTheStepByStepBits) {
+  const std::vector<std::vector<std::string>> recipes = {
+      {"zerofill:1000", "apodize:gaussian,10", "fft", "phase0:30", "phase1:45"},
+      {"mul:2", "mul:1", "div:3", "dcoffset:10", "lt:1", "ilt:1", "phase0:10", "phase0:5"},
+      {"apodize:lorenzian,50", "fft", "ifft", "zerofill:24,prepend", "fft", "mul:0.5"},
+      // A step that fails on every FID, and one refused, after others.
+      {"mul:2", "apodize:sinc,20", "dcoffset:100000", "fft"},
+      {"phase0:10", "apodize:gaussian,-5", "fft"},
+      {"mul:2", "zerofill:x", "fft"},
+      // Runs broken by operations across the FIDs.
+      {"mul:2", "fft", "transpose", "phase0:20", "apodize:gaussian,3", "fft"},
+  };
+  for (const auto& [fids, points] : {std::pair{3u, 1000u}, std::pair{70u, 4096u}}) {
+    for (const auto& ops : recipes) {
+      std::vector<TRecipeStep> steps;
+      for (const std::string& op : ops) {
+        TRecipeStep step;
+        std::string message;
+        if (!parseRecipeLine(op, "", step, message)) {
+          // A line the parser refuses stands for a refused step.
+          step.text = op;
+          step.request = [message](const TFID_2D&) { return TCommandRequest::refuse(message); };
+        }
+        steps.push_back(std::move(step));
+      }
+      auto together = noisySet(fids, points);
+      TProcessOperations togetherOps;
+      std::vector<std::string> togetherLines;
+      const TRecipeApplied applied = applyRecipe(*together, togetherOps, steps, togetherLines);
+
+      auto alone = noisySet(fids, points);
+      TProcessOperations aloneOps;
+      std::vector<std::string> aloneLines;
+      std::size_t stopped = 0;
+      TApplyResult last;
+      for (; stopped < steps.size(); ++stopped) {
+        last = applyAndRecord(*alone, aloneOps, steps[stopped].request(*alone));
+        if (last.outcome == TApplyOutcome::refused || last.outcome == TApplyOutcome::failed) break;
+        updateListLines(aloneLines, last);
+      }
+      const std::string what = ops.front() + "... on " + std::to_string(fids) + " x " + std::to_string(points);
+      EXPECT_EQ(applied.stopped, stopped) << what;
+      if (stopped < steps.size()) {
+        EXPECT_EQ(applied.result.outcome, last.outcome) << what;
+        EXPECT_EQ(applied.result.message, last.message) << what;
+      }
+      EXPECT_EQ(togetherLines, aloneLines) << what;
+      ASSERT_EQ(together->length_2D(), alone->length_2D()) << what;
+      EXPECT_EQ(together->al(), alone->al()) << what;
+      for (std::uint32_t j = 0; j < alone->length_2D(); ++j) {
+        const TFID& a = together->FID(j);
+        const TFID& b = alone->FID(j);
+        ASSERT_EQ(a.AL(), b.AL()) << what;
+        EXPECT_EQ(a.domain, b.domain) << what;
+        EXPECT_EQ(a.phase0, b.phase0) << what;
+        // Bit for bit: memcmp-like through the doubles' equality, NaN aside.
+        EXPECT_TRUE(a.real.sig == b.real.sig && a.imag.sig == b.imag.sig && a.abs.sig == b.abs.sig)
+            << what << " FID " << j;
+      }
+    }
+  }
+}
