@@ -511,7 +511,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
   {
     TMainController controller(view, link, dispatcher, *clock);
     tellCounters(view, controller, hooks);
-    TJobQueue queue(controller, dispatcher, *clock);
+    TJobQueue queue(controller, dispatcher);
     // Every queued run saves its folder, whether or not the file asks for
     // the automatic save; a data set found there already is kept (the run
     // takes a fresh name).

@@ -209,7 +209,7 @@ bool TProgramSession::start(std::string& error) {
   FController = std::make_unique<TMainController>(*FWindow, *FLink, *FDispatcher, *FClock);
   FWorkspace = std::make_unique<TWorkspaceController>(*FWindow, *FController);
   FWindow->attach(*FController, *FWorkspace, FDriver->simulated());
-  FQueue = std::make_unique<TJobQueue>(*FController, *FDispatcher, *FClock);
+  FQueue = std::make_unique<TJobQueue>(*FController, *FDispatcher);
   FWindow->attachExperiments(*FQueue);
   FWindow->closeRequested = [this] { return shutDown(); };
 

@@ -1,10 +1,10 @@
 // The experiment queue of the Experiments page: a list of experiment files
-// run one after another by a worker thread, `expJobThread`. The worker only
-// polls the atomic flags of the application state; everything it does to
-// the controller it does on the main thread through the dispatcher, in
-// calls it gives up when the queue is told to stop, so neither a Stop nor
-// the end of the program can leave it waiting for a main thread that
-// waits for it.
+// run one after another. The queue has no thread of its own: each job is a
+// chain of main-thread steps, its settling waits and the interval are
+// timed steps of the dispatcher, and it goes on when the controller says
+// that the run or the transfer it waits for has ended. So the window
+// keeps turning while the queue waits, a Stop or the end of the program is
+// heard at once, and nothing ever waits for the main thread.
 #pragma once
 
 #include <functional>
@@ -12,19 +12,38 @@
 #include <string>
 #include <vector>
 
-#include "common/clock.h"
 #include "common/dispatcher.h"
+#include "common/stepQueue.h"
 #include "experiment/mainController.h"
 
 namespace mirvale {
 
-class TExpJobThread;
+// One run of the queue, from "Run job" to its end.
+struct TExpJobRun {
+  // The experiment files to run, copied from the job list when the queue
+  // starts; rows added to the list meanwhile are added after them.
+  std::vector<std::string> expFiles;
+  // Index in expFiles of the job under way.
+  std::size_t counter = 0;
+  // Wait between loading an experiment and starting its run, ms.
+  std::int64_t interval = 0;
+  // The job's run has started; the controller sets jobFinished at its end.
+  bool runStarted = false;
+  bool jobFinished = false;
+  bool allFinished = false;
+  // What the last loading of an experiment returned.
+  std::string err_str;
+  // Told to stop (Stop, a lost device, leaving the program).
+  bool terminated = false;
+  // Why the job under way failed; empty while it has not.
+  std::string failure;
+};
 
 class TJobQueue {
  public:
   // The queue answers the controller's jobFinished and stopJob calls; the
   // controller must outlive it.
-  TJobQueue(TMainController& controller, TDispatcher& dispatcher, TClock& clock);
+  TJobQueue(TMainController& controller, TDispatcher& dispatcher);
   ~TJobQueue();
   TJobQueue(const TJobQueue&) = delete;
   TJobQueue& operator=(const TJobQueue&) = delete;
@@ -65,22 +84,38 @@ class TJobQueue {
   std::function<void()> changed;
 
  private:
-  friend class TExpJobThread;
   void notify() {
     if (changed) changed();
   }
-  void joinWorker();
+  // The steps of one job, in order: settle, select its row, settle, load,
+  // the interval, start the run, and the end of the run.
+  void beginJob();
+  void loadJob();
+  void startJobRun();
+  void jobRunEnded();
+  // The job under way is over (it failed, or its run ended): the next one,
+  // or the end of the queue.
+  void nextJob();
+  void endQueue();
+  void failJob(const std::string& why);
+  // fn on the main thread after the controller is idle (no run, no
+  // transfer), then `settleMs` later; nothing once the queue is told to
+  // stop or is gone.
+  void afterIdle(std::int64_t settleMs, std::function<void()> fn);
+  void after(std::int64_t ms, std::function<void()> fn);
+  std::function<void()> guarded(std::function<void()> fn);
+  void terminate();
 
   TMainController& FController;
   TDispatcher& FDispatcher;
-  TClock& FClock;
+  TStepQueue FSteps;
   std::vector<std::string> FRows;
   int FSelected = -1;
   int FIntervalS = 10;
   bool FRunJobEnabled = true;
   std::vector<std::string> FFailures;
   int FFinished = 0;
-  std::unique_ptr<TExpJobThread> FThread;
+  std::unique_ptr<TExpJobRun> FRun;
   // Cleared when the queue goes; an answer that comes later checks it.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

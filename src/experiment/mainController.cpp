@@ -285,6 +285,7 @@ void TMainController::deviceLost(TFTHandle handle) {
     // The run's steps still queued have nothing to act on.
     ++FRunSerial;
   }
+  if (wasRunning) runEnded();
   // Every call on a vanished device fails until both channels are closed;
   // closing them lets the user open the link again.
   FLink.closeUSBDevices();
@@ -314,6 +315,20 @@ void TMainController::deviceLost(TFTHandle handle) {
     logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
             ".");
   }
+}
+
+void TMainController::whenIdle(std::function<void()> fn) {
+  if (FRunActive) {
+    FIdleWaiters.push_back(std::move(fn));
+    return;
+  }
+  FSteps.then(std::move(fn));
+}
+
+void TMainController::runEnded() {
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(FIdleWaiters);
+  for (auto& fn : waiting) FSteps.then(std::move(fn));
 }
 
 bool TMainController::writeToLink(TFTHandle handle, std::string_view bytes) {

@@ -105,6 +105,11 @@ class TMainController {
   // The experiment queue: told that the run finished, or to stop.
   std::function<void()> jobFinished;
   std::function<void()> stopJob;
+  // Runs fn on the main thread once no run is under way and the steps
+  // queued before it (line transfers, the instruments' settling waits) have
+  // run: at once when there are none. For work that must not cut into a
+  // run or a transfer (the experiment queue's jobs).
+  void whenIdle(std::function<void()> fn);
 
   // --- what a successful compile sets: takes the program over, NST 1,
   // acqLength and dwellTime from AL and DW, TRANSFER enabled.
@@ -458,6 +463,9 @@ class TMainController {
   // has been stopped meanwhile do nothing.
   std::uint64_t FRunSerial = 0;
   bool FStopping = false;
+  // The end of every run, however it ended: what waits for it goes on.
+  void runEnded();
+  std::vector<std::function<void()>> FIdleWaiters;
   // Set by a failed write, cleared by the next write that goes through.
   bool FLinkWriteFailing = false;
   // Line transfers queued and not yet finished.

@@ -462,6 +462,7 @@ void TMainController::afterSequence() {
     setCaption(TControlId::runStopButton, "Run");
     if (FState.jobRunning && jobFinished) jobFinished();
     setEnabled(TControlId::runStopButton, true);
+    runEnded();
   });
 }
 
@@ -495,6 +496,7 @@ void TMainController::stopRun() {
     enableAfterRun();
     FRunActive = false;
     FStopping = false;
+    runEnded();
     setEnabled(TControlId::runStopButton, true);
     noteTime();
     FView.showPage(TPageId::informationPage);

@@ -27,6 +27,7 @@ void TMainController::startUp(const TConfiguration& config) {
 
   FState.running = false;
   FRunActive = false;
+  runEnded();
   setEnabled(TControlId::runStopButton, false);
   FState.arrayEnabled = false;
   FState.arrayStep = 1;

@@ -108,7 +108,7 @@ class FaultMatrixTest : public ControllerTest, public ::testing::WithParamInterf
     }
     ASSERT_TRUE(controller->saveExperimentFolder());
     std::filesystem::remove(dataFile());
-    queue = std::make_unique<TJobQueue>(*controller, dispatcher, clock);
+    queue = std::make_unique<TJobQueue>(*controller, dispatcher);
     queue->setIntervalSeconds(1);
     queue->addJob(dir + "/run/test.exp");
     ASSERT_TRUE(queue->runJobButtonClick());

@@ -1,6 +1,6 @@
 // The experiment queue on the virtual spectrometer: jobs run in order and
 // save their folders, failed jobs are reported and skipped, Stop and the
-// end of the program never leave the worker waiting.
+// end of the program never leave the queue waiting.
 #include <gmock/gmock.h>
 
 #include <filesystem>
@@ -28,7 +28,7 @@ class JobQueueTest : public ControllerTest {
   void SetUp() override {
     start();
     ASSERT_TRUE(load(onePulseSource()));
-    queue = std::make_unique<TJobQueue>(*controller, dispatcher, clock);
+    queue = std::make_unique<TJobQueue>(*controller, dispatcher);
     queue->setIntervalSeconds(1);
   }
   void TearDown() override {
@@ -171,6 +171,53 @@ TEST_F(JobQueueTest, DestroyingARunningQueueDoesNotWaitForTheMainThread) {
   queue.reset();
   EXPECT_FALSE(controller->state().jobRunning);
   ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+}
+
+// The queue's waits are timed steps of the dispatcher: on a clock that
+// stands still nothing happens, and each step comes exactly when its wait
+// is over. Jobs that cannot be loaded take the queue through every wait
+// but the run's.
+TEST(JobQueueSteps, EachWaitIsATimedStepOnTheClock) {
+  TManualClock clock;
+  TQueueDispatcher dispatcher(clock);
+  TRecordingView view;
+  TIniFile sample;
+  auto driver = createSimDriver(readSimConfig(sample), &clock);
+  TUSBLink link(*driver, view);
+  TMainController controller(view, link, dispatcher, clock);
+  TJobQueue queue(controller, dispatcher);
+  queue.setIntervalSeconds(1);
+  const std::string missing = std::filesystem::temp_directory_path() / "mirvale_no_such_folder" / "job.exp";
+  queue.addJob(missing);
+  queue.addJob(missing);
+  ASSERT_TRUE(queue.runJobButtonClick());
+  // Clock ms from the start, and what has happened by then.
+  const struct {
+    std::int64_t atMs;
+    int selected;
+    std::size_t failures;
+    bool running;
+  } timeline[] = {
+      {0, -1, 0, true},      {1999, -1, 0, true},   {2000, 0, 0, true},   {5999, 0, 0, true},
+      {6000, 0, 1, true},    {7999, 0, 1, true},    {8000, 1, 1, true},   {11999, 1, 1, true},
+      {12000, 1, 2, false},
+  };
+  std::int64_t now = 0;
+  for (const auto& t : timeline) {
+    SCOPED_TRACE(t.atMs);
+    // A millisecond at a time, each with the steps that fall due then and
+    // those they post, as the event loop runs them.
+    for (; now < t.atMs; ++now) {
+      clock.advance(1);
+      while (dispatcher.processPending() > 0) {
+      }
+    }
+    EXPECT_EQ(queue.selectedRow(), t.selected);
+    EXPECT_EQ(queue.failures().size(), t.failures);
+    EXPECT_EQ(queue.running(), t.running);
+  }
+  EXPECT_TRUE(queue.runJobEnabled());
+  EXPECT_THAT(view.info, Contains("Job 2 (" + missing + ") failed: File does not exist."));
 }
 
 TEST_F(JobQueueTest, DeleteMovesTheSelectionUp) {

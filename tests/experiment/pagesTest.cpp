@@ -127,7 +127,7 @@ TEST(GPIBPage, TerminalLinesAndKeysGoThroughThePage) {
 
 TEST_F(ControllerTest, JobQueuePageMirrorsTheQueue) {
   start();
-  TJobQueue queue(*controller, dispatcher, clock);
+  TJobQueue queue(*controller, dispatcher);
   TCountingView<TJobControlId> view;
   TJobQueuePageController page(queue, view);
   EXPECT_EQ(page.control(TJobControlId::hintLabel).caption, "Queue one or more experiments.");

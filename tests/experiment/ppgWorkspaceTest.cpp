@@ -451,7 +451,7 @@ TEST_F(WorkspaceTest, UnsavedEditsAreAskedAboutBeforeExitAndBeforeAQueueRuns) {
     return outcome;
   };
 
-  TJobQueue queue(*controller, dispatcher, clock);
+  TJobQueue queue(*controller, dispatcher);
   queue.addJob(file("job.exp"));
   wview.answer = false;
   queue.runJobAfterEditorQuestion();
