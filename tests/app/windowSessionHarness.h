@@ -152,6 +152,9 @@ class TWindowSessionHarness {
   std::unique_ptr<TProgramSession> FSession;
   test::TRecordingDriver* FDriver = nullptr;
   std::vector<std::string> FMessages, FQuestions;
+  // The last message shown; empty when none was, so a check of it fails
+  // instead of reading past an empty list.
+  std::string lastMessage() const { return FMessages.empty() ? std::string() : FMessages.back(); }
   std::deque<std::string> FFiles;
   bool FAnswer = true;
 };

@@ -175,6 +175,7 @@ void WindowTest::appliedVariableSendsItsChangedLines() {
   QVERIFY(!sent.empty());
   QVERIFY(FMessages.empty());
   const auto rows = find<QTreeWidget>("VariableListView")->findItems("P1", Qt::MatchExactly, 0);
+  QCOMPARE(rows.size(), 1);
   QCOMPARE(rows[0]->text(2), QString("7u"));
   // A patched program needs a new compile before TRANSFER.
   QVERIFY(!find<QPushButton>("transferButton")->isEnabled());
@@ -317,7 +318,7 @@ void WindowTest::bothTerminalsTakeTypedLines() {
   rcvr->setFocus();
   QTest::keyClicks(rcvr, "g");
   QTest::keyClick(rcvr, Qt::Key_Return);
-  QCOMPARE(FMessages.back(), std::string("Please click the RUN button to start acquisition."));
+  QCOMPARE(lastMessage(), std::string("Please click the RUN button to start acquisition."));
   QVERIFY(FDriver->takeLines(true).empty());
 }
 
@@ -496,7 +497,7 @@ void WindowTest::compileEmptiesTheOldProgramsPagesUntilTheTransfer() {
   FFiles = {file};
   click("openButton");
   click("compileButton");
-  QCOMPARE(FMessages.back(), std::string("Cannot compile, because the pulse program is running."));
+  QCOMPARE(lastMessage(), std::string("Cannot compile, because the pulse program is running."));
   QVERIFY(waitForRunEnd());
 }
 
@@ -522,7 +523,7 @@ void WindowTest::compileErrorGoesToTheMessagePaneAndNothingIsSent() {
   QTest::keyClicks(editor, "x");
   QVERIFY(find<QPushButton>("ppgSaveBtn")->isEnabled());
   click("compileButton");
-  QCOMPARE(FMessages.back(), std::string("Please save the pulse program before compiling"));
+  QCOMPARE(lastMessage(), std::string("Please save the pulse program before compiling"));
 }
 
 void WindowTest::editorShortcutsAndQuitThroughTheShutdown() {
