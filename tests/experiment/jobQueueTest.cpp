@@ -77,6 +77,24 @@ TEST_F(JobQueueTest, RunsEveryJobAndSavesEachFolder) {
   EXPECT_EQ(controller->state().dataFilePath, dir + "/b");
 }
 
+// Nobody is there to press Save between two queued jobs: a job whose file
+// lacks "Automatic data save" is saved all the same, before the next run
+// replaces its data.
+TEST_F(JobQueueTest, JobsWithoutAutomaticSaveAreSavedToo) {
+  const std::string a = experiment("a"), b = experiment("b");
+  for (const std::string& f : {a, b}) {
+    TIniFile exp(f);
+    exp.writeBool("File", "automaticDataSave", false);
+    ASSERT_TRUE(exp.saveToFile());
+  }
+  queue->addJob(a);
+  queue->addJob(b);
+  ASSERT_TRUE(runQueue());
+  EXPECT_TRUE(saved("a"));
+  EXPECT_TRUE(saved("b"));
+  EXPECT_EQ(queue->finishedJobs(), 2);
+}
+
 TEST_F(JobQueueTest, AFailedJobIsReportedAndTheQueueGoesOn) {
   const std::string a = experiment("a");
   fs::create_directories(dir + "/broken");
