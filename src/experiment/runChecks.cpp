@@ -23,6 +23,10 @@ namespace {
 // extension (".sm2p", ".sm2d", ".real", ".imag") and the temporary mark
 // with its number while the file is written.
 constexpr std::size_t kLongestSuffix = 5 + 12 + 6;
+// "_" and a number a set saved under a fresh name adds; the temporary mark
+// with its number while a file is written.
+constexpr std::size_t kFreshNumberRoom = 11;
+constexpr const char* kTemporaryMarkRoom = ".mirvale-tmp999999";
 // Room kept besides the data themselves: the log, the program, the
 // experiment file and the copies.
 constexpr std::uintmax_t kSpareBytes = 1u << 20;
@@ -85,12 +89,32 @@ std::string TMainController::dataTargetProblem() const {
     return "The data file name \"" + name + "\" is too long: at most " + std::to_string(NAME_MAX - kLongestSuffix) +
            " characters.";
   if (folder.size() + 1 + name.size() + kLongestSuffix + 16 > PATH_MAX) return "The data folder's path is too long.";
+  for (const fs::path& part : fs::path(folder))
+    if (part.string().size() > NAME_MAX)
+      return "The data folder's name \"" + part.string() + "\" is too long: at most " + std::to_string(NAME_MAX) +
+             " characters.";
+  // The other files the save writes: the program's copy and the
+  // experiment file (with room for a fresh number).
+  const std::string editor = FState.editorFileName.empty() ? FState.ppg->ppgFileName : FState.editorFileName;
+  for (const std::string& file : {fileNameOf(FState.ppg->ppgFileName), replaceExtension(fileNameOf(editor), ".exp")}) {
+    if (hasLineBreak(file)) return "The file name \"" + file + "\" holds a line break.";
+    if (file.size() + kFreshNumberRoom + std::string(kTemporaryMarkRoom).size() > NAME_MAX)
+      return "The file name \"" + file + "\" is too long for the data folder.";
+  }
   std::error_code ec;
   if (fs::exists(folder, ec) && !fs::is_directory(folder, ec))
     return "The data folder \"" + folder + "\" is a file, not a folder.";
   const fs::path existing = existingAncestor(folder);
+  if (!fs::is_directory(existing, ec))
+    return "The data folder \"" + folder + "\" cannot be made: \"" + existing.string() + "\" is a file, not a folder.";
   if (::access(existing.c_str(), W_OK | X_OK) != 0)
     return "The data folder \"" + folder + "\" cannot be written (" + existing.string() + " is not writable).";
+
+  // The experiment file must take the run's settings and arrays.
+  TExperimentRecord record;
+  std::string text;
+  if (auto s = captureExperiment(record); !s) return s.message;
+  if (auto s = experimentFileText(record, text); !s) return s.message;
 
   // What the run will hand the save: AL points of 8 bytes per FID, one
   // FID per position of an arrayed run and per FID of the scan set.
@@ -116,6 +140,12 @@ std::string TMainController::runSettingsProblem() const {
   const std::uint64_t perSequence = control(TControlId::nacqRadioButton2).checked
                                         ? static_cast<std::uint64_t>(comboNumber(TControlId::nacqComboBox, 1))
                                         : 1;
+  const TVariables& vars = FState.ppg->Variables;
+  const std::uint64_t positions = FState.arrayEnabled && vars.NOfArray() > 0 ? std::max(vars.arrayLength(), 1) : 1;
+  const std::uint64_t fids = positions * std::max<std::uint16_t>(FState.NST, 1);
+  if (fids > kMaxFIDsPerSet)
+    return "Array positions x FIDs per scan set is " + std::to_string(fids) + ", more than a data set holds (" +
+           std::to_string(kMaxFIDsPerSet) + ").";
   const std::uint64_t total = std::uint64_t{std::max<std::uint16_t>(FState.NST, 1)} * accumulations * perSequence;
   if (total > UINT32_MAX)
     return "NA x scans per sequence x FIDs per scan set is " + std::to_string(total) +

@@ -1,6 +1,7 @@
 // The variables page (list, where-used text, Apply) and the array page
 // (linear and random arrays).
 #include <algorithm>
+#include <cmath>
 
 #include "common/numberText.h"
 #include "experiment/mainController.h"
@@ -42,6 +43,11 @@ std::string readablePart(const std::string& text) {
   for (std::size_t n = text.size(); n > 0; --n)
     if (parseNumber(text.substr(0, n))) return trimBlanks(text.substr(0, n));
   return "";
+}
+
+std::string arrayTooLongText(double length) {
+  return "Array length " + formatNumber(length) + " is more than a data set holds: at most " +
+         std::to_string(kMaxFIDsPerSet) + ".";
 }
 
 std::string outOfRangeText(std::size_t k, double value) {
@@ -290,13 +296,20 @@ void TMainController::arrayApplyButtonClick() {
   if (!field(TControlId::incrementEdit, "Increment empty.", "Invalid expression for increment.", increment)) return;
   if (!field(TControlId::arrayLengthEdit, "Array Length empty.", "Invalid expression for array length.", lengthValue))
     return;
-  if (lengthValue != static_cast<double>(static_cast<long long>(lengthValue))) {
+  if (lengthValue != std::floor(lengthValue)) {
     FView.showMessage("Array length must be an integer.");
     setText(TControlId::arrayLengthEdit, "");
     return;
   }
   if (lengthValue < 1) {
     FView.showMessage("Array length must be a positive integer.");
+    setText(TControlId::arrayLengthEdit, "");
+    return;
+  }
+  // Checked before anything is sized by it: an arrayed run gives one FID
+  // per position at least.
+  if (lengthValue > kMaxFIDsPerSet) {
+    FView.showMessage(arrayTooLongText(lengthValue));
     setText(TControlId::arrayLengthEdit, "");
     return;
   }
@@ -364,6 +377,7 @@ void TMainController::randomArrayApplyButtonClick() {
   for (const std::string& line : control(TControlId::randomArrayMemo).items)
     if (!trimBlanks(line).empty()) lines.push_back(trimBlanks(line));
   if (lines.empty()) return;
+  if (lines.size() > kMaxFIDsPerSet) return FView.showMessage(arrayTooLongText(static_cast<double>(lines.size())));
   std::vector<double> values;
   for (const std::string& line : lines) {
     auto n = parseNumber(line);

@@ -649,3 +649,42 @@ TEST_F(DataSafety, CtrlCInTheQueueFormSavesWhatWasAcquired) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every path the save will write and the arrays are checked before
+// anything is measured: what would only fail at the save, or allocate
+// without bound, is refused with its reason.
+TEST_F(DataSafety, WhatTheSaveCannotTakeIsRefusedBeforeTheRun) {
+  write("plain", "a file");
+  write("line\nfeed.ppg", kSharedLines);
+  const std::string longName(300, 'x');
+  std::string manyValues = "1";
+  for (int k = 1; k < 65537; ++k) manyValues += ",1";
+  const struct {
+    std::string program;
+    std::string data;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {"shared.ppg", longName + "/set", {}, "The data folder's name \"" + longName + "\" is too long"},
+      {"shared.ppg", "plain/set", {}, "\"" + (dir / "plain").string() + "\" is a file, not a folder."},
+      {"line\nfeed.ppg", "other", {}, "holds a line break"},
+      {"shared.ppg", "other", {"--linear", "P1=1,0,65537"}, "Array length 65537 is more than a data set holds: at most 65536."},
+      {"shared.ppg", "other", {"--linear", "P1=1,0,1e8"}, "Array length 100000000 is more than a data set holds"},
+      {"shared.ppg", "other", {"--linear", "P1=1,0,2000000000"}, "Array length 2000000000 is more than a data set holds"},
+      {"shared.ppg", "other", {"--linear", "P1=1,0,3e9"}, "Array length 3000000000 is more than a data set holds"},
+      {"shared.ppg", "other", {"--linear", "P1=1,0,1e300"}, "Array length 1E300 is more than a data set holds"},
+      {"shared.ppg", "other", {"--random", "P1=" + manyValues}, "Array length 65537 is more than a data set holds"},
+      {"shared.ppg", "other", {"--linear", "P1=1,0,40000", "--nst", "2"}, "is 80000, more than a data set holds (65536)."},
+  };
+  for (const auto& k : cases) {
+    TRun r = runProgram(k.program, k.data, k.args);
+    EXPECT_EQ(r.status, 1) << k.said << "\n" << r.all();
+    EXPECT_THAT(r.all(), HasSubstr(k.said));
+    EXPECT_EQ(r.out.find("Sequence started"), std::string::npos) << k.said;
+    EXPECT_FALSE(fs::exists(dir / "other")) << k.said;
+  }
+}
+
+}  // namespace
