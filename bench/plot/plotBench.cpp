@@ -1,21 +1,29 @@
-// Times one redraw of the acquisition plot as the window draws it: the
-// core's plot routine through the Qt canvas into a 1000 x 600 image, all
-// three traces, data scale, the full range. Long records are drawn by the
-// minimum and maximum under each pixel column, so the time should hardly
-// grow with AL; the goal is under 2 ms at AL 32768.
+// Times one redraw of the acquisition plot as the window shows it: the
+// core's plot routine through the Qt canvas into a 1000 x 600 picture, all
+// three traces, data scale, the full range, then the cursor line with its
+// read-out, then the picture copied onto the widget's surface (the blit the
+// window makes of its cached picture). The data are the worst case for the
+// drawing: pure noise over the whole scale, so that every pixel column
+// spans nearly the full height in every trace. Long records are drawn by
+// the minimum and maximum under each pixel column, so the time should
+// hardly grow with AL; the goal is under 2 ms at AL 32768.
 //
 // Each figure is the median of many redraws, in milliseconds.
 #include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <vector>
 
 #include "canvas/qtPlotCanvas.h"
 #include "data/FIDPlot.h"
 #include "data/FIDUnit.h"
+#include "data/plotView.h"
 
 namespace {
 
@@ -37,25 +45,32 @@ TTimes redrawMs(std::uint32_t al) {
   mirvale::TFID_2D data(10.0f, al);
   data.add();
   mirvale::TFID& fid = data.FID(0);
-  // A decaying 1 kHz line with some noise, as the receiver delivers it.
-  std::srand(1);
+  std::mt19937 gen(1);
+  std::uniform_real_distribution<double> noise(-32768, 32767);
   for (std::uint32_t k = 0; k < al; ++k) {
-    const double t = k * 10e-6, decay = std::exp(-t / 0.05);
-    const double noise = (std::rand() % 2001 - 1000) * 0.5;
-    fid.real.sig[k] = 20000 * decay * std::cos(2 * M_PI * 1000 * t) + noise;
-    fid.imag.sig[k] = 20000 * decay * std::sin(2 * M_PI * 1000 * t) + noise;
-    fid.abs.sig[k] = std::hypot(fid.real.sig[k], fid.imag.sig[k]);
+    fid.real.sig[k] = noise(gen);
+    fid.imag.sig[k] = noise(gen);
   }
-  data.setXini(0);
-  data.setXfin(al - 1);
-  QImage image(kWidthPx, kHeightPx, QImage::Format_RGB32);
+  fid.updateAbs();
+  mirvale::TPlotView view;
+  view.showAll(al);
+  view.cursorOn = true;
+  view.xPointLeft = al / 3;
+  QImage picture(kWidthPx, kHeightPx, QImage::Format_RGB32);
+  QImage surface(kWidthPx, kHeightPx, QImage::Format_RGB32);
   std::vector<double> times;
   for (int round = 0; round < kRounds; ++round) {
     const auto start = TSteady::now();
-    QPainter painter(&image);
-    mirvale::TQtPlotCanvas canvas(painter, kWidthPx, kHeightPx);
-    mirvale::draw(data, canvas, 0);
-    painter.end();
+    {
+      QPainter painter(&picture);
+      mirvale::TQtPlotCanvas canvas(painter, kWidthPx, kHeightPx);
+      mirvale::draw(view, data, canvas, 0);
+      mirvale::drawCursor(view, data, canvas);
+    }
+    {
+      QPainter blit(&surface);
+      blit.drawImage(0, 0, picture);
+    }
     times.push_back(std::chrono::duration<double, std::milli>(TSteady::now() - start).count());
   }
   return {median(times), *std::min_element(times.begin(), times.end())};
@@ -66,14 +81,20 @@ TTimes redrawMs(std::uint32_t al) {
 int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   QGuiApplication app(argc, argv);
-  std::printf("Redraw of the acquisition plot, %d x %d pixels, three traces (median and best of %d):\n", kWidthPx,
-              kHeightPx, kRounds);
-  double at32k = 0;
+  std::printf("Redraw of the acquisition plot, %d x %d pixels, pure noise in three traces, cursor and blit\n"
+              "(median and best of %d):\n",
+              kWidthPx, kHeightPx, kRounds);
+  std::vector<std::pair<std::uint32_t, double>> medians;
   for (std::uint32_t al : {1024u, 4096u, 16384u, 32768u}) {
     const TTimes t = redrawMs(al);
-    if (al == 32768) at32k = t.medianMs;
+    medians.push_back({al, t.medianMs});
     std::printf("  AL %6u: %7.3f ms (best %.3f ms)\n", al, t.medianMs, t.bestMs);
   }
-  std::printf("AL 32768: %.3f ms (goal: under 2 ms) %s\n", at32k, at32k < 2.0 ? "met" : "NOT MET");
+  std::printf("\n%-44s %8s %8s\n", "figure", "ms", "goal");
+  for (const auto& [al, ms] : medians) {
+    char name[64];
+    std::snprintf(name, sizeof name, "redraw + cursor + blit, AL %u", al);
+    std::printf("%-44s %8.3f %8s\n", name, ms, al == 32768 ? "< 2" : "info");
+  }
   return 0;
 }

@@ -184,7 +184,7 @@ int writeInput(const std::string& base, std::uint32_t fids, std::uint32_t points
 
 int kernelServer(const std::string& file, const std::vector<std::string>& ops) {
   TFID_2D pristine(1, 1);
-  if (auto s = readFIDFromFile(pristine, file, true); !s) {
+  if (auto s = readFIDFromFile(pristine, file); !s) {
     std::fprintf(stderr, "%s\n", s.message.c_str());
     return 1;
   }

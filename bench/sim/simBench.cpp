@@ -5,11 +5,13 @@
 // FIR filter off and once with it on (135 received coefficients).
 //
 // Goal: under 5 ms per scan, less than the USB transfer of the 256 KiB
-// the scan sends (6.6 ms at the bridge's 40 MB/s).
+// the scan sends (6.6 ms at the bridge's 40 MB/s). Each figure is the
+// median of 9 rounds of 50 scans.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/numberText.h"
 #include "link/sim/simReceiver.h"
@@ -20,10 +22,11 @@ using namespace mirvale;
 namespace {
 
 constexpr int kScans = 50;
+constexpr int kRounds = 9;
 
-double bestMsPerScan(TSimReceiver& receiver, TSpinSystem& spins) {
-  double best = 1e30;
-  for (int round = 0; round < 5; ++round) {
+double medianMsPerScan(TSimReceiver& receiver, TSpinSystem& spins) {
+  std::vector<double> rounds;
+  for (int round = 0; round < kRounds; ++round) {
     receiver.command("G");
     auto t0 = std::chrono::steady_clock::now();
     for (int scan = 0; scan < kScans; ++scan) {
@@ -39,9 +42,10 @@ double bestMsPerScan(TSimReceiver& receiver, TSpinSystem& spins) {
       if (bytes.size() != 8u * receiver.AL()) std::printf("short transfer\n");
     }
     auto t1 = std::chrono::steady_clock::now();
-    best = std::min(best, std::chrono::duration<double, std::milli>(t1 - t0).count() / kScans);
+    rounds.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count() / kScans);
   }
-  return best;
+  std::sort(rounds.begin(), rounds.end());
+  return rounds[rounds.size() / 2];
 }
 
 }  // namespace
@@ -60,13 +64,13 @@ int main() {
   receiver.command("SET DW 00000190");
   receiver.command("SET NA " + hexField(1000000, 8));
   receiver.command("SET ST 00000001");
-  std::printf("one scan of AL = %u, %zu isochromats (goal: under 5 ms)\n", receiver.AL(), spins.isochromats());
-  const double off = bestMsPerScan(receiver, spins);
-  std::printf("filter off: %.2f ms per scan\n", off);
+  std::printf("one scan of AL = %u, %zu isochromats\n", receiver.AL(), spins.isochromats());
+  const double off = medianMsPerScan(receiver, spins);
   receiver.command("SET AF 00000004");
   receiver.command("SET CO " + std::string(134 * 3, '0') + "1FF");
-  const double on = bestMsPerScan(receiver, spins);
-  std::printf("filter on:  %.2f ms per scan\n", on);
-  std::printf("%s\n", std::max(off, on) < 5 ? "goal met" : "goal missed");
+  const double on = medianMsPerScan(receiver, spins);
+  std::printf("\n%-44s %8s %8s\n", "figure (median of rounds)", "ms", "goal");
+  std::printf("%-44s %8.2f %8s\n", "one scan, filter off", off, "< 5");
+  std::printf("%-44s %8.2f %8s\n", "one scan, filter on (135 coefficients)", on, "< 5");
   return 0;
 }
