@@ -154,7 +154,21 @@ class TPyDataSet {
       p["zero_ppm_MHz"] = scale.zeroPpmMHz;
     }
     if (FSet->groupDelayPoints != 0) p["group_delay_points"] = FSet->groupDelayPoints;
+    if (!FSet->array.empty()) p["array_along"] = FSet->array.alongPoints ? "points" : "fids";
     return p;
+  }
+
+  // The arrayed variables of the run the set comes from: name -> the value
+  // at every step, and name -> its unit ("us", "ms", ...; "" for none).
+  py::dict array() const {
+    py::dict a;
+    for (const TArrayedVariable& v : FSet->array.variables) a[py::str(v.name)] = py::array_t<double>(py::cast(v.values));
+    return a;
+  }
+  py::dict arrayUnits() const {
+    py::dict a;
+    for (const TArrayedVariable& v : FSet->array.variables) a[py::str(v.name)] = v.unit;
+    return a;
   }
 
   // The offset from the carrier of each point of a spectrum of al points,
@@ -413,6 +427,8 @@ PYBIND11_MODULE(_mirvale, m) {
       .def_property_readonly("parameters", &TPyDataSet::parameters)
       .def_property_readonly("hz", &TPyDataSet::hz)
       .def_property_readonly("ppm", &TPyDataSet::ppm)
+      .def_property_readonly("array", &TPyDataSet::array)
+      .def_property_readonly("array_units", &TPyDataSet::arrayUnits)
       .def_property_readonly("list", [](const TPyDataSet& d) { return d.listLines; })
       .def_property_readonly("recipe", &TPyDataSet::recipe)
       .def("__len__", &TPyDataSet::count)

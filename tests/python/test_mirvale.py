@@ -146,6 +146,12 @@ def test_a_run_is_mirvale_run_with_the_same_settings(tmp_path):
     assert last.position == 6 and len(last.data) == 6
     # The 90-degree pulse (5 us at 50 kHz) gives the largest first point.
     assert int(np.argmax(ds.fids[:, 0].real)) == 4
+    # The array comes with the data, and stays with them through a transpose.
+    np.testing.assert_array_equal(ds.array["P1"], [1, 2, 3, 4, 5, 6])
+    assert ds.array_units == {"P1": "us"} and ds.parameters["array_along"] == "fids"
+    curve = ds.process("transpose")
+    np.testing.assert_array_equal(curve.array["P1"], ds.array["P1"])
+    assert curve.parameters["array_along"] == "points"
 
 
 def test_a_run_that_fails_raises_with_the_commands_reason(tmp_path):
