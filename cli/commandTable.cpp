@@ -13,6 +13,7 @@ const std::vector<TCommandEntry>& commandTable() {
       {"process", "Applies processing operations or a recipe to a data set", processCommand},
       {"info", "Prints the acquisition parameters and FIDs of a data set", infoCommand},
       {"plot", "Draws one FID or spectrum of a data set into a PNG file", plotCommand},
+      {"fit", "Fits T1, T2, a nutation or an exponential to an arrayed data set", fitCommand},
       {"filter", "Prints or draws the receiver filter's cutoff and coefficient words", filterCommand},
       {"devices", "Lists the devices of the USB link", devicesCommand},
       {"talk", "Sends lines to the programmer or the receiver and prints the answers", talkCommand},

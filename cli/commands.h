@@ -42,6 +42,7 @@ int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TRunHooks& hooks);
 // Built into mirvale_cli_plot; they draw through the drawing library.
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int fitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int filterCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 
 }  // namespace mirvale

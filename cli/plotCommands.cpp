@@ -3,6 +3,7 @@
 // the same Qt adapter as the window (in the drawing library), so that data
 // and filters can be looked at without it.
 #include <filesystem>
+#include <limits>
 #include <functional>
 #include <optional>
 
@@ -12,8 +13,10 @@
 #include "common/textFile.h"
 #include "data/FIDPlot.h"
 #include "data/FIDUnit.h"
+#include "data/curvePlot.h"
 #include "data/dataSetFiles.h"
 #include "pictureFile.h"
+#include "process/arrayFit.h"
 #include "process/processCommands.h"
 #include "process/recipe.h"
 #include "filter/digitalFilter.h"
@@ -79,7 +82,7 @@ TFileStatus readDataFile(const std::string& file, const TDataSetFiles& files, TF
 // The operations of --op (in order) or of a recipe file, read as mirvale
 // process reads them; false with the message printed.
 bool readOperations(const std::vector<std::string>& ops, const std::string& recipeFile, TRecipe& recipe,
-                    std::ostream& err) {
+                    std::ostream& err, const std::string& command = "mirvale plot") {
   std::error_code ec;
   auto absoluteFolder = [&](const std::string& folder) {
     const fs::path abs = fs::absolute(folder.empty() ? std::string(".") : folder, ec);
@@ -88,11 +91,11 @@ bool readOperations(const std::vector<std::string>& ops, const std::string& reci
   if (!recipeFile.empty()) {
     const auto lines = readTextLines(recipeFile);
     if (!lines) {
-      err << "mirvale plot: cannot read the recipe " << recipeFile << "\n";
+      err << command << ": cannot read the recipe " << recipeFile << "\n";
       return false;
     }
     recipe = parseRecipe(*lines, absoluteFolder(directoryOf(recipeFile)));
-    if (!recipe.ok) err << "mirvale plot: " << recipeFile << ": " << recipe.message << "\n";
+    if (!recipe.ok) err << command << ": " << recipeFile << ": " << recipe.message << "\n";
     return recipe.ok;
   }
   const std::string cwd = absoluteFolder(".");
@@ -100,7 +103,7 @@ bool readOperations(const std::vector<std::string>& ops, const std::string& reci
     TRecipeStep step;
     std::string message;
     if (!parseRecipeLine(ops[i], cwd, step, message)) {
-      err << "mirvale plot: --op " << (i + 1) << " \"" << ops[i] << "\": " << message << "\n";
+      err << command << ": --op " << (i + 1) << " \"" << ops[i] << "\": " << message << "\n";
       return false;
     }
     step.lineNumber = i + 1;
@@ -111,17 +114,31 @@ bool readOperations(const std::vector<std::string>& ops, const std::string& reci
 
 // Applies the operations to the set in memory as the data-process page
 // does; false with the failing operation's message printed.
-bool applyOperations(TFID_2D& set, const TRecipe& recipe, std::ostream& err) {
+bool applyOperations(TFID_2D& set, const TRecipe& recipe, std::ostream& err,
+                     const std::string& command = "mirvale plot") {
   TProcessOperations operations;
   for (const TRecipeStep& step : recipe.steps) {
     const TApplyResult r = applyAndRecord(set, operations, step.request(set));
     if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
-      err << "mirvale plot: \"" << step.text << "\": " << r.message << "\n";
+      err << command << ": \"" << step.text << "\": " << r.message << "\n";
       return false;
     }
-    if (r.outcome == TApplyOutcome::nothing) err << "mirvale plot: \"" << step.text << "\" changes nothing\n";
+    if (r.outcome == TApplyOutcome::nothing) err << command << ": \"" << step.text << "\" changes nothing\n";
   }
   return true;
+}
+
+// Reads the data set and applies the operations to it in memory; false with
+// the message printed.
+bool readAndProcess(const std::string& file, const TDataSetFiles& files, const TRecipe& recipe, TFID_2D& set,
+                    std::ostream& err, const std::string& command) {
+  const TFileStatus read = readDataFile(file, files, set);
+  if (!read) {
+    err << read.message << "\n";
+    return false;
+  }
+  if (!read.warning.empty()) err << command << ": " << read.warning << "\n";
+  return applyOperations(set, recipe, err, command);
 }
 
 int plotUsage(std::ostream& err, const std::string& why) { return usageError(err, "mirvale plot", why); }
@@ -136,18 +153,80 @@ bool writePicture(const TPictureSize& size, const std::string& png, std::ostream
   return false;
 }
 
+// --point K or --region FROM:TO into a curve choice; false with the reason.
+bool parseCurveChoice(const std::string& pointText, const std::string& regionText, TCurveChoice& choice,
+                      std::string& why) {
+  if (!pointText.empty() && !regionText.empty()) {
+    why = "give either --point or --region";
+    return false;
+  }
+  if (!pointText.empty()) {
+    const auto k = parseInteger(pointText);
+    if (!k || *k < 0 || *k > std::numeric_limits<std::uint32_t>::max()) {
+      why = "--point takes a point number counted from 0";
+      return false;
+    }
+    choice.point = static_cast<std::uint32_t>(*k);
+  }
+  if (!regionText.empty()) {
+    const auto colon = regionText.find(':');
+    const auto from = parseInteger(regionText.substr(0, colon));
+    const auto to = colon == std::string::npos ? std::nullopt : parseInteger(regionText.substr(colon + 1));
+    const auto limit = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
+    if (!from || !to || *from < 0 || *to < 0 || *from > limit || *to > limit) {
+      why = "--region takes FROM:TO, two point numbers counted from 0";
+      return false;
+    }
+    choice.region = true;
+    choice.from = static_cast<std::uint32_t>(*from);
+    choice.to = static_cast<std::uint32_t>(*to);
+  }
+  return true;
+}
+
+// The style of the curve pictures: the default acquisition style's colours.
+TCurvePlot curveStyle(const std::string& xLabel) {
+  TCurvePlot plot;
+  plot.xLabel = xLabel;
+  return plot;
+}
+
+// The parts of the set's curve against its variable, one series each; the
+// refusal of arrayCurve when there is none.
+std::string partCurves(const TFID_2D& set, TCurveChoice choice, const TPlotFIDOption& parts, TCurvePlot& plot) {
+  struct TPart {
+    TFIDPart part;
+    THalfFID TFID::*channel;
+    TCanvasColour colour;
+  };
+  const TPart all[] = {{TFIDPart::FIDReal, &TFID::real, 255},
+                       {TFIDPart::FIDImag, &TFID::imag, 65280},
+                       {TFIDPart::FIDAbs, &TFID::abs, 65535}};
+  for (const TPart& p : all) {
+    if (!parts.contains(p.part)) continue;
+    choice.channel = p.channel;
+    TArrayCurve curve;
+    if (std::string why = arrayCurve(set, choice, curve); !why.empty()) return why;
+    plot.xLabel = curve.xLabel;
+    plot.series.push_back({curve.x, curve.y, p.colour, true});
+  }
+  return "";
+}
+
 }  // namespace
 
 int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string file, png, recipeFile, fidText, sizeText, partsText;
+  std::string file, png, recipeFile, fidText, sizeText, partsText, pointText, regionText;
   std::vector<std::string> ops;
   bool polar = false;
   bool ppm = false;
   auto app = newCommandParser("plot",
                               "Draws one FID of a data set as the acquisition display does (data-scale mode, default "
-                              "style) and writes a PNG; a spectrum against kHz, a time signal against ms.",
+                              "style) and writes a PNG; a spectrum against kHz, a time signal against ms. A "
+                              "transposed array is drawn against its variable, and --point or --region draws one "
+                              "point of every FID of an array against it.",
                               {"mirvale plot FILE --png OUT [--op OP ... | --recipe FILE] [--fid K] [--size WxH] [--polar]",
-                               "  [--parts real,imag,abs] [--ppm]"});
+                               "  [--parts real,imag,abs] [--ppm] [--point K | --region FROM:TO]"});
   app->add_option("FILE", file, "The data set (any that mirvale info reads)");
   addValue(*app, "--png", png, "The picture to write (needed)", "OUT");
   addRepeated(*app, "--op", ops, "Processes the data in memory first, as mirvale process does; may be repeated", "OP",
@@ -162,9 +241,17 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   app->add_flag("--ppm", ppm,
                 "Draws a spectrum against ppm, from where the data set's file puts 0 ppm (without, 0 ppm at the "
                 "carrier sf1)");
+  addValue(*app, "--point", pointText, "Draws point K of every FID against the arrayed variable", "K",
+           "none: the FID of --fid");
+  addValue(*app, "--region", regionText,
+           "Draws the sum of points FROM to TO of every FID against the arrayed variable", "FROM:TO",
+           "none: the FID of --fid");
   std::vector<std::string> extras;
   if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
   if (!extras.empty()) return plotUsage(err, "takes one data FILE");
+  TCurveChoice choice;
+  if (std::string why; !parseCurveChoice(pointText, regionText, choice, why)) return plotUsage(err, why);
+  const bool curveChosen = !pointText.empty() || !regionText.empty();
   if (app->count("--png") && png.empty()) return plotUsage(err, "--png takes an output file name");
   std::int64_t fid = 0;
   if (app->count("--fid")) {
@@ -200,13 +287,22 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (!readOperations(ops, recipeFile, recipe, err)) return 2;
 
   TFID_2D set(0, 0);
-  const TFileStatus read = readDataFile(file, files, set);
-  if (!read) {
-    err << read.message << "\n";
-    return 1;
+  if (!readAndProcess(file, files, recipe, set, err, "mirvale plot")) return 1;
+  // Once transposed, FID K of an array holds one value per step: it is
+  // drawn against the variable, as is a chosen point of every FID.
+  const bool transposedArray = set.array.alongPoints && set.array.fits(set.length_2D(), set.al()) && !polar;
+  if (curveChosen || transposedArray) {
+    if (transposedArray && !curveChosen) choice.point = static_cast<std::uint32_t>(std::min<std::int64_t>(fid, UINT32_MAX));
+    TCurvePlot plot = curveStyle("");
+    if (const std::string why = partCurves(set, choice, parts, plot); !why.empty()) {
+      err << "mirvale plot: " << why << "\n";
+      return 1;
+    }
+    if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) { drawCurvePlot(plot, canvas); })) return 1;
+    out << png << ": " << plot.series.front().x.size() << " array steps against " << plot.xLabel << ", " << size.widthPx
+        << "x" << size.heightPx << "\n";
+    return 0;
   }
-  if (!read.warning.empty()) err << "mirvale plot: " << read.warning << "\n";
-  if (!applyOperations(set, recipe, err)) return 1;
   if (fid >= set.length_2D()) {
     err << "mirvale plot: \"" << file << "\" holds " << set.length_2D() << " FID" << (set.length_2D() == 1 ? "" : "s")
         << " (0 to " << static_cast<std::int64_t>(set.length_2D()) - 1 << "); there is no FID " << fid << "\n";
@@ -225,6 +321,115 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   const auto k = static_cast<std::uint32_t>(fid);
   if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) { draw(view, set, canvas, k); })) return 1;
   out << png << ": FID " << k << " of " << set.length_2D() << ", " << size.widthPx << "x" << size.heightPx << "\n";
+  return 0;
+}
+
+int fitCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  std::string file, modelText, recipeFile, pointText, regionText, scaleText, csv, png, sizeText;
+  std::vector<std::string> ops;
+  auto app = newCommandParser(
+      "fit",
+      "Fits a model to an arrayed data set: each FID's real value at point K (or the sum over a region of points) "
+      "against the arrayed variable, by least squares (Levenberg-Marquardt); prints each parameter with its standard "
+      "error, the residual and the number of points.",
+      {"mirvale fit FILE --model t1-inversion|t1-saturation|t2|nutation|exp [--op OP ... | --recipe FILE]",
+       "  [--point K | --region FROM:TO] [--scale F] [--csv OUT] [--png OUT] [--size WxH]"});
+  app->add_option("FILE", file, "The data set of an arrayed run, or a pair processed from it (transposed or not)");
+  std::string models;
+  for (TFitModel m : {TFitModel::t1Inversion, TFitModel::t1Saturation, TFitModel::t2, TFitModel::nutation,
+                      TFitModel::exponential}) {
+    models += std::string(models.empty() ? "" : "; ") + fitModelName(m) + ": " + fitModelFormula(m);
+  }
+  addValue(*app, "--model", modelText, "The model (needed): " + models, "MODEL");
+  addRepeated(*app, "--op", ops, "Processes the data in memory first, as mirvale process does; may be repeated", "OP",
+              "none: the data as read");
+  addValue(*app, "--recipe", recipeFile, "Processes the data in memory with the operations of a recipe file", "FILE",
+           "none: the data as read");
+  addValue(*app, "--point", pointText, "The point of each FID taken, counted from 0", "K", "0");
+  addValue(*app, "--region", regionText, "Takes the sum of points FROM to TO of each FID (the integral of a line)",
+           "FROM:TO", "none: one point");
+  addValue(*app, "--scale", scaleText, "Multiplies the variable's values, e.g. 2 when it is half an echo time", "F",
+           "1");
+  addValue(*app, "--csv", csv, "Writes the variable, the values and the fitted values as CSV", "OUT", "none");
+  addValue(*app, "--png", png, "Draws the values and the fitted curve against the variable", "OUT", "none");
+  addValue(*app, "--size", sizeText, "Picture size in pixels, each side 1 to " + std::to_string(kMaxPictureSidePx), "WxH",
+           "800x500");
+  std::vector<std::string> extras;
+  if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
+  auto usage = [&](const std::string& why) { return usageError(err, "mirvale fit", why); };
+  if (!extras.empty()) return usage("takes one data FILE");
+  if (file.empty()) return usage("a data file is needed");
+  if (modelText.empty()) return usage("--model is needed: t1-inversion, t1-saturation, t2, nutation or exp");
+  const auto model = fitModelNamed(modelText);
+  if (!model) return usage("--model takes t1-inversion, t1-saturation, t2, nutation or exp, not \"" + modelText + "\"");
+  if (!ops.empty() && !recipeFile.empty()) return usage("give either --op operations or --recipe FILE");
+  TCurveChoice choice;
+  if (std::string why; !parseCurveChoice(pointText, regionText, choice, why)) return usage(why);
+  if (app->count("--scale")) {
+    const auto f = parseNumber(scaleText);
+    if (!f || !(*f > 0) || !std::isfinite(*f)) return usage("--scale takes a positive number");
+    choice.scale = *f;
+  }
+  if (app->count("--csv") && csv.empty()) return usage("--csv takes an output file name");
+  if (app->count("--png") && png.empty()) return usage("--png takes an output file name");
+  TPictureSize size{800, 500};
+  if (app->count("--size")) {
+    const auto sz = parseSize(sizeText);
+    if (!sz) return usage("--size takes WxH, each 1 to " + std::to_string(kMaxPictureSidePx) + " pixels");
+    size = *sz;
+  }
+  TDataSetFiles files;
+  if (auto located = locateDataSet(file, files); !located) return usage(located.message);
+  TRecipe recipe;
+  if (!readOperations(ops, recipeFile, recipe, err, "mirvale fit")) return 2;
+  TFID_2D set(0, 0);
+  if (!readAndProcess(file, files, recipe, set, err, "mirvale fit")) return 1;
+
+  TArrayCurve curve;
+  if (const std::string why = arrayCurve(set, choice, curve); !why.empty()) {
+    err << "mirvale fit: " << why << "\n";
+    return 1;
+  }
+  const TFitResult fit = fitCurve(curve, *model);
+  if (!fit.refusal.empty()) {
+    err << "mirvale fit: " << fit.refusal << "\n";
+    return 1;
+  }
+  std::vector<std::string> notes = {std::string(fitModelName(*model)) + ": " + fitModelFormula(*model)};
+  for (const TFitParameter& p : fit.parameters) notes.push_back(fitParameterText(p));
+  out << "model: " << notes.front() << ", against " << curve.xLabel << "\n";
+  for (std::size_t i = 1; i < notes.size(); ++i) out << notes[i] << "\n";
+  out << "residual: " << formatGeneral(fit.rmsResidual, 4) << " (root mean square)\n";
+  out << "points: " << fit.points << "\n";
+
+  if (!csv.empty()) {
+    std::vector<std::string> lines = {"\"" + curve.xLabel + "\",value,fit"};
+    for (std::size_t i = 0; i < curve.x.size(); ++i) {
+      lines.push_back(formatNumber(curve.x[i]) + "," + formatNumber(curve.y[i]) + "," + formatNumber(fit.fitted[i]));
+    }
+    if (std::string error; !writeTextLines(csv, lines, &error, "\n")) {
+      err << "mirvale fit: " << error << "\n";
+      return 1;
+    }
+  }
+  if (png.empty()) return 0;
+  TCurvePlot plot = curveStyle(curve.xLabel);
+  // The fitted curve, sampled finely from the smallest value of the
+  // variable (or 0) to the largest.
+  const auto [low, high] = std::minmax_element(curve.x.begin(), curve.x.end());
+  const double from = std::min(0.0, *low);
+  TCurveSeries model_{{}, {}, 16777215, false};
+  constexpr int kSamples = 400;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double x = from + (*high - from) * i / kSamples;
+    model_.x.push_back(x);
+    model_.y.push_back(fitModelValue(*model, fit.parameters, x));
+  }
+  plot.series.push_back(std::move(model_));
+  // The values over it.
+  plot.series.push_back({curve.x, curve.y, 255, true});
+  plot.notes = notes;
+  if (!writePicture(size, png, err, [&](TPlotCanvas& canvas) { drawCurvePlot(plot, canvas); })) return 1;
   return 0;
 }
 

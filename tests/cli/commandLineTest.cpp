@@ -38,7 +38,10 @@ const std::map<std::string, std::vector<std::string>> kOptions = {
     {"process", {"--help", "--op", "--recipe", "--text", "--separate", "--print-list", "--save-recipe",
                  "--memory-limit"}},
     {"info", {"--help"}},
-    {"plot", {"--help", "--png", "--op", "--recipe", "--fid", "--size", "--polar", "--parts", "--ppm"}},
+    {"plot",
+     {"--help", "--png", "--op", "--recipe", "--fid", "--size", "--polar", "--parts", "--ppm", "--point", "--region"}},
+    {"fit",
+     {"--help", "--model", "--op", "--recipe", "--point", "--region", "--scale", "--csv", "--png", "--size"}},
     {"filter", {"--help", "--dw", "--cutoff", "--off", "--png", "--plot", "--size"}},
     {"devices", {"--help", "--device", "--sim-config"}},
     {"talk", {"--help", "--device", "--sim-config"}},
@@ -179,7 +182,7 @@ TEST(CommandLine, InstalledCompletionCoversEveryCommandAndOption) {
     std::string words;  // the line so far, the word being completed last
     std::string offered;
   } cases[] = {
-      {"mirvale ''", "compile run process info plot filter devices talk --help --version"},
+      {"mirvale ''", "compile run process info plot fit filter devices talk --help --version"},
       {"mirvale pl", "plot"},
       {"mirvale run --s", "--sim-config --set --step --scans-per-sequence --speed"},
       {"mirvale run x.ppg --device ''", "ftdi d2xx sim"},

@@ -8,6 +8,7 @@
 
 #include "../common/recordingCanvas.h"
 #include "data/FIDPlot.h"
+#include "data/curvePlot.h"
 
 using namespace mirvale;
 using mirvale::testing::TCallKind;
@@ -658,4 +659,41 @@ TEST(ValuesAcrossArray, OneLinePerRecordAtThePreviousClick) {
   data->FID(1).updateAbs();
   data->latestClickedXPosition = 4;
   EXPECT_THAT(valuesAcrossArray(data->view(), data->set()), ElementsAre("1 0 1 0", "-2.5 -2.5 3.5355 -135"));
+}
+
+// ------------------------------------------------------------- curve plot
+
+TEST(CurvePlot, ValuesStandAtTheirVariableAndTheLabelNamesIt) {
+  // A random array: the dots keep the spacing of the values, not of the
+  // steps, and are joined in the order of the variable.
+  TCurvePlot plot;
+  plot.xLabel = "TAU (ms)";
+  plot.series.push_back({{10, 100, 20}, {-1, 2, 1}, 255, true});
+  plot.notes = {"T1 = 100.2 ± 0.3 ms"};
+  TRecordingCanvas canvas(800, 500);
+  drawCurvePlot(plot, canvas);
+  const auto dots = canvas.ofKind(TCallKind::filledCircle);
+  ASSERT_EQ(dots.size(), 3u);
+  const auto frame = canvas.ofKind(TCallKind::rectangle);
+  ASSERT_EQ(frame.size(), 1u);
+  const int left = frame[0]->points[0].x, right = frame[0]->points[1].x;
+  const int top = frame[0]->points[0].y, bottom = frame[0]->points[1].y;
+  std::vector<int> xs, ys;
+  for (const auto* d : dots) {
+    xs.push_back(d->points[0].x);
+    ys.push_back(d->points[0].y);
+  }
+  EXPECT_EQ(xs[0], left);
+  EXPECT_NEAR(xs[1], left + (right - left) / 9.0, 0.5);
+  EXPECT_EQ(xs[2], right);
+  // y from -1 to 2 with a twentieth of the span above and below.
+  const double perUnit = (bottom - top) / 3.3;
+  EXPECT_NEAR(ys[0], bottom - 0.15 * perUnit, 1);
+  EXPECT_NEAR(ys[1], bottom - 2.15 * perUnit, 1);
+  EXPECT_NEAR(ys[2], bottom - 3.15 * perUnit, 1);
+  ASSERT_NE(canvas.findText("TAU (ms)"), nullptr);
+  EXPECT_GT(canvas.findText("TAU (ms)")->points[0].y, bottom);
+  ASSERT_NE(canvas.findText("T1 = 100.2 ± 0.3 ms"), nullptr);
+  for (const char* tick : {"20", "40", "60", "80", "100", "-1", "0", "1", "2"}) EXPECT_NE(canvas.findText(tick), nullptr) << tick;
+  EXPECT_THAT(canvas.textsOutside(), ::testing::IsEmpty());
 }
