@@ -12,6 +12,7 @@
 // so that the set is never held in memory; the list, the messages and the
 // bytes of OUT are those of the set processed whole.
 #include <atomic>
+#include <cmath>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -146,6 +147,27 @@ bool printListAndSaveRecipe(const TProcessArgs& a, const std::vector<std::string
 
 extern "C" void onProcessInterrupt(int) { gInterrupted = true; }
 
+// The values of the set that the data file, which holds 32-bit floats,
+// can only write as INF.
+std::uint64_t valuesBeyondFloatRange(const TFID_2D& set) {
+  std::uint64_t n = 0;
+  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
+    const TFID& f = set.FID(j);
+    for (std::size_t k = 0; k < f.real.sig.size(); ++k) {
+      n += std::isinf(static_cast<float>(f.real.sig[k])) ? 1 : 0;
+      n += std::isinf(static_cast<float>(f.imag.sig[k])) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+void warnOfInfiniteValues(std::ostream& err, std::uint64_t count, const std::string& step) {
+  if (count == 0) return;
+  err << "mirvale process: warning: " << count << (count == 1 ? " value lies" : " values lie")
+      << " beyond the range of the data file's 32-bit floats after \"" << step << "\" and "
+      << (count == 1 ? "is" : "are") << " written as INF\n";
+}
+
 // The recipe applied FID by FID from IN to OUT (see the top of the file);
 // nothing when it cannot go so (an operation across the FIDs, a refusal, a
 // format other than the pair, the text files or the list alone asked for),
@@ -216,6 +238,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
       return 1;
     }
     if (!reader.warning().empty()) err << "mirvale process: " << reader.warning() << "\n";
+    warnOfInfiniteValues(err, writer.infiniteValues(), recipe.steps.empty() ? "the last step" : recipe.steps.back().text);
 
     std::vector<std::string> outOfMemory;
     const std::vector<std::int32_t> results = pipeline.finish(outOfMemory);
@@ -319,6 +342,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   // On a terminal, a big set shows which operation is at work.
   std::ostream* progress =
       static_cast<std::uint64_t>(procData.al()) * procData.length_2D() >= kProgressPoints ? progressStream(err) : nullptr;
+  std::string beyondRangeStep;
   const TRecipeApplied applied = applyRecipe(
       procData, operations, recipe.steps, listLines,
       [&](std::size_t i) {
@@ -330,6 +354,9 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (progress) *progress << "\r\033[K" << std::flush;
         if (r.outcome == TApplyOutcome::nothing)
           err << "mirvale process: \"" << recipe.steps[i].text << "\" changes nothing and is not recorded\n";
+        // The step after which the values left the range a data file holds.
+        if (r.applied() && beyondRangeStep.empty() && valuesBeyondFloatRange(procData) > 0)
+          beyondRangeStep = recipe.steps[i].text;
       });
   if (!applied.ok(recipe.steps.size())) {
     err << "mirvale process: \"" << recipe.steps[applied.stopped].text << "\": " << applied.result.message << "\n";
@@ -337,6 +364,10 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
   if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
   if (a.printList) return 0;
+  if (const std::uint64_t beyond = valuesBeyondFloatRange(procData); beyond > 0) {
+    const std::string last = recipe.steps.empty() ? "the last step" : recipe.steps.back().text;
+    warnOfInfiniteValues(err, beyond, beyondRangeStep.empty() ? last : beyondRangeStep);
+  }
   if (auto status = saveProcessedDataSet(procData, a.positional[1], a.text, a.separate); !status) {
     err << "mirvale process: " << status.message << "\n";
     return 1;

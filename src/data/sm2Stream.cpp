@@ -1,6 +1,7 @@
 #include "data/sm2Stream.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 
@@ -81,7 +82,10 @@ void TSm2dWriter::encode(const TFID& fid, std::uint32_t al, float* to) {
   std::fill(to + 2 * static_cast<std::size_t>(have), to + 2 * static_cast<std::size_t>(al), 0.0f);
 }
 
-void TSm2dWriter::write(std::vector<float>& floats) { writeFloatsLE(FOut, floats); }
+void TSm2dWriter::write(std::vector<float>& floats) {
+  for (float f : floats) FInfinite += std::isinf(f) ? 1 : 0;
+  writeFloatsLE(FOut, floats);
+}
 
 TFileStatus TSm2dWriter::commit() {
   std::string error;

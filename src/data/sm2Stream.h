@@ -65,11 +65,15 @@ class TSm2dWriter {
   static void encode(const TFID& fid, std::uint32_t al, float* to);
   // Appends the floats, little-endian (they may be byte-swapped in place).
   void write(std::vector<float>& floats);
+  // How many of the values written so far are infinite: values beyond the
+  // range of a 32-bit float are written as INF.
+  std::uint64_t infiniteValues() const { return FInfinite; }
   // Puts the file in place; on failure the message names it.
   TFileStatus commit();
 
  private:
   TAtomicFileWriter FOut;
+  std::uint64_t FInfinite = 0;
 };
 
 }  // namespace mirvale

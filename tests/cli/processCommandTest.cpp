@@ -128,6 +128,35 @@ TEST_F(ProcessCommand, BadDataSetsGiveOneExitStatusInEveryCommand) {
   EXPECT_FALSE(fs::exists(path("out.sm2d")));
 }
 
+// Values beyond a 32-bit float are written as INF, and the command says so,
+// naming the step after which they left the range (the input's points are
+// about 1).
+TEST_F(ProcessCommand, ValuesBeyondTheFileRangeAreNamed) {
+  const struct {
+    std::vector<std::string> ops;
+    const char* warning;  // empty: none
+  } cases[] = {
+      {{"mul:1e38"}, ""},
+      {{"mul:1e38", "mul:10"}, "values lie beyond the range of the data file's 32-bit floats after \"mul:10\""},
+      {{"mul:1e38", "mul:10", "transpose"}, "after \"mul:10\" and are written as INF"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {path("in.sm2p"), path("out.sm2p")};
+    for (const std::string& op : c.ops) {
+      args.push_back("--op");
+      args.push_back(op);
+    }
+    const TRun r = runProcess(args);
+    SCOPED_TRACE(c.ops.back());
+    EXPECT_EQ(r.status, 0) << r.err;
+    if (*c.warning == '\0') {
+      EXPECT_THAT(r.err, Not(HasSubstr("INF")));
+    } else {
+      EXPECT_THAT(r.err, HasSubstr(c.warning));
+    }
+  }
+}
+
 TEST_F(ProcessCommand, AFailingOperationWritesNothing) {
   TRun r = runProcess({path("in.sm2d"), path("out.sm2p"), "--op", "fft", "--op", "cuthead:5000"});
   EXPECT_EQ(r.status, 1);
