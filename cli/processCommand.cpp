@@ -342,7 +342,6 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   // On a terminal, a big set shows which operation is at work.
   std::ostream* progress =
       static_cast<std::uint64_t>(procData.al()) * procData.length_2D() >= kProgressPoints ? progressStream(err) : nullptr;
-  std::string beyondRangeStep;
   const TRecipeApplied applied = applyRecipe(
       procData, operations, recipe.steps, listLines,
       [&](std::size_t i) {
@@ -354,9 +353,6 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
         if (progress) *progress << "\r\033[K" << std::flush;
         if (r.outcome == TApplyOutcome::nothing)
           err << "mirvale process: \"" << recipe.steps[i].text << "\" changes nothing and is not recorded\n";
-        // The step after which the values left the range a data file holds.
-        if (r.applied() && beyondRangeStep.empty() && valuesBeyondFloatRange(procData) > 0)
-          beyondRangeStep = recipe.steps[i].text;
       });
   if (!applied.ok(recipe.steps.size())) {
     err << "mirvale process: \"" << recipe.steps[applied.stopped].text << "\": " << applied.result.message << "\n";
@@ -365,8 +361,9 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
   if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
   if (a.printList) return 0;
   if (const std::uint64_t beyond = valuesBeyondFloatRange(procData); beyond > 0) {
-    const std::string last = recipe.steps.empty() ? "the last step" : recipe.steps.back().text;
-    warnOfInfiniteValues(err, beyond, beyondRangeStep.empty() ? last : beyondRangeStep);
+    // Runs of steps go through each FID together, so the values are seen
+    // after the last step, as the streamed way sees them.
+    warnOfInfiniteValues(err, beyond, recipe.steps.empty() ? "the last step" : recipe.steps.back().text);
   }
   if (auto status = saveProcessedDataSet(procData, a.positional[1], a.text, a.separate); !status) {
     err << "mirvale process: " << status.message << "\n";

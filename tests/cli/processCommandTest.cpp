@@ -129,8 +129,8 @@ TEST_F(ProcessCommand, BadDataSetsGiveOneExitStatusInEveryCommand) {
 }
 
 // Values beyond a 32-bit float are written as INF, and the command says so,
-// naming the step after which they left the range (the input's points are
-// about 1).
+// naming the step after which they are beyond the range (the input's points
+// are at most 2).
 TEST_F(ProcessCommand, ValuesBeyondTheFileRangeAreNamed) {
   const struct {
     std::vector<std::string> ops;
@@ -138,7 +138,7 @@ TEST_F(ProcessCommand, ValuesBeyondTheFileRangeAreNamed) {
   } cases[] = {
       {{"mul:1e38"}, ""},
       {{"mul:1e38", "mul:10"}, "values lie beyond the range of the data file's 32-bit floats after \"mul:10\""},
-      {{"mul:1e38", "mul:10", "transpose"}, "after \"mul:10\" and are written as INF"},
+      {{"mul:1e38", "mul:10", "transpose"}, "after \"transpose\" and are written as INF"},
   };
   for (const auto& c : cases) {
     std::vector<std::string> args = {path("in.sm2p"), path("out.sm2p")};
