@@ -1,6 +1,6 @@
-// The data files besides the members of TFID_2D: the two writers of the
-// ".sm2p" parameter file, the amplitude-and-phase export and the two-column
-// text table. Text files end their lines with CR LF and write numbers in the
+// The data files besides the members of TFID_2D: the writer of the
+// processed data's ".sm2p" parameter file, the amplitude-and-phase export
+// and the two-column text table. Text files end their lines with CR LF and write numbers in the
 // number text form with "." on every locale; every writer replaces its file
 // only once the new one has been written completely.
 #pragma once
@@ -13,20 +13,11 @@
 #include <string_view>
 #include <vector>
 
-#include "compiler/variables.h"
 #include "data/FIDUnit.h"
 
 namespace mirvale {
 
 // ------------------------------------------------------------ parameter file
-
-// The lines of the acquisition parameter file: "point=" with AL's Numeric
-// rounded, "dw=" with DW's value in us as a 32-bit value, "sf1=" with the carrier
-// frequency field's text as typed, then "Variables:" with one line per
-// variable of the compiled program and "Array(s):" with the arrays. Fails
-// when the table has no AL or DW.
-TFileStatus acquisitionParameterLines(const TVariables& variables, const std::string& carrierFrequencyText,
-                                      std::vector<std::string>& lines);
 
 // The lines of the processed-data parameter file: point, dw, sf1,
 // "domain=frequency" when any FID of the set is a spectrum, and the lines of
@@ -44,37 +35,6 @@ std::vector<std::string> processedParameterLines(std::uint32_t al, float dwUs, f
 // Writes them to `fn` with its extension changed to ".sm2p".
 TFileStatus writeProcessedParameterFile(const TFID_2D& set, const std::string& fn);
 TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, const std::string& fn);
-
-// How long the data-saving flag stays set after the acquisition data are
-// written, in ms.
-constexpr std::int64_t kDataSavingHoldMs = 10;
-
-// What the acquisition save needs besides the data set, all plain values.
-struct TAcquisitionSave {
-  // Folder of the experiment's data; created with its parents if missing.
-  std::string dir;
-  std::string baseName;
-  const TVariables* variables = nullptr;
-  // The carrier frequency field of the acquisition page, as typed.
-  std::string carrierFrequencyText = "100.00";
-  // The data-saving flag of a running pulse program, or nullptr when none
-  // runs. The receive thread starts no new transfer while it is set.
-  std::atomic<bool>* dataSaving = nullptr;
-  // Runs `step` on the main thread `ms` milliseconds later without holding
-  // that thread meanwhile (a timed step of the dispatcher). The flag stays
-  // set for 10 ms after the write and is cleared through it; without it the
-  // flag is cleared as soon as the write is done.
-  std::function<void(std::int64_t ms, std::function<void()> step)> later;
-  // Scans each FID was run for (0: not known). When one holds fewer, the
-  // parameter file records the scans of every FID ("scans=4,0,4"); readers
-  // that do not know the key pass over it.
-  std::uint32_t scansExpected = 0;
-};
-
-// Writes dir + baseName + ".sm2p" and then acqData with SaveToFile to
-// dir + baseName + ".sm2d". On success `infoLine`, when given, receives the
-// line for the acquisition page's information memo (savedAtLine, now).
-TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& what, std::string* infoLine = nullptr);
 
 struct TDateTime {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;

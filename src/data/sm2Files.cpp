@@ -6,6 +6,7 @@
 // number of FIDs is the file size div (8 x al). The magnitude is not stored.
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <filesystem>
 #include <limits>
 #include <vector>
@@ -334,6 +335,25 @@ TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool 
   if (auto s = save.begin(); !s) return s;
   if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm); !s) return s;
   return save.commit();
+}
+
+// ---------------------------------------------------------- saved-at line
+
+TDateTime currentDateTime() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+#if defined(_WIN32)
+  localtime_s(&local, &now);
+#else
+  localtime_r(&now, &local);
+#endif
+  return TDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+}
+
+std::string savedAtLine(const std::string& baseName, const TDateTime& t) {
+  auto n = [](int v) { return std::to_string(v); };
+  return "\"" + baseName + "\" saved at " + n(t.year) + "/" + n(t.month) + "/" + n(t.day) + " " + n(t.hour) + ":" +
+         n(t.minute) + ":" + n(t.second) + ".";
 }
 
 }  // namespace mirvale

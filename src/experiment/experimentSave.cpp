@@ -10,6 +10,7 @@
 #include "common/iniFile.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "experiment/acquisitionSave.h"
 #include "experiment/configuration.h"
 #include "compiler/ppgCompiler.h"
 #include "experiment/mainController.h"

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "data/dataFiles.h"
+#include "experiment/acquisitionSave.h"
 #include "data/dataSetFiles.h"
 #include "dataFileFixture.h"
 

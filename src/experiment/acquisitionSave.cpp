@@ -1,12 +1,9 @@
-// The acquisition data save: the parameter file with the compiled program's
-// variables and arrays, then the data set's files. The window hands in plain
-// values, so the save runs the same from the window, a script or a test.
-#include <ctime>
 #include <filesystem>
 
 #include "common/numberText.h"
 #include "data/dataFileIo.h"
 #include "data/dataFiles.h"
+#include "experiment/acquisitionSave.h"
 
 namespace fs = std::filesystem;
 
@@ -105,23 +102,6 @@ TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& 
   }
   if (status && infoLine) *infoLine = savedAtLine(what.baseName, currentDateTime());
   return status;
-}
-
-TDateTime currentDateTime() {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-#if defined(_WIN32)
-  localtime_s(&local, &now);
-#else
-  localtime_r(&now, &local);
-#endif
-  return TDateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-}
-
-std::string savedAtLine(const std::string& baseName, const TDateTime& t) {
-  auto n = [](int v) { return std::to_string(v); };
-  return "\"" + baseName + "\" saved at " + n(t.year) + "/" + n(t.month) + "/" + n(t.day) + " " + n(t.hour) + ":" +
-         n(t.minute) + ":" + n(t.second) + ".";
 }
 
 }  // namespace mirvale
