@@ -374,7 +374,7 @@ int TRun::execute() {
   auto ppg = std::make_unique<TnmrPPG>(3, FO.program);
   if (ppg->loadFromFile(FO.program) != 0) {
     FErr << "mirvale run: cannot read \"" << FO.program << "\"\n";
-    return 2;
+    return 1;
   }
   ppg->compile();
   for (const auto& line : ppg->Warnings) FOut << line << "\n";
