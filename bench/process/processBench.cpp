@@ -14,6 +14,10 @@
 //     the operations OP... (recipe lines) on a fresh copy of the data in
 //     memory and answers with the milliseconds the replay took. The script
 //     alternates these rounds with numpy's.
+//   process_bench --io-floor IN... OUT BYTES
+//     the least any processing of files can take: reads every IN whole and
+//     writes BYTES bytes to OUT, flushed to the disk as mirvale process
+//     flushes the pair it writes; the wall time is the script's to take.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -24,6 +28,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include "common/hugePageHeap.h"
 #include "data/dataPageCommands.h"
@@ -222,6 +229,27 @@ int kernelServer(const std::string& file, const std::vector<std::string>& ops) {
   return 0;
 }
 
+int ioFloor(const std::vector<std::string>& inputs, const std::string& out, std::uint64_t bytes) {
+  std::vector<char> buffer(8u << 20);
+  for (const std::string& in : inputs) {
+    const int fd = open(in.c_str(), O_RDONLY);
+    if (fd < 0) return 1;
+    while (read(fd, buffer.data(), buffer.size()) > 0) {
+    }
+    close(fd);
+  }
+  const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (fd < 0) return 1;
+  for (std::uint64_t left = bytes; left > 0;) {
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+    if (write(fd, buffer.data(), n) != static_cast<ssize_t>(n)) return 1;
+    left -= n;
+  }
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +264,12 @@ int main(int argc, char** argv) {
   if (args[0] == "--kernel-server" && args.size() >= 2) {
     return kernelServer(args[1], std::vector<std::string>(args.begin() + 2, args.end()));
   }
-  std::fprintf(stderr, "usage: process_bench [--write-input BASE FIDS POINTS | --kernel-server FILE OP...]\n");
+  if (args[0] == "--io-floor" && args.size() >= 4) {
+    return ioFloor(std::vector<std::string>(args.begin() + 1, args.end() - 2), args[args.size() - 2],
+                   std::stoull(args.back()));
+  }
+  std::fprintf(stderr,
+               "usage: process_bench [--write-input BASE FIDS POINTS | --kernel-server FILE OP... | "
+               "--io-floor IN... OUT BYTES]\n");
   return 2;
 }

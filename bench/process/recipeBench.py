@@ -4,18 +4,28 @@
     bench/process/recipeBench.py [BUILD_DIR]
 
 BUILD_DIR is a Release build with the benchmarks (default: build-bench at
-the top of the source tree; scripts/build.sh --bench makes one). The script
+the top of the source tree; scripts/build.sh --bench makes one). Both sides
+run on the same cores: the first of the CPUs the script may use for the
+one-core figures, the first four of them (fewer where fewer are allowed)
+for the others; pin the script with taskset on a shared machine. The
+script
 
 1. writes a data set of 256 FIDs x 16384 points with process_bench;
 2. replays the recipe (zero-fill to 32768, Gaussian window, FFT, zero- and
    first-order phase) in memory through process_bench's kernel server and,
    in turn, the same steps in numpy on complex64 data (medians of
-   alternating rounds);
-3. runs the whole `mirvale process IN OUT --op ...` (read, process, write)
+   alternating rounds), on one core and on four;
+3. times loading the set into memory and multiplying it (`mirvale process
+   IN --op mul:2 --print-list`, which writes nothing) against numpy reading
+   the same file and multiplying;
+4. runs the whole `mirvale process IN OUT --op ...` (read, process, write)
    and, in turn, a plain numpy script doing the same, wall time, medians of
    alternating rounds, and checks that both results agree to float32
-   precision;
-4. measures the peak memory of `mirvale process` on 1024 FIDs x 32768
+   precision; and against the least any program can take for it, reading
+   IN's bytes and writing OUT's, flushed to the disk as mirvale flushes
+   them. numpy's clock starts once numpy is imported, and numpy computes
+   only what it writes;
+5. measures the peak memory of `mirvale process` on 1024 FIDs x 32768
    points (805 MB in memory) for a scalar multiplication, an FFT and a
    transpose, against the size of the set in memory.
 
@@ -93,8 +103,9 @@ def read_pair(base):
     return data[: fids * 2 * points].view(np.complex64).reshape(fids, points), points, dw, sf1
 
 
-def numpy_recipe(x, dw):
-    """zerofill:16384, apodize:gaussian,10, fft, phase0:30, phase1:45 in complex64."""
+def numpy_recipe(x, dw, magnitude=True):
+    """zerofill:16384, apodize:gaussian,10, fft, phase0:30, phase1:45 in complex64;
+    with the magnitude channel that the set in memory holds when asked."""
     import numpy as np
     m, n = x.shape
     n2 = n + 16384
@@ -108,16 +119,37 @@ def numpy_recipe(x, dw):
     y = np.fft.fftshift(np.fft.ifft(y, axis=1), axes=1).astype(np.complex64)
     y *= np.complex64(np.exp(1j * 30 * PHASE_PI / 180))
     y *= np.exp(1j * (45 * PHASE_PI / 180) * (0 - i) / n2).astype(np.complex64)
-    magnitude = np.abs(y)
-    return y, magnitude
+    return y, (np.abs(y) if magnitude else None)
 
 
 def numpy_whole(inp, out):
+    """Prints the milliseconds from the end of numpy's import to the end."""
+    import numpy  # noqa: F401
+    t0 = time.perf_counter()
     x, points, dw, sf1 = read_pair(inp)
-    y, _ = numpy_recipe(x, dw)
+    # The file holds no magnitude: none is computed.
+    y, _ = numpy_recipe(x, dw, magnitude=False)
     y.tofile(out + ".sm2d")
     with open(out + ".sm2p", "w", newline="") as f:
         f.write("point=%d\r\ndw=%s\r\nsf1=%s\r\n" % (y.shape[1], repr(dw), repr(sf1)))
+    print("%.3f" % ((time.perf_counter() - t0) * 1000))
+
+
+def numpy_load_mul(inp):
+    """Reads the pair into memory and multiplies it by 2; prints the
+    milliseconds from the end of numpy's import."""
+    import numpy as np
+    t0 = time.perf_counter()
+    x, _, _, _ = read_pair(inp)
+    y = x * np.complex64(2)
+    assert y.size
+    print("%.3f" % ((time.perf_counter() - t0) * 1000))
+
+
+def numpy_ms(args, cpus):
+    out = subprocess.run(pinned([sys.executable, os.path.abspath(__file__)] + args, cpus), check=True,
+                         stdout=subprocess.PIPE, text=True).stdout
+    return float(out.split()[-1])
 
 
 # ---------------------------------------------------------------- helpers
@@ -155,11 +187,24 @@ def run_peak_kb(cmd):
     return wall, peak_kb
 
 
-def in_memory_rounds(bench, inp, ops, numpy_ms):
-    """Alternating rounds of process_bench's kernel server and of numpy_ms;
-    the medians of ours, numpy's and the rounds' ratios."""
-    server = subprocess.Popen([bench, "--kernel-server", inp + ".sm2p"] + ops, stdin=subprocess.PIPE,
+def pinned(cmd, cpus):
+    return ["taskset", "-c", ",".join(str(c) for c in cpus)] + cmd
+
+
+def in_memory_rounds(bench, inp, ops, numpy_ms, cpus):
+    """Alternating rounds of process_bench's kernel server and of numpy_ms,
+    both on `cpus`; the medians of ours, numpy's and the rounds' ratios."""
+    server = subprocess.Popen(pinned([bench, "--kernel-server", inp + ".sm2p"] + ops, cpus), stdin=subprocess.PIPE,
                               stdout=subprocess.PIPE, text=True)
+    own = os.sched_getaffinity(0)
+    os.sched_setaffinity(0, cpus)
+    try:
+        return kernel_rounds(server, numpy_ms)
+    finally:
+        os.sched_setaffinity(0, own)
+
+
+def kernel_rounds(server, numpy_ms):
     ours, theirs, ratio = [], [], []
     for _ in range(ROUNDS):
         server.stdin.write("run\n")
@@ -187,7 +232,7 @@ def op_args(ops):
 
 def figure(name, value, goal):
     text = "%8.2f" % value if value is not None else "%8s" % "-"
-    print("%-62s %s %8s" % (name, text, goal))
+    print("%-66s %s %8s" % (name, text, goal))
 
 
 def main():
@@ -198,6 +243,10 @@ def main():
         if not os.access(exe, os.X_OK):
             sys.exit("%s is missing: build with -DMIRVALE_BUILD_BENCH=ON first" % exe)
     have_numpy = ensure_numpy()
+    allowed = sorted(os.sched_getaffinity(0))
+    one = allowed[:1]
+    four = allowed[:4]
+    print("cores: one core = CPU %d, %d cores = CPUs %s" % (one[0], len(four), ",".join(map(str, four))))
     work = tempfile.mkdtemp(prefix="mirvale-recipe-bench-")
     figures = []
     try:
@@ -222,30 +271,54 @@ def main():
             np.ascontiguousarray(x128.T)
             return (time.perf_counter() - t0) * 1000
 
-        for label, ops, numpy_ms, numpy_name, name, goal in (
-                ("recipe " + ", ".join(RECIPE), RECIPE, numpy_kernel_ms, "numpy complex64",
-                 "processing kernel on 256 x 16384 / numpy complex64", "<= 0.5"),
-                ("transpose", ["transpose"], numpy_transpose_ms, "numpy transposed copy (complex128)",
-                 "transpose 256 x 16384 / numpy transposed copy", "<= 1.5")):
-            ours, theirs, ratio = in_memory_rounds(bench, inp, ops, numpy_ms if have_numpy else None)
-            print("%s on 256 x 16384, in memory: ours %.1f ms" % (label, ours), end="")
+        for label, ops, numpy_side, numpy_name, cpus, name, goal in (
+                ("recipe " + ", ".join(RECIPE), RECIPE, numpy_kernel_ms, "numpy complex64", one,
+                 "processing kernel on 256 x 16384, one core / numpy complex64", "<= 0.3"),
+                ("recipe " + ", ".join(RECIPE), RECIPE, numpy_kernel_ms, "numpy complex64", four,
+                 "processing kernel on 256 x 16384, %d cores / numpy complex64" % len(four),
+                 "<= 0.15" if len(four) == 4 else "info"),
+                ("transpose", ["transpose"], numpy_transpose_ms, "numpy transposed copy (complex128)", four,
+                 "transpose 256 x 16384, %d cores / numpy transposed copy" % len(four), "<= 1.5")):
+            ours, theirs, ratio = in_memory_rounds(bench, inp, ops, numpy_side if have_numpy else None, cpus)
+            print("%s on 256 x 16384, in memory, %d core(s): ours %.1f ms" % (label, len(cpus), ours), end="")
             print(", %s %.1f ms" % (numpy_name, theirs) if have_numpy else "")
             figures.append((name, ratio, goal))
 
-        # ---- the whole command line against a numpy script
+        # ---- loading the set into memory and multiplying it
+        ours_ms, numpy_side_ms, ratios = [], [], []
+        for _ in range(ROUNDS):
+            wall, _ = run_peak_kb(pinned([mirvale, "process", inp + ".sm2p", "--op", "mul:2", "--print-list"], four))
+            ours_ms.append(wall * 1000)
+            if have_numpy:
+                numpy_side_ms.append(numpy_ms(["--numpy-load-mul", inp], four))
+                ratios.append(ours_ms[-1] / numpy_side_ms[-1])
+        print("load + mul:2 in memory: ours %.1f ms" % statistics.median(ours_ms), end="")
+        print(", numpy %.1f ms" % statistics.median(numpy_side_ms) if have_numpy else "")
+        figures.append(("load + mul:2 of 256 x 16384 in memory / numpy load + multiply",
+                        statistics.median(ratios) if have_numpy else None, "info"))
+
+        # ---- the whole command line against a numpy script and the I/O floor
         ours_out = os.path.join(work, "ours")
         numpy_out = os.path.join(work, "numpy")
-        ours_wall, numpy_wall, wall_ratio = [], [], []
+        floor_out = os.path.join(work, "floor.sm2d")
+        ours_wall, numpy_wall, wall_ratio, floor_wall, floor_ratio = [], [], [], [], []
         for _ in range(ROUNDS):
-            wall, _ = run_peak_kb([mirvale, "process", inp + ".sm2p", ours_out + ".sm2p"] + op_args(RECIPE))
-            ours_wall.append(wall)
+            wall, _ = run_peak_kb(pinned([mirvale, "process", inp + ".sm2p", ours_out + ".sm2p"] + op_args(RECIPE),
+                                         four))
+            ours_wall.append(wall * 1000)
+            out_bytes = os.path.getsize(ours_out + ".sm2d") + os.path.getsize(ours_out + ".sm2p")
+            wall, _ = run_peak_kb(pinned([bench, "--io-floor", inp + ".sm2p", inp + ".sm2d", floor_out,
+                                          str(out_bytes)], four))
+            floor_wall.append(wall * 1000)
+            floor_ratio.append(ours_wall[-1] / floor_wall[-1])
+            os.remove(floor_out)
             if have_numpy:
-                wall, _ = run_peak_kb([sys.executable, os.path.abspath(__file__), "--numpy-whole", inp, numpy_out])
-                numpy_wall.append(wall)
+                numpy_wall.append(numpy_ms(["--numpy-whole", inp, numpy_out], four))
                 wall_ratio.append(ours_wall[-1] / numpy_wall[-1])
-        print("whole mirvale process: %.0f ms" % (statistics.median(ours_wall) * 1000), end="")
+        print("whole mirvale process: %.0f ms, reading IN and writing OUT's bytes %.0f ms" %
+              (statistics.median(ours_wall), statistics.median(floor_wall)), end="")
         if have_numpy:
-            print(", plain numpy script %.0f ms" % (statistics.median(numpy_wall) * 1000))
+            print(", plain numpy script %.0f ms (after its import)" % statistics.median(numpy_wall))
             ours_y, ours_points, _, _ = read_pair(ours_out)
             numpy_y, _, _, _ = read_pair(numpy_out)
             if ours_y.shape != numpy_y.shape:
@@ -261,6 +334,8 @@ def main():
             print()
         figures.append(("whole mirvale process of that recipe / plain numpy, wall",
                         statistics.median(wall_ratio) if have_numpy else None, "<= 0.3"))
+        figures.append(("whole mirvale process / reading IN and writing OUT", statistics.median(floor_ratio),
+                        "<= 1.5"))
         for f in os.listdir(work):
             os.remove(os.path.join(work, f))
 
@@ -286,7 +361,7 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    print("%-62s %8s %8s" % ("figure (medians of %d alternating rounds)" % ROUNDS, "value", "goal"))
+    print("%-66s %8s %8s" % ("figure (medians of %d alternating rounds)" % ROUNDS, "value", "goal"))
     for f in figures:
         figure(*f)
 
@@ -294,5 +369,7 @@ def main():
 if __name__ == "__main__":
     if len(sys.argv) == 4 and sys.argv[1] == "--numpy-whole":
         numpy_whole(sys.argv[2], sys.argv[3])
+    elif len(sys.argv) == 3 and sys.argv[1] == "--numpy-load-mul":
+        numpy_load_mul(sys.argv[2])
     else:
         main()
