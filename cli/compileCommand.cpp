@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "compiler/channelExport.h"
 #include "compiler/ppgCompiler.h"
 
 namespace mirvale {
@@ -126,14 +127,13 @@ int compileCommand(const std::vector<std::string>& args, std::ostream& out, std:
   }
 
   if (!exportBase.empty()) {
-    for (int c = 1; c <= ppg->NOFChannels(); ++c) {
-      std::string file = replaceExtension(exportBase, ".ch" + std::to_string(c));
-      std::string error;
-      if (!writeTextLines(file, ppg->table(c).compiledPPG, &error)) {
-        err << "mirvale compile: " << error << "\n";
-        return 1;
-      }
+    std::string error;
+    const bool exported = exportChannels(*ppg, exportBase, error, [&out](int c, const std::string& file) {
       out << "Exported channel " << c << " to " << file << "\n";
+    });
+    if (!exported) {
+      err << "mirvale compile: " << error << "\n";
+      return 1;
     }
   }
   return status;

@@ -18,6 +18,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QScrollBar>
 #include <QSlider>
 #include <QTabBar>
@@ -347,6 +349,7 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
   auto* step = named(new QComboBox(transfer), "stepComboBox");
   step->setEditable(true);
   step->setInsertPolicy(QComboBox::NoInsert);
+  step->lineEdit()->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,6}"), step));
   t->addWidget(every, 0, 0, 1, 3, Qt::AlignLeft);
   t->addWidget(everyN, 1, 0);
   t->addWidget(step, 1, 1);
@@ -398,6 +401,10 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
   connect(everyN, &QRadioButton::clicked, this, [&main] { main.stepRadioButton2Click(); });
   new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.stepComboBoxTakesKey(k); }));
   connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
+  // A number chosen from the list, or a text pasted or left behind, comes
+  // to the controller too; leaving the box shows the number in force.
+  connect(step, &QComboBox::textActivated, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
+  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.stepComboBoxTakesKey(kEnterKey); });
   connect(step, &QComboBox::activated, this, [&main, step](int k) { main.setStepComboText(ss(step->itemText(k))); });
   connect(one, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton1Click(); });
   connect(more, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton2Click(); });

@@ -151,6 +151,9 @@ void showPaneLines(QPlainTextEdit* pane, const std::vector<std::string>& lines) 
   pane->setPlainText(text);
   pane->moveCursor(QTextCursor::End);
   pane->ensureCursorVisible();
+  // A refilled pane shows the beginnings of its lines, however long the
+  // last one is.
+  if (QScrollBar* across = pane->horizontalScrollBar()) across->setValue(across->minimum());
 }
 
 void TPaneMirror::scrollToEnd() {

@@ -12,6 +12,9 @@ namespace {
 
 // NA while repeat scan is on: the sequence runs practically without end.
 constexpr double kRepeatScanNA = 9999999;
+// The most scans the receiver sums between two transfers (the last entry
+// of the step box's list).
+constexpr std::int64_t kMaxScansPerTransferBox = 500;
 
 bool isDigit(char key) { return key >= '0' && key <= '9'; }
 
@@ -40,14 +43,28 @@ void TMainController::stepRadioButton2Click() {
   FState.scansPerTransfer = static_cast<std::uint32_t>(comboNumber(TControlId::stepComboBox, 1));
 }
 
-void TMainController::setStepComboText(const std::string& text) { setText(TControlId::stepComboBox, text); }
+void TMainController::setStepComboText(const std::string& text) {
+  // The box takes digits only: a text with anything else leaves the text
+  // before it standing (and shown again).
+  const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+  if (!digits) return changed(TControlId::stepComboBox);
+  setText(TControlId::stepComboBox, text);
+  // An empty box (the user is typing a new number) changes nothing yet.
+  const auto n = parseInteger(text);
+  if (n && *n > 0 && control(TControlId::stepRadioButton2).checked && FState.NST == 1)
+    FState.scansPerTransfer = static_cast<std::uint32_t>(std::min<std::int64_t>(*n, kMaxScansPerTransferBox));
+}
 void TMainController::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
 void TMainController::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
 
 bool TMainController::stepComboBoxTakesKey(char key) {
   if (key == kEnterKey) {
-    auto n = parseInteger(control(TControlId::stepComboBox).text);
-    setText(TControlId::stepComboBox, std::to_string(n && *n > 0 ? *n : 1));
+    // The box then shows the number in force: at least one scan, at most
+    // the receiver's kMaxScansPerTransferBox.
+    const auto n = parseInteger(control(TControlId::stepComboBox).text);
+    const std::int64_t inForce = control(TControlId::stepRadioButton2).checked ? FState.scansPerTransfer : 1;
+    const std::int64_t value = std::clamp<std::int64_t>(n ? *n : inForce, 1, kMaxScansPerTransferBox);
+    setStepComboText(std::to_string(value));
     return false;
   }
   return key == kBackspaceKey || isDigit(key);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "common/textFile.h"
+#include "compiler/channelExport.h"
 #include "experiment/configuration.h"
 #include "experiment/mainController.h"
 
@@ -435,14 +436,8 @@ void TWorkspaceController::exportButtonClick() {
   if (!ppg.compiled) return;
   const std::string chosen = FView.chooseFile(TWorkspaceDialog::exportCompiled, FPPGFolder, "");
   if (chosen.empty()) return;
-  for (int c = 1; c <= ppg.NOFChannels(); ++c) {
-    std::string error;
-    if (!writeTextLines(replaceExtension(chosen, ".ch" + std::to_string(c)), ppg.table(c).compiledPPG, &error,
-                        kLineEnd)) {
-      FView.showMessage(error);
-      return;
-    }
-  }
+  std::string error;
+  if (!exportChannels(ppg, chosen, error)) FView.showMessage(error);
 }
 
 // ---------------------------------------------------------- modulation

@@ -3,6 +3,7 @@
 // typed keys, as an operator does it. Message boxes, questions and file
 // dialogs are answered by the test through the window's hooks.
 #include <QCheckBox>
+#include <QClipboard>
 #include <QEventLoop>
 #include <QLabel>
 #include <QTextBlock>
@@ -361,6 +362,23 @@ void WindowTest::exportWritesEachChannel() {
   for (int c = 1; c <= 3; ++c)
     QCOMPARE(readTextLines(replaceExtension(base, ".ch" + std::to_string(c))),
              std::optional(main().state().ppg->table(c).compiledPPG));
+  // The same bytes as `mirvale compile --export`: every line ends in CR LF.
+  const std::string cliBase = FDir->path().toStdString() + "/cli.txt";
+  QProcess cli;
+  cli.start(MIRVALE_CLI_PATH, {"compile", QString::fromStdString(FDir->path().toStdString() + "/one.ppg"), "--export",
+                               QString::fromStdString(cliBase)});
+  QVERIFY(cli.waitForFinished(60000));
+  QCOMPARE(cli.exitCode(), 0);
+  auto bytes = [](const std::string& fn) {
+    std::ifstream in(fn, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  for (int c = 1; c <= 3; ++c) {
+    const std::string window = bytes(replaceExtension(base, ".ch" + std::to_string(c)));
+    QVERIFY(!window.empty());
+    QCOMPARE(window, bytes(replaceExtension(cliBase, ".ch" + std::to_string(c))));
+    QVERIFY(window.ends_with("\r\n"));
+  }
   // The channel list shows a channel's program with its descriptions.
   auto* channels = find<QListWidget>("CHListView");
   QCOMPARE(channels->count(), 3);
@@ -462,6 +480,33 @@ void WindowTest::focusStaysOnRunAndAcqPhaseIsTypedOverItsSelection() {
   QTest::keyClicks(step->lineEdit(), "0");
   QTest::keyClick(step->lineEdit(), Qt::Key_Return);
   QCOMPARE(step->currentText(), QString("1"));
+
+  // It takes digits only, typed or pasted, and shows the number in force
+  // once Enter is pressed or the box is left.
+  const struct {
+    const char* text;
+    bool pasted;
+    const char* shown;
+    std::uint32_t inForce;
+  } entries[] = {
+      {"2x", false, "2", 2},   {"2x", true, "2", 2},    {"abc", true, "2", 2}, {"12", false, "12", 12},
+      {"", false, "12", 12},   {"0", false, "1", 1},    {"999", false, "500", 500},
+  };
+  for (const auto& e : entries) {
+    step->lineEdit()->setFocus();
+    step->lineEdit()->selectAll();
+    if (e.pasted) {
+      QGuiApplication::clipboard()->setText(e.text);
+      step->lineEdit()->paste();
+    } else if (*e.text) {
+      QTest::keyClicks(step->lineEdit(), e.text);
+    } else {
+      QTest::keyClick(step->lineEdit(), Qt::Key_Backspace);
+    }
+    QTest::keyClick(step->lineEdit(), Qt::Key_Return);
+    QCOMPARE(step->currentText(), QString(e.shown));
+    QCOMPARE(main().state().scansPerTransfer, e.inForce);
+  }
 }
 
 void WindowTest::compileEmptiesTheOldProgramsPagesUntilTheTransfer() {

@@ -295,7 +295,7 @@ TEST_F(ExperimentFileTest, SaveCommandAsksBeforeOverwritingAnExistingFolder) {
 
 TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   for (auto [id, text] : std::vector<std::pair<TControlId, std::string>>{
-           {TControlId::AcqPhaseEdit, "abc"}, {TControlId::nacqComboBox, "2.5"}, {TControlId::stepComboBox, "x"}}) {
+           {TControlId::AcqPhaseEdit, "abc"}, {TControlId::nacqComboBox, "2.5"}}) {
     SCOPED_TRACE(controlName(id));
     controller->setAcqPhaseText("0");
     controller->nacqRadioButton1Click();
@@ -305,17 +305,20 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
       controller->setNacqComboText(text);
       controller->nacqRadioButton2Click();
     }
-    if (id == TControlId::stepComboBox) {
-      controller->setStepComboText(text);
-      controller->stepRadioButton2Click();
-    }
     view.messages.clear();
     EXPECT_FALSE(controller->saveExperimentFolder());
     EXPECT_THAT(view.messages, Contains(HasSubstr("\"" + text + "\"")));
     EXPECT_FALSE(fs::exists(dir + "/exp"));
   }
+  // The step box takes no text that is not a number: it keeps the one
+  // before, which the save writes.
   controller->setAcqPhaseText("0");
   controller->nacqRadioButton1Click();
+  controller->setStepComboText("7");
+  controller->setStepComboText("x");
+  controller->stepRadioButton2Click();
+  EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "7");
+  EXPECT_EQ(controller->state().scansPerTransfer, 7u);
   controller->stepRadioButton1Click();
   controller->state().carrierFrequencyText = "100,5";
   EXPECT_FALSE(controller->saveExperimentFolder());
