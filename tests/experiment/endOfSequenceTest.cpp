@@ -21,6 +21,7 @@
 #include <thread>
 
 #include "controllerFixture.h"
+#include "twoChannelDriver.h"
 
 using namespace mirvale;
 using namespace mirvale::test;
@@ -30,7 +31,7 @@ using ::testing::Not;
 
 namespace {
 
-constexpr TFTHandle kA = 1, kB = 2;
+constexpr TFTHandle kA = kChannelA, kB = kChannelB;
 constexpr std::uint32_t kAL = 8;
 // Only a hung test waits this long.
 constexpr int kSafetyMs = 60000;
@@ -53,25 +54,11 @@ class TWatchedDispatcher : public TQueueDispatcher {
   int postsWhileIdle = 0;
 };
 
-class TScriptedInstruments : public TUSBDriver {
+class TScriptedInstruments : public TTwoChannelInstruments {
  public:
   explicit TScriptedInstruments(TManualClock& clock) : FClock(clock) {}
   std::string name() const override { return "script"; }
   std::string summary() const override { return "scripted instruments"; }
-  TFTStatus deviceCount(std::uint32_t& count) override {
-    count = 2;
-    return ftOk;
-  }
-  TFTStatus deviceDescription(std::uint32_t index, char (&buffer)[kDescriptionBufferSize]) override {
-    buffer[0] = static_cast<char>('A' + index);
-    buffer[1] = 0;
-    return ftOk;
-  }
-  TFTStatus openByDescription(const char* description, TFTHandle& handle) override {
-    handle = description[0] == 'A' ? kA : kB;
-    return ftOk;
-  }
-  TFTStatus setBaudRate(TFTHandle, std::uint32_t) override { return ftOk; }
   TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override {
     written = count;
     if (handle == kB && std::string(reinterpret_cast<const char*>(bytes), count) == "G\r") started();
@@ -107,7 +94,6 @@ class TScriptedInstruments : public TUSBDriver {
     FChanged.notify_all();
     return ftOk;
   }
-  TFTStatus close(TFTHandle) override { return ftOk; }
 
   // Runs on the main thread inside the receiver's "G": the mark is queued,
   // and with holdStart the start goes on only once the terminal reader has
@@ -180,17 +166,10 @@ class EndOfSequenceTest : public ::testing::TestWithParam<bool> {
       dispatcher.idle = nullptr;
     }
     // The readers sleep on the clock: it keeps moving until they have ended.
-    std::atomic<bool> done{false};
-    std::thread ticker([&] {
-      while (!done) {
-        clock.advance(1);
-        std::this_thread::yield();
-      }
+    endWithClockMoving(clock, [this] {
+      controller.reset();
+      link.reset();
     });
-    controller.reset();
-    link.reset();
-    done = true;
-    ticker.join();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
   }
