@@ -184,7 +184,7 @@ void TnmrPPG::updateVariable(const std::string& variableName, double num) {
 // line that carries the variable; false (with the message) before anything
 // has changed.
 bool TnmrPPG::durationFits(const TVariable& v, double counts) {
-  if (counts - 4 < 0) return updateError("Out of Range.");
+  if (counts - 4 < 0) return updateError(errorText(27));
   // The update names no line of the source: it reports the text alone.
   if (counts > kLongestCounts) return updateError(errorText(28));
   for (int c = 1; c <= FNOfChannels; ++c) {

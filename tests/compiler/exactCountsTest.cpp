@@ -180,3 +180,19 @@ TEST(ExactCounts, DwellTimeInReceiverSteps) {
     EXPECT_DOUBLE_EQ(tie->auxParams.DW(), us) << written;
   }
 }
+
+// A duration shorter than 4 clock counts is refused by an update as by a
+// compile, with the compile's words: at 100 MHz 0.03 µs is 3 counts.
+TEST(ExactCounts, UpdateRefusesWhatACompileRefuses) {
+  auto compiled = compileBody("pulse(0.03u; TX)\n", "clk = 100;\n");
+  EXPECT_FALSE(compiled->compiled);
+  EXPECT_EQ(compiled.messages(), "[ERROR (27) AT LINE 4] : Time duration must not be shorter than 4 clock counts.");
+  auto r = compileBody("pulse(T1; TX)\n", "clk = 100;\ntime T1 = 1u;\n");
+  ASSERT_TRUE(r->compiled) << r.messages();
+  const auto before = r.lines(1);
+  r->updateVariable("T1", 0.03);
+  EXPECT_TRUE(r->erra);
+  EXPECT_EQ(r->Messages, std::vector<std::string>{"Time duration must not be shorter than 4 clock counts."});
+  EXPECT_EQ(r.lines(1), before);
+  EXPECT_EQ(r->Variables.find("T1")->Value, 1);
+}
