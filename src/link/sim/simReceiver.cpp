@@ -59,7 +59,7 @@ TSimReceiver::TSimReceiver(const TSimConfig& config) : FConfig(config), FRandom(
   if (config.model != TSimModel::bloch || config.noise <= 0) return;
   std::normal_distribution<double> normal(0, config.noise);
   FNoiseTable.resize(kNoiseTableSize);
-  for (double& v : FNoiseTable) v = normal(FRandom);
+  for (float& v : FNoiseTable) v = static_cast<float>(normal(FRandom));
 }
 
 namespace {
@@ -71,13 +71,47 @@ std::uint64_t mixed(std::uint64_t z) {
   return z ^ (z >> 31);
 }
 
-}  // namespace
+// Normal values drawn in turn from the table, four per 64-bit value of a
+// counter-based generator (16 bits pick an entry).
+class TNoiseDraw {
+ public:
+  TNoiseDraw(const std::vector<float>& table, std::uint64_t start) : FTable(table.data()), FCounter(start) {}
+  void fill(float* out, std::size_t n) {
+    for (std::size_t j = 0; j < n; ++j) {
+      if (FLeft == 0) {
+        FBits = mixed(FCounter += 0x9E3779B97F4A7C15ULL);
+        FLeft = 4;
+      }
+      out[j] = FTable[FBits & 0xFFFF];
+      FBits >>= 16;
+      --FLeft;
+    }
+  }
 
-double TSimReceiver::converterNoise(std::uint64_t n, int stream) const {
-  // The top 16 bits pick the table entry.
-  const std::uint64_t z = mixed(FNoiseBase + (2 * n + static_cast<std::uint64_t>(stream)) * 0x9E3779B97F4A7C15ULL);
-  return FNoiseTable[static_cast<std::size_t>(z >> 48)];
+ private:
+  const float* FTable;
+  std::uint64_t FCounter;
+  std::uint64_t FBits = 0;
+  int FLeft = 0;
+};
+
+// Noise needs no more than single precision: the taps and samples as
+// floats, padded to whole lanes, each lane with its own partial sum, so
+// that the sums vectorise without reordering.
+constexpr std::size_t kLanes = 8;
+constexpr std::size_t kPaddedTaps = (TSimReceiver::kFilterTaps + kLanes - 1) / kLanes * kLanes;
+
+float filtered(const float* __restrict h, const float* __restrict x) {
+  float acc[kLanes] = {};
+  for (std::size_t m = 0; m < kPaddedTaps; m += kLanes) {
+    for (std::size_t l = 0; l < kLanes; ++l) acc[l] += h[m + l] * x[m + l];
+  }
+  float sum = 0;
+  for (float v : acc) sum += v;
+  return sum;
 }
+
+}  // namespace
 
 // Thermal noise enters at the converter, before the filter and the
 // decimation to the dwell time: the converter's samples come at the
@@ -85,58 +119,50 @@ double TSimReceiver::converterNoise(std::uint64_t n, int stream) const {
 // of the scan. Without the filter the receiver keeps that sample, so the
 // noise of a point has the settings' standard deviation and fills the whole
 // band of the converter, folded into the dwell time's. With it, the point
-// is the sum of the 135 samples around c through the taps (as the signal
+// is the sum of the 135 samples from c on through the taps (as the signal
 // is), so the noise keeps only the filter's band: its standard deviation
 // becomes noise·sqrt(Σh²) in the host's units, and neighbouring points
-// share samples when the dwell time is shorter than the filter.
+// share samples when the dwell time is shorter than the filter. Each scan
+// draws its samples afresh from a start that the seed and the scan's
+// number give, so a seed gives the same data again.
 void TSimReceiver::scanNoise(std::vector<double>& re, std::vector<double>& im) {
   re.assign(FAL, 0);
   im.assign(FAL, 0);
+  const std::uint64_t scan = mixed(FConfig.seed ^ mixed(++FNoiseScan));
+  TNoiseDraw draw[2] = {{FNoiseTable, scan}, {FNoiseTable, mixed(scan ^ 0xD1B54A32D192ED03ULL)}};
+  std::vector<double>* out[2] = {&re, &im};
   const double samplesPerPoint = FDwellTicks * kTickUs / kFilterTapUs;
-  auto centre = [&](std::uint32_t k) { return static_cast<std::uint64_t>(std::llround(k * samplesPerPoint)); };
-  const bool filtered = FFilterOn && FTaps.size() == kFilterTaps;
-  const std::size_t middle = (kFilterTaps - 1) / 2;
-  if (!filtered) {
-    for (std::uint32_t k = 0; k < FAL; ++k) {
-      re[k] = converterNoise(centre(k) + middle, 0);
-      im[k] = converterNoise(centre(k) + middle, 1);
+  const bool filterOn = FFilterOn && FTaps.size() == kFilterTaps;
+  std::vector<float>& x = FNoiseSamples;
+  if (!filterOn) {
+    x.resize(FAL);
+    for (int c = 0; c < 2; ++c) {
+      draw[c].fill(x.data(), FAL);
+      std::copy(x.begin(), x.end(), out[c]->begin());
     }
     return;
   }
-  // Sample j of the stream is the converter's sample c - middle + j of the
-  // point whose centre is c.
+  float h[kPaddedTaps] = {};
+  std::copy(FTaps.begin(), FTaps.end(), h);
+  auto centre = [&](std::uint32_t k) { return static_cast<std::size_t>(std::llround(k * samplesPerPoint)); };
   if (samplesPerPoint <= kFilterTaps) {
-    // The filters of neighbouring points overlap: every sample once.
-    const std::size_t length = static_cast<std::size_t>(centre(FAL - 1)) + kFilterTaps;
-    std::vector<double>& sr = FNoiseStream[0];
-    std::vector<double>& si = FNoiseStream[1];
-    sr.resize(length);
-    si.resize(length);
-    for (std::size_t j = 0; j < length; ++j) {
-      sr[j] = converterNoise(j, 0);
-      si[j] = converterNoise(j, 1);
-    }
-    for (std::uint32_t k = 0; k < FAL; ++k) {
-      const double* xr = sr.data() + centre(k);
-      const double* xi = si.data() + centre(k);
-      double r = 0, i = 0;
-      for (std::size_t m = 0; m < kFilterTaps; ++m) {
-        r += FTaps[m] * xr[m];
-        i += FTaps[m] * xi[m];
-      }
-      re[k] = r;
-      im[k] = i;
+    // The filters of neighbouring points overlap: every sample once, and
+    // zeros for the lanes past the last tap.
+    const std::size_t length = centre(FAL - 1) + kFilterTaps;
+    x.assign(length + kPaddedTaps - kFilterTaps, 0.0f);
+    for (int c = 0; c < 2; ++c) {
+      draw[c].fill(x.data(), length);
+      for (std::uint32_t k = 0; k < FAL; ++k) (*out[c])[k] = filtered(h, x.data() + centre(k));
     }
     return;
   }
-  for (std::uint32_t k = 0; k < FAL; ++k) {
-    double r = 0, i = 0;
-    for (std::size_t m = 0; m < kFilterTaps; ++m) {
-      r += FTaps[m] * converterNoise(centre(k) + m, 0);
-      i += FTaps[m] * converterNoise(centre(k) + m, 1);
+  // Apart from one another, each point its own samples.
+  x.assign(kPaddedTaps, 0.0f);
+  for (int c = 0; c < 2; ++c) {
+    for (std::uint32_t k = 0; k < FAL; ++k) {
+      draw[c].fill(x.data(), kFilterTaps);
+      (*out[c])[k] = filtered(h, x.data());
     }
-    re[k] = r;
-    im[k] = i;
   }
 }
 
@@ -273,10 +299,7 @@ void TSimReceiver::digitiseScan() {
   FScanReal.assign(FAL, 0);
   FScanImag.assign(FAL, 0);
   const bool noisy = !FNoiseTable.empty();
-  if (noisy) {
-    FNoiseBase = mixed(FConfig.seed ^ mixed(++FNoiseScan));
-    scanNoise(FNoiseRe, FNoiseIm);
-  }
+  if (noisy) scanNoise(FNoiseRe, FNoiseIm);
   for (std::uint32_t k = 0; k < FAL; ++k) {
     const std::complex<double> v = k < FAnalog.size() ? FAnalog[k] : 0.0;
     double re = v.real();

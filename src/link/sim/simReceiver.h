@@ -79,9 +79,6 @@ class TSimReceiver {
   std::string setCommand(const std::string& name, const std::string& value);
   void acquireScan(double txUs);
   void digitiseScan();
-  // The converter's noise, one normal value per component and 4 MHz sample:
-  // sample n of the stream `stream` (0 real, 1 imaginary) of this scan.
-  double converterNoise(std::uint64_t n, int stream) const;
   // The noise of the scan's AL output points as the receiver gives them:
   // the converter's own samples with the filter off, their sum through the
   // filter's taps with it on.
@@ -122,14 +119,13 @@ class TSimReceiver {
   std::size_t FNextSample = 0;
   int FPhaseCode = 0;
   // Spin model: Gaussian noise drawn from a table of normal values by a
-  // counter-based generator (the value of a sample depends only on the
-  // seed, the scan's number and the sample's place), so that a seed gives
-  // the same data whatever the filter; drawing each value afresh would cost
-  // more than the spins of a long scan.
-  std::vector<double> FNoiseTable;
+  // counter-based generator; drawing each value afresh would cost more than
+  // the spins of a long scan.
+  std::vector<float> FNoiseTable;
   std::uint64_t FNoiseScan = 0;  // scans digitised so far
-  std::uint64_t FNoiseBase = 0;  // of the scan being digitised
-  std::vector<double> FNoiseRe, FNoiseIm, FNoiseStream[2];
+  // The scan's noise at its points, and the converter's samples of it.
+  std::vector<double> FNoiseRe, FNoiseIm;
+  std::vector<float> FNoiseSamples;
 };
 
 }  // namespace mirvale
