@@ -109,7 +109,7 @@ double noiseMs(std::uint32_t fids, std::uint32_t al) {
   for (int round = 0; round < 3; ++round) {
     auto set = noiseSet(fields);
     const auto start = TSteady::now();
-    fillNoise(*set, fields, true, 1 + round);
+    fillNoise(*set, fields, 1 + round);
     times.push_back(std::chrono::duration<double, std::milli>(TSteady::now() - start).count());
   }
   return median(times);

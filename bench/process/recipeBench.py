@@ -302,7 +302,16 @@ def main():
         numpy_out = os.path.join(work, "numpy")
         floor_out = os.path.join(work, "floor.sm2d")
         ours_wall, numpy_wall, wall_ratio, floor_wall, floor_ratio = [], [], [], [], []
+
+        def remove_pair(base):
+            # Every side writes new files: replacing the last round's would
+            # add the freeing of its blocks to the time.
+            for ext in (".sm2p", ".sm2d"):
+                if os.path.exists(base + ext):
+                    os.remove(base + ext)
+
         for _ in range(ROUNDS):
+            remove_pair(ours_out)
             wall, _ = run_peak_kb(pinned([mirvale, "process", inp + ".sm2p", ours_out + ".sm2p"] + op_args(RECIPE),
                                          four))
             ours_wall.append(wall * 1000)
@@ -313,6 +322,7 @@ def main():
             floor_ratio.append(ours_wall[-1] / floor_wall[-1])
             os.remove(floor_out)
             if have_numpy:
+                remove_pair(numpy_out)
                 numpy_wall.append(numpy_ms(["--numpy-whole", inp, numpy_out], four))
                 wall_ratio.append(ours_wall[-1] / numpy_wall[-1])
         print("whole mirvale process: %.0f ms, reading IN and writing OUT's bytes %.0f ms" %
