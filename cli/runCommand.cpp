@@ -538,6 +538,11 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     out << queue.finishedJobs() << " of " << files.size() << " experiments finished.\n";
     for (const std::string& f : queue.failures()) err << "mirvale run: failed: " << f << "\n";
     if (queue.finishedJobs() != static_cast<int>(files.size())) status = 1;
+    if (controller.shortRuns() > 0) {
+      err << "mirvale run: " << controller.shortRuns()
+          << " of the runs received fewer scans than they asked for (see the log above)\n";
+      status = 1;
+    }
     if (interrupted) status = 130;
   }
   link.closeUSBDevices();

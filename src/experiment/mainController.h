@@ -155,6 +155,8 @@ class TMainController {
   // program that never opens the receiver's gate, transfers that never
   // came); the log says where.
   bool runEndedShort() const { return FRunShort; }
+  // How many runs of this controller ended so, over a queue of them.
+  int shortRuns() const { return FShortRuns; }
   // True while commands still have steps to run (lines to send, a
   // receiver's answer or an instrument's settling time to wait for). A
   // command given meanwhile runs after them; the command line and the
@@ -458,6 +460,7 @@ class TMainController {
   bool FFFTRepeatScan = false;
   bool FRunActive = false;
   bool FRunShort = false;
+  int FShortRuns = 0;
   bool FTransferWithoutData = false;  // a transfer of this acquisition never came
   // Changes with every start and stop of a run, so the steps of a run that
   // has been stopped meanwhile do nothing.

@@ -407,12 +407,13 @@ void TMainController::checkScansReceived() {
   const std::string where = FState.arrayEnabled ? " at array position " + std::to_string(FState.arrayStep) + "/" +
                                                       std::to_string(FState.ppg->Variables.arrayLength())
                                                 : "";
-  if (held < expected) {
+  if (held < expected)
     logInfo("Only " + std::to_string(std::max<std::int64_t>(held, 0)) + " of " + std::to_string(expected) +
             " scans were received" + where + ".");
+  if ((held < expected || FTransferWithoutData) && !FRunShort) {
     FRunShort = true;
+    ++FShortRuns;
   }
-  if (FTransferWithoutData) FRunShort = true;
 }
 
 void TMainController::afterSequence() {

@@ -182,6 +182,18 @@ TEST_F(RunCommand, ShortRunsSayItAndExit1) {
     EXPECT_THAT(r.err, HasSubstr("fewer scans were received than the run asked for"));
     EXPECT_THAT(*parameters, HasSubstr("sf1=100.00\r\n" + k.scans));
   }
+  // The same in a queue of experiment files: the run that fell short is
+  // named in the log, and the queue exits 1.
+  fs::remove_all(dir / "out");
+  auto args = base();
+  args[0] = (dir / "nogate.ppg").string();
+  ASSERT_EQ(run(args).status, 1);
+  TRun queue = run({(dir / "out" / "nogate.exp").string(), "--device", "sim", "--sim-config", (dir / "sim.ini").string(),
+                    "--interval", "1", "--speed", "1000"});
+  EXPECT_EQ(queue.status, 1) << queue.out << queue.err;
+  EXPECT_THAT(queue.out, HasSubstr("1 of 1 experiments finished."));
+  EXPECT_THAT(queue.out, HasSubstr("Only 0 of 4 scans were received."));
+  EXPECT_THAT(queue.err, HasSubstr("1 of the runs received fewer scans than they asked for"));
 }
 
 // A settings file that was named describes the sample meant: one that
