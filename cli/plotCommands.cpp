@@ -153,64 +153,11 @@ bool writePicture(const TPictureSize& size, const std::string& png, std::ostream
   return false;
 }
 
-// --point K or --region FROM:TO into a curve choice; false with the reason.
-bool parseCurveChoice(const std::string& pointText, const std::string& regionText, TCurveChoice& choice,
-                      std::string& why) {
-  if (!pointText.empty() && !regionText.empty()) {
-    why = "give either --point or --region";
-    return false;
-  }
-  if (!pointText.empty()) {
-    const auto k = parseInteger(pointText);
-    if (!k || *k < 0 || *k > std::numeric_limits<std::uint32_t>::max()) {
-      why = "--point takes a point number counted from 0";
-      return false;
-    }
-    choice.point = static_cast<std::uint32_t>(*k);
-  }
-  if (!regionText.empty()) {
-    const auto colon = regionText.find(':');
-    const auto from = parseInteger(regionText.substr(0, colon));
-    const auto to = colon == std::string::npos ? std::nullopt : parseInteger(regionText.substr(colon + 1));
-    const auto limit = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
-    if (!from || !to || *from < 0 || *to < 0 || *from > limit || *to > limit) {
-      why = "--region takes FROM:TO, two point numbers counted from 0";
-      return false;
-    }
-    choice.region = true;
-    choice.from = static_cast<std::uint32_t>(*from);
-    choice.to = static_cast<std::uint32_t>(*to);
-  }
-  return true;
-}
-
 // The style of the curve pictures: the default acquisition style's colours.
 TCurvePlot curveStyle(const std::string& xLabel) {
   TCurvePlot plot;
   plot.xLabel = xLabel;
   return plot;
-}
-
-// The parts of the set's curve against its variable, one series each; the
-// refusal of arrayCurve when there is none.
-std::string partCurves(const TFID_2D& set, TCurveChoice choice, const TPlotFIDOption& parts, TCurvePlot& plot) {
-  struct TPart {
-    TFIDPart part;
-    THalfFID TFID::*channel;
-    TCanvasColour colour;
-  };
-  const TPart all[] = {{TFIDPart::FIDReal, &TFID::real, 255},
-                       {TFIDPart::FIDImag, &TFID::imag, 65280},
-                       {TFIDPart::FIDAbs, &TFID::abs, 65535}};
-  for (const TPart& p : all) {
-    if (!parts.contains(p.part)) continue;
-    choice.channel = p.channel;
-    TArrayCurve curve;
-    if (std::string why = arrayCurve(set, choice, curve); !why.empty()) return why;
-    plot.xLabel = curve.xLabel;
-    plot.series.push_back({curve.x, curve.y, p.colour, true});
-  }
-  return "";
 }
 
 }  // namespace
@@ -250,7 +197,8 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (int status = parseCommandLine(*app, args, out, err, &extras); status >= 0) return status;
   if (!extras.empty()) return plotUsage(err, "takes one data FILE");
   TCurveChoice choice;
-  if (std::string why; !parseCurveChoice(pointText, regionText, choice, why)) return plotUsage(err, why);
+  if (std::string why; !parseCurveChoice(pointText, regionText, "--point", "--region", choice, why))
+    return plotUsage(err, why);
   const bool curveChosen = !pointText.empty() || !regionText.empty();
   if (app->count("--png") && png.empty()) return plotUsage(err, "--png takes an output file name");
   std::int64_t fid = 0;
@@ -294,7 +242,7 @@ int plotCommand(const std::vector<std::string>& args, std::ostream& out, std::os
   if (curveChosen || transposedArray) {
     if (transposedArray && !curveChosen) choice.point = static_cast<std::uint32_t>(std::min<std::int64_t>(fid, UINT32_MAX));
     TCurvePlot plot = curveStyle("");
-    if (const std::string why = partCurves(set, choice, parts, plot); !why.empty()) {
+    if (const std::string why = arrayPartCurves(set, choice, parts, {255, 65280, 65535}, plot); !why.empty()) {
       err << "mirvale plot: " << why << "\n";
       return 1;
     }
@@ -364,7 +312,7 @@ int fitCommand(const std::vector<std::string>& args, std::ostream& out, std::ost
   if (!model) return usage("--model takes t1-inversion, t1-saturation, t2, nutation or exp, not \"" + modelText + "\"");
   if (!ops.empty() && !recipeFile.empty()) return usage("give either --op operations or --recipe FILE");
   TCurveChoice choice;
-  if (std::string why; !parseCurveChoice(pointText, regionText, choice, why)) return usage(why);
+  if (std::string why; !parseCurveChoice(pointText, regionText, "--point", "--region", choice, why)) return usage(why);
   if (app->count("--scale")) {
     const auto f = parseNumber(scaleText);
     if (!f || !(*f > 0) || !std::isfinite(*f)) return usage("--scale takes a positive number");

@@ -80,8 +80,10 @@ void TAcqPlotWidget::render() {
     painter.drawText(FImage.rect(), Qt::AlignCenter, FPlaceholder);
   } else {
     const std::uint32_t k = std::min(FRecord(), data->length_2D() - 1);
-    draw(view, *data, canvas, k);
-    drawCursor(view, *data, canvas);
+    if (!drawInstead || !drawInstead(canvas, view, *data, k)) {
+      draw(view, *data, canvas, k);
+      drawCursor(view, *data, canvas);
+    }
     if (onDrawn) onDrawn(k, data->length_2D());
   }
   painter.end();

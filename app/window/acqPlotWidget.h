@@ -27,6 +27,7 @@ class QProgressBar;
 namespace mirvale {
 
 class TFID_2D;
+class TPlotCanvas;
 class TPlotView;
 
 class TAcqPlotWidget : public QWidget {
@@ -60,6 +61,9 @@ class TAcqPlotWidget : public QWidget {
   // Called with the view just before the picture is drawn: the process
   // plot takes its style from the style settings this way.
   std::function<void(TPlotView&)> beforeDraw;
+  // Draws the picture in place of record k when it returns true (the
+  // process plot's curves against an arrayed variable).
+  std::function<bool(TPlotCanvas&, const TPlotView&, const TFID_2D&, std::uint32_t k)> drawInstead;
   // What the plot shows before there is anything to draw.
   void setPlaceholder(const QString& text) { FPlaceholder = text; }
 

@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "window/acqPlotWidget.h"
+#include "window/arrayFitGroup.h"
 #include "window/fidChooser.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessCommands.h"
@@ -321,6 +322,12 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
       [&page]() -> TPlotView& { return page.procView(); }, [&page] { return page.procView().currentFID; },
                              [&page] { return page.procData().length_2D() > 0; }, plotBox);
   FPlot->setObjectName("ProcessPaintBox");
+  FFitPanel = std::make_unique<TArrayFitPanel>(
+      [&page]() -> const TFID_2D& { return page.procData(); }, [this](const std::string& text) { showMessage(text); },
+      [this] { FPlot->requestRedraw(); });
+  FPlot->drawInstead = [this](TPlotCanvas& canvas, const TPlotView& view, const TFID_2D& set, std::uint32_t k) {
+    return FFitPanel->drawCurve(view, set, canvas, k);
+  };
   FPlot->onLeftClick = [&page](int x, int widthPx) { page.plotClicked(x, widthPx); };
   FPlot->setPlaceholder("MIRVALE NMR DATA PROCESSOR");
   FPlot->setMinimumHeight(260);
@@ -410,6 +417,8 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FGroups->addTab(FArray, "Array");
   FGroups->addTab(FNavigation, "Navigation");
   FCommandTabs = new TProcessCommandTabs(page, FGroups, FPlot);
+  FFitGroup = new TArrayFitGroup(*FFitPanel, FGroups);
+  FGroups->addTab(FFitGroup, "Fit");
   FGroupButtons = makeGroupButtons(FGroups, kOperationTabs, lower);
   auto* groupsColumn = new QVBoxLayout;
   groupsColumn->setSpacing(2);

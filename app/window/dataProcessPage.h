@@ -29,6 +29,8 @@ class QTabWidget;
 namespace mirvale {
 
 class TAcqPlotWidget;
+class TArrayFitGroup;
+class TArrayFitPanel;
 class TFIDChooser;
 class TProcessCommandTabs;
 class TProcessPlotControls;
@@ -120,6 +122,9 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   // The tool tabs of the commands that are not recorded operations.
   TProcessCommandTabs* commandTabs() const { return FCommandTabs; }
   TProcessPlotControls* plotControls() const { return FPlotControls; }
+  // The "Fit" tab.
+  TArrayFitGroup* fitGroup() const { return FFitGroup; }
+  TArrayFitPanel& fitPanel() { return *FFitPanel; }
 
   // Message boxes and file dialogs go here instead when set.
   std::function<void(const std::string&)> messageHook;
@@ -145,6 +150,8 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   // it, so it must outlive the controller.
   std::unique_ptr<TQtDispatcher> FDispatcher;
   std::unique_ptr<TDataProcessController> FController;
+  std::unique_ptr<TArrayFitPanel> FFitPanel;
+  TArrayFitGroup* FFitGroup = nullptr;
   std::map<TProcessControlId, std::vector<QWidget*>> FBound;
   TAcqPlotWidget* FPlot = nullptr;
   QTabWidget* FGroups = nullptr;

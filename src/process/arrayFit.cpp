@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <charconv>
+#include <limits>
 #include <numeric>
 
 #include <Eigen/Dense>
@@ -321,6 +322,57 @@ std::string arrayCurve(const TFID_2D& set, const TCurveChoice& choice, TArrayCur
   curve.unit = v.unit;
   curve.xLabel = (choice.scale == 1 ? std::string() : formatNumber(choice.scale) + "*") + array.axisLabel(0);
   return "";
+}
+
+std::string arrayPartCurves(const TFID_2D& set, TCurveChoice choice, TPlotFIDOption parts,
+                            const TCanvasColour (&colours)[3], TCurvePlot& plot) {
+  const TFIDPart partOf[3] = {TFIDPart::FIDReal, TFIDPart::FIDImag, TFIDPart::FIDAbs};
+  THalfFID TFID::*const channels[3] = {&TFID::real, &TFID::imag, &TFID::abs};
+  for (int i = 0; i < 3; ++i) {
+    if (!parts.contains(partOf[i])) continue;
+    choice.channel = channels[i];
+    TArrayCurve curve;
+    if (std::string why = arrayCurve(set, choice, curve); !why.empty()) return why;
+    plot.xLabel = curve.xLabel;
+    plot.series.push_back({curve.x, curve.y, colours[i], true});
+  }
+  return "";
+}
+
+bool parseCurveChoice(const std::string& pointText, const std::string& regionText, const std::string& pointName,
+                      const std::string& regionName, TCurveChoice& choice, std::string& why) {
+  const std::string point = trimBlanks(pointText), region = trimBlanks(regionText);
+  if (!point.empty() && !region.empty()) {
+    why = "give either " + pointName + " or " + regionName;
+    return false;
+  }
+  const auto limit = static_cast<std::int64_t>(std::numeric_limits<std::uint32_t>::max());
+  auto index = [&](const std::string& text) -> std::optional<std::uint32_t> {
+    const auto k = parseInteger(text);
+    if (!k || *k < 0 || *k > limit) return std::nullopt;
+    return static_cast<std::uint32_t>(*k);
+  };
+  if (!point.empty()) {
+    const auto k = index(point);
+    if (!k) {
+      why = pointName + " takes a point number counted from 0";
+      return false;
+    }
+    choice.point = *k;
+  }
+  if (!region.empty()) {
+    const auto colon = region.find(':');
+    const auto from = colon == std::string::npos ? std::nullopt : index(region.substr(0, colon));
+    const auto to = colon == std::string::npos ? std::nullopt : index(region.substr(colon + 1));
+    if (!from || !to) {
+      why = regionName + " takes FROM:TO, two point numbers counted from 0";
+      return false;
+    }
+    choice.region = true;
+    choice.from = *from;
+    choice.to = *to;
+  }
+  return true;
 }
 
 std::optional<TFitModel> fitModelNamed(const std::string& name) {

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "data/FIDUnit.h"
+#include "data/curvePlot.h"
+#include "data/plotView.h"
 
 namespace mirvale {
 
@@ -28,6 +30,12 @@ struct TCurveChoice {
   THalfFID TFID::*channel = &TFID::real;
 };
 
+// The point (or the region FROM:TO) as typed, empty for none, into a
+// choice; false with the reason, which names the fields as given
+// ("--point", "--region").
+bool parseCurveChoice(const std::string& pointText, const std::string& regionText, const std::string& pointName,
+                      const std::string& regionName, TCurveChoice& choice, std::string& why);
+
 // One value per array step, against the first arrayed variable.
 struct TArrayCurve {
   std::vector<double> x;
@@ -43,6 +51,12 @@ struct TArrayCurve {
 // to for a region). An empty refusal on success; otherwise why there is no
 // curve (no array, an array that no longer fits, a point beyond the set).
 std::string arrayCurve(const TFID_2D& set, const TCurveChoice& choice, TArrayCurve& curve);
+
+// The curves of the parts shown (real, imaginary, magnitude), one series
+// each in its colour of `colours` (in that order), and the variable's
+// label; the refusal of arrayCurve when there is none.
+std::string arrayPartCurves(const TFID_2D& set, TCurveChoice choice, TPlotFIDOption parts,
+                            const TCanvasColour (&colours)[3], TCurvePlot& plot);
 
 enum class TFitModel {
   t1Inversion,   // A (1 - 2B exp(-t/T1))

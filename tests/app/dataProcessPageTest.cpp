@@ -207,7 +207,7 @@ void DataProcessPageTest::navigationOfAnArrayedSet() {
   }
 }
 
-// Twelve groups of commands: none hides behind a scrolling tab bar. At the
+// Thirteen groups of commands: none hides behind a scrolling tab bar. At the
 // width the page has in a window of the usual size, every group has its
 // button in view with its whole caption, one click brings its page to the
 // front, and a command that brings a page forward (a click on the plot
@@ -216,7 +216,7 @@ void DataProcessPageTest::everyGroupOneClickAwayAtTheWindowsWidth() {
   FPage->resize(1000, 700);
   QTabWidget* groups = FPage->groups();
   QVERIFY(!groups->tabBar()->isVisible());
-  QCOMPARE(groups->count(), 12);
+  QCOMPARE(groups->count(), 13);
   const QList<QToolButton*> buttons = FPage->groupButtons()->findChildren<QToolButton*>();
   QCOMPARE(buttons.size(), groups->count());
   QApplication::processEvents();
