@@ -11,7 +11,9 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <complex>
 #include <filesystem>
 #include <memory>
@@ -31,6 +33,7 @@
 #include "data/dataSetFiles.h"
 #include "data/ppmScale.h"
 #include "experiment/processJob.h"
+#include "process/arrayFit.h"
 #include "process/operationTable.h"
 #include "process/process.h"
 #include "process/processCommands.h"
@@ -236,6 +239,52 @@ class TPyDataSet {
     return next;
   }
 
+  // The curve against the first arrayed variable and the model fitted to
+  // it, as mirvale fit gives them.
+  py::dict fit(const std::string& modelName, std::uint32_t point, const std::optional<std::pair<std::uint32_t, std::uint32_t>>& region,
+               double scale) const {
+    const auto model = fitModelNamed(modelName);
+    if (!model) throw py::value_error("model takes t1-inversion, t1-saturation, t2, nutation or exp");
+    if (!(scale > 0) || !std::isfinite(scale)) throw py::value_error("scale takes a positive number");
+    TCurveChoice choice;
+    choice.point = point;
+    if (region) {
+      choice.region = true;
+      choice.from = std::min(region->first, region->second);
+      choice.to = std::max(region->first, region->second);
+    }
+    choice.scale = scale;
+    TArrayCurve curve;
+    TFitResult result;
+    std::string why;
+    {
+      py::gil_scoped_release release;
+      why = arrayCurve(*FSet, choice, curve);
+      if (why.empty()) {
+        result = fitCurve(curve, *model);
+        why = result.refusal;
+      }
+    }
+    if (!why.empty()) raise(gProcessError, why);
+    py::dict r, parameters;
+    py::list lines;
+    for (const TFitParameter& p : result.parameters) {
+      parameters[py::str(p.name)] = py::make_tuple(p.value, p.error, p.unit);
+      lines.append(fitParameterText(p));
+    }
+    r["model"] = fitModelName(*model);
+    r["formula"] = fitModelFormula(*model);
+    r["parameters"] = parameters;
+    r["lines"] = lines;
+    r["residual"] = result.rmsResidual;
+    r["points"] = result.points;
+    r["x"] = py::array_t<double>(py::cast(curve.x));
+    r["y"] = py::array_t<double>(py::cast(curve.y));
+    r["fitted"] = py::array_t<double>(py::cast(result.fitted));
+    r["x_label"] = curve.xLabel;
+    return r;
+  }
+
   void write(const std::string& path, bool text, bool separate) const {
     TFileStatus status;
     {
@@ -438,5 +487,6 @@ PYBIND11_MODULE(_mirvale, m) {
              auto next = d.process(ops, recipe, notes);
              return py::make_tuple(py::cast(std::move(next)), notes);
            })
+      .def("_fit", &TPyDataSet::fit)
       .def("_write", &TPyDataSet::write, py::arg("path"), py::arg("text") = false, py::arg("separate") = false);
 }

@@ -34,6 +34,7 @@ __all__ = [
     "DataError",
     "DataSet",
     "Error",
+    "FitResult",
     "ProcessError",
     "RunError",
     "RunUpdate",
@@ -99,6 +100,33 @@ class CompileResult:
     def table(self, channel: int) -> list:
         """The compiled lines of one channel, as ``--export`` writes them."""
         return [row[0] for row in self.tables[channel]]
+
+
+@dataclass
+class FitResult:
+    """A model fitted to an arrayed set's curve, as ``mirvale fit`` prints it.
+
+    ``parameters`` maps each parameter's name (A, B, T1, T2, P90, tau, C) to
+    (value, standard error, unit); ``lines`` are the printed lines
+    ("T1 = 100.2 ± 0.3 ms"); ``x``, ``y`` the curve against the first
+    arrayed variable (labelled ``x_label``) and ``fitted`` the model there;
+    ``residual`` the root mean square of the differences.
+    """
+
+    model: str
+    formula: str
+    parameters: dict
+    lines: list
+    residual: float
+    points: int
+    x: object
+    y: object
+    fitted: object
+    x_label: str
+
+    def __getitem__(self, name: str) -> float:
+        """The fitted value of one parameter: ``fit["T1"]``."""
+        return self.parameters[name][0]
 
 
 @dataclass
@@ -187,12 +215,28 @@ def _write(self: DataSet, path: Union[str, os.PathLike], *, text: bool = False, 
     self._write(os.fspath(path), text, separate)
 
 
+def _fit(self: DataSet, model: str, *, point: int = 0, region: Optional[Tuple[int, int]] = None,
+         scale: float = 1.0) -> FitResult:
+    """Fits a model to the set's curve against its first arrayed variable, as
+    ``mirvale fit`` does: each FID's real value at ``point`` (or, with
+    ``region`` (FROM, TO), the sum of its points FROM to TO), or for a
+    transposed set the points of FID ``point``. ``model`` is "t1-inversion"
+    A(1 - 2B exp(-t/T1)), "t1-saturation" A(1 - exp(-t/T1)), "t2" A exp(-t/T2),
+    "nutation" A sin(pi/2 p/P90) exp(-p/tau) or "exp" A exp(-x/tau) + C;
+    ``scale`` multiplies the variable (2 when it is half an echo time). A set
+    without an array, or a curve the model cannot determine, raises
+    ProcessError with the reason."""
+    return FitResult(**self._fit(model, int(point), None if region is None else (int(region[0]), int(region[1])),
+                                 float(scale)))
+
+
 def _repr(self: DataSet) -> str:
     return f"<mirvale.DataSet {len(self)} FIDs x {self.al} points, dw {self.dw:g} us, {self.domain}>"
 
 
 DataSet.process = _process
 DataSet.write = _write
+DataSet.fit = _fit
 DataSet.__repr__ = _repr
 
 

@@ -59,6 +59,8 @@ class DataSet:
     def __len__(self) -> int: ...
     def process(self, *ops: str, recipe: Optional[_Path] = None) -> DataSet: ...
     def write(self, path: _Path, *, text: bool = False, separate: bool = False) -> None: ...
+    def fit(self, model: str, *, point: int = 0, region: Optional[tuple[int, int]] = None,
+            scale: float = 1.0) -> FitResult: ...
 
 @dataclass
 class CompileResult:
@@ -68,6 +70,20 @@ class CompileResult:
     tables: dict[int, list[tuple[str, str, str]]]
     updates: list[str]
     def table(self, channel: int) -> list[str]: ...
+
+@dataclass
+class FitResult:
+    model: str
+    formula: str
+    parameters: dict[str, tuple[float, float, str]]
+    lines: list[str]
+    residual: float
+    points: int
+    x: npt.NDArray[np.float64]
+    y: npt.NDArray[np.float64]
+    fitted: npt.NDArray[np.float64]
+    x_label: str
+    def __getitem__(self, name: str) -> float: ...
 
 @dataclass
 class RunUpdate:

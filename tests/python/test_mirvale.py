@@ -244,3 +244,17 @@ def test_the_ppm_scale_puts_known_lines_at_their_shifts():
     hz = spectrum.hz
     assert hz[0] > 0 > hz[-1] and np.diff(hz) == pytest.approx(-1e6 / spectrum.dw / spectrum.al)
     assert mirvale.DataSet(np.ones(8), dw=1.0).ppm is None
+
+
+def test_a_fit_gives_what_mirvale_fit_prints(tmp_path):
+    ds = mirvale.run(EXAMPLES / "nutation.ppg", sim_config=EXAMPLES / "nutation.ini", speed=0,
+                     array={"P1": (1, 1, 20)}, data=tmp_path / "n")
+    fit = ds.fit("nutation")
+    # 50 kHz nutation: the 90-degree pulse is 5 us.
+    assert fit["P90"] == pytest.approx(5.0, rel=0.01) and fit.parameters["P90"][2] == "us"
+    assert fit.points == 20 and fit.x_label == "P1 (us)"
+    np.testing.assert_array_equal(fit.x, np.arange(1, 21))
+    printed = cli("fit", tmp_path / "n" / "n.sm2p", "--model", "nutation").stdout.splitlines()
+    assert all(line in printed for line in fit.lines) and fit.lines
+    with pytest.raises(mirvale.ProcessError, match="no array"):
+        mirvale.DataSet(np.ones((3, 8)), dw=1.0).fit("t2")
