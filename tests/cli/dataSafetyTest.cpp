@@ -614,6 +614,13 @@ TEST_F(DataSafety, CtrlCInTheQueueFormSavesWhatWasAcquired) {
   write("slow.ppg", slow);
   ASSERT_EQ(inChild([&] { return runProgram("slow.ppg", "w/set", {"--set", "NA=2"}).status; }), 0);
   fs::remove(dir / "w" / "set" / "set.sm2d");
+  // The folder's copy of the program keeps the values it ran with: the
+  // queue's run must go on long enough to be interrupted.
+  const fs::path copy = dir / "w" / "set" / "slow.ppg";
+  std::string kept = read(copy);
+  ASSERT_NE(kept.find("NA = 2;"), std::string::npos) << kept;
+  kept.replace(kept.find("NA = 2;"), 7, "NA = 100000;");
+  std::ofstream(copy, std::ios::trunc) << kept;
   int out[2];
   ASSERT_EQ(::pipe(out), 0);
   const pid_t pid = ::fork();
