@@ -2,6 +2,5 @@
 #include "dataPair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return mirvale::fuzz::readPair(data, size, &mirvale::TFID_2D::ReadAvanceParBytes,
-                                 &mirvale::TFID_2D::ReadAvanceDataBytes, 8);
+  return mirvale::fuzz::readPair(data, size, mirvale::avanceFormat(), 8);
 }

@@ -7,23 +7,23 @@
 #include <memory>
 
 #include "data/FIDUnit.h"
+#include "data/dataFormats.h"
 #include "fuzzInput.h"
 
 namespace mirvale::fuzz {
 
-using TReader = TFileStatus (TFID_2D::*)(std::string_view, const std::string&);
-using TDataReader = TFileStatus (TFID_2D::*)(std::string_view, const std::string&, TProgress*);
-
-inline int readPair(const std::uint8_t* data, std::size_t size, TReader readParameters, TDataReader readData,
+// The readers are the format's, from the table every reader of the program
+// goes through.
+inline int readPair(const std::uint8_t* data, std::size_t size, const TDataFormat& format,
                     std::size_t minBytesPerPoint) {
   // Real data sets of the seeds are up to a megabyte; the point here is the
   // headers and the sizes they claim, not the bulk.
   if (size > 4 * 1024 * 1024) return 0;
   const auto parts = splitInput(data, size, 2);
   auto set = std::make_unique<TFID_2D>(0, 0);
-  TFileStatus status = (set.get()->*readParameters)(parts[0], "fuzz.par");
+  TFileStatus status = format.readParameterBytes(*set, parts[0], "fuzz.par");
   if (!status) return 0;
-  status = (set.get()->*readData)(parts[1], "fuzz.data", nullptr);
+  status = format.readDataBytes(*set, parts[1], "fuzz.data", nullptr);
   if (!status) return 0;
   const std::uint64_t points = std::uint64_t{set->length_2D()} * set->al();
   check(points * minBytesPerPoint <= parts[1].size(), "more points than the data file holds");

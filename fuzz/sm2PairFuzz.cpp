@@ -2,5 +2,5 @@
 #include "dataPair.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  return mirvale::fuzz::readPair(data, size, &mirvale::TFID_2D::Readsm2pBytes, &mirvale::TFID_2D::Readsm2dBytes, 8);
+  return mirvale::fuzz::readPair(data, size, mirvale::sm2PairFormat(), 8);
 }

@@ -3,6 +3,5 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // 16-bit integers are the narrowest traces: 4 bytes a point.
-  return mirvale::fuzz::readPair(data, size, &mirvale::TFID_2D::ReadVnmrBytes, &mirvale::TFID_2D::ReadVnmrDataBytes,
-                                 4);
+  return mirvale::fuzz::readPair(data, size, mirvale::vnmrFormat(), 4);
 }

@@ -21,6 +21,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "data/dataFormats.h"
 #include "window/acqPlotWidget.h"
 #include "window/arrayFitGroup.h"
 #include "window/fidChooser.h"
@@ -451,10 +452,16 @@ void TDataProcessPage::showMessage(const std::string& text) {
 
 std::string TDataProcessPage::chooseFile(TProcessDialog dialog) {
   if (fileHook) return fileHook(dialog);
-  const QString data = "FID File (*.sm2p *.sm2d);;All files (*)";
+  // The filters come from the table of formats: Read takes every format,
+  // the commands that work with a pair take the system's own.
+  auto filterOf = [](const TDataFormat& f) { return QString(f.dialogFilter) + ";;All files (*)"; };
+  QString readable;
+  for (const TDataFormat* f : dataFormats()) readable += QString(f->dialogFilter) + ";;";
+  readable += "All files (*)";
+  const QString data = filterOf(sm2PairFormat());
   const QString recipes = "Recipes (*.txt *.recipe);;All files (*)";
   switch (dialog) {
-    case TProcessDialog::readFID: return ss(QFileDialog::getOpenFileName(this, "Read FID from file", {}, data));
+    case TProcessDialog::readFID: return ss(QFileDialog::getOpenFileName(this, "Read FID from file", {}, readable));
     case TProcessDialog::appendFID: return ss(QFileDialog::getOpenFileName(this, "Append FID", {}, data));
     case TProcessDialog::otherDataFile: return ss(QFileDialog::getOpenFileName(this, "Open", {}, data));
     case TProcessDialog::saveProcessed:
@@ -466,9 +473,9 @@ std::string TDataProcessPage::chooseFile(TProcessDialog dialog) {
     case TProcessDialog::textTable:
       return ss(QFileDialog::getOpenFileName(this, "Open", {}, "Text files (*.txt *.dat);;All files (*)"));
     case TProcessDialog::vnmrFile:
-      return ss(QFileDialog::getOpenFileName(this, "Vnmr", {}, "Vnmr data (procpar fid);;All files (*)"));
+      return ss(QFileDialog::getOpenFileName(this, "Vnmr", {}, filterOf(vnmrFormat())));
     case TProcessDialog::brukerFile:
-      return ss(QFileDialog::getOpenFileName(this, "Import Bruker data", {}, "Bruker data (acqus ser fid);;All files (*)"));
+      return ss(QFileDialog::getOpenFileName(this, "Import Bruker data", {}, filterOf(avanceFormat())));
     case TProcessDialog::saveField:
       return ss(QFileDialog::getSaveFileName(this, "Save", {}, "Text files (*.txt);;All files (*)"));
   }

@@ -224,18 +224,9 @@ class TFID_2D {
   TFileStatus Readsm2dFile(const std::string& fn, TProgress& progress);
   // Reads al, dw and sf1 from a Vnmr parameter file ("procpar"); no points.
   TFileStatus ReadVnmrFile(const std::string& fn);
-  // Appends the FIDs of a Vnmr (Varian/Agilent) binary "fid" file: every
-  // trace of every block is one FID. al, when 0, becomes the traces' point
-  // count; otherwise it must be that count.
-  TFileStatus ReadVnmrDataFile(const std::string& fn);
-  TFileStatus ReadVnmrDataFile(const std::string& fn, TProgress& progress);
   // Reads al, dw, sf1, avanceByteOrder and avanceDataType from a Bruker
   // Avance "acqus".
   TFileStatus ReadAvanceParFile(const std::string& fn);
-  // Takes 0 ppm from SF (MHz) of a Bruker "procs" (the processing
-  // parameters, pdata/1/procs of the data folder). A file that is not there,
-  // or gives no SF, changes nothing: 0 ppm then stays at BF1.
-  void ReadAvanceProcsFile(const std::string& fn);
   // Appends the FIDs of a Bruker Avance "ser" file (or the "fid" file of a
   // one-dimensional data set): 32-bit integers or 64-bit floats, as
   // avanceDataType says, in the byte order avanceByteOrder. The FIDs of a
@@ -243,16 +234,9 @@ class TFID_2D {
   // and a size that fits neither layout is refused.
   TFileStatus ReadAvanceDataFile(const std::string& fn);
   TFileStatus ReadAvanceDataFile(const std::string& fn, TProgress& progress);
-
-  // The same readers on the bytes of a file already in memory. `name` is
-  // the file that messages name and, for the parameter files, becomes
-  // fileName.
-  TFileStatus Readsm2pBytes(std::string_view bytes, const std::string& name);
-  TFileStatus Readsm2dBytes(std::string_view bytes, const std::string& name, TProgress* progress = nullptr);
-  TFileStatus ReadVnmrBytes(std::string_view bytes, const std::string& name);
-  TFileStatus ReadVnmrDataBytes(std::string_view bytes, const std::string& name, TProgress* progress = nullptr);
-  TFileStatus ReadAvanceParBytes(std::string_view bytes, const std::string& name);
-  TFileStatus ReadAvanceDataBytes(std::string_view bytes, const std::string& name, TProgress* progress = nullptr);
+  // The other readers (a Vnmr "fid", a Bruker "procs", every reader on the
+  // bytes of a file in memory) are free functions of the format table
+  // (dataFormats.h), beside their format's files.
 
   // BYTORDA of the last "acqus" read: 0 little-endian (also when the file
   // does not say), 1 big-endian.

@@ -23,6 +23,8 @@
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
+#include "data/dataFormats.h"
+#include "data/dataSetFiles.h"
 
 namespace mirvale {
 
@@ -180,23 +182,29 @@ TFileStatus readAvanceFIDs(TFID_2D& set, const std::string& name, TByteReader& d
 
 }  // namespace
 
+namespace {
+TFileStatus readAvanceParameters(TFID_2D& set, std::string_view bytes, const std::string& name);
+}  // namespace
+
 TFileStatus TFID_2D::ReadAvanceParFile(const std::string& fn) {
   std::string bytes;
   if (auto s = readWholeFile(fn, bytes); !s) return s;
-  return ReadAvanceParBytes(bytes, fn);
+  return readAvanceParameters(*this, bytes, fn);
 }
 
-TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::string& name) {
+namespace {
+
+TFileStatus readAvanceParameters(TFID_2D& set, std::string_view bytes, const std::string& name) {
   const std::vector<std::string> lines = splitLines(bytes);
-  fileName = name;
+  set.fileName = name;
   // A file that does not give BYTORDA was written little-endian, one that
   // does not give DTYPA in 32-bit integers.
-  avanceByteOrder = 0;
-  avanceDataType = 0;
-  avanceRealPoints = false;
-  carrierMHz = 0;
-  zeroPpmMHz = 0;
-  groupDelayPoints = 0;
+  set.avanceByteOrder = 0;
+  set.avanceDataType = 0;
+  set.avanceRealPoints = false;
+  set.carrierMHz = 0;
+  set.zeroPpmMHz = 0;
+  set.groupDelayPoints = 0;
   // Read as they come, settled once the whole file is read.
   double bf1MHz = 0;
   double sfo1 = 0;
@@ -227,7 +235,7 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
       if (!td) return bad(text, "is not a whole number (TD)");
       if (*td / 2 <= 0) return bad(text, "gives no points (TD)");
       if (*td / 2 > std::numeric_limits<std::uint32_t>::max()) return bad(text, "is too many points (TD)");
-      Fal = static_cast<std::uint32_t>(*td / 2);
+      set.setFileParameters(static_cast<std::uint32_t>(*td / 2), set.dw(), set.sf1());
       tdWords = *td;
     } else if (startsWith(line, "##$SW_h=")) {
       const std::string text = line.substr(8);
@@ -236,31 +244,31 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
       if (!(*sw > 0) || !std::isfinite(static_cast<float>(1000000.0 / *sw))) {
         return bad(text, "is not a positive spectral width (SW_h)");
       }
-      Fdw = static_cast<float>(1000000.0 / *sw);
+      set.setFileParameters(set.al(), static_cast<float>(1000000.0 / *sw), set.sf1());
       swHz = *sw;
     } else if (startsWith(line, "##$BF1=")) {
       const std::string text = line.substr(7);
       const auto bf1 = parseNumber(text);
       if (!bf1 || !std::isfinite(static_cast<float>(*bf1))) return bad(text, "is not a valid frequency (BF1)");
-      Fsf1 = static_cast<float>(*bf1);
+      set.Setsf1(static_cast<float>(*bf1));
       bf1MHz = *bf1;
     } else if (startsWith(line, "##$BYTORDA=")) {
       const std::string text = line.substr(11);
       const auto order = parseInteger(text);
       if (!order || (*order != 0 && *order != 1)) return bad(text, "is not a byte order, 0 or 1 (BYTORDA)");
-      avanceByteOrder = static_cast<std::int32_t>(*order);
+      set.avanceByteOrder = static_cast<std::int32_t>(*order);
     } else if (startsWith(line, "##$DTYPA=")) {
       const std::string text = line.substr(9);
       const auto type = parseInteger(text);
       if (!type || (*type != 0 && *type != 2)) {
         return bad(text, "is a point format this program cannot read (DTYPA; 0: 32-bit integers, 2: 64-bit floats)");
       }
-      avanceDataType = static_cast<std::int32_t>(*type);
+      set.avanceDataType = static_cast<std::int32_t>(*type);
     } else if (startsWith(line, "##$AQ_mod=")) {
       const std::string text = line.substr(10);
       const auto mode = parseInteger(text);
       if (!mode) return bad(text, "is not an acquisition mode (AQ_mod)");
-      avanceRealPoints = *mode == 0;
+      set.avanceRealPoints = *mode == 0;
     } else if (startsWith(line, "##$SFO1=")) {
       number(line.substr(8), sfo1);
     } else if (startsWith(line, "##$O1=")) {
@@ -273,35 +281,26 @@ TFileStatus TFID_2D::ReadAvanceParBytes(std::string_view bytes, const std::strin
       whole(line.substr(10), dspfvs);
     }
   }
-  if (avanceRealPoints) {
+  if (set.avanceRealPoints) {
     // A single-channel acquisition: every word of TD is a point, sampled
     // twice as often as the pairs of a quadrature one over SW_h.
     if (tdWords > std::numeric_limits<std::uint32_t>::max()) {
       return TFileStatus::failure(cannotRead(name, "TD " + std::to_string(tdWords) + " is too many points (AQ_mod 0)"));
     }
-    if (tdWords > 0) Fal = static_cast<std::uint32_t>(tdWords);
-    if (swHz > 0) Fdw = static_cast<float>(1000000.0 / (2 * swHz));
+    if (tdWords > 0) set.setFileParameters(static_cast<std::uint32_t>(tdWords), set.dw(), set.sf1());
+    if (swHz > 0) set.setFileParameters(set.al(), static_cast<float>(1000000.0 / (2 * swHz)), set.sf1());
   }
   if (bf1MHz > 0) {
-    carrierMHz = sfo1 > 0 ? sfo1 : bf1MHz + o1Hz * 1e-6;
-    zeroPpmMHz = bf1MHz;
+    set.carrierMHz = sfo1 > 0 ? sfo1 : bf1MHz + o1Hz * 1e-6;
+    set.zeroPpmMHz = bf1MHz;
   }
   // GRPDLY is -1 where the filter predates it.
-  groupDelayPoints = grpdly >= 0 ? grpdly : tabledGroupDelay(decim, dspfvs);
+  set.groupDelayPoints = grpdly >= 0 ? grpdly : tabledGroupDelay(decim, dspfvs);
   return TFileStatus::success();
 }
 
-void TFID_2D::ReadAvanceProcsFile(const std::string& fn) {
-  std::string bytes;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fn, ec) || !readWholeFile(fn, bytes)) return;
-  for (const std::string& l : splitLines(bytes)) {
-    const std::string line = withoutSpaces(trimBlanks(l));
-    if (!startsWith(line, "##$SF=")) continue;
-    const auto sf = parseNumber(line.substr(6));
-    if (sf && *sf > 0 && std::isfinite(*sf)) zeroPpmMHz = *sf;
-  }
-}
+}  // namespace
+
 
 namespace {
 
@@ -322,21 +321,90 @@ TFileStatus openAvanceData(const std::string& fn, TByteReader& data) {
 
 }  // namespace
 
-TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) {
+namespace {
+
+TFileStatus readAvanceData(TFID_2D& set, const std::string& fn, TProgress* progress) {
   TByteReader data;
   if (auto s = openAvanceData(fn, data); !s) return s;
-  return readAvanceFIDs(*this, fn, data, nullptr);
+  return readAvanceFIDs(set, fn, data, progress);
 }
+
+TFileStatus readAvanceDataBytes(TFID_2D& set, std::string_view bytes, const std::string& name, TProgress* progress) {
+  TByteReader data(bytes);
+  return readAvanceFIDs(set, name, data, progress);
+}
+
+// The reference frequency of the processed data ("pdata/1/procs"), where
+// there is one, sets the ppm scale.
+void readAvanceProcs(TFID_2D& set, const std::string& fn) {
+  std::string bytes;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(fn, ec) || !readWholeFile(fn, bytes)) return;
+  for (const std::string& l : splitLines(bytes)) {
+    const std::string line = withoutSpaces(trimBlanks(l));
+    if (!startsWith(line, "##$SF=")) continue;
+    const auto sf = parseNumber(line.substr(6));
+    if (sf && *sf > 0 && std::isfinite(*sf)) set.zeroPpmMHz = *sf;
+  }
+}
+
+TFileStatus readAvanceSetParameters(TFID_2D& set, const TDataSetFiles& files) {
+  TFileStatus status = set.ReadAvanceParFile(files.parameterFile);
+  if (status && set.zeroPpmMHz > 0) readAvanceProcs(set, directoryOf(files.parameterFile) + "pdata/1/procs");
+  return status;
+}
+
+void avanceFiles(const std::string& folder, TDataSetFiles& files) {
+  files.format = TDataSetFormat::bruker;
+  files.parameterFile = folder + "acqus";
+  files.dataFile = avanceDataFileIn(folder);
+}
+
+// A Bruker folder, its "acqus", or its "ser" or "fid" beside an "acqus".
+std::optional<TFileStatus> recogniseAvance(const std::string& path, TDataSetFiles& files) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    const std::string folder = path.back() == '/' ? path : path + "/";
+    if (!isFile(folder + "acqus")) return std::nullopt;
+    avanceFiles(folder, files);
+    return TFileStatus::success();
+  }
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  const std::string name = fileNameOf(path);
+  const std::string folder = directoryOf(path);
+  if (name != "acqus" && !((name == "ser" || name == "fid") && isFile(folder + "acqus"))) return std::nullopt;
+  avanceFiles(folder, files);
+  // The data file named is the one read, even beside another.
+  if (name != "acqus") files.dataFile = path;
+  return TFileStatus::success();
+}
+
+}  // namespace
+
+TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn) { return readAvanceData(*this, fn, nullptr); }
 
 TFileStatus TFID_2D::ReadAvanceDataFile(const std::string& fn, TProgress& progress) {
-  TByteReader data;
-  if (auto s = openAvanceData(fn, data); !s) return s;
-  return readAvanceFIDs(*this, fn, data, &progress);
+  return readAvanceData(*this, fn, &progress);
 }
 
-TFileStatus TFID_2D::ReadAvanceDataBytes(std::string_view bytes, const std::string& name, TProgress* progress) {
-  TByteReader data(bytes);
-  return readAvanceFIDs(*this, name, data, progress);
+const TDataFormat& avanceFormat() {
+  static const TDataFormat format{
+      TDataSetFormat::bruker,
+      "Bruker",
+      "Bruker data (acqus ser fid)",
+      "TD",
+      false,
+      "a Bruker \"acqus\"",
+      recogniseAvance,
+      nullptr,
+      nullptr,
+      readAvanceSetParameters,
+      readAvanceData,
+      readAvanceParameters,
+      readAvanceDataBytes,
+      nullptr,
+  };
+  return format;
 }
 
 }  // namespace mirvale

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/parallelRuns.h"
+#include "common/numberText.h"
 #include "common/textFile.h"
 
 namespace fs = std::filesystem;
@@ -74,6 +75,21 @@ double pointValue(const unsigned char* p, TPointWord word) {
 }
 
 }  // namespace
+
+TFileStatus dataSetNotFound(const std::string& path, const std::string& why) {
+  return TFileStatus::failure("Cannot read the data set \"" + path + "\": " + why);
+}
+
+bool isFile(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
+std::string upperExtensionOf(const std::string& path) {
+  const std::string name = fileNameOf(path);
+  const auto dot = name.find_last_of('.');
+  return dot == std::string::npos ? "" : toUpperAscii(name.substr(dot));
+}
 
 std::string cannotRead(const std::string& path, const std::string& why) {
   return "Cannot read the file \"" + path + "\": " + why;

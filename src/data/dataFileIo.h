@@ -18,6 +18,12 @@ namespace mirvale::dataFileIo {
 
 // "Cannot read the file "path": why" — the form of every reader's message.
 std::string cannotRead(const std::string& path, const std::string& why);
+// "Cannot read the data set "path": why" — a set that cannot be found.
+TFileStatus dataSetNotFound(const std::string& path, const std::string& why);
+// Whether a regular file is there; a folder is none.
+bool isFile(const std::string& path);
+// The extension of the file name in upper case (".SM2P"), or empty.
+std::string upperExtensionOf(const std::string& path);
 
 // The whole file, or a failure that names it and says why it cannot be read.
 TFileStatus readWholeFile(const std::string& path, std::string& bytes);

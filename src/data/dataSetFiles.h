@@ -1,25 +1,15 @@
 // Every readable data set by one name: the system's own file pair, a Bruker
 // Avance data folder and a Vnmr (Varian/Agilent) data folder, so that each
-// command that reads data takes all three the same way.
+// command that reads data takes them all the same way, through the table
+// of formats (dataFormats.h).
 #pragma once
 
 #include <string>
 
 #include "data/FIDUnit.h"
+#include "data/dataFormats.h"
 
 namespace mirvale {
-
-enum class TDataSetFormat { sm2Pair, bruker, vnmr };
-
-// The files of one data set.
-struct TDataSetFiles {
-  TDataSetFormat format = TDataSetFormat::sm2Pair;
-  // ".sm2p", "acqus" or "procpar".
-  std::string parameterFile;
-  // ".sm2d"; "ser", or "fid" when there is no "ser"; the Vnmr "fid".
-  // Empty for a Vnmr parameter file without a "fid" beside it.
-  std::string dataFile;
-};
 
 // The two files of the system's own pair that `name` names; every reader
 // of a pair finds its files through this one rule. Either file of the pair
@@ -36,12 +26,14 @@ TSm2PairFiles sm2PairOf(const std::string& name);
 // Whether either file of the pair is there.
 bool sm2PairExists(const TSm2PairFiles& pair);
 
-// Which files make the data set that `path` names: either file of a pair
-// (even when only one of them exists, so that the reader names the missing
-// one) or its base name when a file of the pair is there; a Bruker folder, its "acqus", "ser" or "fid"; a Vnmr folder, its
-// "procpar" or "fid". Any other file is taken as a Vnmr parameter file. A
-// path that does not exist, or a folder that holds neither "acqus" nor
-// "procpar", fails with a message that says so.
+// Which files make the data set that `path` names, as the formats
+// recognise them in the order of their table: either file of a pair (even
+// when only one of them exists, so that the reader names the missing one),
+// a Bruker folder, its "acqus", "ser" or "fid", a Vnmr folder, its
+// "procpar" or "fid"; then a pair's base name when a file of the pair is
+// there. Any other file is taken as a Vnmr parameter file. A path that
+// does not exist, or a folder that holds neither "acqus" nor "procpar",
+// fails with a message that says so.
 TFileStatus locateDataSet(const std::string& path, TDataSetFiles& files);
 
 // Puts the folder of the data file `path` in order before it is read: a

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <vector>
 
 #include "common/folderSave.h"
@@ -18,6 +19,7 @@
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
 #include "data/dataFiles.h"
+#include "data/dataFormats.h"
 #include "data/dataSetFiles.h"
 #include "data/sm2Stream.h"
 
@@ -147,29 +149,35 @@ TFileStatus TFID_2D::SaveToFile(const std::string& fn) const {
   return writeRows(*this, &TFID::abs, replaceExtension(fn, ".abs"));
 }
 
+namespace {
+TFileStatus readSm2Parameters(TFID_2D& set, std::string_view bytes, const std::string& name);
+}  // namespace
+
 TFileStatus TFID_2D::Readsm2pFile(const std::string& fn) {
   const std::string path = sm2PairOf(fn).parameterFile;
   std::string bytes;
   if (auto s = readWholeFile(path, bytes); !s) return s;
-  TFileStatus status = Readsm2pBytes(bytes, path);
+  TFileStatus status = readSm2Parameters(*this, bytes, path);
   fileName = fn;
   // The pair a run wrote carries its array in the experiment folder.
   if (status && array.empty()) array = arrayOfExperimentFolder(path, splitLines(bytes));
   return status;
 }
 
-TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& name) {
+namespace {
+
+TFileStatus readSm2Parameters(TFID_2D& set, std::string_view bytes, const std::string& name) {
   const std::vector<std::string> lines = splitLines(bytes);
-  fileName = name;
+  set.fileName = name;
   // A file without the domain key holds time signals: the acquisition
   // writer never writes it, the processed-data writer only for spectra.
-  fileDomain = TDomain::dmTime;
-  carrierMHz = 0;
-  zeroPpmMHz = 0;
-  groupDelayPoints = 0;
-  array = TDataArray{};
+  set.fileDomain = TDomain::dmTime;
+  set.carrierMHz = 0;
+  set.zeroPpmMHz = 0;
+  set.groupDelayPoints = 0;
+  set.array = TDataArray{};
   // Keys are found whatever their case and spacing ("Point = 512"); the
-  // variable and array lines that the acquisition writer adds never begin
+  // variable and set.array lines that the acquisition writer adds never begin
   // with a key, as each name there is followed by " (" or ":".
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const std::string line = withoutSpaces(trimBlanks(toLowerAscii(lines[i])));
@@ -179,62 +187,117 @@ TFileStatus TFID_2D::Readsm2pBytes(std::string_view bytes, const std::string& na
       if (!n) return badValue(name, i, text, "is not a whole number of points");
       if (*n <= 0) return badValue(name, i, text, "is not a positive number of points");
       if (*n > std::numeric_limits<std::uint32_t>::max()) return badValue(name, i, text, "is too many points");
-      Fal = static_cast<std::uint32_t>(*n);
+      set.setFileParameters(static_cast<std::uint32_t>(*n), set.dw(), set.sf1());
     } else if (startsWith(line, "dw=")) {
       const std::string text = line.substr(3);
       const auto v = parseNumber(text);
       if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(name, i, text, "is not a valid dwell time");
-      Fdw = static_cast<float>(*v);
+      set.setFileParameters(set.al(), static_cast<float>(*v), set.sf1());
     } else if (startsWith(line, "sf1=")) {
       const std::string text = line.substr(4);
       const auto v = parseNumber(text);
       if (!v || !std::isfinite(static_cast<float>(*v))) return badValue(name, i, text, "is not a valid frequency");
-      Fsf1 = static_cast<float>(*v);
+      set.Setsf1(static_cast<float>(*v));
     } else if (startsWith(line, "carrier=") || startsWith(line, "zeroppm=") || startsWith(line, "grpdly=")) {
       const std::size_t eq = line.find('=');
       const std::string text = line.substr(eq + 1);
       const auto v = parseNumber(text);
       if (!v || !std::isfinite(*v) || *v < 0) return badValue(name, i, text, "is not a valid " + line.substr(0, eq));
-      (line[0] == 'c' ? carrierMHz : line[0] == 'z' ? zeroPpmMHz : groupDelayPoints) = *v;
+      (line[0] == 'c' ? set.carrierMHz : line[0] == 'z' ? set.zeroPpmMHz : set.groupDelayPoints) = *v;
     } else if (startsWith(line, "domain=")) {
       const std::string text = line.substr(7);
       if (text == "frequency") {
-        fileDomain = TDomain::dmFrequency;
+        set.fileDomain = TDomain::dmFrequency;
       } else if (text == "time") {
-        fileDomain = TDomain::dmTime;
+        set.fileDomain = TDomain::dmTime;
       } else {
         return badValue(name, i, text, "is not a domain (time or frequency)");
       }
     }
   }
-  // The array keys only label the data: keys that do not read lose the
-  // array, not the set.
+  // The set.array keys only label the data: keys that do not read lose the
+  // set.array, not the set.
   std::string why;
-  if (!readArrayParameterLines(lines, array, why)) {
+  if (!readArrayParameterLines(lines, set.array, why)) {
     TFileStatus status;
-    status.warning = cannotRead(name, why) + "; the set is read without its array";
+    status.warning = cannotRead(name, why) + "; the set is read without its set.array";
     return status;
   }
   return TFileStatus::success();
 }
 
-TFileStatus TFID_2D::Readsm2dFile(const std::string& fn) {
+}  // namespace
+
+namespace {
+
+TFileStatus readSm2DataBytes(TFID_2D& set, std::string_view bytes, const std::string& name, TProgress* progress) {
+  TByteReader data(bytes);
+  return appendPointPairFIDs(set, name, data, TPointWord::float32LE, set.fileDomain, progress);
+}
+
+TFileStatus readSm2Data(TFID_2D& set, const std::string& fn, TProgress* progress) {
   const std::string path = sm2PairOf(fn).dataFile;
   TByteReader data;
   if (auto s = TByteReader::open(path, data); !s) return s;
-  return appendPointPairFIDs(*this, path, data, TPointWord::float32LE, fileDomain, nullptr);
+  return appendPointPairFIDs(set, path, data, TPointWord::float32LE, set.fileDomain, progress);
 }
+
+std::optional<TFileStatus> pairFiles(const TSm2PairFiles& p, TDataSetFiles& files) {
+  if (auto s = settleFolderOf(p.parameterFile); !s) return s;
+  files.format = TDataSetFormat::sm2Pair;
+  files.parameterFile = p.parameterFile;
+  files.dataFile = p.dataFile;
+  return TFileStatus::success();
+}
+
+// Either file of a pair, even when only one of them is there, so that the
+// reader names the missing one.
+std::optional<TFileStatus> recogniseSm2Pair(const std::string& path, TDataSetFiles& files) {
+  const std::string ext = upperExtensionOf(path);
+  if (ext != ".SM2P" && ext != ".SM2D") return std::nullopt;
+  const TSm2PairFiles p = sm2PairOf(path);
+  if (!sm2PairExists(p)) return dataSetNotFound(path, "it does not exist");
+  return pairFiles(p, files);
+}
+
+// A base name: the pair beside it, unless the name is itself a file.
+std::optional<TFileStatus> sm2PairByBaseName(const std::string& path, TDataSetFiles& files) {
+  const TSm2PairFiles base{path + ".sm2p", path + ".sm2d"};
+  if (isFile(path) || !sm2PairExists(base)) return std::nullopt;
+  return pairFiles(base, files);
+}
+
+TFileStatus writeSm2Pair(const TFID_2D& set, const std::string& fn) {
+  if (auto s = set.SaveToFile(replaceExtension(fn, ".sm2d")); !s) return s;
+  return writeProcessedParameterFile(set, fn);
+}
+
+}  // namespace
+
+TFileStatus TFID_2D::Readsm2dFile(const std::string& fn) { return readSm2Data(*this, fn, nullptr); }
 
 TFileStatus TFID_2D::Readsm2dFile(const std::string& fn, TProgress& progress) {
-  const std::string path = sm2PairOf(fn).dataFile;
-  TByteReader data;
-  if (auto s = TByteReader::open(path, data); !s) return s;
-  return appendPointPairFIDs(*this, path, data, TPointWord::float32LE, fileDomain, &progress);
+  return readSm2Data(*this, fn, &progress);
 }
 
-TFileStatus TFID_2D::Readsm2dBytes(std::string_view bytes, const std::string& name, TProgress* progress) {
-  TByteReader data(bytes);
-  return appendPointPairFIDs(*this, name, data, TPointWord::float32LE, fileDomain, progress);
+const TDataFormat& sm2PairFormat() {
+  static const TDataFormat format{
+      TDataSetFormat::sm2Pair,
+      "sm2",
+      "FID File (*.sm2p *.sm2d)",
+      "point=",
+      false,
+      "",
+      recogniseSm2Pair,
+      sm2PairByBaseName,
+      nullptr,
+      [](TFID_2D& set, const TDataSetFiles& files) { return set.Readsm2pFile(files.parameterFile); },
+      readSm2Data,
+      readSm2Parameters,
+      readSm2DataBytes,
+      writeSm2Pair,
+  };
+  return format;
 }
 
 void TFID_2D::setFileParameters(std::uint32_t alPoints, float dwUs, float sf1MHz) {
@@ -295,8 +358,7 @@ TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, c
 TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm) {
   procData.saveMode = textData ? TsaveMode::smBoth : TsaveMode::smBinary;
   procData.saveReImSeparately = separateReIm;
-  if (auto s = procData.SaveToFile(replaceExtension(fn, ".sm2d")); !s) return s;
-  return writeProcessedParameterFile(procData, fn);
+  return sm2PairFormat().write(procData, fn);
 }
 
 TPairSave::TPairSave(const std::string& fn)

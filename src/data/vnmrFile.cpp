@@ -26,12 +26,15 @@
 // right of it, where the spectra of Bruker data and of our own receiver put
 // them.
 #include <cmath>
+#include <filesystem>
 #include <limits>
+#include <optional>
 
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/FIDUnit.h"
 #include "data/dataFileIo.h"
+#include "data/dataFormats.h"
 
 namespace mirvale {
 
@@ -195,18 +198,24 @@ TFileStatus readVnmrData(TFID_2D& set, const std::string& name, TByteReader& dat
 
 }  // namespace
 
+namespace {
+TFileStatus readVnmrParameters(TFID_2D& set, std::string_view bytes, const std::string& name);
+}  // namespace
+
 TFileStatus TFID_2D::ReadVnmrFile(const std::string& fn) {
   std::string bytes;
   if (auto s = readWholeFile(fn, bytes); !s) return s;
-  return ReadVnmrBytes(bytes, fn);
+  return readVnmrParameters(*this, bytes, fn);
 }
 
-TFileStatus TFID_2D::ReadVnmrBytes(std::string_view bytes, const std::string& name) {
+namespace {
+
+TFileStatus readVnmrParameters(TFID_2D& set, std::string_view bytes, const std::string& name) {
   const std::vector<std::string> lines = splitLines(bytes);
-  fileName = name;
-  carrierMHz = 0;
-  zeroPpmMHz = 0;
-  groupDelayPoints = 0;
+  set.fileName = name;
+  set.carrierMHz = 0;
+  set.zeroPpmMHz = 0;
+  set.groupDelayPoints = 0;
   // The referencing parameters only give the ppm scale: one that does not
   // read leaves it at the carrier. NaN: not in the file.
   double reffrq = std::nan(""), rfl = std::nan(""), rfp = std::nan(""), swHz = std::nan("");
@@ -243,45 +252,90 @@ TFileStatus TFID_2D::ReadVnmrBytes(std::string_view bytes, const std::string& na
       if (!n) return bad("is not a whole number of points");
       if (*n / 2 <= 0) return bad("gives no points");
       if (*n / 2 > std::numeric_limits<std::uint32_t>::max()) return bad("is too many points");
-      Fal = static_cast<std::uint32_t>(*n / 2);
+      set.setFileParameters(static_cast<std::uint32_t>(*n / 2), set.dw(), set.sf1());
     } else if (sw) {
       const auto v = parseNumber(text);
       if (!v) return bad("is not a valid spectral width");
       if (!(*v > 0) || !std::isfinite(static_cast<float>(1000000.0 / *v))) return bad("is not a positive spectral width");
-      Fdw = static_cast<float>(1000000.0 / *v);
+      set.setFileParameters(set.al(), static_cast<float>(1000000.0 / *v), set.sf1());
     } else {
       const auto v = parseNumber(text);
       if (!v || !std::isfinite(static_cast<float>(*v))) return bad("is not a valid frequency");
-      Fsf1 = static_cast<float>(*v);
-      carrierMHz = *v;
+      set.Setsf1(static_cast<float>(*v));
+      set.carrierMHz = *v;
     }
   }
-  if (carrierMHz > 0) {
-    zeroPpmMHz = carrierMHz;
+  if (set.carrierMHz > 0) {
+    set.zeroPpmMHz = set.carrierMHz;
     if (reffrq > 0) {
-      zeroPpmMHz = reffrq;
+      set.zeroPpmMHz = reffrq;
     } else if (std::isfinite(rfl) && std::isfinite(rfp) && swHz > 0) {
-      zeroPpmMHz = carrierMHz + (rfl - swHz / 2 - rfp) * 1e-6;
+      set.zeroPpmMHz = set.carrierMHz + (rfl - swHz / 2 - rfp) * 1e-6;
     }
   }
   return TFileStatus::success();
 }
 
-TFileStatus TFID_2D::ReadVnmrDataFile(const std::string& fn) {
+}  // namespace
+
+namespace {
+
+TFileStatus readVnmrDataFile(TFID_2D& set, const std::string& fn, TProgress* progress) {
   TByteReader data;
   if (auto s = TByteReader::open(fn, data); !s) return s;
-  return readVnmrData(*this, fn, data, nullptr);
+  return readVnmrData(set, fn, data, progress);
 }
 
-TFileStatus TFID_2D::ReadVnmrDataFile(const std::string& fn, TProgress& progress) {
-  TByteReader data;
-  if (auto s = TByteReader::open(fn, data); !s) return s;
-  return readVnmrData(*this, fn, data, &progress);
-}
-
-TFileStatus TFID_2D::ReadVnmrDataBytes(std::string_view bytes, const std::string& name, TProgress* progress) {
+TFileStatus readVnmrDataBytes(TFID_2D& set, std::string_view bytes, const std::string& name, TProgress* progress) {
   TByteReader data(bytes);
-  return readVnmrData(*this, name, data, progress);
+  return readVnmrData(set, name, data, progress);
+}
+
+// The "fid" beside the parameter file, when it is there.
+std::optional<TFileStatus> vnmrFiles(const std::string& parameterFile, TDataSetFiles& files) {
+  files.format = TDataSetFormat::vnmr;
+  files.parameterFile = parameterFile;
+  const std::string data = directoryOf(parameterFile) + "fid";
+  files.dataFile = isFile(data) ? data : "";
+  return TFileStatus::success();
+}
+
+// A Vnmr folder, or the "fid" beside a "procpar".
+std::optional<TFileStatus> recogniseVnmr(const std::string& path, TDataSetFiles& files) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) {
+    const std::string folder = path.back() == '/' ? path : path + "/";
+    if (!isFile(folder + "procpar")) return std::nullopt;
+    return vnmrFiles(folder + "procpar", files);
+  }
+  if (!std::filesystem::exists(path, ec)) return std::nullopt;
+  if (fileNameOf(path) == "fid" && isFile(directoryOf(path) + "procpar")) return vnmrFiles(directoryOf(path) + "procpar", files);
+  return std::nullopt;
+}
+
+}  // namespace
+
+const TDataFormat& vnmrFormat() {
+  static const TDataFormat format{
+      TDataSetFormat::vnmr,
+      "Vnmr",
+      "Vnmr data (procpar fid)",
+      "np",
+      // The data file carries its own point count.
+      true,
+      "a Vnmr \"procpar\"",
+      recogniseVnmr,
+      nullptr,
+      // Any other file is taken as a parameter file: Vnmr's may have any
+      // name.
+      vnmrFiles,
+      [](TFID_2D& set, const TDataSetFiles& files) { return set.ReadVnmrFile(files.parameterFile); },
+      readVnmrDataFile,
+      readVnmrParameters,
+      readVnmrDataBytes,
+      nullptr,
+  };
+  return format;
 }
 
 }  // namespace mirvale

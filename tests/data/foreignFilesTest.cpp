@@ -362,7 +362,7 @@ TEST_F(DataFileTest, VnmrFidBlocksAndTracesBecomeFIDs) {
     writeBytes(path("fid"), c.fid);
     TFID_2D set(2, 0);
     if (c.al > 0) set.setFileParameters(c.al, 2, 0);
-    const TFileStatus s = set.ReadVnmrDataFile(path("fid"));
+    const TFileStatus s = vnmrFormat().readData(set, path("fid"), nullptr);
     ASSERT_EQ(s.ok, c.ok) << c.what << ": " << s.message;
     EXPECT_THAT(c.ok ? s.warning : s.message, HasSubstr(c.inMessage)) << c.what;
     ASSERT_EQ(set.length_2D(), c.fids) << c.what;

@@ -115,21 +115,9 @@ std::unique_ptr<TFID_2D> readFromBytes(const TDataSetFiles& files) {
   auto set = std::make_unique<TFID_2D>(0, 0);
   const std::string par = DataFileTest::bytesOf(files.parameterFile);
   const std::string data = DataFileTest::bytesOf(files.dataFile);
-  TFileStatus s;
-  switch (files.format) {
-    case TDataSetFormat::sm2Pair:
-      s = set->Readsm2pBytes(par, files.parameterFile);
-      if (s) s = set->Readsm2dBytes(data, files.dataFile);
-      break;
-    case TDataSetFormat::bruker:
-      s = set->ReadAvanceParBytes(par, files.parameterFile);
-      if (s) s = set->ReadAvanceDataBytes(data, files.dataFile);
-      break;
-    case TDataSetFormat::vnmr:
-      s = set->ReadVnmrBytes(par, files.parameterFile);
-      if (s) s = set->ReadVnmrDataBytes(data, files.dataFile);
-      break;
-  }
+  const TDataFormat& format = dataFormat(files.format);
+  TFileStatus s = format.readParameterBytes(*set, par, files.parameterFile);
+  if (s) s = format.readDataBytes(*set, data, files.dataFile, nullptr);
   EXPECT_TRUE(s.ok) << s.message;
   return set;
 }
