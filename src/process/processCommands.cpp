@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "common/numberText.h"
+#include "process/everyFID.h"
 #include "process/operationTable.h"
 
 namespace mirvale {
@@ -426,14 +427,29 @@ void updateListLines(std::vector<std::string>& lines, const TApplyResult& result
 TReplayResult reapplyProcessOperations(TProcessOperations& operations, TFID_2D& procData) {
   TReplayResult result;
   if (procData.length_2D() == 0) return result;
-  for (std::uint32_t i = 0; i < operations.Count(); ++i) {
-    TProcessElement& element = operations.Items(i);
-    std::string outOfMemory;
-    if (processGuarded(element, procData, outOfMemory) == 0) continue;
+  auto failAt = [&](std::uint32_t i, const std::string& outOfMemory) {
     result.ok = false;
     result.failedIndex = i;
-    result.errorLines = {"Data-process error:", outOfMemory.empty() ? element.errorMessage : outOfMemory};
+    result.errorLines = {"Data-process error:", outOfMemory.empty() ? operations.Items(i).errorMessage : outOfMemory};
     return result;
+  };
+  for (std::uint32_t i = 0; i < operations.Count();) {
+    // A run of operations on every FID goes through the set once.
+    std::vector<TProcessElement*> run;
+    for (std::uint32_t j = i; j < operations.Count() && pipelineTakes(operations.Items(j).Mode()); ++j)
+      run.push_back(&operations.Items(j));
+    std::vector<std::int32_t> results;
+    std::vector<std::string> outOfMemory;
+    if (run.size() >= 2 && processFIDsTogether(run, procData, results, outOfMemory)) {
+      for (std::size_t k = 0; k < run.size(); ++k) {
+        if (results[k] != 0) return failAt(i + static_cast<std::uint32_t>(k), outOfMemory[k]);
+      }
+      i += static_cast<std::uint32_t>(run.size());
+      continue;
+    }
+    std::string memory;
+    if (processGuarded(operations.Items(i), procData, memory) != 0) return failAt(i, memory);
+    ++i;
   }
   return result;
 }

@@ -163,3 +163,54 @@ TEST(Recipe, RunsOfOperationsOnEveryFIDGiveTheStepByStepBits) {
     }
   }
 }
+
+// Replaying a list on new data gives, to the bit, what each element's
+// data-set form in turn gives; a failure names the same element.
+TEST(Recipe, ReplayedRunsGiveTheElementByElementBits) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"zerofill:1000", "apodize:gaussian,10", "fft", "phase0:30", "phase1:45", "cuthead:3", "mul:2", "div:7"},
+      {"mul:2", "dcoffset:100000", "fft"},
+  };
+  for (const auto& [fids, points] : {std::pair{3u, 1000u}, std::pair{70u, 4096u}}) {
+    for (const auto& lines : lists) {
+      auto listOf = [&](const TFID_2D& set) {
+        TProcessOperations list;
+        for (const std::string& line : lines) {
+          TRecipeStep step;
+          std::string message;
+          EXPECT_TRUE(parseRecipeLine(line, "", step, message)) << line;
+          list.add(step.request(set).element);
+        }
+        return list;
+      };
+      auto replayed = noisySet(fids, points);
+      TProcessOperations replayList = listOf(*replayed);
+      const TReplayResult replay = reapplyProcessOperations(replayList, *replayed);
+
+      auto alone = noisySet(fids, points);
+      TProcessOperations aloneList = listOf(*alone);
+      std::uint32_t failed = aloneList.Count();
+      for (std::uint32_t i = 0; i < aloneList.Count(); ++i) {
+        if (aloneList.Items(i).Process(*alone) != 0) {
+          failed = i;
+          break;
+        }
+      }
+      const std::string what = lines.front() + "... on " + std::to_string(fids) + " x " + std::to_string(points);
+      EXPECT_EQ(replay.ok, failed == aloneList.Count()) << what;
+      if (!replay.ok) {
+        EXPECT_EQ(replay.failedIndex, failed) << what;
+        EXPECT_EQ(replay.errorLines.back(), aloneList.Items(failed).errorMessage) << what;
+      }
+      for (std::uint32_t i = 0; i < aloneList.Count(); ++i)
+        EXPECT_EQ(replayList.Items(i).caption(), aloneList.Items(i).caption()) << what;
+      EXPECT_EQ(replayed->al(), alone->al()) << what;
+      for (std::uint32_t j = 0; j < alone->length_2D(); ++j) {
+        const TFID& a = replayed->FID(j);
+        const TFID& b = alone->FID(j);
+        EXPECT_TRUE(a.real.sig == b.real.sig && a.imag.sig == b.imag.sig && a.abs.sig == b.abs.sig && a.domain == b.domain)
+            << what << " FID " << j;
+      }
+    }
+  }
+}
