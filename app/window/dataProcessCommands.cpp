@@ -218,8 +218,10 @@ QWidget* TProcessCommandTabs::returnValuesPage() {
   auto* right = new QVBoxLayout;
   QPushButton* array = button("returnValuesArrayButton", "Array", tab);
   QCheckBox* pivot = checkBox(TProcessCommandId::setPivotCheckBox, "setPivotCheckBox", "Set Pivot", tab);
-  pivot->setToolTip("A click on the plot sets the pivot of the first-order phase");
-  right->addLayout(rowOf({array, pivot}));
+  pivot->setToolTip("The next click on the plot sets the pivot of the first-order phase");
+  auto* hint = named(new QLabel(tab), "pivotHintLabel");
+  bind(TProcessCommandId::pivotHintLabel, hint);
+  right->addLayout(rowOf({array, pivot, hint}));
   right->addWidget(memo(TProcessCommandPane::returnValueArrayMemo, "returnValueArrayMemo", tab), 1);
   layout->addLayout(right, 1);
   connect(array, &QPushButton::clicked, this, [this] { FCommands.valuesAcrossArray(); });

@@ -172,6 +172,14 @@ bool TPhaseFieldFilter::eventFilter(QObject* watched, QEvent* event) {
     }
     case QEvent::KeyPress: {
       auto* key = static_cast<QKeyEvent*>(event);
+      if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+        // Enter applies the angle shown (the one turned by hand, or one
+        // typed) and the field starts again from 0; a refused angle stays
+        // for the user to mend.
+        const TApplyResult r = FPage.applyOperation(FMode, {TParameterValue{0, ss(FField->text())}});
+        if (r.outcome != TApplyOutcome::refused && r.outcome != TApplyOutcome::failed) FField->setText("0");
+        return true;
+      }
       if (key->key() != Qt::Key_Up && key->key() != Qt::Key_Down) return false;
       turn(key->key() == Qt::Key_Up ? 1 : -1, key->modifiers());
       return true;

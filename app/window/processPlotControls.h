@@ -69,7 +69,6 @@ class TPhaseFieldFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
-  QHBoxLayout* FDisplayRow = nullptr;
   void turn(int steps, Qt::KeyboardModifiers modifiers);
 
   QLineEdit* FField;

@@ -22,6 +22,8 @@ constexpr int kTickHeightPx = 10;
 // line, near the right edge of the frame.
 constexpr int kBitLabelSizePt = 9;
 constexpr int kBitLabelInsetPx = 50;
+// Pixels between an amplitude value and the number of bits after it.
+constexpr int kAmplitudeLabelGapPx = 6;
 // Rows kept free between a bit label and the zero line or another label.
 constexpr int kBitLabelGapPx = 2;
 // A trace step shorter than this many pixels is merged with its neighbours
@@ -251,6 +253,14 @@ void drawBitLabels(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, 
     if (!clear) continue;
     taken.emplace_back(top, bottom);
     label(canvas, f.right - kBitLabelInsetPx, top, std::to_string(l.bits) + " bit", font);
+    // The amplitude axis: the line's value in receiver units, just before
+    // its number of bits.
+    if (view.amplitudeAxis && l.bits >= 1 && l.bits <= 62) {
+      const std::int64_t value = std::int64_t{1} << (l.bits - 1);
+      const std::string text = std::to_string(l.belowZero ? -value : value);
+      const int x = f.right - kBitLabelInsetPx - kAmplitudeLabelGapPx - canvas.textExtent(text, font).widthPx;
+      if (x > f.left) label(canvas, x, top, text, font);
+    }
   }
 }
 
@@ -375,8 +385,6 @@ void writeReadout(const TPlotView& view, const TFID_2D& data, TPlotCanvas& canva
   const int rowHeightPx = canvas.textExtent("0", font).heightPx;
   for (int y : {3, 25}) canvas.fillRect(20, y, canvas.widthPx(), y + rowHeightPx, background);
 
-  canvas.opaqueText(20, 3, padded("Cursor Position: " + std::to_string(p), 6), font, background);
-
   const double dwUs = data.dw();
   const double al = record.AL();
   const double steps = static_cast<double>(p) - static_cast<double>(view.latestClickedXPosition);
@@ -398,6 +406,10 @@ void writeReadout(const TPlotView& view, const TFID_2D& data, TPlotCanvas& canva
       distance = formatGeneral(-perKHz * steps * 1000.0 / (al * dwUs), 5);
     }
   }
+  // The point, with its time or frequency and unit.
+  const std::string unitName = record.domain == TDomain::dmTime ? "ms" : frequencyUnitName(view, data);
+  const std::string where = position.empty() ? std::string() : " (" + position + " " + unitName + ")";
+  canvas.opaqueText(20, 3, padded("Cursor Position: " + std::to_string(p) + where, 6), font, background);
   canvas.opaqueText(20, 25, position + unit, font, background);
   canvas.opaqueText(150, 25, "DeltaX = " + distance + unit, font, background);
 

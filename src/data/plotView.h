@@ -122,6 +122,9 @@ class TPlotView {
   // Spectra are shown against the offset from the carrier in ppm of sf1
   // instead of kHz (while sf1 is above 0).
   bool ppmAxis = false;
+  // The bit lines of a time signal also carry their values in receiver
+  // units at the left edge of the frame.
+  bool amplitudeAxis = false;
   FpenStyle penStyle = FpenStyle::line;
 
   // The FID shown and read out.

@@ -25,6 +25,9 @@ TDataProcessCommands::TDataProcessCommands(TDataProcessController& page, TProces
   FControls.edit(TProcessCommandId::noiseALEdit).text = "1024";
   FControls.edit(TProcessCommandId::noiseLengthEdit).text = "1";
   FControls.edit(TProcessCommandId::noiseAmplitudeEdit).text = "1.0";
+  TControl& hint = FControls.edit(TProcessCommandId::pivotHintLabel);
+  hint.caption = "Click the pivot point";
+  hint.visible = false;
   FControls.edit(TProcessCommandId::pointRealEdit).text = "0.0";
   FControls.edit(TProcessCommandId::pointImagEdit).text = "0.0";
   FControls.edit(TProcessCommandId::ppmCheckBox).checked = page.frequencyAxisPpm();
@@ -41,6 +44,7 @@ void TDataProcessCommands::textTableEdited(std::vector<std::string> lines) {
 void TDataProcessCommands::setChecked(TProcessCommandId id, bool checked) {
   FControls.setChecked(id, checked);
   if (id == TProcessCommandId::ppmCheckBox) FPage.setFrequencyAxisPpm(checked);
+  if (id == TProcessCommandId::setPivotCheckBox) FControls.setVisible(TProcessCommandId::pivotHintLabel, checked);
 }
 
 void TDataProcessCommands::setTableDomain(int index) {
@@ -134,6 +138,8 @@ void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
   showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(FPage.procView(), data(), click.point, click.previous));
   FClickedPoint = click.point;
   if (control(TProcessCommandId::setPivotCheckBox).checked) {
+    // One click picks one pivot; the next clicks place the cursor again.
+    setChecked(TProcessCommandId::setPivotCheckBox, false);
     FPage.applyOperation(TProcessMode::Pivot, {TParameterValue{0, std::to_string(click.point)}});
     return;
   }

@@ -34,7 +34,8 @@ enum class TProcessCommandId : int {
   pointRealEdit,          // "Real" of "Append/prepend data points manually"
   pointImagEdit,          // "Imag"
   appendRadioButton,      // checked: "Append"; cleared: "Prepend"
-  setPivotCheckBox,       // "Set Pivot": a click on the plot sets the phase pivot
+  setPivotCheckBox,       // "Set Pivot": the next click on the plot sets the phase pivot
+  pivotHintLabel,         // "Click the pivot point", shown while "Set Pivot" waits for its click
   count
 };
 

@@ -29,6 +29,7 @@ TDataProcessController::TDataProcessController(TDataProcessView& view, std::stri
       FPlot([this]() -> TFID_2D& { return *FProcData; }, FProcView, [this] { redraw(); }),
       FPhasing(std::make_unique<TInteractivePhase>(*this, [this] { redraw(); })) {
   edit(TProcessControlId::FIDCounterLabel).caption = "/0";
+  FProcView.amplitudeAxis = true;
   edit(TProcessControlId::autoScaleCheckBox).checked = true;
 }
 

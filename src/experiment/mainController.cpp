@@ -157,6 +157,7 @@ void TMainController::initialiseControls() {
   FPage.editPane(TPaneId::TerminalMemo) = {""};
   FState.acqView.receiverScale = true;
   FState.acqView.autoscale = false;
+  FState.acqView.amplitudeAxis = true;
   FState.acqView.setStyle(FState.acqStyle);
   FState.acqView.showAll(FState.acqData->al());
 }

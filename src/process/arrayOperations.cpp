@@ -425,11 +425,13 @@ std::int32_t TCovariance::Process(TFID_2D& FID2D) {
     }
     const double scale = m - 1;
     resizeSet(FID2D, n);
-    // Only the real channel is written, straight from the product; the
-    // others keep what they held.
+    // The real channel is written straight from the product; the imaginary
+    // channel keeps what it held, and the magnitude follows both, so that
+    // the plot's data scale and the read-out see the new values.
     std::vector<double*> rows(n);
     for (std::uint32_t k = 0; k < n; ++k) rows[k] = FID2D.FID(k).real.sig.data();
     matrix::transposedProduct(d.data(), d.data(), m, n, rows.data(), scale);
+    for (std::uint32_t k = 0; k < n; ++k) FID2D.FID(k).updateAbs();
     return 0;
   }
   if (m % 2 != 0) return fail("Covariance: In the hypercomplex mode, array length should be even.");

@@ -62,6 +62,7 @@ class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   void wheelAndKeyPhasingRecordsOneMergedLine();
   void rangeOffsetAndCursorReadoutInBothDomains();
   void rangeToolsAndFIDChoiceWorkWithMouseAndKeys();
+  void enterInAPhaseFieldAppliesItAndStartsFromZero();
   void longOperationLeavesTheEventLoopTurning();
   void closingThePageStopsItsOperation();
 
@@ -272,6 +273,44 @@ void ProcessPlotWindowTest::rangeToolsAndFIDChoiceWorkWithMouseAndKeys() {
   QCOMPARE(view.currentFID, 2u);
   // The field of "Arrayed data" says the same.
   QCOMPARE(FPage->findChild<QLineEdit*>("FIDNumberEdit")->text(), QString("3"));
+}
+
+void ProcessPlotWindowTest::enterInAPhaseFieldAppliesItAndStartsFromZero() {
+  writeSet(path("a.sm2p"), 1, 256);
+  read(path("a.sm2p"));
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  const struct {
+    TProcessMode mode;
+    const char* typed;
+    bool turned;
+    const char* recorded;  // the end of the new last line; nullptr: refused
+  } entries[] = {
+      {TProcessMode::phaseFirst, "30", false, "30 degree"},
+      {TProcessMode::phaseZero, "12.5", false, "12.5 degree"},
+      {TProcessMode::phaseFirst, "0", true, "1 degree"},  // turned by one step, then Enter
+      {TProcessMode::phaseFirst, "x", false, nullptr},
+  };
+  for (const auto& e : entries) {
+    QVERIFY(FPage->oneDimensional()->select(e.mode));
+    auto* angle = qobject_cast<QLineEdit*>(FPage->oneDimensional()->field("angle"));
+    QVERIFY(angle);
+    angle->setFocus();
+    QTRY_VERIFY(angle->hasFocus());
+    angle->selectAll();
+    QTest::keyClicks(angle, e.typed);
+    if (e.turned) QTest::keyClick(angle, Qt::Key_Up);
+    const int before = listLines().size();
+    FMessages.clear();
+    QTest::keyClick(angle, Qt::Key_Return);
+    if (!e.recorded) {
+      QCOMPARE(listLines().size(), before);
+      QVERIFY(!FMessages.empty());
+      QCOMPARE(angle->text(), QString(e.typed));
+      continue;
+    }
+    QVERIFY2(listLines().last().endsWith(e.recorded), qPrintable(listLines().last()));
+    QCOMPARE(angle->text(), QString("0"));
+  }
 }
 
 void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {

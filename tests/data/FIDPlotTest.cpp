@@ -248,6 +248,32 @@ TEST(NormalPlot, ZeroLineFollowsVerticalOffset) {
   EXPECT_EQ(acrossLines(drawn(*data)).front(), 345);
 }
 
+TEST(NormalPlot, AmplitudeAxisGivesTheBitLinesTheirValues) {
+  // The lines of BitLines: 2^9 … 2^6 above the zero line, 2^7 … 2^9 below;
+  // each labelled line gets its value just before its number of bits.
+  auto data = constantSet(100, 1000, 0);
+  EXPECT_EQ(drawn(*data).findText("512"), nullptr);  // off unless asked for
+  data->amplitudeAxis = true;
+  const TRecordingCanvas canvas = drawn(*data);
+  const struct {
+    const char* value;
+    const char* bits;
+  } rows[] = {{"512", "10 bit"}, {"256", "9 bit"}, {"128", "8 bit"}, {"-128", "8 bit"}, {"-256", "9 bit"},
+              {"-512", "10 bit"}};
+  for (const auto& r : rows) {
+    const TCanvasCall* value = canvas.findText(r.value);
+    ASSERT_NE(value, nullptr) << r.value;
+    const int width = static_cast<int>(std::string(r.value).size()) * TRecordingCanvas::kCharWidthPx;
+    bool beside = false;
+    for (const TCanvasCall* t : canvas.ofKind(TCallKind::text))
+      if (t->text == r.bits && t->points[0].y == value->points[0].y) beside = value->points[0].x + width + 6 == 470;
+    EXPECT_TRUE(beside) << r.value;
+  }
+  // The lines whose labels give way carry no value either.
+  EXPECT_EQ(canvas.findText("64"), nullptr);
+  EXPECT_EQ(canvas.findText("-64"), nullptr);
+}
+
 TEST(NormalPlot, BitLines) {
   // Largest value 1000: 0.15 pixels per unit, 1000 units at the top edge,
   // so the first line is at 2^9 (labelled 10 bit), three more above the
@@ -558,7 +584,7 @@ TEST_F(Cursor, ReadoutTexts) {
     TCanvasPoint at;
     TCanvasColour colour;
   } expected[] = {
-      {"Cursor Position: 1000" + spaces(6), {20, 3}, 16776960},
+      {"Cursor Position: 1000 (10 ms)" + spaces(6), {20, 3}, 16776960},
       {"10 ms" + spaces(8), {20, 25}, 16776960},
       {"DeltaX = 8.4 ms" + spaces(8), {150, 25}, 16776960},
       {"Real: 1003" + spaces(16), {300, 3}, 255},

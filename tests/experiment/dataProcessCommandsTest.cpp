@@ -305,13 +305,24 @@ TEST_F(DataProcessCommands, ClickReadoutAndValuesAcrossTheArray) {
   commands.valuesAcrossArray();
   EXPECT_THAT(commands.pane(TProcessCommandPane::returnValueArrayMemo), ElementsAre("5 0 5 0", "-5 0 5 180"));
 
-  // With "Set Pivot" a click sets the pivot, recorded once however often.
+  // "Set Pivot" asks for the pivot and takes one click: the next click
+  // places the cursor again. Pivots picked one after the other are
+  // recorded once.
   commands.setChecked(TProcessCommandId::setPivotCheckBox, true);
+  EXPECT_TRUE(commands.control(TProcessCommandId::pivotHintLabel).visible);
+  EXPECT_EQ(commands.control(TProcessCommandId::pivotHintLabel).caption, "Click the pivot point");
   commands.plotClicked(0, 600);
+  EXPECT_FALSE(commands.control(TProcessCommandId::setPivotCheckBox).checked);
+  EXPECT_FALSE(commands.control(TProcessCommandId::pivotHintLabel).visible);
+  EXPECT_EQ(page.procData().FID(1).pivot, 0u);
+  commands.plotClicked(1000, 600);
+  EXPECT_EQ(page.procData().FID(1).pivot, 0u);
+  EXPECT_EQ(commandsView.returnValuesShown, 2);
+  commands.setChecked(TProcessCommandId::setPivotCheckBox, true);
   commands.plotClicked(1000, 600);
   EXPECT_THAT(listLines(), ElementsAre("1: Set phase pivot at 4-th point"));
   EXPECT_EQ(page.procData().FID(1).pivot, 4u);
-  EXPECT_EQ(commandsView.returnValuesShown, 1);
+  EXPECT_EQ(commandsView.returnValuesShown, 2);
 }
 
 // Sets too large for the memory are refused before anything is made.

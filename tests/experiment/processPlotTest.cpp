@@ -188,7 +188,7 @@ TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
   p.page.plotClicked(20 + 50, kWide);
   p.page.plotClicked(20 + 100, kWide);
   TRecordingCanvas time = readout();
-  EXPECT_NE(time.findText("Cursor Position: 100      "), nullptr);
+  EXPECT_NE(time.findText("Cursor Position: 100 (1 ms)      "), nullptr);
   EXPECT_NE(time.findText("1 ms        "), nullptr);
   EXPECT_NE(time.findText("DeltaX = 0.5 ms        "), nullptr);
 
@@ -196,7 +196,7 @@ TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
   p.page.applyRequest(fftCommand());
   p.page.plotClicked(20 + 512, kWide);
   TRecordingCanvas spectrum = readout();
-  EXPECT_NE(spectrum.findText("Cursor Position: 512      "), nullptr);
+  EXPECT_NE(spectrum.findText("Cursor Position: 512 (0 kHz)      "), nullptr);
   EXPECT_NE(spectrum.findText("0 kHz        "), nullptr);
 }
 

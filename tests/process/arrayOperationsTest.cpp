@@ -111,6 +111,9 @@ TEST(Covariance, RealModeGivesTheSampleCovarianceMatrix) {
   // var(1,2,3) = 1, cov = (−1·−3 + 0 + 1·4) / 2 = 3.5, var(2,4,9) = (9+1+16)/2 = 13.
   EXPECT_THAT(realOf(set->FID(0)), ElementsAre(1, 3.5));
   EXPECT_THAT(realOf(set->FID(1)), ElementsAre(3.5, 13));
+  // The magnitude is that of the new values (the imaginary parts of these
+  // real FIDs are 0), for the plot's data scale and the read-out.
+  EXPECT_THAT(set->FID(1).abs.sig, ElementsAre(3.5, 13));
   EXPECT_EQ(cov.caption(), "Covariance (t1 real)");
 
   set = makeSet({{1, 2}, {2, 4}, {3, 9}});
