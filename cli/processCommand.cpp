@@ -147,25 +147,8 @@ bool printListAndSaveRecipe(const TProcessArgs& a, const std::vector<std::string
 
 extern "C" void onProcessInterrupt(int) { gInterrupted = true; }
 
-// The values of the set that the data file, which holds 32-bit floats,
-// can only write as INF.
-std::uint64_t valuesBeyondFloatRange(const TFID_2D& set) {
-  std::uint64_t n = 0;
-  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
-    const TFID& f = set.FID(j);
-    for (std::size_t k = 0; k < f.real.sig.size(); ++k) {
-      n += std::isinf(static_cast<float>(f.real.sig[k])) ? 1 : 0;
-      n += std::isinf(static_cast<float>(f.imag.sig[k])) ? 1 : 0;
-    }
-  }
-  return n;
-}
-
 void warnOfInfiniteValues(std::ostream& err, std::uint64_t count, const std::string& step) {
-  if (count == 0) return;
-  err << "mirvale process: warning: " << count << (count == 1 ? " value lies" : " values lie")
-      << " beyond the range of the data file's 32-bit floats after \"" << step << "\" and "
-      << (count == 1 ? "is" : "are") << " written as INF\n";
+  if (count > 0) err << "mirvale process: warning: " << infiniteValuesWarning(count, step) << "\n";
 }
 
 // The recipe applied FID by FID from IN to OUT (see the top of the file);

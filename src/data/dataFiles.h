@@ -76,6 +76,13 @@ class TPairSave {
 // saveProcessedData through a TPairSave.
 TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm);
 
+// How many real and imaginary values of the set lie beyond the range of a
+// 32-bit float, which the data file can only hold as INF.
+std::uint64_t valuesBeyondFloatRange(const TFID_2D& set);
+// The warning for them ("" for none): `count` values beyond that range
+// after the step `step`, written as INF.
+std::string infiniteValuesWarning(std::uint64_t count, const std::string& step);
+
 // ----------------------------------------------------- amplitude and phase
 
 // The file of each FID: the chosen name for a one-FID set, else the whole

@@ -361,6 +361,25 @@ TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool tex
   return sm2PairFormat().write(procData, fn);
 }
 
+std::uint64_t valuesBeyondFloatRange(const TFID_2D& set) {
+  std::uint64_t n = 0;
+  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
+    const TFID& f = set.FID(j);
+    for (std::size_t k = 0; k < f.real.sig.size(); ++k) {
+      n += std::isinf(static_cast<float>(f.real.sig[k])) ? 1 : 0;
+      n += std::isinf(static_cast<float>(f.imag.sig[k])) ? 1 : 0;
+    }
+  }
+  return n;
+}
+
+std::string infiniteValuesWarning(std::uint64_t count, const std::string& step) {
+  if (count == 0) return "";
+  return std::to_string(count) + (count == 1 ? " value lies" : " values lie") +
+         " beyond the range of the data file's 32-bit floats after \"" + step + "\" and " +
+         (count == 1 ? "is" : "are") + " written as INF";
+}
+
 TPairSave::TPairSave(const std::string& fn)
     : FFolder(directoryOf(fn).empty() ? "." : directoryOf(fn)),
       FBase(fs::path(fileNameOf(fn)).stem().string()),

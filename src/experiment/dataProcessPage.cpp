@@ -205,7 +205,14 @@ void TDataProcessController::saveProcessedData() {
   const TFileStatus status = mirvale::saveProcessedData(*FProcData, fn,
                                                         control(TProcessControlId::textDataCheckBox).checked,
                                                         control(TProcessControlId::separateReImCheckBox).checked);
-  if (!status) FView.showMessage(status.message);
+  if (!status) {
+    FView.showMessage(status.message);
+    return;
+  }
+  if (const std::uint64_t beyond = valuesBeyondFloatRange(*FProcData); beyond > 0) {
+    const std::uint32_t n = FOperations.Count();
+    FView.showMessage(infiniteValuesWarning(beyond, n > 0 ? FOperations.Items(n - 1).caption() : "reading") + ".");
+  }
 }
 
 void TDataProcessController::saveRecipe() {

@@ -329,3 +329,21 @@ TEST_F(DataProcessPage, ARecipeThatFailsPartWayChangesNothing) {
   EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
   EXPECT_EQ(realOf(page.procData(), 1), before);
 }
+
+// "Save processed data" says when values beyond a 32-bit float are written
+// as INF, naming the last operation (the points of a.sm2p are at most 3).
+TEST_F(DataProcessPage, SavingValuesBeyondTheFileRangeWarns) {
+  TDataProcessController page(view, dir.string());
+  read(page, path("a.sm2p"));
+  page.applyOperation(TProcessMode::multiplyScalar, {text("1e38")});
+  view.answers.push_back(path("fits.sm2p"));
+  page.saveProcessedData();
+  EXPECT_TRUE(view.messages.empty());
+  page.applyOperation(TProcessMode::multiplyScalar, {text("10")});
+  view.answers.push_back(path("beyond.sm2p"));
+  page.saveProcessedData();
+  ASSERT_EQ(view.messages.size(), 1u);
+  EXPECT_THAT(view.messages[0], HasSubstr("beyond the range of the data file's 32-bit floats after \"" +
+                                          page.operations().Items(1).caption() + "\" and are written as INF."));
+  EXPECT_TRUE(fs::exists(path("beyond.sm2d")));
+}
