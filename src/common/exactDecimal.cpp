@@ -113,6 +113,8 @@ TWholePart wholePart(const TDecimal& d, std::uint64_t limit) {
     w.whole = limit;
     w.beyond = true;
     w.exact = d.exponent >= 0;
+    // Beyond the limit the fraction tells nothing; it is only not nothing.
+    w.halfCompare = w.exact ? 0 : 1;
     return w;
   }
   unsigned __int128 whole = 0;
