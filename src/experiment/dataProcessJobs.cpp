@@ -19,7 +19,20 @@ namespace {
 // record.
 bool applyRecipeSteps(const TRecipe& recipe, TFID_2D& data, std::vector<TCommandRequest>& applied,
                       std::string& message) {
-  for (const TRecipeStep& step : recipe.steps) {
+  for (std::size_t i = 0; i < recipe.steps.size(); ++i) {
+    // A run of operations on every FID goes through the set once.
+    if (TStepsTogether run; applyStepsTogether(data, recipe.steps, i, run)) {
+      for (std::size_t k = 0; k < run.requests.size(); ++k) {
+        if (!run.failures[k].empty()) {
+          message = "\"" + recipe.steps[i + k].text + "\": " + run.failures[k];
+          return false;
+        }
+        if (run.requests[k].element) applied.push_back(std::move(run.requests[k]));
+      }
+      i += run.requests.size() - 1;
+      continue;
+    }
+    const TRecipeStep& step = recipe.steps[i];
     TCommandRequest request = step.request(data);
     TApplyResult checked;
     if (!requestGoesAhead(data, request, checked)) {

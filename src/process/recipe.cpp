@@ -247,20 +247,9 @@ std::vector<std::string> recipeLines(const TProcessOperations& operations) {
   return lines;
 }
 
-namespace {
-
-// The steps from `first` on that can go through the set FID by FID
-// together: a run of steps whose requests are of kinds a pipeline takes
-// (or ask for nothing), which do not depend on the set's points or length.
-// Applied, recorded and told of as applyRecipe does one by one; the number
-// of steps taken (up to the failed one, whose result `applied` then holds
-// with its index), 0 when fewer than two elements would go together or
-// processFIDsTogether declines (nothing was applied then).
-std::size_t applyTogether(TFID_2D& set, TProcessOperations& operations, const std::vector<TRecipeStep>& steps,
-                          std::size_t first, std::vector<std::string>& listLines, TRecipeApplied& applied,
-                          const std::function<void(std::size_t)>& starting,
-                          const std::function<void(std::size_t, const TApplyResult&)>& done) {
-  std::vector<TCommandRequest> requests;
+bool applyStepsTogether(TFID_2D& set, const std::vector<TRecipeStep>& steps, std::size_t first, TStepsTogether& run,
+                        const std::function<void(std::size_t)>& starting) {
+  run = {};
   std::vector<TProcessElement*> elements;
   for (std::size_t i = first; i < steps.size(); ++i) {
     TCommandRequest request = steps[i].request(set);
@@ -270,29 +259,47 @@ std::size_t applyTogether(TFID_2D& set, TProcessOperations& operations, const st
     if (goes && !pipelineTakes(request.element->Mode())) break;
     if (!goes) request.element.reset();
     if (request.element) elements.push_back(request.element.get());
-    requests.push_back(std::move(request));
+    run.requests.push_back(std::move(request));
   }
-  if (elements.size() < 2) return 0;
-  for (std::size_t i = first; i < first + requests.size(); ++i) {
-    if (starting) starting(i);
-  }
+  if (elements.size() < 2) return false;
+  for (std::size_t i = first; starting && i < first + run.requests.size(); ++i) starting(i);
   std::vector<std::int32_t> results;
   std::vector<std::string> outOfMemory;
-  if (!processFIDsTogether(elements, set, results, outOfMemory)) return 0;
+  if (!processFIDsTogether(elements, set, results, outOfMemory)) return false;
   std::size_t k = 0;
-  for (std::size_t i = first; i < first + requests.size(); ++i) {
-    TCommandRequest& request = requests[i - first];
+  for (const TCommandRequest& request : run.requests) {
+    std::string failure;
+    if (request.element && results[k] != 0) {
+      failure = !outOfMemory[k].empty()            ? outOfMemory[k]
+                : request.failureMessage.empty() ? request.element->errorMessage
+                                                 : request.failureMessage;
+    }
+    if (request.element) ++k;
+    run.failures.push_back(std::move(failure));
+  }
+  return true;
+}
+
+namespace {
+
+// applyStepsTogether, its steps recorded and told of as applyRecipe does
+// one by one: the number of steps taken (up to the failed one, whose result
+// `applied` then holds with its index), 0 when it declined.
+std::size_t applyTogether(TFID_2D& set, TProcessOperations& operations, const std::vector<TRecipeStep>& steps,
+                          std::size_t first, std::vector<std::string>& listLines, TRecipeApplied& applied,
+                          const std::function<void(std::size_t)>& starting,
+                          const std::function<void(std::size_t, const TApplyResult&)>& done) {
+  TStepsTogether run;
+  if (!applyStepsTogether(set, steps, first, run, starting)) return 0;
+  for (std::size_t i = first; i < first + run.requests.size(); ++i) {
+    TCommandRequest& request = run.requests[i - first];
+    const std::string& failure = run.failures[i - first];
     TApplyResult result;
-    if (request.element) {
-      if (results[k] != 0) {
-        result.outcome = TApplyOutcome::failed;
-        result.message = !outOfMemory[k].empty()            ? outOfMemory[k]
-                         : request.failureMessage.empty() ? request.element->errorMessage
-                                                          : request.failureMessage;
-      } else {
-        result = recordApplied(operations, request);
-      }
-      ++k;
+    if (!failure.empty()) {
+      result.outcome = TApplyOutcome::failed;
+      result.message = failure;
+    } else if (request.element) {
+      result = recordApplied(operations, request);
     }
     applied.result = result;
     if (done) done(i, result);
@@ -302,7 +309,7 @@ std::size_t applyTogether(TFID_2D& set, TProcessOperations& operations, const st
     }
     updateListLines(listLines, result);
   }
-  return requests.size();
+  return run.requests.size();
 }
 
 }  // namespace

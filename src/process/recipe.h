@@ -62,6 +62,23 @@ std::vector<std::string> recipeLines(const TProcessOperations& operations);
 // and skipped. Returns the index of the step refused or failed, with its
 // result (whose message says why), or steps.size() when all went through;
 // the steps before it stay applied and recorded.
+// The steps from `first` on that can go through the set FID by FID in one
+// pass (processFIDsTogether): a run of steps whose requests are of kinds a
+// pipeline takes or ask for nothing, up to a refused step or one of another
+// kind; `starting` (when set) is told of each before the pass. True when
+// the run was applied: `requests` holds the run's requests (null elements
+// for the steps that asked for nothing) and `failures` beside each the
+// message of its failure, empty where it went through; the steps after a
+// failed one count for nothing then. False, with nothing applied, for a
+// run of fewer than two elements or one processFIDsTogether declines: the
+// caller goes on step by step.
+struct TStepsTogether {
+  std::vector<TCommandRequest> requests;
+  std::vector<std::string> failures;
+};
+bool applyStepsTogether(TFID_2D& set, const std::vector<TRecipeStep>& steps, std::size_t first, TStepsTogether& run,
+                        const std::function<void(std::size_t)>& starting = {});
+
 struct TRecipeApplied {
   std::size_t stopped = 0;
   TApplyResult result;
