@@ -38,6 +38,10 @@ int devicesCommand(const std::vector<std::string>& args, std::ostream& out, std:
 int talkCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int infoCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int processCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+// Tables and files of a processed spectrum (spectrumCommands.cpp).
+int peaksCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int integrateCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
+int exportCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 int runCommand(const std::vector<std::string>& args, std::ostream& out, std::ostream& err, const TRunHooks& hooks);
 // Built into mirvale_cli_plot; they draw through the drawing library.

@@ -6,6 +6,8 @@
 #include <limits>
 #include <optional>
 
+#include "data/ppmScale.h"
+
 namespace mirvale {
 
 namespace {
@@ -78,7 +80,8 @@ struct TLinePhase {
 
 // The shape from the magnitudes `a` with its top at index `top`; false
 // where it is no line's top (a bump of the noise on a flank).
-bool fitShape(const std::vector<double>& a, std::uint32_t top, double& centre, double& gamma) {
+bool fitShape(const std::vector<double>& a, std::uint32_t top, double& centre, double& gamma,
+              double* topValue = nullptr) {
   const auto n = static_cast<std::uint32_t>(a.size());
   const double half = a[top] / 2;
   std::uint32_t left = top, right = top;
@@ -110,6 +113,7 @@ bool fitShape(const std::vector<double>& a, std::uint32_t top, double& centre, d
   if (!(floor > 0) || std::fabs(offset) > 1) return false;
   centre = top + offset;
   gamma = std::sqrt(floor / C);
+  if (topValue) *topValue = 1 / std::sqrt(floor);
   return true;
 }
 
@@ -370,6 +374,124 @@ std::vector<double> fittedBaseline(const std::vector<double>& x, const std::vect
     for (std::size_t j = 0; j < m; ++j) v += c[j] * p[j];
     out[k] = v;
   }
+  return out;
+}
+
+}  // namespace mirvale
+
+namespace mirvale {
+
+namespace {
+
+// How far the top at k (of the real part times `sign`) stands above the
+// lower of the two lowest points between it and the nearest higher point
+// on either side: a bump of the noise on the flank of a line stands a few
+// deviations of the noise above its valley, a line far more.
+double prominence(const std::vector<double>& r, std::uint32_t k, double sign) {
+  constexpr std::uint32_t kFarthest = 4096;
+  const auto n = static_cast<std::uint32_t>(r.size());
+  const double top = sign * r[k];
+  double leftLow = top, rightLow = top;
+  for (std::uint32_t j = k; j > 0 && k - j < kFarthest; --j) {
+    const double v = sign * r[j - 1];
+    if (v > top) break;
+    leftLow = std::min(leftLow, v);
+  }
+  for (std::uint32_t j = k + 1; j < n && j - k < kFarthest; ++j) {
+    const double v = sign * r[j];
+    if (v > top) break;
+    rightLow = std::min(rightLow, v);
+  }
+  return top - std::max(leftLow, rightLow);
+}
+
+}  // namespace
+
+std::vector<TPeak> findPeaks(const TFID_2D& set, std::uint32_t fid, double thresholdFraction) {
+  std::vector<TPeak> peaks;
+  if (fid >= set.length_2D()) return peaks;
+  const TFID& f = set.FID(fid);
+  const std::vector<double>& r = f.real.sig;
+  const auto n = static_cast<std::uint32_t>(r.size());
+  if (n < 3) return peaks;
+  double largest = 0;
+  for (const double v : r) largest = std::max(largest, std::fabs(v));
+  const double noiseFloor = kPeakNoiseMultiple * noiseDeviation(r);
+  const double floor = std::max(thresholdFraction * largest, noiseFloor);
+  // Near the top of an absorptive Lorentzian 1 / R is a parabola, which is
+  // what fitShape fits to 1 / a^2: a = sqrt(R) for lines pointing up,
+  // sqrt(-R) for those pointing down.
+  std::vector<double> up(n), down(n);
+  for (std::uint32_t k = 0; k < n; ++k) {
+    up[k] = std::sqrt(std::max(r[k], 0.0));
+    down[k] = std::sqrt(std::max(-r[k], 0.0));
+  }
+  const double hzPerPoint = offsetHzOfPoint(set, n, 0) - offsetHzOfPoint(set, n, 1);
+  const TPpmScale scale = ppmScale(set);
+  for (std::uint32_t k = 1; k + 1 < n; ++k) {
+    const double sign = r[k] >= 0 ? 1 : -1;
+    const std::vector<double>& a = sign > 0 ? up : down;
+    if (!(std::fabs(r[k]) >= floor) || !(a[k] >= a[k - 1]) || !(a[k] > a[k + 1])) continue;
+    if (prominence(r, k, sign) < noiseFloor) continue;
+    TPeak p;
+    double centre = k, gamma = 0, top = 0;
+    if (fitShape(a, k, centre, gamma, &top)) {
+      p.point = centre;
+      p.height = sign * top * top;
+      p.widthHz = 2 * gamma * hzPerPoint;
+    } else {
+      // The half-height crossings on either side, between points.
+      const double half = std::fabs(r[k]) / 2;
+      std::uint32_t left = k, right = k;
+      while (left > 0 && a[left - 1] * a[left - 1] > half) --left;
+      while (right + 1 < n && a[right + 1] * a[right + 1] > half) ++right;
+      auto crossing = [&](std::uint32_t inside, std::uint32_t outside) {
+        const double vi = a[inside] * a[inside], vo = a[outside] * a[outside];
+        return inside + (vi - half) / (vi - vo) * (static_cast<double>(outside) - inside);
+      };
+      const double l = left > 0 ? crossing(left, left - 1) : 0;
+      const double rr = right + 1 < n ? crossing(right, right + 1) : n - 1;
+      p.point = k;
+      p.height = r[k];
+      p.widthHz = (rr - l) * hzPerPoint;
+    }
+    p.offsetHz = offsetHzOfPoint(set, n, p.point);
+    p.ppm = scale.known() ? scale.ppmOfOffset(p.offsetHz) : std::nan("");
+    peaks.push_back(p);
+  }
+  return peaks;
+}
+
+std::vector<TIntegral> integrateRegions(const TFID_2D& set, std::uint32_t fid,
+                                        const std::vector<std::pair<double, double>>& regionsHz) {
+  std::vector<TIntegral> out;
+  if (fid >= set.length_2D()) return out;
+  const std::vector<double>& r = set.FID(fid).real.sig;
+  const auto n = static_cast<std::uint32_t>(r.size());
+  if (n < 2) return out;
+  const double hzPerPoint = std::fabs(offsetHzOfPoint(set, n, 0) - offsetHzOfPoint(set, n, 1));
+  // The straight line through the points, at a fractional point.
+  auto at = [&](double x) {
+    const auto k = std::min(static_cast<std::uint32_t>(x), n - 2);
+    return r[k] + (x - k) * (r[k + 1] - r[k]);
+  };
+  for (const auto& [fromHz, toHz] : regionsHz) {
+    TIntegral g{fromHz, toHz, 0, 0};
+    double a = std::clamp(pointOfOffsetHz(set, n, fromHz), 0.0, n - 1.0);
+    double b = std::clamp(pointOfOffsetHz(set, n, toHz), 0.0, n - 1.0);
+    if (a > b) std::swap(a, b);
+    // Trapezoids from a to the next point, over whole steps, and to b.
+    double area = 0;
+    double x = a;
+    while (x < b) {
+      const double next = std::min(b, std::floor(x) + 1);
+      area += (next - x) * (at(x) + at(next)) / 2;
+      x = next;
+    }
+    g.value = area * hzPerPoint;
+    out.push_back(g);
+  }
+  for (TIntegral& g : out) g.relative = out[0].value != 0 ? g.value / out[0].value : std::nan("");
   return out;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "data/FIDUnit.h"
@@ -40,5 +41,53 @@ std::vector<bool> baselinePoints(const std::vector<double>& x, std::uint32_t ord
 // scaled to -1 ... 1 over the channel, at every point; zeros when fewer
 // points than coefficients are used.
 std::vector<double> fittedBaseline(const std::vector<double>& x, const std::vector<bool>& use, std::uint32_t order);
+
+// ------------------------------------------------------------ peaks
+
+struct TPeak {
+  // The top, a fractional point index of the spectrum.
+  double point = 0;
+  double offsetHz = 0;
+  // NaN when the set has no ppm scale.
+  double ppm = 0;
+  // Of the real part at the top; negative for a line pointing down.
+  double height = 0;
+  // Full width at half height.
+  double widthHz = 0;
+};
+
+// How far above the noise's standard deviation a line must stand to be a
+// peak, whatever the threshold.
+constexpr double kPeakNoiseMultiple = 5;
+
+// The peaks of the real part of FID `fid` (a spectrum), highest frequency
+// (highest ppm) first: every top (or bottom, for a line pointing down)
+// whose height is at least `thresholdFraction` of the largest line's and
+// kPeakNoiseMultiple standard deviations of the noise, and which stands as
+// much above the valley between it and any higher point (so that a bump of
+// the noise on a line's flank is none). The top and the
+// width come from the Lorentzian through the points above half height
+// (1 / height is a parabola there), so they fall between points; a line
+// that is no Lorentzian near its top takes its top point and the width
+// between its half-height crossings, interpolated linearly.
+std::vector<TPeak> findPeaks(const TFID_2D& set, std::uint32_t fid, double thresholdFraction);
+
+// ------------------------------------------------------------ integrals
+
+struct TIntegral {
+  double fromHz = 0;
+  double toHz = 0;
+  // The area under the real part (points joined by straight lines) over
+  // the region, in value x Hz.
+  double value = 0;
+  // value over the first region's value (NaN when that is 0).
+  double relative = 0;
+};
+
+// The integrals of the real part of FID `fid` over regions given as
+// offsets from the carrier in Hz, either order; a region is cut to the
+// spectrum.
+std::vector<TIntegral> integrateRegions(const TFID_2D& set, std::uint32_t fid,
+                                        const std::vector<std::pair<double, double>>& regionsHz);
 
 }  // namespace mirvale

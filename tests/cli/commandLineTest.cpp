@@ -42,6 +42,9 @@ const std::map<std::string, std::vector<std::string>> kOptions = {
      {"--help", "--png", "--op", "--recipe", "--fid", "--size", "--polar", "--parts", "--ppm", "--point", "--region"}},
     {"fit",
      {"--help", "--model", "--op", "--recipe", "--point", "--region", "--scale", "--csv", "--png", "--size"}},
+    {"peaks", {"--help", "--op", "--recipe", "--fid", "--threshold", "--csv"}},
+    {"integrate", {"--help", "--op", "--recipe", "--fid", "--region", "--csv"}},
+    {"export", {"--help", "--op", "--recipe", "--fid"}},
     {"filter", {"--help", "--dw", "--cutoff", "--off", "--png", "--plot", "--size"}},
     {"devices", {"--help", "--device", "--sim-config"}},
     {"talk", {"--help", "--device", "--sim-config"}},
@@ -72,6 +75,7 @@ TEST(CommandLine, EveryCommandsHelpListsItsOptionsWithMeaningAndDefault) {
   const std::pair<const char*, const char*> defaults[] = {
       {"compile", "(default: 3)"}, {"run", "(default: auto)"}, {"run", "(default: 10)"},
       {"plot", "(default: 800x500)"}, {"filter", "(default: 450x300)"}, {"process", "(default: the machine's memory)"},
+      {"peaks", "(default: 0.05)"},
   };
   for (const auto& [name, text] : defaults) EXPECT_THAT(runMirvale({name, "--help"}).out, HasSubstr(text)) << name;
 }
@@ -182,7 +186,7 @@ TEST(CommandLine, InstalledCompletionCoversEveryCommandAndOption) {
     std::string words;  // the line so far, the word being completed last
     std::string offered;
   } cases[] = {
-      {"mirvale ''", "compile run process info plot fit filter devices talk --help --version"},
+      {"mirvale ''", "compile run process info plot fit peaks integrate export filter devices talk --help --version"},
       {"mirvale pl", "plot"},
       {"mirvale run --s", "--sim-config --set --step --scans-per-sequence --speed"},
       {"mirvale run x.ppg --device ''", "ftdi d2xx sim"},

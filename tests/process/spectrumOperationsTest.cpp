@@ -18,6 +18,7 @@
 #include "process/operationTable.h"
 #include "process/processCommands.h"
 #include "process/recipe.h"
+#include "process/spectrumAnalysis.h"
 #include "processFixture.h"
 
 using namespace mirvale;
@@ -305,5 +306,73 @@ TEST(AutoBaseline, TakesAwayAKnownBaseline) {
     double worst = 0;
     for (std::uint32_t k = 0; k < n; ++k) worst = std::max(worst, std::fabs(before[k] - after[k] - baseline[k]));
     EXPECT_LT(worst, 0.01);
+  }
+}
+
+// Peaks of absorptive Lorentzian lines of known place, width and height
+// (signal-to-noise 2000 down to 100): the place within a tenth of a point,
+// the width within 5 %, highest frequency first; a line under the
+// threshold, or under five deviations of the noise, is none, nor are the
+// bumps of the noise on the lines' flanks.
+TEST(Peaks, FindsKnownLinesBetweenPoints) {
+  constexpr std::uint32_t n = 8192;
+  constexpr float dwUs = 100;  // 10 kHz: 1.2207 Hz a point
+  const std::vector<TLine> lines = {{1000.3, 2.5, 1.0}, {2500.75, 4, 0.5}, {2700.4, 1.5, -0.3}, {6000.5, 6, 0.2},
+                                    {7000.2, 3, 0.08},   {7500.6, 3, 0.05}, {7800.5, 3, 0.002}};
+  auto set = makeSet({lorentzians(n, lines, 0.0005)}, dwUs);
+  set->FID(0).domain = TDomain::dmFrequency;
+  set->Setsf1(400);
+  const double hzPerPoint = 1e6 / dwUs / n;
+  struct TCase {
+    double threshold;
+    std::size_t expected;  // the first lines of the table
+  };
+  // The last line is 4 deviations of the noise.
+  for (const TCase c : {TCase{0.1, 4}, TCase{0.06, 5}, TCase{0.01, 6}, TCase{0.001, 6}}) {
+    SCOPED_TRACE(c.threshold);
+    const std::vector<TPeak> peaks = findPeaks(*set, 0, c.threshold);
+    ASSERT_EQ(peaks.size(), c.expected);
+    for (std::size_t i = 0; i < peaks.size(); ++i) {
+      const TLine& l = lines[i];
+      EXPECT_NEAR(peaks[i].point, l.position, 0.1) << i;
+      EXPECT_NEAR(peaks[i].widthHz, 2 * l.gamma * hzPerPoint, 0.05 * 2 * l.gamma * hzPerPoint) << i;
+      EXPECT_NEAR(peaks[i].height, l.height, 0.02 * std::fabs(l.height) + 0.004) << i;
+      EXPECT_NEAR(peaks[i].offsetHz, (n / 2.0 - l.position) * hzPerPoint, 0.1 * hzPerPoint) << i;
+      EXPECT_NEAR(peaks[i].ppm, peaks[i].offsetHz / 400, 1e-6) << i;
+      if (i > 0) {
+        EXPECT_GT(peaks[i - 1].ppm, peaks[i].ppm);
+      }
+    }
+  }
+  // Only noise: no peak, however low the threshold.
+  auto noise = spectrumSet(lorentzians(n, {}, 0.01));
+  EXPECT_TRUE(findPeaks(*noise, 0, 0).empty());
+}
+
+// Integrals of Lorentzian lines against their closed form, h gamma 2
+// atan(w / gamma) over +-w points (in Hz), within 1 %; the regions in
+// either order, relative to the first.
+TEST(Integrals, MatchTheAreasOfKnownLines) {
+  constexpr std::uint32_t n = 8192;
+  constexpr float dwUs = 100;
+  const std::vector<TLine> lines = {{2000, 3, 1.0}, {4000.5, 5, 0.6}, {6500.25, 2, -0.4}};
+  auto set = makeSet({lorentzians(n, lines, 0.0002)}, dwUs);
+  set->FID(0).domain = TDomain::dmFrequency;
+  set->Setsf1(400);
+  const double hzPerPoint = 1e6 / dwUs / n;
+  const double w = 300;
+  std::vector<std::pair<double, double>> regions;
+  std::vector<double> areas;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const TLine& l = lines[i];
+    const double a = (n / 2.0 - (l.position - w)) * hzPerPoint, b = (n / 2.0 - (l.position + w)) * hzPerPoint;
+    regions.push_back(i == 1 ? std::make_pair(b, a) : std::make_pair(a, b));
+    areas.push_back(l.height * l.gamma * 2 * std::atan(w / l.gamma) * hzPerPoint);
+  }
+  const std::vector<TIntegral> got = integrateRegions(*set, 0, regions);
+  ASSERT_EQ(got.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_NEAR(got[i].value, areas[i], 0.01 * std::fabs(areas[i])) << i;
+    EXPECT_NEAR(got[i].relative, areas[i] / areas[0], 0.02 * std::fabs(areas[i] / areas[0])) << i;
   }
 }
