@@ -9,6 +9,7 @@
 
 #include "commandLine.h"
 #include "commands.h"
+#include "processedInput.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/FIDPlot.h"
@@ -79,53 +80,18 @@ TFileStatus readDataFile(const std::string& file, const TDataSetFiles& files, TF
   return read;
 }
 
-// The operations of --op (in order) or of a recipe file, read as mirvale
-// process reads them; false with the message printed.
+// The operations of --op (in order) or of a recipe file; false with the
+// message printed.
 bool readOperations(const std::vector<std::string>& ops, const std::string& recipeFile, TRecipe& recipe,
                     std::ostream& err, const std::string& command = "mirvale plot") {
-  std::error_code ec;
-  auto absoluteFolder = [&](const std::string& folder) {
-    const fs::path abs = fs::absolute(folder.empty() ? std::string(".") : folder, ec);
-    return ec ? folder : abs.lexically_normal().string();
-  };
-  if (!recipeFile.empty()) {
-    const auto lines = readTextLines(recipeFile);
-    if (!lines) {
-      err << command << ": cannot read the recipe " << recipeFile << "\n";
-      return false;
-    }
-    recipe = parseRecipe(*lines, absoluteFolder(directoryOf(recipeFile)));
-    if (!recipe.ok) err << command << ": " << recipeFile << ": " << recipe.message << "\n";
-    return recipe.ok;
-  }
-  const std::string cwd = absoluteFolder(".");
-  for (std::size_t i = 0; i < ops.size(); ++i) {
-    TRecipeStep step;
-    std::string message;
-    if (!parseRecipeLine(ops[i], cwd, step, message)) {
-      err << command << ": --op " << (i + 1) << " \"" << ops[i] << "\": " << message << "\n";
-      return false;
-    }
-    step.lineNumber = i + 1;
-    recipe.steps.push_back(std::move(step));
-  }
-  return true;
+  return readOperationArguments(command + ": ", ops, recipeFile, recipe, err);
 }
 
-// Applies the operations to the set in memory as the data-process page
-// does; false with the failing operation's message printed.
+// Applies the operations to the set in memory; false with the failing
+// operation's message printed.
 bool applyOperations(TFID_2D& set, const TRecipe& recipe, std::ostream& err,
                      const std::string& command = "mirvale plot") {
-  TProcessOperations operations;
-  for (const TRecipeStep& step : recipe.steps) {
-    const TApplyResult r = applyAndRecord(set, operations, step.request(set));
-    if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
-      err << command << ": \"" << step.text << "\": " << r.message << "\n";
-      return false;
-    }
-    if (r.outcome == TApplyOutcome::nothing) err << command << ": \"" << step.text << "\" changes nothing\n";
-  }
-  return true;
+  return applyOperationsInMemory(command + ": ", set, recipe, err);
 }
 
 // Reads the data set and applies the operations to it in memory; false with

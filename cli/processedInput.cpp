@@ -19,25 +19,26 @@ std::string absoluteFolder(const std::string& folder) {
   return ec ? folder : abs.lexically_normal().string();
 }
 
-// The operations of --op (in order) or of a recipe file, read as mirvale
-// process reads them; false with the message printed.
-bool readOperations(const std::string& prefix, const TProcessedInput& input, TRecipe& recipe, std::ostream& err) {
-  if (!input.recipe.empty()) {
-    const auto lines = readTextLines(input.recipe);
+}  // namespace
+
+bool readOperationArguments(const std::string& prefix, const std::vector<std::string>& ops, const std::string& recipeFile,
+                            TRecipe& recipe, std::ostream& err) {
+  if (!recipeFile.empty()) {
+    const auto lines = readTextLines(recipeFile);
     if (!lines) {
-      err << prefix << "cannot read the recipe " << input.recipe << "\n";
+      err << prefix << "cannot read the recipe " << recipeFile << "\n";
       return false;
     }
-    recipe = parseRecipe(*lines, absoluteFolder(directoryOf(input.recipe)));
-    if (!recipe.ok) err << prefix << input.recipe << ": " << recipe.message << "\n";
+    recipe = parseRecipe(*lines, absoluteFolder(directoryOf(recipeFile)));
+    if (!recipe.ok) err << prefix << recipeFile << ": " << recipe.message << "\n";
     return recipe.ok;
   }
   const std::string cwd = absoluteFolder(".");
-  for (std::size_t i = 0; i < input.ops.size(); ++i) {
+  for (std::size_t i = 0; i < ops.size(); ++i) {
     TRecipeStep step;
     std::string message;
-    if (!parseRecipeLine(input.ops[i], cwd, step, message)) {
-      err << prefix << "--op " << (i + 1) << " \"" << input.ops[i] << "\": " << message << "\n";
+    if (!parseRecipeLine(ops[i], cwd, step, message)) {
+      err << prefix << "--op " << (i + 1) << " \"" << ops[i] << "\": " << message << "\n";
       return false;
     }
     step.lineNumber = i + 1;
@@ -46,9 +47,7 @@ bool readOperations(const std::string& prefix, const TProcessedInput& input, TRe
   return true;
 }
 
-// Applies the operations to the set in memory as the data-process page
-// does; false with the failing operation's message printed.
-bool applyOperations(const std::string& prefix, TFID_2D& set, const TRecipe& recipe, std::ostream& err) {
+bool applyOperationsInMemory(const std::string& prefix, TFID_2D& set, const TRecipe& recipe, std::ostream& err) {
   TProcessOperations operations;
   for (const TRecipeStep& step : recipe.steps) {
     const TApplyResult r = applyAndRecord(set, operations, step.request(set));
@@ -60,8 +59,6 @@ bool applyOperations(const std::string& prefix, TFID_2D& set, const TRecipe& rec
   }
   return true;
 }
-
-}  // namespace
 
 void addProcessedInputOptions(CLI::App& app, TProcessedInput& input, const std::string& fidMeaning) {
   addRepeated(app, "--op", input.ops, "Processes the data in memory first, as mirvale process does; may be repeated",
@@ -94,7 +91,7 @@ int readProcessedInput(const std::string& command, const std::string& what, cons
     return usageError(err, name, located.message);
   }
   TRecipe recipe;
-  if (!readOperations(prefix, input, recipe, err)) return 2;
+  if (!readOperationArguments(prefix, input.ops, input.recipe, recipe, err)) return 2;
 
   TFileStatus read = readDataSet(files, set);
   if (read && set.length_2D() == 0) {
@@ -106,7 +103,7 @@ int readProcessedInput(const std::string& command, const std::string& what, cons
     return 1;
   }
   if (!read.warning.empty()) err << prefix << read.warning << "\n";
-  if (!applyOperations(prefix, set, recipe, err)) return 1;
+  if (!applyOperationsInMemory(prefix, set, recipe, err)) return 1;
   if (k >= set.length_2D()) {
     err << prefix << "\"" << input.file << "\" holds " << set.length_2D() << " FID"
         << (set.length_2D() == 1 ? "" : "s") << " (0 to " << static_cast<std::int64_t>(set.length_2D()) - 1

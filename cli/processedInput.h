@@ -11,6 +11,7 @@
 
 #include "commandLine.h"
 #include "data/FIDUnit.h"
+#include "process/recipe.h"
 
 namespace mirvale {
 
@@ -20,6 +21,15 @@ struct TProcessedInput {
   std::string recipe;
   std::string fidText;
 };
+
+// The operations of --op (in order) or of a recipe file, read as mirvale
+// process reads them (file names made absolute); false with the message
+// printed after `prefix` ("mirvale plot: ").
+bool readOperationArguments(const std::string& prefix, const std::vector<std::string>& ops, const std::string& recipeFile,
+                            TRecipe& recipe, std::ostream& err);
+// Applies them to the set in memory as the data-process page does; false
+// with the failing operation's message printed after `prefix`.
+bool applyOperationsInMemory(const std::string& prefix, TFID_2D& set, const TRecipe& recipe, std::ostream& err);
 
 // --op, --recipe and --fid; `fidMeaning` says what the FID is for.
 void addProcessedInputOptions(CLI::App& app, TProcessedInput& input, const std::string& fidMeaning);
