@@ -35,8 +35,10 @@ TArrayFitGroup::TArrayFitGroup(TArrayFitPanel& panel, QWidget* parent) : QWidget
   form->addRow("Scale of the variable", FScale);
   layout->addLayout(form);
   FFit = button("fitButton", "Fit", this);
+  QPushButton* showCurve = button("fitShowButton", "Show", this);
+  showCurve->setToolTip("Draws the chosen point of every FID against the arrayed variable, without a fit");
   QPushButton* clear = button("fitClearButton", "Clear", this);
-  layout->addLayout(rowOf({FFit, clear}));
+  layout->addLayout(rowOf({FFit, showCurve, clear}));
   FResult = named(new QLabel(this), "fitResultLabel");
   FResult->setTextInteractionFlags(Qt::TextSelectableByMouse);
   FResult->setWordWrap(true);
@@ -44,6 +46,10 @@ TArrayFitGroup::TArrayFitGroup(TArrayFitPanel& panel, QWidget* parent) : QWidget
   layout->addStretch(1);
   connect(FFit, &QPushButton::clicked, this, [this] {
     FPanel.fit(ss(FModel->currentData().toString()), ss(FPoint->text()), ss(FRegion->text()), ss(FScale->text()));
+    showResult();
+  });
+  connect(showCurve, &QPushButton::clicked, this, [this] {
+    FPanel.show(ss(FPoint->text()), ss(FRegion->text()), ss(FScale->text()));
     showResult();
   });
   connect(clear, &QPushButton::clicked, this, [this] {

@@ -1,5 +1,5 @@
 // The "Fit" tab of the "Data Process" page: the model, the point or region
-// each FID gives, the scale of the variable, "Fit" and "Clear", and the
+// each FID gives, the scale of the variable, "Fit", "Show" and "Clear", and the
 // fitted parameters under them. A thin form over TArrayFitPanel.
 #pragma once
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "compiler/variables.h"
+
 namespace mirvale {
 
 struct TArrayedVariable {
@@ -58,6 +60,12 @@ bool readArrayParameterLines(const std::vector<std::string>& lines, TDataArray& 
 // the "Array(s):" lines alone give the array. Time values are shown in the
 // unit that keeps the largest of them between 1 and 1000 (10000 us … 590000
 // us become 10 … 590 ms). An empty array for a set without one.
+// An experiment run with NST FIDs per acquisition (its "2DAcquisition")
+// gives each value NST times.
 TDataArray arrayOfExperimentFolder(const std::string& parameterFile, const std::vector<std::string>& parameterLines);
+
+// The array of a run of the compiled program's variables, with `fidsPerStep`
+// FIDs per array step (NST): empty when nothing is arrayed.
+TDataArray arrayOfVariables(const TVariables& variables, std::uint32_t fidsPerStep);
 
 }  // namespace mirvale

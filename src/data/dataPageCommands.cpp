@@ -112,6 +112,7 @@ TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& proc
 
   auto fresh = std::make_unique<TFID_2D>(acqData.dw(), acqData.al());
   fresh->Setsf1(acqData.sf1());
+  fresh->array = acqData.array;
   fresh->takeFrequencyRecord(acqData);
   TFileStatus read = fresh->Readsm2dFile(path);
   if (!read) return read;

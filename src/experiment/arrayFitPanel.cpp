@@ -29,14 +29,8 @@ TArrayFitPanel::TArrayFitPanel(std::function<const TFID_2D&()> data, std::functi
                                std::function<void()> redraw)
     : FData(std::move(data)), FMessage(std::move(message)), FRedraw(std::move(redraw)) {}
 
-bool TArrayFitPanel::fit(const std::string& model, const std::string& pointText, const std::string& regionText,
-                         const std::string& scaleText) {
-  const auto chosen = fitModelNamed(model);
-  if (!chosen) {
-    FMessage("Choose a model to fit.");
-    return false;
-  }
-  TCurveChoice choice;
+bool TArrayFitPanel::curveOf(const std::string& pointText, const std::string& regionText,
+                             const std::string& scaleText, TCurveChoice& choice, TArrayCurve& curve) {
   std::string why;
   if (!parseCurveChoice(pointText, regionText, "Point", "Region", choice, why)) {
     FMessage(why + ".");
@@ -50,17 +44,42 @@ bool TArrayFitPanel::fit(const std::string& model, const std::string& pointText,
     }
     choice.scale = *scale;
   }
-  TArrayCurve curve;
   if (why = arrayCurve(FData(), choice, curve); !why.empty()) {
     FMessage(why + ".");
     return false;
   }
+  return true;
+}
+
+bool TArrayFitPanel::fit(const std::string& model, const std::string& pointText, const std::string& regionText,
+                         const std::string& scaleText) {
+  const auto chosen = fitModelNamed(model);
+  if (!chosen) {
+    FMessage("Choose a model to fit.");
+    return false;
+  }
+  TCurveChoice choice;
+  TArrayCurve curve;
+  if (!curveOf(pointText, regionText, scaleText, choice, curve)) return false;
   TFitResult result = fitCurve(curve, *chosen);
   if (!result.refusal.empty()) {
     FMessage(result.refusal + ".");
     return false;
   }
   FResult = std::move(result);
+  FShowing = true;
+  FChoice = choice;
+  FCurve = std::move(curve);
+  FRedraw();
+  return true;
+}
+
+bool TArrayFitPanel::show(const std::string& pointText, const std::string& regionText, const std::string& scaleText) {
+  TCurveChoice choice;
+  TArrayCurve curve;
+  if (!curveOf(pointText, regionText, scaleText, choice, curve)) return false;
+  FResult.reset();
+  FShowing = true;
   FChoice = choice;
   FCurve = std::move(curve);
   FRedraw();
@@ -68,8 +87,9 @@ bool TArrayFitPanel::fit(const std::string& model, const std::string& pointText,
 }
 
 void TArrayFitPanel::clear() {
-  if (!FResult) return;
+  if (!FShowing) return;
   FResult.reset();
+  FShowing = false;
   FRedraw();
 }
 
@@ -86,22 +106,24 @@ std::vector<std::string> TArrayFitPanel::resultLines() const {
 bool TArrayFitPanel::drawCurve(const TPlotView& view, const TFID_2D& set, TPlotCanvas& canvas,
                                std::uint32_t k) const {
   if (view.plotMode == TplotMode::pmPolar) return false;
-  if (FResult) {
-    // The fit stands while the data still give its curve.
+  if (FShowing) {
+    // The curve (and its fit) stands while the data still give it.
     TArrayCurve now;
     if (arrayCurve(set, FChoice, now).empty() && now.x == FCurve.x && now.y == FCurve.y) {
       TCurvePlot plot = styledPlot(view, FCurve.xLabel);
-      const auto [low, high] = std::minmax_element(FCurve.x.begin(), FCurve.x.end());
-      const double from = std::min(0.0, *low);
-      TCurveSeries model{{}, {}, view.style.cursorColor, false};
-      for (int i = 0; i <= kModelSamples; ++i) {
-        const double x = from + (*high - from) * i / kModelSamples;
-        model.x.push_back(x);
-        model.y.push_back(fitModelValue(FResult->model, FResult->parameters, x));
+      if (FResult) {
+        const auto [low, high] = std::minmax_element(FCurve.x.begin(), FCurve.x.end());
+        const double from = std::min(0.0, *low);
+        TCurveSeries model{{}, {}, view.style.cursorColor, false};
+        for (int i = 0; i <= kModelSamples; ++i) {
+          const double x = from + (*high - from) * i / kModelSamples;
+          model.x.push_back(x);
+          model.y.push_back(fitModelValue(FResult->model, FResult->parameters, x));
+        }
+        plot.series.push_back(std::move(model));
+        plot.notes = resultLines();
       }
-      plot.series.push_back(std::move(model));
       plot.series.push_back({FCurve.x, FCurve.y, view.style.realColor, true});
-      plot.notes = resultLines();
       drawCurvePlot(plot, canvas);
       return true;
     }

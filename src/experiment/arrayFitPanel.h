@@ -31,6 +31,9 @@ class TArrayFitPanel {
   // the fit. False when there is no fit.
   bool fit(const std::string& model, const std::string& pointText, const std::string& regionText,
            const std::string& scaleText);
+  // "Show": the same fields without the model; the plot shows the values
+  // of the chosen point of every FID against the variable, unfitted.
+  bool show(const std::string& pointText, const std::string& regionText, const std::string& scaleText);
   // "Clear": the plot shows the data again.
   void clear();
 
@@ -40,9 +43,9 @@ class TArrayFitPanel {
   std::vector<std::string> resultLines() const;
 
   // Draws the picture of the set against its array when there is one to
-  // show: the fit while its curve is still that of the data (an operation
-  // since then ends it), else FID k of a transposed array set in the view's
-  // parts and colours. False, with nothing drawn, otherwise (and for the
+  // show: the fit (or the curve shown) while its curve is still that of the
+  // data (an operation since then ends it), else FID k of a transposed
+  // array set in the view's parts and colours. False, with nothing drawn, otherwise (and for the
   // polar plot).
   bool drawCurve(const TPlotView& view, const TFID_2D& set, TPlotCanvas& canvas, std::uint32_t k) const;
 
@@ -50,7 +53,14 @@ class TArrayFitPanel {
   std::function<const TFID_2D&()> FData;
   std::function<void(const std::string&)> FMessage;
   std::function<void()> FRedraw;
+  // The curve of the chosen point for the fields; false with the message
+  // shown.
+  bool curveOf(const std::string& pointText, const std::string& regionText, const std::string& scaleText,
+               TCurveChoice& choice, TArrayCurve& curve);
+
   std::optional<TFitResult> FResult;
+  // "Show" pressed, and the curve stands.
+  bool FShowing = false;
   TCurveChoice FChoice;
   TArrayCurve FCurve;
 };

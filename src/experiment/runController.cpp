@@ -158,6 +158,8 @@ void TMainController::beginRun() {
   next->SetacqPhase(static_cast<float>(parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0)));
   next->saveMode = control(TControlId::saveTextDataCheckBox).checked ? TsaveMode::smBoth : TsaveMode::smBinary;
   next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
+  // The set knows its array, so that "Get current FID" hands it on.
+  if (FState.arrayEnabled) next->array = arrayOfVariables(vars, FState.NST);
   replaceAcquisitionData(std::move(next));
   syncAcquisitionView();
   resetRangeBars();

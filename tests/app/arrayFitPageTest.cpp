@@ -54,9 +54,21 @@ class ArrayFitPageTest : public QObject, TProcessPageHarness {
     writeInversionRecovery(path("ir.sm2d"), true);
     read(path("ir.sm2d"));
     QVERIFY(FMessages.empty());
-    // Untransposed, the plot shows the FID.
+    // Untransposed, the plot shows the FID, and "Show" one point of every
+    // FID against the variable until "Clear".
     testing::TRecordingCanvas before(640, 420);
     QVERIFY(!FPage->fitPanel().drawCurve(FPage->controller().procView(), FPage->controller().procData(), before, 0));
+    TArrayFitGroup* fit = FPage->fitGroup();
+    QTest::keyClicks(fit->point(), "3");
+    QTest::mouseClick(FPage->findChild<QPushButton*>("fitShowButton"), Qt::LeftButton);
+    QVERIFY(FMessages.empty());
+    testing::TRecordingCanvas shown(640, 420);
+    QVERIFY(FPage->fitPanel().drawCurve(FPage->controller().procView(), FPage->controller().procData(), shown, 0));
+    QVERIFY(shown.findText("TAU (ms)"));
+    QCOMPARE(shown.ofKind(testing::TCallKind::filledCircle).size(), std::size_t{20});
+    QTest::mouseClick(FPage->findChild<QPushButton*>("fitClearButton"), Qt::LeftButton);
+    QVERIFY(!FPage->fitPanel().drawCurve(FPage->controller().procView(), FPage->controller().procData(), shown, 0));
+    fit->point()->clear();
 
     QVERIFY(FPage->arrays()->select(TProcessMode::Transpose));
     QTest::mouseClick(FPage->arrays()->applyButton(), Qt::LeftButton);
@@ -68,7 +80,6 @@ class ArrayFitPageTest : public QObject, TProcessPageHarness {
     QCOMPARE(curve.ofKind(testing::TCallKind::filledCircle).size(), std::size_t{3 * 20});
     FPage->plot()->renderNow();
 
-    TArrayFitGroup* fit = FPage->fitGroup();
     fit->model()->setCurrentIndex(fit->model()->findData("t1-inversion"));
     QTest::keyClicks(fit->point(), "2");
     QTest::mouseClick(fit->fitButton(), Qt::LeftButton);

@@ -77,6 +77,16 @@ TEST_F(DataFileTest, RunFolderWithoutExperimentFileTakesTheArrayLinesAndNoArrayI
   }
 }
 
+TEST_F(DataFileTest, RunFolderOfSeveralFIDsPerStepGivesEachValueForEveryFID) {
+  writeBytes(path("ir.sm2p"), kAcquisitionParameters);
+  writeBytes(path("ir.exp"), std::string(kExperimentFile) + "[Acquisition]\r\n2DAcquisition=2\r\n");
+  TFID_2D set(0, 0);
+  ASSERT_TRUE(set.Readsm2pFile(path("ir.sm2p")));
+  ASSERT_EQ(set.array.variables.size(), 2u);
+  EXPECT_THAT(set.array.variables[0].values, ElementsAre(10, 10, 30, 30, 50, 50));
+  EXPECT_THAT(set.array.variables[1].values, ElementsAre(100, 100, 50, 50, 20, 20));
+}
+
 TEST_F(DataFileTest, ProcessedPairKeepsTheArrayAsKeysOnlyWhileItFitsTheSet) {
   TFID_2D saved(10, 3);
   for (int i = 0; i < 2; ++i) saved.add();

@@ -124,6 +124,17 @@ TEST_F(DataFileTest, AppendFIDNeedsTheSameAL) {
   EXPECT_EQ(empty.fileName, "");
 }
 
+TEST_F(DataFileTest, GetCurrentFIDHandsOnTheArrayOfTheRun) {
+  TFID_2D acq(0.5f, 4);
+  fillDistinct(acq, 2);
+  acq.array.variables = {{"TAU", "ms", true, {10, 30}}};
+  auto procData = std::make_unique<TFID_2D>(1.0f, 64);
+  ASSERT_TRUE(getCurrentFID(acq, procData, folder()));
+  ASSERT_EQ(procData->array.variables.size(), 1u);
+  EXPECT_EQ(procData->array.axisLabel(), "TAU (ms)");
+  EXPECT_THAT(procData->array.variables[0].values, ElementsAre(10, 30));
+}
+
 TEST_F(DataFileTest, GetCurrentFIDPassesThroughTheTemporaryFile) {
   TFID_2D acq(0.5f, 4);
   acq.Setsf1(123.25f);

@@ -239,6 +239,21 @@ TEST_F(ControllerTest, ArrayedHypercomplexRunAppendsNSTFIDsPerPosition) {
   EXPECT_EQ(variable("POWER").Value, 40);
 }
 
+TEST_F(ControllerTest, AnArrayedRunsDataSetKnowsItsArrayForEveryFID) {
+  // Two FIDs per position: each value stands for both.
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->NSTComboBoxChange(1);
+  linearArray("P1", "2", "3", "3");
+  ASSERT_TRUE(runToEnd());
+  const TDataArray& array = acq().array;
+  ASSERT_EQ(array.variables.size(), 1u);
+  EXPECT_EQ(array.axisLabel(), "P1 (us)");
+  EXPECT_THAT(array.variables[0].values, ElementsAre(2, 2, 5, 5, 8, 8));
+  EXPECT_TRUE(array.fits(acq().length_2D(), acq().al()));
+  EXPECT_FALSE(array.alongPoints);
+}
+
 TEST_F(ControllerTest, TheAcquisitionPhaseTurnsIncomingData) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
