@@ -70,15 +70,15 @@ TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& 
   std::vector<std::string> lines;
   if (auto s = acquisitionParameterLines(*what.variables, what.carrierFrequencyText, lines); !s) return s;
   if (what.scansExpected > 0 && !acqData.repeatScan) {
-    bool short_ = false;
+    bool fewer = false;
     std::string held;
     for (std::uint32_t k = 0; k < acqData.length_2D(); ++k) {
       const std::int32_t na = acqData.FID(k).actualNA;
-      short_ = short_ || na < static_cast<std::int64_t>(what.scansExpected);
+      fewer = fewer || na < static_cast<std::int64_t>(what.scansExpected);
       held += (k ? "," : "") + std::to_string(na);
     }
     // After the three keys, before the variables.
-    if (short_) lines.insert(lines.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(lines.size())), "scans=" + held);
+    if (fewer) lines.insert(lines.begin() + std::min<std::ptrdiff_t>(3, static_cast<std::ptrdiff_t>(lines.size())), "scans=" + held);
   }
   if (auto s = writeLines(dir + what.baseName + ".sm2p", lines); !s) return s;
 
