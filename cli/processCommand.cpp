@@ -295,7 +295,7 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
       TRecipeStep step;
       std::string message;
       if (!parseRecipeLine(a.ops[i], cwd, step, message)) {
-        err << "mirvale process: --op " << (i + 1) << " \"" << a.ops[i] << "\": " << message << "\n";
+        err << "mirvale process: --op " << (i + 1) << " \"" << excerpt(a.ops[i]) << "\": " << message << "\n";
         return 2;
       }
       step.lineNumber = i + 1;

@@ -5,6 +5,31 @@
 
 namespace mirvale {
 
+const TIniFile::TEntry* TIniFile::TSection::find(const std::string& key) const {
+  auto at = index.find(toUpperAscii(key));
+  return at == index.end() ? nullptr : &entries[at->second];
+}
+
+TIniFile::TEntry* TIniFile::TSection::find(const std::string& key) {
+  auto at = index.find(toUpperAscii(key));
+  return at == index.end() ? nullptr : &entries[at->second];
+}
+
+void TIniFile::TSection::add(const std::string& key, const std::string& value) {
+  index.emplace(toUpperAscii(key), entries.size());
+  entries.push_back({key, value});
+}
+
+void TIniFile::TSection::erase(const std::string& key) {
+  auto at = index.find(toUpperAscii(key));
+  if (at == index.end()) return;
+  const std::size_t k = at->second;
+  entries.erase(entries.begin() + static_cast<std::ptrdiff_t>(k));
+  index.erase(at);
+  for (auto& [name, position] : index)
+    if (position > k) --position;
+}
+
 TIniFile::TIniFile(const std::string& fileName) { loadFromFile(fileName); }
 
 bool TIniFile::loadFromFile(const std::string& fileName) {
@@ -27,7 +52,7 @@ void TIniFile::loadFromText(const std::string& text) {
       std::string name = trimBlanks(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       current = findSection(name);
       if (!current) {
-        FSections.push_back({name, {}});
+        FSections.push_back({name, {}, {}});
         current = &FSections.back();
       }
       continue;
@@ -37,10 +62,7 @@ void TIniFile::loadFromText(const std::string& text) {
     std::string key = trimBlanks(line.substr(0, eq));
     std::string value = trimBlanks(line.substr(eq + 1));
     if (key.empty()) continue;
-    bool seen = false;
-    for (const auto& e : current->entries)
-      if (equalsNoCase(e.key, key)) seen = true;
-    if (!seen) current->entries.push_back({key, value});
+    if (!current->find(key)) current->add(key, value);
   }
 }
 
@@ -78,8 +100,7 @@ std::vector<std::string> TIniFile::readSection(const std::string& section) const
 std::optional<std::string> TIniFile::value(const std::string& section, const std::string& key) const {
   const TSection* s = findSection(section);
   if (!s) return std::nullopt;
-  for (const auto& e : s->entries)
-    if (equalsNoCase(e.key, key)) return e.value;
+  if (const TEntry* e = s->find(key)) return e->value;
   return std::nullopt;
 }
 
@@ -110,15 +131,14 @@ bool TIniFile::readBool(const std::string& section, const std::string& key, bool
 void TIniFile::writeString(const std::string& section, const std::string& key, const std::string& value) {
   TSection* s = findSection(section);
   if (!s) {
-    FSections.push_back({section, {}});
+    FSections.push_back({section, {}, {}});
     s = &FSections.back();
   }
-  for (auto& e : s->entries)
-    if (equalsNoCase(e.key, key)) {
-      e.value = value;
-      return;
-    }
-  s->entries.push_back({key, value});
+  if (TEntry* e = s->find(key)) {
+    e->value = value;
+    return;
+  }
+  s->add(key, value);
 }
 
 void TIniFile::writeInteger(const std::string& section, const std::string& key, long long value) {
@@ -142,13 +162,7 @@ void TIniFile::eraseSection(const std::string& section) {
 }
 
 void TIniFile::deleteKey(const std::string& section, const std::string& key) {
-  TSection* s = findSection(section);
-  if (!s) return;
-  for (auto it = s->entries.begin(); it != s->entries.end(); ++it)
-    if (equalsNoCase(it->key, key)) {
-      s->entries.erase(it);
-      return;
-    }
+  if (TSection* s = findSection(section)) s->erase(key);
 }
 
 std::string TIniFile::toText(const std::string& lineEnd) const {

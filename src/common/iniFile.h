@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace mirvale {
@@ -51,9 +52,16 @@ class TIniFile {
     std::string key;
     std::string value;
   };
+  // Keys in file order, and where each stands by its upper-case name, so
+  // that reading or writing a key costs the same in a section of 200 000.
   struct TSection {
     std::string name;
     std::vector<TEntry> entries;
+    std::unordered_map<std::string, std::size_t> index;
+    const TEntry* find(const std::string& key) const;
+    TEntry* find(const std::string& key);
+    void add(const std::string& key, const std::string& value);
+    void erase(const std::string& key);
   };
   TSection* findSection(const std::string& name);
   const TSection* findSection(const std::string& name) const;

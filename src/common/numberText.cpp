@@ -141,6 +141,11 @@ std::string toUpperAscii(std::string_view s) {
   return out;
 }
 
+std::string excerpt(std::string_view text, std::size_t limit) {
+  if (text.size() <= limit + 50) return std::string(text);
+  return std::string(text.substr(0, limit)) + "\u2026";
+}
+
 bool equalsNoCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i) {

@@ -39,6 +39,9 @@ std::string hexField(std::uint32_t v, int n);
 double roundHalfEven(double x);
 
 std::string trimBlanks(std::string_view s);
+// The text as it stands when it is short; else its first `limit`
+// characters and "…", so that a message never echoes a 10 MB line.
+std::string excerpt(std::string_view text, std::size_t limit = 200);
 std::string toUpperAscii(std::string_view s);
 bool equalsNoCase(std::string_view a, std::string_view b);
 // The items as a choice in words: "a", "a or b", "a, b or c".

@@ -1,6 +1,7 @@
 #include "common/textFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -57,7 +58,33 @@ std::string_view withoutByteOrderMark(std::string_view text) {
   return text;
 }
 
-bool writeFileAtomic(const std::string& path, std::string_view bytes, std::string* error) {
+namespace {
+
+// The file a replacement goes to: through symbolic links to their target,
+// so that a linked file (nmr.ini kept elsewhere) is updated where it lives
+// and the link stays a link.
+std::string replacedFile(const std::string& path) {
+  fs::path p(path);
+  std::error_code ec;
+  for (int depth = 0; depth < 40 && fs::is_symlink(p, ec); ++depth) {
+    const fs::path to = fs::read_symlink(p, ec);
+    if (ec) break;
+    p = to.is_absolute() ? to : p.parent_path() / to;
+  }
+  return p.string();
+}
+
+// A replaced file keeps the permissions of the one it replaces (a private
+// 0600 file stays private).
+void keepMode(std::FILE* f, const std::string& replaced) {
+  struct stat old {};
+  if (::stat(replaced.c_str(), &old) == 0) (void)::fchmod(fileno(f), old.st_mode & 07777);
+}
+
+}  // namespace
+
+bool writeFileAtomic(const std::string& pathGiven, std::string_view bytes, std::string* error) {
+  const std::string path = replacedFile(pathGiven);
   std::random_device rd;
   std::string tmp = path + kTemporaryMark + std::to_string(rd() % 1000000);
   auto fail = [&](const std::string& why) {
@@ -68,6 +95,7 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
   };
   std::FILE* f = std::fopen(tmp.c_str(), "wb");
   if (!f) return fail(std::strerror(errno));
+  keepMode(f, path);
   size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), f);
   bool ok = written == bytes.size();
   int savedErrno = errno;
@@ -80,12 +108,13 @@ bool writeFileAtomic(const std::string& path, std::string_view bytes, std::strin
   return true;
 }
 
-TAtomicFileWriter::TAtomicFileWriter(std::string path) : FPath(std::move(path)) {
+TAtomicFileWriter::TAtomicFileWriter(std::string path) : FPath(replacedFile(path)) {
   std::random_device rd;
   FTemp = FPath + ".tmp" + std::to_string(rd() % 1000000);
   errno = 0;
   FFile = std::fopen(FTemp.c_str(), "wb");
   if (!FFile) FError = errno != 0 ? errno : EIO;
+  if (FFile) keepMode(FFile, FPath);
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() { discard(); }

@@ -428,7 +428,9 @@ void TnmrPPG::reportErrorAt(int n, TPosition where) {
 void TnmrPPG::reportError(int n) { reportErrorAt(n, FReportAtStatement ? FStatementStart : position()); }
 
 std::string TnmrPPG::errorText(int n) const {
-  const std::string& X = err_str;
+  // A whole line of the source can stand in err_str; a bad line of
+  // megabytes is named by its line number and a bounded excerpt.
+  const std::string X = excerpt(err_str);
   const std::string q = "\"";
   switch (n) {
     case 0: return "Cannot find " + X + ".";

@@ -108,9 +108,23 @@ TVariable& TVariables::add(const std::string& s, TType t) {
 }
 
 int TVariables::index(const std::string& s) const {
-  for (size_t i = 0; i < Variable.size(); ++i)
-    if (Variable[i]->Name == s) return static_cast<int>(i);
-  return -1;
+  // Variable is open to its users: an index that no longer matches the
+  // table (entries removed or renamed) is built again.
+  auto lookUp = [&]() -> int {
+    if (FIndexed > Variable.size()) {
+      FIndex.clear();
+      FIndexed = 0;
+    }
+    for (; FIndexed < Variable.size(); ++FIndexed) FIndex.emplace(Variable[FIndexed]->Name, static_cast<int>(FIndexed));
+    auto at = FIndex.find(s);
+    return at == FIndex.end() ? -1 : at->second;
+  };
+  const int i = lookUp();
+  if (i >= 0 && Variable[static_cast<std::size_t>(i)]->Name == s) return i;
+  if (i < 0) return -1;
+  FIndex.clear();
+  FIndexed = 0;
+  return lookUp();
 }
 
 TVariable* TVariables::find(const std::string& s) {

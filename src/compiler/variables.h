@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "common/exactDecimal.h"
@@ -116,6 +117,10 @@ class TVariables {
   int FNOfChannels;
   int FNOfArray = 0;
   int FArrayLength = 0;
+  // Where each name stands in Variable, for the first FIndexed entries: a
+  // program of 100 000 declarations looks names up once per statement.
+  mutable std::unordered_map<std::string, int> FIndex;
+  mutable std::size_t FIndexed = 0;
 };
 
 }  // namespace mirvale

@@ -80,7 +80,12 @@ TFileStatus createFromTextTable(const std::vector<std::string>& lines, const std
     const std::vector<std::string> tokens = tokensOf(trimmedLine(lines[k]));
     for (std::size_t t = 0; t < tokens.size(); ++t) {
       const auto v = parseNumber(tokens[t]);
-      if (!v) return TFileStatus::failure("Invalid expression: " + tokens[t]);
+      if (!v) {
+        // A token of megabytes is named by its line and a bounded excerpt.
+        if (tokens[t].size() > excerpt(tokens[t]).size())
+          return TFileStatus::failure("Invalid expression: " + excerpt(tokens[t]) + " (line " + std::to_string(k + 1) + ")");
+        return TFileStatus::failure("Invalid expression: " + tokens[t]);
+      }
       if (t == 0) re[k] = static_cast<float>(*v);
       if (t == 1) im[k] = static_cast<float>(*v);
       if (t == 2) return TFileStatus::failure("Too many columns?");

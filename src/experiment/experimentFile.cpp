@@ -54,7 +54,7 @@ class TReader {
     if (!text) return fallback;
     auto n = parseInteger(*text);
     if (!n || *n < lo || *n > hi) {
-      fail("invalid value \"" + *text + "\" for " + key + " in [" + section + "].");
+      fail("invalid value \"" + excerpt(*text) + "\" for " + key + " in [" + section + "].");
       return fallback;
     }
     return static_cast<int>(*n);

@@ -381,7 +381,7 @@ void TMainController::randomArrayApplyButtonClick() {
   std::vector<double> values;
   for (const std::string& line : lines) {
     auto n = parseNumber(line);
-    if (!n) return FView.showMessage("Invalid expression: " + line + " (" + readablePart(line) + "?)");
+    if (!n) return FView.showMessage("Invalid expression: " + excerpt(line) + " (" + excerpt(readablePart(line)) + "?)");
     values.push_back(*n);
   }
   const int length = static_cast<int>(values.size());

@@ -173,7 +173,23 @@ std::string valueText(const TParameter& p, const TParameterValue& v) {
 
 }  // namespace
 
+namespace {
+
+bool readRecipeLine(std::string_view line, const std::string& baseDir, TRecipeStep& step, std::string& message);
+
+}  // namespace
+
 bool parseRecipeLine(std::string_view line, const std::string& baseDir, TRecipeStep& step, std::string& message) {
+  if (readRecipeLine(line, baseDir, step, message)) return true;
+  // The message quotes what it could not read; a bad line of megabytes
+  // is shown by a bounded excerpt.
+  message = excerpt(message, 300);
+  return false;
+}
+
+namespace {
+
+bool readRecipeLine(std::string_view line, const std::string& baseDir, TRecipeStep& step, std::string& message) {
   const std::string text = trimBlanks(line);
   step.text = text;
   const std::size_t cut = text.find_first_of(":,");
@@ -202,6 +218,8 @@ bool parseRecipeLine(std::string_view line, const std::string& baseDir, TRecipeS
   step.request = [d, values](const TFID_2D& set) { return fieldCommand(*d, values, set); };
   return true;
 }
+
+}  // namespace
 
 TRecipe parseRecipe(const std::vector<std::string>& lines, const std::string& baseDir) {
   TRecipe recipe;

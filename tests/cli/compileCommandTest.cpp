@@ -174,3 +174,27 @@ TEST(CompileCommandBinary, ExitStatusOfTheProgram) {
 }
 
 }  // namespace
+
+// A bad line of 10 MB is named by its line number and a bounded excerpt,
+// by the compiler and by the recipe reader alike.
+TEST_F(CompileCommand, ABadHugeLineIsShownByAnExcerpt) {
+  const std::string huge = "fft" + std::string(10000000, 'X');
+  std::ofstream(dir / "huge.ppg") << "uses = gates.ini;\nstart\ninit\n" << huge << "\nrelax\n";
+  std::ofstream(dir / "huge.recipe") << "fft\n" << huge << "\n";
+  const struct {
+    TCommand command;
+    std::vector<std::string> args;
+    std::string said;
+  } cases[] = {
+      {compileCommand, {path("huge.ppg")}, "AT LINE 4] : "},
+      {processCommand, {path("in.sm2p"), path("out.sm2p"), "--recipe", path("huge.recipe")}, ": line 2: "},
+      {processCommand, {path("in.sm2p"), path("out.sm2p"), "--op", huge}, "--op 1 \""},
+  };
+  for (const auto& k : cases) {
+    const TRun r = runCommand(k.command, k.args);
+    EXPECT_NE(r.status, 0);
+    EXPECT_THAT(r.all(), HasSubstr(k.said));
+    EXPECT_THAT(r.all(), HasSubstr("\u2026")) << k.said;
+    EXPECT_LT(r.all().size(), 10000u) << k.said;
+  }
+}

@@ -172,3 +172,23 @@ TEST(Robustness, ExamplesCompile) {
     checkTables(ppg);
   }
 }
+
+// A program of 100 000 declarations compiles (each statement looks its
+// names up in the table), and each name finds its own variable.
+TEST(Robustness, HundredThousandDeclarationsCompile) {
+  constexpr int kCount = 100000;
+  std::string preamble;
+  for (int i = 0; i < kCount; ++i) preamble += "time T" + std::to_string(i) + " = " + std::to_string(i % 7 + 1) + "u;\n";
+  std::string before;
+  for (int i : {0, 54321, kCount - 1}) before += "delay(T" + std::to_string(i) + ")\n";
+  const TCompiled c = compileSource(program(before, preamble));
+  ASSERT_TRUE(c->compiled && !c->erra) << c.messages();
+  for (int i : {0, 1, 54321, kCount - 1}) {
+    const std::string name = "T" + std::to_string(i);
+    const int k = c->Variables.index(name);
+    ASSERT_GE(k, 0) << name;
+    EXPECT_EQ(c->Variables.Variable[static_cast<std::size_t>(k)]->Name, name);
+    EXPECT_DOUBLE_EQ(c->Variables.find(name)->Value, i % 7 + 1) << name;
+  }
+  EXPECT_EQ(c->Variables.find("T" + std::to_string(kCount)), nullptr);
+}
