@@ -50,7 +50,9 @@ constexpr std::int32_t kFarPx = 1000000;
 // The place nmr.ini gives, unless it would hide the window (a screen gone
 // since, a hand-edited file): then the default place on the primary
 // screen, moved in so that the window starts on it. A size that is no size
-// takes the default.
+// takes the default; a size larger than the screen the window comes up on
+// is made to fit its available area, and the window is moved inside it, so
+// that every control is within reach.
 TWindowPlacement visiblePlacement(TWindowPlacement w) {
   const TWindowPlacement byDefault;
   if (w.width <= 0 || w.height <= 0 || w.width > kFarPx || w.height > kFarPx) {
@@ -58,15 +60,28 @@ TWindowPlacement visiblePlacement(TWindowPlacement w) {
     w.height = byDefault.height;
   }
   const QRect strip(std::clamp(w.left, -kFarPx, kFarPx), std::clamp(w.top, -kFarPx, kFarPx), w.width, kTitleStripPx);
+  const QScreen* home = nullptr;
   for (const QScreen* screen : QGuiApplication::screens()) {
     const QRect seen = strip.intersected(screen->availableGeometry());
-    if (seen.width() >= std::min(kVisibleTitlePx, w.width) && seen.height() > 0) return w;
+    if (seen.width() >= std::min(kVisibleTitlePx, w.width) && seen.height() > 0) {
+      home = screen;
+      break;
+    }
   }
-  const QScreen* primary = QGuiApplication::primaryScreen();
-  if (!primary) return w;
-  const QRect area = primary->availableGeometry();
-  w.left = area.left() + std::clamp(area.width() - w.width, 0, byDefault.left);
-  w.top = area.top() + std::clamp(area.height() - w.height, 0, byDefault.top);
+  const bool seen = home != nullptr;
+  if (!home) home = QGuiApplication::primaryScreen();
+  if (!home) return w;
+  const QRect area = home->availableGeometry();
+  // The frame's title bar takes its strip above the client height.
+  w.width = std::min(w.width, area.width());
+  w.height = std::min(w.height, std::max(1, area.height() - kTitleStripPx));
+  if (!seen) {
+    w.left = area.left() + std::clamp(area.width() - w.width, 0, byDefault.left);
+    w.top = area.top() + std::clamp(area.height() - w.height, 0, byDefault.top);
+    return w;
+  }
+  w.left = std::clamp(w.left, area.left(), area.left() + area.width() - w.width);
+  w.top = std::clamp(w.top, area.top(), std::max(area.top(), area.top() + area.height() - w.height - kTitleStripPx));
   return w;
 }
 
@@ -184,6 +199,8 @@ bool TProgramSession::start(std::string& error) {
   FConfig = loadConfiguration(FIniFileName, FNmrIni, defaultDataFolder(), &warnings);
   // Data-process operations refuse what would exceed this, naming the size.
   setMemoryLimitBytes(FConfig.memoryLimitMB * 1000000);
+  FLinkAsRead = FConfig.link;
+  FGPIBAsRead = FConfig.gpib;
   if (!FOptions.device.empty()) FConfig.link.device = FOptions.device;
   if (!FOptions.simConfig.empty()) FConfig.link.simConfigFile = FOptions.simConfig;
   // The demonstration's sample unless another is named.
@@ -267,6 +284,8 @@ bool TProgramSession::shutDown() {
   // The window's outer place and size go into nmr.ini.
   const QRect outer = FWindow->frameGeometry();
   FConfig.window = {outer.left(), outer.top(), FWindow->width(), FWindow->height()};
+  FConfig.link = FLinkAsRead;
+  FConfig.gpib = FGPIBAsRead;
   FWorkspace->shutDown(FConfig);
   // The question (a run under way) is answered later: the window stays
   // open now and closes from the answer when the operator agreed.

@@ -93,6 +93,10 @@ class TProgramSession {
   std::string FIniFileName;
   TIniFile FNmrIni;
   TConfiguration FConfig;
+  // The backends as nmr.ini gave them, before the command line's options,
+  // which hold for this run only: they are what an exit writes back.
+  TLinkSettings FLinkAsRead;
+  TGPIBSettings FGPIBAsRead;
   std::unique_ptr<TMainWindow> FWindow;
   std::unique_ptr<TClock> FClock;
   std::unique_ptr<TUSBDriver> FDriver;

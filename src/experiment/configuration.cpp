@@ -267,9 +267,19 @@ void writeConfiguration(TIniFile& ini, const TConfiguration& config) {
     ini.writeString("HISTORY", kHistoryKeyPrefix + std::to_string(i), history[i]);
   writeStyle(ini, "STYLE_ACQ", config.acqStyle);
   writeStyle(ini, "STYLE_PROC", config.procStyle);
-  writeLinkSettings(ini, config.link);
-  ini.writeString("USB", "simConfig", simConfigText(config.link.simConfigFile, ini.fileName()));
-  writeGPIBSettings(ini, config.gpib);
+  // The backends are named only where the file named them or the value is
+  // not the default: a default written where the file said nothing would
+  // become a choice the user never made (a later start on the virtual
+  // spectrometer then takes the GPIB library instead of its own supply).
+  const TLinkSettings usb;
+  const TGPIBSettings gpib;
+  auto chosen = [&ini](const char* section, const char* key, const std::string& value, const std::string& fallback) {
+    if (value != fallback || ini.value(section, key)) ini.writeString(section, key, value);
+  };
+  chosen("USB", "device", config.link.device, usb.device);
+  chosen("USB", "simConfig", simConfigText(config.link.simConfigFile, ini.fileName()), usb.simConfigFile);
+  chosen("GPIB", "device", config.gpib.device, gpib.device);
+  chosen("GPIB", "library", config.gpib.libraryName, gpib.libraryName);
 }
 
 TConfiguration loadConfiguration(const std::string& iniFileName, TIniFile& nmrIni, const std::string& defaultFolder,

@@ -68,6 +68,7 @@ class PagesWindowTest : public QObject, TWindowSessionHarness {
   void gpibTerminalTalksToTheVirtualSupply();
   void gpibPageOnlyWithUseGPIB1();
   void gpibDeviceOptionNamesABackend();
+  void anExitWritesNoBackendTheUserDidNotChoose();
   void optionsFollowTheCommandLineRules();
 
  private:
@@ -412,6 +413,47 @@ void PagesWindowTest::gpibTerminalTalksToTheVirtualSupply() {
   QVERIFY2(terminal->toPlainText().endsWith("\n$set mid 1.5\n$"), qPrintable(terminal->toPlainText()));
   QVERIFY(FSession->gpibLink().gpibWrite("MID?\n"));
   QCOMPARE(qs(FSession->gpibLink().gpibRead()), QString("1.5\r\n"));
+}
+
+void PagesWindowTest::anExitWritesNoBackendTheUserDidNotChoose() {
+  // One-off options hold while the program runs; backends the file did not
+  // name stay unnamed; backends it named stay as named.
+  const struct {
+    const char* nmrIni;
+    const char* device;  // the command line's --device, --sim-config and --gpib-device ("": none)
+    const char* simConfigOption;
+    const char* gpibOption;
+    const char* usbDevice;  // after the exit; nullptr: no such key
+    const char* gpibDevice;
+    const char* simConfig;
+  } cases[] = {
+      {"[MISC]\nuseGPIB=0\n", "sim", "", "", nullptr, nullptr, nullptr},
+      {"[MISC]\nuseGPIB=0\n", "sim", "other.ini", "sim", nullptr, nullptr, nullptr},
+      {"[USB]\ndevice=libftdi\n[GPIB]\ndevice=sim\n", "sim", "", "library", "libftdi", "sim", nullptr},
+      {"[USB]\ndevice=sim\nsimConfig=mine.ini\n", "", "other.ini", "", "sim", nullptr, "mine.ini"},
+  };
+  for (const auto& c : cases) {
+    TProgramOptions options;
+    options.device = c.device;
+    options.simConfig = c.simConfigOption;
+    options.gpibDevice = c.gpibOption;
+    startSession(c.nmrIni, options);
+    // A setting made in the window is written.
+    main().state().acqStyle.penWidth = 5;
+    QVERIFY(FSession->shutDown());
+    TIniFile after;
+    QVERIFY(after.loadFromFile(folder() + "/nmr.ini"));
+    auto key = [&after](const char* section, const char* name) {
+      const auto v = after.value(section, name);
+      return v ? QString::fromStdString(*v) : QString("(none)");
+    };
+    QCOMPARE(key("USB", "device"), c.usbDevice ? QString(c.usbDevice) : QString("(none)"));
+    QCOMPARE(key("GPIB", "device"), c.gpibDevice ? QString(c.gpibDevice) : QString("(none)"));
+    QCOMPARE(key("USB", "simConfig"), c.simConfig ? QString(c.simConfig) : QString("(none)"));
+    QCOMPARE(key("GPIB", "library"), QString("(none)"));
+    QCOMPARE(after.readInteger("STYLE_ACQ", "penWidth", -1), 5LL);
+    FSession.reset();
+  }
 }
 
 void PagesWindowTest::gpibDeviceOptionNamesABackend() {

@@ -59,8 +59,9 @@ class TWindowSessionHarness {
   }
   // A session (in place of the one running) whose configuration is
   // folder/nmr.ini, written from nmrIni first unless it is empty. The
-  // spectrometer has noise 0 and one line at 1 kHz.
-  void startSession(const std::string& nmrIni = "") {
+  // spectrometer has noise 0 and one line at 1 kHz. `options` are those of
+  // the command line (their ini file is this one).
+  void startSession(const std::string& nmrIni = "", TProgramOptions options = {}) {
     FSession.reset();
     if (!nmrIni.empty()) std::ofstream(folder() + "/nmr.ini") << nmrIni;
     auto clock = std::make_unique<TScaledClock>(1000);
@@ -68,7 +69,6 @@ class TWindowSessionHarness {
     sim.loadFromText("[SAMPLE]\nline1=1000, 5000, 5, 0\nnoise=0\n");
     auto driver = std::make_unique<test::TRecordingDriver>(createSimDriver(readSimConfig(sim), clock.get()));
     FDriver = driver.get();
-    TProgramOptions options;
     options.iniFile = folder() + "/nmr.ini";
     FSession = std::make_unique<TProgramSession>(options, std::move(driver), std::move(clock));
     FMessages.clear();

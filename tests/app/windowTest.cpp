@@ -635,6 +635,9 @@ void WindowTest::aWindowPlaceOffEveryScreenComesBackOnScreen() {
       {"left=30\ntop=40\nwidth=300\nheight=200\n", true},
       {"left=-9000\ntop=50000\nwidth=300\nheight=200\n", false},
       {"left=2147483647\ntop=0\nwidth=0\nheight=-3\n", false},
+      // Larger than the screen: made to fit it, whole.
+      {"left=0\ntop=0\nwidth=50000\nheight=50000\n", false},
+      {"left=40\ntop=30\nwidth=2560\nheight=1600\n", false},
   };
   for (const TCase& c : cases) {
     startSession(std::string("[WINDOW]\n") + c.placement);
@@ -642,6 +645,11 @@ void WindowTest::aWindowPlaceOffEveryScreenComesBackOnScreen() {
     QVERIFY2(placed.intersected(screen).width() >= 100, c.placement);
     QVERIFY2(placed.top() >= screen.top(), c.placement);
     if (c.kept) QCOMPARE(placed.topLeft(), QPoint(30, 40));
+    // No larger than the screen, unless the window cannot be made smaller.
+    const QSize least = FSession->window().minimumSizeHint().expandedTo(FSession->window().minimumSize());
+    const QRect client = FSession->window().geometry();
+    QVERIFY2(client.width() <= std::max(screen.width(), least.width()), c.placement);
+    QVERIFY2(client.height() <= std::max(screen.height(), least.height()), c.placement);
   }
 }
 
