@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 
 #include "data/dataFormats.h"
+#include "window/dialogs.h"
 #include "window/acqPlotWidget.h"
 #include "window/arrayFitGroup.h"
 #include "window/fidChooser.h"
@@ -34,7 +35,6 @@ namespace mirvale {
 
 namespace {
 
-const char* kTitle = "MIRVALE NMR";
 
 // A check box that sets the page's control `id` when clicked.
 QCheckBox* controlCheckBox(TDataProcessController& page, TProcessControlId id, const char* name,
@@ -447,39 +447,45 @@ TDataProcessPage::~TDataProcessPage() {
 
 void TDataProcessPage::showMessage(const std::string& text) {
   if (messageHook) return messageHook(text);
-  QMessageBox::information(this, kTitle, qs(text));
+  openMessageBox(this, text);
 }
 
-std::string TDataProcessPage::chooseFile(TProcessDialog dialog) {
-  if (fileHook) return fileHook(dialog);
+void TDataProcessPage::ask(const std::string& text, std::function<void(bool)> answered) {
+  if (questionHook) return answered(questionHook(text));
+  openQuestion(this, text, std::move(answered));
+}
+
+void TDataProcessPage::chooseFile(TProcessDialog dialog, std::function<void(const std::string&)> chosen) {
+  if (fileHook) return chosen(fileHook(dialog));
   // The filters come from the table of formats: Read takes every format,
   // the commands that work with a pair take the system's own.
   auto filterOf = [](const TDataFormat& f) { return QString(f.dialogFilter) + ";;All files (*)"; };
   QString readable;
   for (const TDataFormat* f : dataFormats()) readable += QString(f->dialogFilter) + ";;";
   readable += "All files (*)";
-  const QString data = filterOf(sm2PairFormat());
+  const QString pair = filterOf(sm2PairFormat());
   const QString recipes = "Recipes (*.txt *.recipe);;All files (*)";
+  const QString texts = "Text files (*.txt);;All files (*)";
+  auto open = [&](const char* caption, const QString& filter) {
+    openFileDialog(this, caption, {}, filter, TFileDialogMode::open, std::move(chosen));
+  };
+  auto save = [&](const char* caption, const QString& filter) {
+    openFileDialog(this, caption, {}, filter, TFileDialogMode::save, std::move(chosen));
+  };
   switch (dialog) {
-    case TProcessDialog::readFID: return ss(QFileDialog::getOpenFileName(this, "Read FID from file", {}, readable));
-    case TProcessDialog::appendFID: return ss(QFileDialog::getOpenFileName(this, "Append FID", {}, data));
-    case TProcessDialog::otherDataFile: return ss(QFileDialog::getOpenFileName(this, "Open", {}, data));
-    case TProcessDialog::saveProcessed:
-      return ss(QFileDialog::getSaveFileName(this, "Save processed data", {}, "mirvale NMR paramater file (*.sm2p)"));
-    case TProcessDialog::saveRecipe: return ss(QFileDialog::getSaveFileName(this, "Save recipe", {}, recipes));
-    case TProcessDialog::loadRecipe: return ss(QFileDialog::getOpenFileName(this, "Load recipe", {}, recipes));
-    case TProcessDialog::exportAmpPhase:
-      return ss(QFileDialog::getSaveFileName(this, "Export amplitude and phase", {}, "All files (*)"));
-    case TProcessDialog::textTable:
-      return ss(QFileDialog::getOpenFileName(this, "Open", {}, "Text files (*.txt *.dat);;All files (*)"));
-    case TProcessDialog::vnmrFile:
-      return ss(QFileDialog::getOpenFileName(this, "Vnmr", {}, filterOf(vnmrFormat())));
-    case TProcessDialog::brukerFile:
-      return ss(QFileDialog::getOpenFileName(this, "Import Bruker data", {}, filterOf(avanceFormat())));
-    case TProcessDialog::saveField:
-      return ss(QFileDialog::getSaveFileName(this, "Save", {}, "Text files (*.txt);;All files (*)"));
+    case TProcessDialog::readFID: return open("Read FID from file", readable);
+    case TProcessDialog::appendFID: return open("Append FID", pair);
+    case TProcessDialog::otherDataFile: return open("Open", pair);
+    case TProcessDialog::saveProcessed: return save("Save processed data", "mirvale NMR paramater file (*.sm2p)");
+    case TProcessDialog::saveRecipe: return save("Save recipe", recipes);
+    case TProcessDialog::loadRecipe: return open("Load recipe", recipes);
+    case TProcessDialog::exportAmpPhase: return save("Export amplitude and phase", "All files (*)");
+    case TProcessDialog::textTable: return open("Open", "Text files (*.txt *.dat);;All files (*)");
+    case TProcessDialog::vnmrFile: return open("Vnmr", filterOf(vnmrFormat()));
+    case TProcessDialog::brukerFile: return open("Import Bruker data", filterOf(avanceFormat()));
+    case TProcessDialog::saveField: return save("Save", texts);
   }
-  return "";
+  chosen("");
 }
 
 void TDataProcessPage::processControlChanged(TProcessControlId id, const TControl& state) {

@@ -126,13 +126,15 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   TArrayFitGroup* fitGroup() const { return FFitGroup; }
   TArrayFitPanel& fitPanel() { return *FFitPanel; }
 
-  // Message boxes and file dialogs go here instead when set.
+  // Message boxes, questions and file dialogs go here instead when set.
   std::function<void(const std::string&)> messageHook;
+  std::function<bool(const std::string&)> questionHook;
   std::function<std::string(TProcessDialog)> fileHook;
 
   // TDataProcessView.
   void showMessage(const std::string& text) override;
-  std::string chooseFile(TProcessDialog dialog) override;
+  void ask(const std::string& text, std::function<void(bool)> answered) override;
+  void chooseFile(TProcessDialog dialog, std::function<void(const std::string&)> chosen) override;
   void processControlChanged(TProcessControlId id, const TControl& state) override;
   void redrawProcess(std::uint32_t fid) override;
   void showProcessError(const std::vector<std::string>& lines) override;

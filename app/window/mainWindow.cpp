@@ -1,3 +1,4 @@
+#include "window/dialogs.h"
 #include "window/mainWindow.h"
 
 #include <QApplication>
@@ -27,7 +28,6 @@ namespace mirvale {
 
 namespace {
 
-const char* kTitle = "MIRVALE NMR";
 
 QString colourName(TTextColour c) {
   switch (c) {
@@ -61,7 +61,7 @@ QBoxLayout* layoutHolding(QLayout* layout, QWidget* widget) {
 
 TMainWindow::TMainWindow(QWidget* parent) : QMainWindow(parent) {
   setObjectName("MainForm");
-  setWindowTitle(kTitle);
+  setWindowTitle(kWindowTitle);
   FPages = new QTabWidget(this);
   FPages->setObjectName("PageControl");
   setCentralWidget(FPages);
@@ -97,7 +97,7 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
   FPages->addTab(placeholder("ExperimentsPage", "Experiment files, data saving and the job queue.", FPages),
                  "Experiments");
   if (simulated) {
-    setWindowTitle(QString(kTitle) + " - virtual spectrometer");
+    setWindowTitle(QString(kWindowTitle) + " - virtual spectrometer");
     FLinkStatus->setText("virtual spectrometer");
   }
   showAll();
@@ -190,25 +190,17 @@ void TMainWindow::showAll() {
 
 void TMainWindow::showMessage(const std::string& text) {
   if (messageHook) return messageHook(text);
-  QMessageBox::information(this, kTitle, qs(text));
+  openMessageBox(this, text);
 }
 
 void TMainWindow::showError(const std::string& text) {
   if (messageHook) return messageHook(text);
-  QMessageBox::critical(this, kTitle, qs(text));
+  openMessageBox(this, text, true);
 }
 
 void TMainWindow::ask(const std::string& text, std::function<void(bool)> answered) {
   if (questionHook) return answered(questionHook(text));
-  auto* box = new QMessageBox(QMessageBox::Question, kTitle, qs(text), QMessageBox::Yes | QMessageBox::No, this);
-  box->setDefaultButton(QMessageBox::No);
-  box->setWindowModality(Qt::WindowModal);
-  QObject::connect(box, &QMessageBox::finished, this, [box, answered](int) {
-    const bool yes = box->clickedButton() == box->button(QMessageBox::Yes);
-    box->deleteLater();
-    answered(yes);
-  });
-  box->open();
+  openQuestion(this, text, std::move(answered));
 }
 
 std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) {

@@ -60,23 +60,25 @@ void TDataProcessCommands::showLines(TProcessCommandPane pane, const std::vector
 
 void TDataProcessCommands::exportAmplitudeAndPhase() {
   if (!hasData()) return;
-  const std::string fn = FPage.view().chooseFile(TProcessDialog::exportAmpPhase);
-  if (fn.empty()) return;
-  const TFileStatus status =
-      mirvale::exportAmplitudeAndPhase(data(), fn, control(TProcessCommandId::reversePhaseCheckBox).checked);
-  if (!status) FPage.view().showMessage(status.message);
+  FPage.view().chooseFile(TProcessDialog::exportAmpPhase, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    const TFileStatus status =
+        mirvale::exportAmplitudeAndPhase(data(), fn, control(TProcessCommandId::reversePhaseCheckBox).checked);
+    if (!status) FPage.view().showMessage(status.message);
+  });
 }
 
 void TDataProcessCommands::openTextTable() {
-  const std::string fn = FPage.view().chooseFile(TProcessDialog::textTable);
-  if (fn.empty()) return;
-  std::vector<std::string> lines;
-  const TFileStatus status = loadTextTable(fn, lines);
-  if (!status) {
-    FPage.view().showMessage(status.message);
-    return;
-  }
-  FControls.setItems(TProcessCommandId::textTableMemo, std::move(lines));
+  FPage.view().chooseFile(TProcessDialog::textTable, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    std::vector<std::string> lines;
+    const TFileStatus status = loadTextTable(fn, lines);
+    if (!status) {
+      FPage.view().showMessage(status.message);
+      return;
+    }
+    FControls.setItems(TProcessCommandId::textTableMemo, std::move(lines));
+  });
 }
 
 void TDataProcessCommands::clearTextTable() { FControls.setItems(TProcessCommandId::textTableMemo, {}); }
@@ -99,35 +101,37 @@ void TDataProcessCommands::createFromTextTable() {
 
 void TDataProcessCommands::readVnmr() {
   if (FPage.refuseWhileBusy()) return;
-  const std::string fn = FPage.view().chooseFile(TProcessDialog::vnmrFile);
-  if (fn.empty()) return;
-  // The points come with the parameters: a parameter file alone would give
-  // procData a point count its FIDs do not have, so it is refused, naming
-  // the missing data file.
-  const bool hadData = hasData();
-  const TFileStatus status = readDataSetFile(data(), fn);
-  if (!status) {
-    FPage.view().showMessage(status.message);
-    return;
-  }
-  FPage.setFileNameLabel(fn);
-  if (!status.warning.empty()) FPage.view().showMessage(status.warning);
-  FPage.resetCurrentFID(hadData);
+  FPage.view().chooseFile(TProcessDialog::vnmrFile, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    // The points come with the parameters: a parameter file alone would give
+    // procData a point count its FIDs do not have, so it is refused, naming
+    // the missing data file.
+    const bool hadData = hasData();
+    const TFileStatus status = readDataSetFile(data(), fn);
+    if (!status) {
+      FPage.view().showMessage(status.message);
+      return;
+    }
+    FPage.setFileNameLabel(fn);
+    if (!status.warning.empty()) FPage.view().showMessage(status.warning);
+    FPage.resetCurrentFID(hadData);
+  });
 }
 
 void TDataProcessCommands::importBrukerData() {
   if (FPage.refuseWhileBusy()) return;
-  const std::string fn = FPage.view().chooseFile(TProcessDialog::brukerFile);
-  if (fn.empty()) return;
-  const bool hadData = hasData();
-  const TFileStatus status = mirvale::importBrukerData(data(), fn);
-  if (!status) {
-    FPage.view().showMessage(status.message);
-    return;
-  }
-  FPage.setFileNameLabel(directoryOf(fn));
-  if (!status.warning.empty()) FPage.view().showMessage(status.warning);
-  FPage.resetCurrentFID(hadData);
+  FPage.view().chooseFile(TProcessDialog::brukerFile, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    const bool hadData = hasData();
+    const TFileStatus status = mirvale::importBrukerData(data(), fn);
+    if (!status) {
+      FPage.view().showMessage(status.message);
+      return;
+    }
+    FPage.setFileNameLabel(directoryOf(fn));
+    if (!status.warning.empty()) FPage.view().showMessage(status.warning);
+    FPage.resetCurrentFID(hadData);
+  });
 }
 
 // ---------------------------------------------------------------- inspection
@@ -170,10 +174,11 @@ void TDataProcessCommands::getField() {
 }
 
 void TDataProcessCommands::saveField() {
-  const std::string fn = FPage.view().chooseFile(TProcessDialog::saveField);
-  if (fn.empty()) return;
-  std::string error;
-  if (!writeTextLines(fn, pane(TProcessCommandPane::fieldMemo), &error)) FPage.view().showMessage(error);
+  FPage.view().chooseFile(TProcessDialog::saveField, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    std::string error;
+    if (!writeTextLines(fn, pane(TProcessCommandPane::fieldMemo), &error)) FPage.view().showMessage(error);
+  });
 }
 
 // ---------------------------------------------------------------- changes

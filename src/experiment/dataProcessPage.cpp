@@ -153,33 +153,35 @@ void TDataProcessController::afterNewData() {
 void TDataProcessController::readFIDFromFile() {
   FPhasing->settle();
   if (refuseWhileBusy()) return;
-  const std::string fn = FView.chooseFile(TProcessDialog::readFID);
-  if (fn.empty()) return;
-  const bool hadData = hasData();
-  const TFileStatus status = readDataSetFile(*FProcData, fn);
-  if (!status) {
-    FView.showMessage(status.message);
-    return;
-  }
-  edit(TProcessControlId::fileNameLabel).caption = fn;
-  changed(TProcessControlId::fileNameLabel);
-  if (!status.warning.empty()) FView.showMessage(status.warning);
-  newSetShown(hadData);
+  FView.chooseFile(TProcessDialog::readFID, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    const bool hadData = hasData();
+    const TFileStatus status = readDataSetFile(*FProcData, fn);
+    if (!status) {
+      FView.showMessage(status.message);
+      return;
+    }
+    edit(TProcessControlId::fileNameLabel).caption = fn;
+    changed(TProcessControlId::fileNameLabel);
+    if (!status.warning.empty()) FView.showMessage(status.warning);
+    newSetShown(hadData);
+  });
 }
 
 void TDataProcessController::appendFID() {
   FPhasing->settle();
   if (refuseWhileBusy()) return;
   if (!hasData()) return;
-  const std::string fn = FView.chooseFile(TProcessDialog::appendFID);
-  if (fn.empty()) return;
-  const TFileStatus status = mirvale::appendFID(*FProcData, fn);
-  if (!status) {
-    FView.showMessage(status.message);
-    return;
-  }
-  showCurrentFID();
-  redraw();
+  FView.chooseFile(TProcessDialog::appendFID, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    const TFileStatus status = mirvale::appendFID(*FProcData, fn);
+    if (!status) {
+      FView.showMessage(status.message);
+      return;
+    }
+    showCurrentFID();
+    redraw();
+  });
 }
 
 void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
@@ -200,19 +202,20 @@ void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
 void TDataProcessController::saveProcessedData() {
   FPhasing->settle();
   if (!hasData()) return;
-  const std::string fn = FView.chooseFile(TProcessDialog::saveProcessed);
-  if (fn.empty()) return;
-  const TFileStatus status = mirvale::saveProcessedData(*FProcData, fn,
-                                                        control(TProcessControlId::textDataCheckBox).checked,
-                                                        control(TProcessControlId::separateReImCheckBox).checked);
-  if (!status) {
-    FView.showMessage(status.message);
-    return;
-  }
-  if (const std::uint64_t beyond = valuesBeyondFloatRange(*FProcData); beyond > 0) {
-    const std::uint32_t n = FOperations.Count();
-    FView.showMessage(infiniteValuesWarning(beyond, n > 0 ? FOperations.Items(n - 1).caption() : "reading") + ".");
-  }
+  FView.chooseFile(TProcessDialog::saveProcessed, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    const TFileStatus status = mirvale::saveProcessedData(*FProcData, fn,
+                                                          control(TProcessControlId::textDataCheckBox).checked,
+                                                          control(TProcessControlId::separateReImCheckBox).checked);
+    if (!status) {
+      FView.showMessage(status.message);
+      return;
+    }
+    if (const std::uint64_t beyond = valuesBeyondFloatRange(*FProcData); beyond > 0) {
+      const std::uint32_t n = FOperations.Count();
+      FView.showMessage(infiniteValuesWarning(beyond, n > 0 ? FOperations.Items(n - 1).caption() : "reading") + ".");
+    }
+  });
 }
 
 void TDataProcessController::saveRecipe() {
@@ -223,12 +226,13 @@ void TDataProcessController::saveRecipe() {
     FView.showMessage("No operations are recorded.");
     return;
   }
-  const std::string fn = FView.chooseFile(TProcessDialog::saveRecipe);
-  if (fn.empty()) return;
-  // Written as `mirvale process --save-recipe` writes it, so that either
-  // reads the other's files.
-  std::string error;
-  if (!writeTextLines(fn, recipeLines(FOperations), &error, "\n")) FView.showMessage(error);
+  FView.chooseFile(TProcessDialog::saveRecipe, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    // Written as `mirvale process --save-recipe` writes it, so that either
+    // reads the other's files.
+    std::string error;
+    if (!writeTextLines(fn, recipeLines(FOperations), &error, "\n")) FView.showMessage(error);
+  });
 }
 
 void TDataProcessController::loadRecipe() {
@@ -238,21 +242,22 @@ void TDataProcessController::loadRecipe() {
     FView.showMessage("Read a data set first: a recipe is applied to the data shown.");
     return;
   }
-  const std::string fn = FView.chooseFile(TProcessDialog::loadRecipe);
-  if (fn.empty()) return;
-  const auto lines = readTextLines(fn);
-  if (!lines) {
-    FView.showMessage("Cannot read the recipe " + fn + ".");
-    return;
-  }
-  // As `mirvale process --recipe`: names in it are taken beside it, and a
-  // bad line refuses the whole recipe before anything is applied.
-  TRecipe recipe = parseRecipe(*lines, absoluteFolder(directoryOf(fn)));
-  if (!recipe.ok) {
-    FView.showMessage(fn + ": " + recipe.message);
-    return;
-  }
-  applyRecipe(std::move(recipe));
+  FView.chooseFile(TProcessDialog::loadRecipe, [this](const std::string& fn) {
+    if (fn.empty()) return;
+    const auto lines = readTextLines(fn);
+    if (!lines) {
+      FView.showMessage("Cannot read the recipe " + fn + ".");
+      return;
+    }
+    // As `mirvale process --recipe`: names in it are taken beside it, and a
+    // bad line refuses the whole recipe before anything is applied.
+    TRecipe recipe = parseRecipe(*lines, absoluteFolder(directoryOf(fn)));
+    if (!recipe.ok) {
+      FView.showMessage(fn + ": " + recipe.message);
+      return;
+    }
+    applyRecipe(std::move(recipe));
+  });
 }
 
 // ---------------------------------------------------------------- operations
@@ -299,8 +304,15 @@ TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std
     values[0].text = "?";
     const TCommandRequest check = fieldCommand(d, values, *FProcData);
     if (!check.element) return applyRequest(fieldCommand(d, values, *FProcData));
-    values[0].text = FView.chooseFile(TProcessDialog::otherDataFile);
-    if (values[0].text.empty()) return {};
+    // The operation goes on when a file has been chosen; a dialog answered
+    // at once (a script, a test) gives the result here as well.
+    auto result = std::make_shared<TApplyResult>();
+    FView.chooseFile(TProcessDialog::otherDataFile, [this, mode, values, result](const std::string& fn) mutable {
+      if (fn.empty()) return;
+      values[0].text = fn;
+      *result = applyRequest(fieldCommand(operationDescription(mode), values, *FProcData));
+    });
+    return *result;
   }
   return applyRequest(fieldCommand(d, values, *FProcData));
 }

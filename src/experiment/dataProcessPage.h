@@ -61,12 +61,13 @@ enum class TProcessDialog {
 };
 
 
-class TDataProcessView {
+// What the page shows: its messages and questions go through the dialogs
+// every page group shares; its file dialogs answer through `chosen`, once,
+// later or at once, on the main thread, with the chosen file's full name
+// or empty when the dialog was cancelled. Nothing waits for an answer.
+class TDataProcessView : public TDialogs {
  public:
-  virtual ~TDataProcessView() = default;
-  virtual void showMessage(const std::string& text) = 0;
-  // The chosen file's full name, empty when the dialog was cancelled.
-  virtual std::string chooseFile(TProcessDialog dialog) = 0;
+  virtual void chooseFile(TProcessDialog dialog, std::function<void(const std::string& fn)> chosen) = 0;
   virtual void processControlChanged(TProcessControlId id, const TControl& state) = 0;
   // Draw FID `fid` of procData with its cursor.
   virtual void redrawProcess(std::uint32_t fid) = 0;

@@ -4,9 +4,11 @@
 // file dialogs are answered through the page's hooks.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QTabBar>
@@ -58,6 +60,7 @@ class DataProcessPageTest : public QObject, TProcessPageHarness {
   void recipeSavedAndLoadedReplaysTheList();
   void navigationOfAnArrayedSet();
   void everyGroupOneClickAwayAtTheWindowsWidth();
+  void dialogsOpenAndAnswerWithoutWaiting();
 
  private:
   void click(const char* name) {
@@ -88,6 +91,37 @@ void DataProcessPageTest::init() {
 }
 
 void DataProcessPageTest::cleanup() { closePage(); }
+
+// Read's file dialog and a message open and return at once: no nested
+// event loop holds the page; the command goes on with the file once it is
+// chosen, and a cancelled dialog reads nothing.
+void DataProcessPageTest::dialogsOpenAndAnswerWithoutWaiting() {
+  FPage->messageHook = nullptr;
+  FPage->fileHook = nullptr;
+  auto openDialog = [&] { return FPage->findChild<QFileDialog*>(); };
+  click("readFIDButton");
+  QFileDialog* dialog = openDialog();
+  QVERIFY(dialog);
+  QVERIFY(dialog->isVisible());
+  QVERIFY(!(FPage->controller().procData().length_2D() > 0));
+  dialog->reject();
+  QCoreApplication::processEvents();
+  QVERIFY(!(FPage->controller().procData().length_2D() > 0));
+  QTRY_VERIFY(!openDialog());
+
+  click("readFIDButton");
+  dialog = openDialog();
+  QVERIFY(dialog);
+  dialog->selectFile(qs(path("a.sm2p")));
+  QMetaObject::invokeMethod(dialog, "accept");
+  QVERIFY((FPage->controller().procData().length_2D() > 0));
+
+  FPage->showMessage("a message");
+  auto* box = FPage->findChild<QMessageBox*>();
+  QVERIFY(box);
+  QCOMPARE(box->text(), QString("a message"));
+  box->accept();
+}
 
 void DataProcessPageTest::readTransformApodizeAndRefuse() {
   FPage->plot()->renderNow();

@@ -14,12 +14,16 @@ namespace mirvale::test {
 class TRecordingProcessView : public TDataProcessView {
  public:
   void showMessage(const std::string& text) override { messages.push_back(text); }
-  std::string chooseFile(TProcessDialog dialog) override {
+  void ask(const std::string& text, std::function<void(bool)> answered) override {
+    messages.push_back(text);
+    answered(false);
+  }
+  void chooseFile(TProcessDialog dialog, std::function<void(const std::string&)> chosen) override {
     dialogs.push_back(dialog);
-    if (answers.empty()) return {};
+    if (answers.empty()) return chosen({});
     std::string a = answers.front();
     answers.pop_front();
-    return a;
+    chosen(a);
   }
   void processControlChanged(TProcessControlId, const TControl&) override {}
   void redrawProcess(std::uint32_t fid) override { redrawn.push_back(fid); }

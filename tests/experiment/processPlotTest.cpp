@@ -23,7 +23,8 @@ namespace {
 class TProcessView : public TDataProcessView {
  public:
   void showMessage(const std::string& text) override { messages.push_back(text); }
-  std::string chooseFile(TProcessDialog) override { return {}; }
+  void ask(const std::string&, std::function<void(bool)> answered) override { answered(false); }
+  void chooseFile(TProcessDialog, std::function<void(const std::string&)> chosen) override { chosen({}); }
   void processControlChanged(TProcessControlId, const TControl&) override {}
   void redrawProcess(std::uint32_t) override { ++redraws; }
   void showProcessError(const std::vector<std::string>&) override {}
