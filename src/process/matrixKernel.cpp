@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "common/parallelRuns.h"
 #include "process/operationProgress.h"
 #include "process/processKernel.h"
 
@@ -47,22 +48,27 @@ void transposedProduct(const double* p, const double* q, std::uint32_t m, std::u
   for (std::uint32_t cp = 0; cp < colPanels; ++cp) {
     packPanel(q, m, n, cp * kCols, kCols, packedQ.data() + static_cast<std::size_t>(cp) * kCols * m);
   }
-  for (std::uint32_t rp = 0; rp < rowPanels; ++rp) {
-    // A stopped product is thrown away by its caller.
-    if (!operationStep(rp, rowPanels)) return;
-    const std::uint32_t k0 = rp * kRows;
-    const std::uint32_t rowCount = std::min(kRows, n - k0);
-    // In the symmetric case the blocks left of the diagonal are mirrors of
-    // blocks computed on an earlier row panel.
-    const std::uint32_t firstCol = symmetric ? k0 / kCols : 0;
-    for (std::uint32_t cp = firstCol; cp < colPanels; ++cp) {
-      const std::uint32_t l0 = cp * kCols;
-      const std::uint32_t cols = std::min(kCols, n - l0);
-      pointkernel::productPanel(packedP.data() + static_cast<std::size_t>(rp) * kRows * m,
-                                packedQ.data() + static_cast<std::size_t>(cp) * kCols * m, m, divisor, rows + k0, l0,
-                                rowCount, cols);
-    }
-  }
+  // Row panels write rows of their own, each element summed as by one
+  // thread, so the panels may share out over the work pool.
+  const bool complete = forEachItem(
+      rowPanels, workThreadCount(static_cast<std::uint64_t>(n) * m, rowPanels),
+      [&](std::uint32_t rp, std::uint32_t) {
+        const std::uint32_t k0 = rp * kRows;
+        const std::uint32_t rowCount = std::min(kRows, n - k0);
+        // In the symmetric case the blocks left of the diagonal are mirrors
+        // of blocks computed on an earlier row panel.
+        const std::uint32_t firstCol = symmetric ? k0 / kCols : 0;
+        for (std::uint32_t cp = firstCol; cp < colPanels; ++cp) {
+          const std::uint32_t l0 = cp * kCols;
+          const std::uint32_t cols = std::min(kCols, n - l0);
+          pointkernel::productPanel(packedP.data() + static_cast<std::size_t>(rp) * kRows * m,
+                                    packedQ.data() + static_cast<std::size_t>(cp) * kCols * m, m, divisor, rows + k0,
+                                    l0, rowCount, cols);
+        }
+      },
+      [&](std::uint32_t done) { return operationStep(done, rowPanels); });
+  // A stopped product is thrown away by its caller.
+  if (!complete) return;
   if (!symmetric) return;
   // Below the diagonal from above, in tiles of kTile x kTile so that both
   // sides stay in the cache. The blocks straddling the diagonal computed

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <sched.h>
 
 #include <cmath>
 #include <random>
@@ -127,6 +128,51 @@ TEST(Covariance, RealModeGivesTheSampleCovarianceMatrix) {
   ASSERT_EQ(cov.Process(*set), 0);
   EXPECT_EQ(set->length_2D(), 5u);
   EXPECT_DOUBLE_EQ(set->FID(4).real.sig[4], 8);
+}
+
+// A covariance big enough to be shared out over the work pool gives the
+// bits it gives on one CPU, and the sample covariance of its columns.
+TEST(Covariance, SharedOutGivesTheBitsOfOneThread) {
+  auto value = [](std::uint32_t j, std::uint32_t i) { return std::sin(0.37 * i + 0.11 * j * j) + 0.001 * (i % 7); };
+  auto shared = makeRealSet(512, 512, value);
+  auto single = makeRealSet(512, 512, value);
+  TCovariance cov;
+  ASSERT_EQ(cov.Process(*shared), 0);
+  {
+    cpu_set_t before;
+    cpu_set_t one;
+    CPU_ZERO(&before);
+    CPU_ZERO(&one);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+      if (CPU_ISSET(cpu, &before)) {
+        CPU_SET(cpu, &one);
+        break;
+      }
+    }
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    TCovariance alone;
+    EXPECT_EQ(alone.Process(*single), 0);
+    sched_setaffinity(0, sizeof before, &before);
+  }
+  ASSERT_EQ(shared->length_2D(), 512u);
+  for (std::uint32_t k = 0; k < 512; ++k) {
+    EXPECT_TRUE(shared->FID(k).real.sig == single->FID(k).real.sig) << k;
+  }
+  // A few elements against the sum written out in extended precision.
+  for (const auto& [k, l] : {std::pair{0u, 0u}, std::pair{3u, 400u}, std::pair{511u, 17u}, std::pair{250u, 250u}}) {
+    long double mk = 0, ml = 0;
+    for (std::uint32_t j = 0; j < 512; ++j) {
+      mk += value(j, k);
+      ml += value(j, l);
+    }
+    mk /= 512;
+    ml /= 512;
+    long double c = 0;
+    for (std::uint32_t j = 0; j < 512; ++j) c += (value(j, k) - mk) * (value(j, l) - ml);
+    c /= 511;
+    EXPECT_NEAR(shared->FID(k).real.sig[l], static_cast<double>(c), 1e-12) << k << " " << l;
+  }
 }
 
 TEST(Covariance, HypercomplexPairsFIDs) {
