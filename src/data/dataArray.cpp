@@ -246,6 +246,11 @@ bool readArrayParameterLines(const std::vector<std::string>& lines, TDataArray& 
 
 TDataArray arrayOfExperimentFolder(const std::string& parameterFile, const std::vector<std::string>& parameterLines) {
   TDataArray array;
+  // Only the acquisition writer's file belongs to a run; a processed pair
+  // keeps its array in keys of its own, or has none.
+  const bool acquired = std::any_of(parameterLines.begin(), parameterLines.end(),
+                                    [](const std::string& line) { return trimBlanks(line) == "Array(s):"; });
+  if (!acquired) return array;
   const std::string baseName = replaceExtension(fileNameOf(parameterFile), "");
   std::uint32_t fidsPerStep = 1;
   if (auto ini = experimentFileOf(directoryOf(parameterFile), baseName)) {

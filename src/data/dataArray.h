@@ -52,7 +52,8 @@ std::vector<std::string> arrayParameterLines(const TDataArray& array);
 // that is not a number, variables of different lengths).
 bool readArrayParameterLines(const std::vector<std::string>& lines, TDataArray& array, std::string& why);
 
-// The array of a data pair that a run wrote: the experiment file (".exp")
+// The array of a data pair that a run wrote (an acquisition parameter file,
+// with its "Array(s):" lines; nothing for any other): the experiment file (".exp")
 // beside `parameterFile` whose data file name is the pair's base name (or
 // the only one there) gives the variables and their values, and the
 // acquisition parameter file's lines (`parameterLines`: "Variables:" and

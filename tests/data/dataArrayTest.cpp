@@ -75,6 +75,12 @@ TEST_F(DataFileTest, RunFolderWithoutExperimentFileTakesTheArrayLinesAndNoArrayI
     EXPECT_THAT(set.array.variables[0].values, ElementsAreArray(c.values));
     EXPECT_EQ(set.array.axisLabel(), c.label);
   }
+  // A processed pair beside a run's experiment file is not the run's data.
+  writeBytes(path("ir.exp"), kExperimentFile);
+  writeBytes(path("run.sm2p"), "point=2\r\ndw=10\r\nsf1=100\r\n");
+  TFID_2D processed(0, 0);
+  ASSERT_TRUE(processed.Readsm2pFile(path("run.sm2p")));
+  EXPECT_TRUE(processed.array.empty());
 }
 
 TEST_F(DataFileTest, RunFolderOfSeveralFIDsPerStepGivesEachValueForEveryFID) {
