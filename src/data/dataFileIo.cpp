@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "common/parallelRuns.h"
+#include "common/memoryLimit.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
 
@@ -242,6 +243,15 @@ std::string incompleteFIDWarning(const std::string& name, std::uint64_t rest) {
   return "The file \"" + name + "\" ends with " + std::to_string(rest) + " bytes of an incomplete FID; they were ignored.";
 }
 
+std::string setMemoryRefusal(const std::string& name, std::uint64_t fids, std::uint32_t al) {
+  // A point of a set holds its real, imaginary and magnitude parts as
+  // 64-bit values.
+  const double bytes = static_cast<double>(fids) * al * 3 * sizeof(double);
+  return memoryRefusal("Reading \"" + name + "\" (" + std::to_string(fids) + " FIDs of " + std::to_string(al) +
+                           " points)",
+                       bytes);
+}
+
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
                                 TDomain domain, TProgress* progress, std::uint64_t storedFidBytes) {
   const std::uint32_t al = set.al();
@@ -259,6 +269,7 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
   if (count > std::numeric_limits<std::uint32_t>::max() - set.length_2D()) {
     return TFileStatus::failure(tooManyFIDs(name));
   }
+  if (const std::string why = setMemoryRefusal(name, count, al); !why.empty()) return TFileStatus::failure(why);
   const auto n = static_cast<std::uint32_t>(count);
   if (progress) {
     progress->setMaximum(n);

@@ -100,6 +100,9 @@ std::string lessThanOneFID(const std::string& name, std::uint64_t size, std::uin
 std::string tooManyFIDs(const std::string& name);
 std::string readingStopped(const std::string& name, std::uint32_t read, std::uint32_t count, const std::string& why);
 std::string incompleteFIDWarning(const std::string& name, std::uint64_t rest);
+// Why `fids` FIDs of `al` points read from `name` would not fit the memory
+// budget; empty when they do. Checked before anything is allocated.
+std::string setMemoryRefusal(const std::string& name, std::uint64_t fids, std::uint32_t al);
 
 TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteReader& data, TPointWord word,
                                 TDomain domain, TProgress* progress, std::uint64_t storedFidBytes = 0);

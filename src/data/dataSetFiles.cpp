@@ -3,6 +3,7 @@
 #include "data/dataFileIo.h"
 
 #include <filesystem>
+#include <new>
 
 #include "common/folderSave.h"
 #include "common/numberText.h"
@@ -86,7 +87,14 @@ TFileStatus readDataSet(const TDataSetFiles& files, TFID_2D& set, TProgress* pro
                                 format.pointKey + ")");
   }
   if (files.dataFile.empty()) return status;
-  return format.readData(set, files.dataFile, progress);
+  // The readers check the memory a set takes before they allocate it; an
+  // allocation that fails all the same ends the reading, not the program.
+  try {
+    return format.readData(set, files.dataFile, progress);
+  } catch (const std::bad_alloc&) {
+    return TFileStatus::failure("Cannot read the file \"" + files.dataFile + "\": out of memory after " +
+                                std::to_string(set.length_2D()) + " FIDs.");
+  }
 }
 
 }  // namespace mirvale

@@ -156,6 +156,8 @@ TFileStatus readVnmrData(TFID_2D& set, const std::string& name, TByteReader& dat
   if (fids > std::numeric_limits<std::uint32_t>::max() - set.length_2D()) {
     return TFileStatus::failure(cannotRead(name, "it holds more FIDs than a data set can take"));
   }
+  if (const std::string refusal = setMemoryRefusal(name, fids, set.al()); !refusal.empty())
+    return TFileStatus::failure(refusal);
   const std::uint64_t rest = data.remaining() - blocks * blockBytes;
 
   if (progress) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -146,4 +148,54 @@ TEST_F(InfoCommand, RealDataSetsByFolderOrAnyOfTheirFiles) {
   }
   EXPECT_THAT(runInfo({coffee}).out, HasSubstr("FIDs: 40\n"));
   EXPECT_THAT(runInfo({proton}).out, HasSubstr("FIDs: 1\nFID 1: time\n"));
+}
+
+// A data set larger than the memory budget is refused with a message that
+// names the size, before anything is allocated: under a 1 GB address-space
+// limit for info (a sparse 512 MB pair and Bruker ser), and under
+// --memory-limit for process.
+TEST_F(InfoCommand, ASetLargerThanTheMemoryBudgetIsRefused) {
+  std::ofstream(path("big.sm2p")) << "point=1024\r\n";
+  fs::create_directories(dir / "bruker");
+  std::ofstream(dir / "bruker" / "acqus") << "##$TD= 2048\n##$SW_h= 100000\n##$BF1= 100\n##$BYTORDA= 0\n##$DTYPA= 0\n";
+  for (const fs::path& data : {dir / "big.sm2d", dir / "bruker" / "ser"}) {
+    std::ofstream(data, std::ios::binary).close();
+    fs::resize_file(data, 512ull << 20);
+  }
+  const struct {
+    TCommand command;
+    std::vector<std::string> args;
+    bool limitAddressSpace;
+  } cases[] = {
+      {infoCommand, {path("big.sm2p")}, true},
+      {infoCommand, {(dir / "bruker").string()}, true},
+      {processCommand, {path("big.sm2p"), path("out.sm2p"), "--op", "transpose", "--memory-limit", "100"}, false},
+  };
+  for (const auto& k : cases) {
+    int out[2];
+    ASSERT_EQ(::pipe(out), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(out[0]);
+      if (k.limitAddressSpace) {
+        const rlimit limit{1000000000, 1000000000};
+        ::setrlimit(RLIMIT_AS, &limit);
+      }
+      const TRun r = runCommand(k.command, k.args);
+      const std::string said = r.all();
+      (void)!::write(out[1], said.data(), said.size());
+      ::_exit(r.status);
+    }
+    ::close(out[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(out[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(out[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by a signal: " << k.args[0];
+    EXPECT_NE(WEXITSTATUS(status), 0) << said;
+    EXPECT_THAT(said, HasSubstr("(65536 FIDs of 1024 points) needs 1.61 GB of memory, more than the ")) << k.args[0];
+  }
+  EXPECT_FALSE(fs::exists(dir / "out.sm2d"));
 }
