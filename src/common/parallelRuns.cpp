@@ -101,7 +101,12 @@ struct TWorkPool::TImpl {
   std::uint32_t limit;
   std::mutex mutex;
   std::condition_variable wake;
-  std::deque<std::function<void()>> queue;
+  // What waits for a thread, with the loop it belongs to (null for a task).
+  struct TJob {
+    std::function<void()> run;
+    const void* loop = nullptr;
+  };
+  std::deque<TJob> queue;
   std::vector<std::thread> threads;
   std::uint32_t idle = 0;
   bool closing = false;
@@ -115,7 +120,7 @@ struct TWorkPool::TImpl {
         --idle;
       }
       if (queue.empty()) return;
-      std::function<void()> job = std::move(queue.front());
+      std::function<void()> job = std::move(queue.front().run);
       queue.pop_front();
       lock.unlock();
       job();
@@ -123,11 +128,11 @@ struct TWorkPool::TImpl {
     }
   }
 
-  // Queues `jobs` copies of `job`, starting threads for them up to the
-  // limit; the number of threads the pool then has.
-  std::size_t post(const std::function<void()>& job, std::uint32_t jobs) {
+  // Queues `jobs` copies of `job` (of `loop`, when given), starting threads
+  // for them up to the limit; the number of threads the pool then has.
+  std::size_t post(const std::function<void()>& job, std::uint32_t jobs, const void* loop = nullptr) {
     std::lock_guard<std::mutex> lock(mutex);
-    for (std::uint32_t k = 0; k < jobs; ++k) queue.push_back(job);
+    for (std::uint32_t k = 0; k < jobs; ++k) queue.push_back({job, loop});
     while (queue.size() > idle && threads.size() < limit) {
       // A thread that cannot be started leaves its share to the others.
       try {
@@ -141,6 +146,13 @@ struct TWorkPool::TImpl {
     else
       wake.notify_all();
     return threads.size();
+  }
+
+  // The tickets of a loop that has ended and that no thread took: they
+  // would do nothing, and would only keep threads starting.
+  void withdraw(const void* loop) {
+    std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(queue, [loop](const TJob& j) { return j.loop == loop; });
   }
 };
 
@@ -245,15 +257,17 @@ bool TWorkPool::forEachItem(std::uint32_t count, std::uint32_t threads,
   auto loop = std::make_shared<TLoop>();
   loop->count = count;
   loop->body = &body;
-  if (threads > 1) FImpl->post([loop] { loop->ticket(); }, threads - 1);
+  if (threads > 1) FImpl->post([loop] { loop->ticket(); }, threads - 1, loop.get());
   try {
     loop->work(0, keepGoing ? &keepGoing : nullptr);
   } catch (...) {
     loop->stopped.store(true, std::memory_order_relaxed);
     loop->close();
+    FImpl->withdraw(loop.get());
     throw;
   }
   loop->close();
+  FImpl->withdraw(loop.get());
   if (loop->failure) std::rethrow_exception(loop->failure);
   return loop->finished.load() == count;
 }
