@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <sstream>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
 #include "data/dataSetFiles.h"
+#include "data/jcampFile.h"
 #include "data/ppmScale.h"
 #include "experiment/processJob.h"
 #include "process/arrayFit.h"
@@ -38,6 +40,7 @@
 #include "process/process.h"
 #include "process/processCommands.h"
 #include "process/recipe.h"
+#include "process/spectrumAnalysis.h"
 
 namespace py = pybind11;
 
@@ -212,6 +215,7 @@ class TPyDataSet {
       recipe.steps.push_back(std::move(step));
     }
     auto next = std::make_unique<TPyDataSet>(nullptr);
+    next->source = source;
     next->format = format;
     next->parameterFile = parameterFile;
     next->dataFile = dataFile;
@@ -285,6 +289,76 @@ class TPyDataSet {
     return r;
   }
 
+  // FID k, which must be there (and for peaks and integrals a spectrum).
+  const TFID& chosen(std::uint32_t k, const char* needs) const {
+    if (k >= FSet->length_2D())
+      throw py::index_error("FID " + std::to_string(k) + " is not there: the set holds " +
+                            std::to_string(FSet->length_2D()) + " (counted from 0)");
+    const TFID& f = FSet->FID(k);
+    if (needs && f.domain != TDomain::dmFrequency)
+      raise(gProcessError, "FID " + std::to_string(k) + " is a time signal; transform it first (\"fft\") to " + needs);
+    return f;
+  }
+
+  // The peaks of spectrum k as mirvale peaks lists them: (point, Hz, ppm or
+  // NaN, height, width in Hz), highest ppm first.
+  std::vector<std::tuple<double, double, double, double, double>> peaks(std::uint32_t k, double threshold) const {
+    chosen(k, "find its peaks");
+    if (!(threshold >= 0) || threshold > 1) throw py::value_error("threshold takes a fraction, 0 to 1");
+    std::vector<TPeak> found;
+    {
+      py::gil_scoped_release release;
+      found = findPeaks(*FSet, k, threshold);
+    }
+    std::vector<std::tuple<double, double, double, double, double>> rows;
+    for (const TPeak& p : found) rows.emplace_back(p.point, p.offsetHz, p.ppm, p.height, p.widthHz);
+    return rows;
+  }
+
+  // The integrals of spectrum k over regions given in Hz from the carrier,
+  // or in ppm: (from Hz, to Hz, integral, relative).
+  std::vector<std::tuple<double, double, double, double>> integrate(std::uint32_t k,
+                                                                     std::vector<std::pair<double, double>> regions,
+                                                                     bool inHz) const {
+    chosen(k, "integrate it");
+    if (regions.empty()) throw py::value_error("give at least one region (FROM, TO)");
+    const TPpmScale scale = ppmScale(*FSet);
+    for (auto& [from, to] : regions) {
+      if (!std::isfinite(from) || !std::isfinite(to)) throw py::value_error("a region takes two finite numbers");
+      if (inHz) continue;
+      if (!scale.known())
+        raise(gProcessError,
+              "the data set has no ppm scale (no spectrometer frequency); give the regions in Hz (hz=True)");
+      from = scale.offsetOfPpm(from);
+      to = scale.offsetOfPpm(to);
+    }
+    std::vector<TIntegral> integrals;
+    {
+      py::gil_scoped_release release;
+      integrals = integrateRegions(*FSet, k, regions);
+    }
+    std::vector<std::tuple<double, double, double, double>> rows;
+    for (const TIntegral& g : integrals) rows.emplace_back(g.fromHz, g.toHz, g.value, g.relative);
+    return rows;
+  }
+
+  // FID k as JCAMP-DX 5.01, as mirvale export writes it.
+  void exportJcamp(const std::string& path, std::uint32_t k, const std::optional<std::string>& title) const {
+    chosen(k, nullptr);
+    std::string name = title ? *title : "";
+    if (!title) {
+      const std::string& from = source.empty() ? path : source;
+      name = fileNameOf(from.size() > 1 && from.back() == '/' ? from.substr(0, from.size() - 1) : from);
+      if (FSet->length_2D() > 1) name += " FID " + std::to_string(k);
+    }
+    TFileStatus status;
+    {
+      py::gil_scoped_release release;
+      status = writeJcampFile(*FSet, k, path, name);
+    }
+    if (!status) raise(gDataError, status.message);
+  }
+
   void write(const std::string& path, bool text, bool separate) const {
     TFileStatus status;
     {
@@ -294,6 +368,8 @@ class TPyDataSet {
     if (!status) raise(gDataError, status.message);
   }
 
+  // The path the set was read from, as it was given.
+  std::string source;
   std::string format, parameterFile, dataFile;
   std::vector<std::string> listLines;
 
@@ -322,6 +398,7 @@ std::unique_ptr<TPyDataSet> readSet(const std::string& path) {
   if (!status) raise(gDataError, status.message);
   if (!status.warning.empty()) PyErr_WarnEx(PyExc_UserWarning, status.warning.c_str(), 1);
   auto ds = std::make_unique<TPyDataSet>(std::move(set));
+  ds->source = path;
   if (located) {
     ds->format = formatName(files.format);
     ds->parameterFile = files.parameterFile;
@@ -488,5 +565,8 @@ PYBIND11_MODULE(_mirvale, m) {
              return py::make_tuple(py::cast(std::move(next)), notes);
            })
       .def("_fit", &TPyDataSet::fit)
+      .def("_peaks", &TPyDataSet::peaks)
+      .def("_integrate", &TPyDataSet::integrate)
+      .def("_export", &TPyDataSet::exportJcamp)
       .def("_write", &TPyDataSet::write, py::arg("path"), py::arg("text") = false, py::arg("separate") = false);
 }

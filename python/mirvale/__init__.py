@@ -35,6 +35,8 @@ __all__ = [
     "DataSet",
     "Error",
     "FitResult",
+    "Integral",
+    "Peak",
     "ProcessError",
     "RunError",
     "RunUpdate",
@@ -100,6 +102,33 @@ class CompileResult:
     def table(self, channel: int) -> list:
         """The compiled lines of one channel, as ``--export`` writes them."""
         return [row[0] for row in self.tables[channel]]
+
+
+@dataclass
+class Peak:
+    """One line of a spectrum, as ``mirvale peaks`` lists it: its shift in
+    ppm (NaN without a ppm scale), Hz from the carrier, the height of the
+    real part at its top (negative for a line pointing down), the full width
+    at half height in Hz, and its top as a fractional point index."""
+
+    ppm: float
+    hz: float
+    height: float
+    width_hz: float
+    point: float
+
+
+@dataclass
+class Integral:
+    """The integral of a spectrum's real part over a region, as ``mirvale
+    integrate`` prints it, with its ratio to the first region's."""
+
+    from_ppm: float
+    to_ppm: float
+    from_hz: float
+    to_hz: float
+    integral: float
+    relative: float
 
 
 @dataclass
@@ -230,6 +259,40 @@ def _fit(self: DataSet, model: str, *, point: int = 0, region: Optional[Tuple[in
                                  float(scale)))
 
 
+def _peaks(self: DataSet, *, fid: int = 0, threshold: float = 0.05) -> list:
+    """The peaks of spectrum ``fid`` (highest ppm first), as ``mirvale
+    peaks`` finds them: every line at least ``threshold`` of the largest
+    and well above the noise. A list of Peak."""
+    return [Peak(ppm=ppm, hz=hz, height=height, width_hz=width, point=point)
+            for point, hz, ppm, height, width in self._peaks(int(fid), float(threshold))]
+
+
+def _integrate(self: DataSet, *regions: Tuple[float, float], fid: int = 0, hz: bool = False) -> list:
+    """The integrals of spectrum ``fid`` over regions (FROM, TO), in ppm
+    (either order), or in Hz from the carrier with ``hz=True``, as ``mirvale
+    integrate`` gives them. A list of Integral."""
+    rows = self._integrate(int(fid), [(float(a), float(b)) for a, b in regions], bool(hz))
+    known = self.ppm is not None
+    params = self.parameters
+
+    def ppm_of(offset: float) -> float:
+        if not known:
+            return float("nan")
+        carrier, zero = params["carrier_MHz"], params["zero_ppm_MHz"]
+        return (carrier - zero) * 1e6 / zero + offset / zero
+
+    return [Integral(from_ppm=ppm_of(a), to_ppm=ppm_of(b), from_hz=a, to_hz=b, integral=v, relative=r)
+            for a, b, v, r in rows]
+
+
+def _export(self: DataSet, path: Union[str, os.PathLike], *, fid: int = 0, title: Optional[str] = None) -> None:
+    """Writes FID or spectrum ``fid`` as JCAMP-DX 5.01 (the imaginary part,
+    when there is one, as a second block), as ``mirvale export`` does; the
+    title is the name of the file the set was read from (with " FID k" for
+    a set of several), unless given."""
+    self._export(os.fspath(path), int(fid), title)
+
+
 def _repr(self: DataSet) -> str:
     return f"<mirvale.DataSet {len(self)} FIDs x {self.al} points, dw {self.dw:g} us, {self.domain}>"
 
@@ -237,6 +300,9 @@ def _repr(self: DataSet) -> str:
 DataSet.process = _process
 DataSet.write = _write
 DataSet.fit = _fit
+DataSet.peaks = _peaks
+DataSet.integrate = _integrate
+DataSet.export = _export
 DataSet.__repr__ = _repr
 
 

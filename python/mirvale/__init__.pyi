@@ -59,6 +59,9 @@ class DataSet:
     def __len__(self) -> int: ...
     def process(self, *ops: str, recipe: Optional[_Path] = None) -> DataSet: ...
     def write(self, path: _Path, *, text: bool = False, separate: bool = False) -> None: ...
+    def peaks(self, *, fid: int = 0, threshold: float = 0.05) -> list[Peak]: ...
+    def integrate(self, *regions: tuple[float, float], fid: int = 0, hz: bool = False) -> list[Integral]: ...
+    def export(self, path: _Path, *, fid: int = 0, title: Optional[str] = None) -> None: ...
     def fit(self, model: str, *, point: int = 0, region: Optional[tuple[int, int]] = None,
             scale: float = 1.0) -> FitResult: ...
 
@@ -70,6 +73,23 @@ class CompileResult:
     tables: dict[int, list[tuple[str, str, str]]]
     updates: list[str]
     def table(self, channel: int) -> list[str]: ...
+
+@dataclass
+class Peak:
+    ppm: float
+    hz: float
+    height: float
+    width_hz: float
+    point: float
+
+@dataclass
+class Integral:
+    from_ppm: float
+    to_ppm: float
+    from_hz: float
+    to_hz: float
+    integral: float
+    relative: float
 
 @dataclass
 class FitResult:

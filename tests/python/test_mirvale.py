@@ -258,3 +258,40 @@ def test_a_fit_gives_what_mirvale_fit_prints(tmp_path):
     assert all(line in printed for line in fit.lines) and fit.lines
     with pytest.raises(mirvale.ProcessError, match="no array"):
         mirvale.DataSet(np.ones((3, 8)), dw=1.0).fit("t2")
+
+
+def test_peaks_integrals_and_export_are_those_of_the_command_line(tmp_path):
+    source = REAL / "vnmr" / "proton"
+    ops = ["fft", "autophase"]
+    op_args = [a for op in ops for a in ("--op", op)]
+    spectrum = mirvale.read(source).process(*ops)
+
+    assert cli("peaks", source, *op_args, "--threshold", "0.1", "--csv", tmp_path / "p.csv").returncode == 0
+    rows = [line.split(",") for line in (tmp_path / "p.csv").read_text().splitlines()]
+    assert rows[0] == ["ppm", "hz", "height", "width_hz"]
+    peaks = spectrum.peaks(threshold=0.1)
+    assert len(peaks) == len(rows) - 1 and peaks
+    for peak, row in zip(peaks, rows[1:]):
+        assert [peak.ppm, peak.hz, peak.height, peak.width_hz] == pytest.approx([float(x) for x in row], rel=1e-7)
+    # The largest line is HOD at 4.87 ppm.
+    assert max(peaks, key=lambda p: p.height).ppm == pytest.approx(4.87, abs=0.02)
+
+    assert cli("integrate", source, *op_args, "--region", "5.0:4.7", "--region", "3.2:3.4",
+               "--csv", tmp_path / "i.csv").returncode == 0
+    rows = [line.split(",") for line in (tmp_path / "i.csv").read_text().splitlines()][1:]
+    integrals = spectrum.integrate((5.0, 4.7), (3.2, 3.4))
+    for g, row in zip(integrals, rows):
+        assert [g.from_ppm, g.to_ppm, g.integral, g.relative] == pytest.approx([float(x) for x in row], rel=1e-7)
+    assert integrals[0].relative == 1.0 and len(integrals) == 2
+    # The same regions in Hz from the carrier give the same integrals.
+    in_hz = spectrum.integrate(*[(g.from_hz, g.to_hz) for g in integrals], hz=True)
+    assert [g.integral for g in in_hz] == pytest.approx([g.integral for g in integrals], rel=1e-12)
+
+    assert cli("export", source, tmp_path / "cli.jdx", *op_args).returncode == 0
+    mirvale.read(source).process(*ops).export(tmp_path / "py.jdx")
+    assert (tmp_path / "py.jdx").read_bytes() == (tmp_path / "cli.jdx").read_bytes()
+
+    with pytest.raises(mirvale.ProcessError, match="time signal"):
+        mirvale.read(source).peaks()
+    with pytest.raises(IndexError):
+        spectrum.peaks(fid=1)
