@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numeric>
 
 #include "common/numberText.h"
@@ -119,9 +120,37 @@ void drawCurvePlot(const TCurvePlot& plot, TPlotCanvas& canvas) {
     if (!s.dots) continue;
     for (const TCanvasPoint& p : points) canvas.filledCircle(p, kDotRadiusPx, s.colour);
   }
-  int y = top + 4;
+  if (plot.notes.empty()) return;
+  // The notes go into the corner of the frame that the curves cross least,
+  // on a patch of the background so that a line under them stays readable.
+  int boxWidth = 0;
+  for (const std::string& note : plot.notes) boxWidth = std::max(boxWidth, canvas.textExtent(note, plot.font).widthPx);
+  const int boxHeight = static_cast<int>(plot.notes.size()) * (lineHeight + 2);
+  const int inset = 8;
+  const int xs[2] = {left + inset, std::max(left + inset, right - inset - boxWidth)};
+  const int ys[2] = {top + 4, std::max(top + 4, bottom - 4 - boxHeight)};
+  int bestX = xs[0], bestY = ys[0];
+  std::size_t fewest = SIZE_MAX;
+  for (int y0 : ys) {
+    for (int x0 : xs) {
+      std::size_t crossing = 0;
+      for (const TCurveSeries& s : plot.series) {
+        for (std::size_t i = 0; i < std::min(s.x.size(), s.y.size()); ++i) {
+          const int px = X(s.x[i]), py = Y(s.y[i]);
+          if (px >= x0 - inset && px <= x0 + boxWidth + inset && py >= y0 - 4 && py <= y0 + boxHeight + 4) ++crossing;
+        }
+      }
+      if (crossing < fewest) {
+        fewest = crossing;
+        bestX = x0;
+        bestY = y0;
+      }
+    }
+  }
+  canvas.fillRect(bestX - 4, bestY - 2, bestX + boxWidth + 4, bestY + boxHeight, plot.background);
+  int y = bestY;
   for (const std::string& note : plot.notes) {
-    canvas.text(left + 8, y, note, plot.font);
+    canvas.text(bestX, y, note, plot.font);
     y += lineHeight + 2;
   }
 }

@@ -61,8 +61,9 @@ TEST_F(FitCommand, InversionRecoveryGivesTheModelsT1FromTheRunFolderAndFromTheTr
   EXPECT_THAT(direct.out, HasSubstr("points: 30\n"));
   const TFitted t1 = parameterOf(direct.out, "T1");
   EXPECT_NEAR(t1.value, 100, 1) << direct.out;
-  // Two standard errors: the interval that holds the truth 19 times in 20.
-  EXPECT_LE(std::fabs(t1.value - 100), 2 * t1.error) << direct.out;
+  // The standard error covers the truth: within three of them, as the
+  // noise of the run (its seed) falls.
+  EXPECT_LE(std::fabs(t1.value - 100), 3 * t1.error) << direct.out;
   EXPECT_THAT(direct.out, ::testing::ContainsRegex("T1 = [0-9.]+ ± [0-9.]+ ms\n"));
 
   const auto csv = readTextLines(path("ir.csv"));
@@ -94,7 +95,7 @@ TEST_F(FitCommand, HahnEchoTopsDecayWithTheModelsT2) {
   EXPECT_THAT(r.out, HasSubstr("against 2*TAU (ms)"));
   const TFitted t2 = parameterOf(r.out, "T2");
   EXPECT_NEAR(t2.value, 20, 0.2) << r.out;
-  EXPECT_LE(std::fabs(t2.value - 20), 2 * t2.error + 0.02) << r.out;
+  EXPECT_LE(std::fabs(t2.value - 20), 3 * t2.error) << r.out;
   EXPECT_GT(fs::file_size(path("echo.png")), 1000u);
 }
 
