@@ -261,11 +261,11 @@ class TRun {
 
 bool TRun::chooseArrayVariable(const std::string& name) {
   TMainController& c = *FController;
-  if (!c.state().arrayEnabled) c.enableArrayCheckBoxClick(true);
+  if (!c.state().arrayEnabled) c.enableArrays(true);
   const auto& items = c.control(TControlId::variableComboBox).items;
   for (std::size_t k = 0; k < items.size(); ++k) {
     if (items[k] != name) continue;
-    c.variableComboBoxChange(static_cast<int>(k));
+    c.chooseVariableToArray(static_cast<int>(k));
     return true;
   }
   FErr << "mirvale run: " << name << " cannot be arrayed (not a variable of the program, or arrayed already)\n";
@@ -275,18 +275,11 @@ bool TRun::chooseArrayVariable(const std::string& name) {
 bool TRun::applySettings() {
   TMainController& c = *FController;
   TAppState& s = c.state();
-  if (FO.nst > 1) c.NSTComboBoxChange(FO.nst - 1);
+  if (FO.nst > 1) c.setAcquisitionMode(FO.nst);
   if (FO.nst > 1 && FO.step > 1)
     FErr << "mirvale run: with --nst above 1 every scan is transferred; --step " << FO.step << " is not used\n";
-  if (FO.step > 1) {
-    c.setStepComboText(std::to_string(FO.step));
-    c.stepRadioButton2Click();
-    c.stepComboBoxKeyPress(kEnterKey);
-  }
-  if (FO.scansPerSequence > 1) {
-    c.setNacqComboText(std::to_string(FO.scansPerSequence));
-    c.nacqRadioButton2Click();
-  }
+  if (FO.step > 1) c.setScansPerTransfer(FO.step);
+  if (FO.scansPerSequence > 1) c.setScansPerSequence(FO.scansPerSequence);
   for (const TNamedValue& nv : FO.sets) {
     const int row = s.ppg->Variables.index(nv.name);
     if (row < 0) {
@@ -301,17 +294,17 @@ bool TRun::applySettings() {
            << (time ? ": a time value takes its unit letter (n, u, m or s)" : ": the value is not a number") << "\n";
       return false;
     }
-    c.VariableListViewSelectItem(row);
+    c.selectVariable(row);
     // What the window's editor does not let one change (ACQTIME = DW x AL).
     if (!c.control(TControlId::VariableEdit).enabled) {
       FErr << "mirvale run: --set " << nv.name << ": cannot be set ("
            << c.control(TControlId::variableEditLabel).caption << ")\n";
       return false;
     }
-    c.VariableEditChange(nv.value.substr(0, nv.value.size() - (unit >= 0 ? 1 : 0)));
-    if (time) c.timeUnitBoxChange(unit);
+    c.editVariableValue(nv.value.substr(0, nv.value.size() - (unit >= 0 ? 1 : 0)));
+    if (time) c.chooseVariableUnit(unit);
     const int messagesBefore = FView->messages;
-    c.applyButtonClick();
+    c.applyVariableValue();
     // The window shows why in its variable pane; here it follows the refusal.
     if (FView->messages != messagesBefore && s.ppg->erra) {
       FErr << "mirvale run: --set " << nv.name << "=" << nv.value << ":";
@@ -328,22 +321,22 @@ bool TRun::applySettings() {
     }
     if (!chooseArrayVariable(nv.name)) return false;
     const std::size_t before = c.control(TControlId::ArrayVariableListBox).items.size();
-    c.arrayKindRadioGroupClick(0);
+    c.chooseArrayKind(0);
     c.setArrayField(TControlId::initialValueEdit, parts[0]);
     c.setArrayField(TControlId::incrementEdit, parts[1]);
     c.setArrayField(TControlId::arrayLengthEdit, parts[2]);
     // Time values are given in microseconds.
     c.setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
     c.setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-    c.arrayApplyButtonClick();
+    c.applyLinearArray();
     if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
   }
   for (const TNamedValue& nv : FO.randoms) {
     if (!chooseArrayVariable(nv.name)) return false;
     const std::size_t before = c.control(TControlId::ArrayVariableListBox).items.size();
-    c.arrayKindRadioGroupClick(1);
+    c.chooseArrayKind(1);
     c.setRandomArrayLines(splitCommas(nv.value));
-    c.randomArrayApplyButtonClick();
+    c.applyRandomArray();
     if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
   }
   if (!FO.acqPhase.empty()) c.setAcqPhaseText(FO.acqPhase);
@@ -407,7 +400,7 @@ int TRun::execute() {
   s.editorFileName = FO.program;
   FOut << "Compiled " << FO.program << "\n";
   if (!FLink->openUSBDevices()) return 1;
-  c.transferButtonClick();
+  c.transferProgram();
   if (!applySettings()) return 1;
   // The run is saved at its end: nothing is measured that cannot be saved
   // or would replace earlier data unasked.

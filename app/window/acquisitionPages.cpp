@@ -159,7 +159,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   auto* ppgPage = new QWidget(FTabs);
   auto* ppgLayout = new QHBoxLayout(ppgPage);
   ppgLayout->setContentsMargins(2, 2, 2, 2);
-  FPPGTerminal = terminal("TerminalMemo", ppgPage, [&main](char k) { main.TerminalMemoKeyPress(k); });
+  FPPGTerminal = terminal("TerminalMemo", ppgPage, [&main](char k) { main.ppgTerminalKeyTyped(k); });
   ppgLayout->addWidget(FPPGTerminal, 1);
   auto* ppgButtons = new QVBoxLayout;
   auto* build = named(new QPushButton("build number", ppgPage), "getBuildNumberButton");
@@ -173,7 +173,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   clear->hide();
   FTabs->addTab(ppgPage, "Pulse Programmer");
 
-  FRcvrTerminal = terminal("RCVRTerminalMemo", FTabs, [&main](char k) { main.RCVRTerminalMemoKeyPress(k); });
+  FRcvrTerminal = terminal("RCVRTerminalMemo", FTabs, [&main](char k) { main.receiverTerminalKeyTyped(k); });
   FTabs->addTab(FRcvrTerminal, "Receiver");
   auto* info = logPane("infoMemo2", FTabs);
   FTabs->addTab(info, "Information");
@@ -194,8 +194,8 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   bindings.bindPane(TPaneId::VariableInfoMemo, varInfo);
   bindings.bind(TControlId::clearButton, [clear](const TControl& s) { setEnabledKeepingFocus(clear, s.enabled); });
 
-  connect(build, &QPushButton::clicked, this, [&main] { main.getBuildNumberButtonClick(); });
-  connect(clk, &QPushButton::clicked, this, [&main] { main.getCLKFreqButtonClick(); });
+  connect(build, &QPushButton::clicked, this, [&main] { main.askPPGBuildNumber(); });
+  connect(clk, &QPushButton::clicked, this, [&main] { main.askPPGClockFrequency(); });
   connect(clear, &QPushButton::clicked, this, [&main] { main.clearButtonClick(); });
 }
 
@@ -228,11 +228,11 @@ TVariablesPage::TVariablesPage(TMainController& main, TBindings& bindings, QWidg
   bindings.bind(TControlId::applyButton, apply);
 
   connect(list, &QTreeWidget::itemClicked, this,
-          [list, &main](QTreeWidgetItem* item) { main.VariableListViewSelectItem(list->indexOfTopLevelItem(item)); });
-  connect(edit, &QLineEdit::textEdited, this, [&main](const QString& t) { main.VariableEditChange(ss(t)); });
-  new TKeyForwarder(edit, [&main](char k) { main.VariableEditKeyPress(k); }, TKeyForwarder::TKeys::enterOnly);
-  connect(unit, &QComboBox::activated, this, [&main](int k) { main.timeUnitBoxChange(k); });
-  connect(apply, &QPushButton::clicked, this, [&main] { main.applyButtonClick(); });
+          [list, &main](QTreeWidgetItem* item) { main.selectVariable(list->indexOfTopLevelItem(item)); });
+  connect(edit, &QLineEdit::textEdited, this, [&main](const QString& t) { main.editVariableValue(ss(t)); });
+  new TKeyForwarder(edit, [&main](char k) { main.variableValueKeyTyped(k); }, TKeyForwarder::TKeys::enterOnly);
+  connect(unit, &QComboBox::activated, this, [&main](int k) { main.chooseVariableUnit(k); });
+  connect(apply, &QPushButton::clicked, this, [&main] { main.applyVariableValue(); });
 }
 
 // ---------------------------------------------------------- Array tab
@@ -320,12 +320,12 @@ TArrayPage::TArrayPage(TMainController& main, TBindings& bindings, QWidget* pare
   bindings.bind(TControlId::ArrayVariableListBox, applied);
 
   connect(enable, &QCheckBox::clicked, this, [&main, &bindings](bool on) {
-    main.enableArrayCheckBoxClick(on);
+    main.enableArrays(on);
     bindings.show(TControlId::enableArrayCheckBox, main.control(TControlId::enableArrayCheckBox));
   });
-  connect(combo, &QComboBox::activated, this, [&main](int k) { main.variableComboBoxChange(k); });
-  connect(linear, &QRadioButton::clicked, this, [&main] { main.arrayKindRadioGroupClick(0); });
-  connect(random, &QRadioButton::clicked, this, [&main] { main.arrayKindRadioGroupClick(1); });
+  connect(combo, &QComboBox::activated, this, [&main](int k) { main.chooseVariableToArray(k); });
+  connect(linear, &QRadioButton::clicked, this, [&main] { main.chooseArrayKind(0); });
+  connect(random, &QRadioButton::clicked, this, [&main] { main.chooseArrayKind(1); });
   for (auto [edit, id] : {std::pair{initial, TControlId::initialValueEdit}, std::pair{increment, TControlId::incrementEdit},
                           std::pair{length, TControlId::arrayLengthEdit}})
     connect(edit, &QLineEdit::textEdited, this, [&main, id](const QString& t) { main.setArrayField(id, ss(t)); });
@@ -334,8 +334,8 @@ TArrayPage::TArrayPage(TMainController& main, TBindings& bindings, QWidget* pare
   connect(incrementUnit, &QComboBox::activated, this,
           [&main](int k) { main.setArrayUnit(TControlId::incrementUnitBox, k); });
   connect(memo, &QPlainTextEdit::textChanged, this, [&main, memo] { main.setRandomArrayLines(paneLinesOf(memo)); });
-  connect(linearApply, &QPushButton::clicked, this, [&main] { main.arrayApplyButtonClick(); });
-  connect(randomApply, &QPushButton::clicked, this, [&main] { main.randomArrayApplyButtonClick(); });
+  connect(linearApply, &QPushButton::clicked, this, [&main] { main.applyLinearArray(); });
+  connect(randomApply, &QPushButton::clicked, this, [&main] { main.applyRandomArray(); });
 }
 
 // -------------------------------------------------------- Options tab
@@ -397,20 +397,20 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
   bindings.bind(TControlId::fft_RepeatScanCheckBox, fft);
   bindings.bind(TControlId::spinNoiseCheckBox, spin);
 
-  connect(every, &QRadioButton::clicked, this, [&main] { main.stepRadioButton1Click(); });
-  connect(everyN, &QRadioButton::clicked, this, [&main] { main.stepRadioButton2Click(); });
-  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.stepComboBoxTakesKey(k); }));
+  connect(every, &QRadioButton::clicked, this, [&main] { main.transferEveryScan(); });
+  connect(everyN, &QRadioButton::clicked, this, [&main] { main.transferEveryStepOfScans(); });
+  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.stepBoxTakesKey(k); }));
   connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
   // A number chosen from the list, or a text pasted or left behind, comes
   // to the controller too; leaving the box shows the number in force.
   connect(step, &QComboBox::textActivated, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
-  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.stepComboBoxTakesKey(kEnterKey); });
+  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.stepBoxTakesKey(kEnterKey); });
   connect(step, &QComboBox::activated, this, [&main, step](int k) { main.setStepComboText(ss(step->itemText(k))); });
-  connect(one, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton1Click(); });
-  connect(more, &QRadioButton::clicked, this, [&main] { main.nacqRadioButton2Click(); });
+  connect(one, &QRadioButton::clicked, this, [&main] { main.runOneScanPerSequence(); });
+  connect(more, &QRadioButton::clicked, this, [&main] { main.runScansPerSequenceOfBox(); });
   connect(nacq, &QComboBox::activated, this, [&main, nacq](int k) { main.setNacqComboText(ss(nacq->itemText(k))); });
   connect(nst, &QComboBox::activated, this, [&main, &bindings](int k) {
-    main.NSTComboBoxChange(k);
+    main.chooseAcquisitionMode(k);
     bindings.show(TControlId::NSTComboBox, main.control(TControlId::NSTComboBox));
   });
   auto box = [this, &main, &bindings](QCheckBox* b, TControlId id, void (TMainController::*click)(bool)) {
@@ -419,9 +419,9 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
       bindings.show(id, main.control(id));
     });
   };
-  box(repeat, TControlId::RepeatScanCheckBox, &TMainController::RepeatScanCheckBoxClick);
-  box(fft, TControlId::fft_RepeatScanCheckBox, &TMainController::fft_RepeatScanCheckBoxClick);
-  box(spin, TControlId::spinNoiseCheckBox, &TMainController::spinNoiseCheckBoxClick);
+  box(repeat, TControlId::RepeatScanCheckBox, &TMainController::setRepeatScan);
+  box(fft, TControlId::fft_RepeatScanCheckBox, &TMainController::setRepeatScanFFT);
+  box(spin, TControlId::spinNoiseCheckBox, &TMainController::setSpinNoise);
 }
 
 // ----------------------------------------------------------- NMR page
@@ -535,16 +535,16 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
     bar->setVisible(s.visible);
   });
 
-  connect(run, &QPushButton::clicked, this, [&main] { main.runStopButtonClick(); });
-  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferButtonClick(); });
-  new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.AcqPhaseEditTakesKey(k); }));
+  connect(run, &QPushButton::clicked, this, [&main] { main.runOrStop(); });
+  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferProgram(); });
+  new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.acqPhaseTakesKey(k); }));
   connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.setAcqPhaseText(ss(t)); });
-  connect(up, &QToolButton::clicked, this, [&main] { main.AcqPhaseUpDownClick(true); });
-  connect(down, &QToolButton::clicked, this, [&main] { main.AcqPhaseUpDownClick(false); });
+  connect(up, &QToolButton::clicked, this, [&main] { main.stepAcqPhase(true); });
+  connect(down, &QToolButton::clicked, this, [&main] { main.stepAcqPhase(false); });
   connect(FShowHide, &QPushButton::clicked, this, [this] { ShowHideInterfaceButtonClick(); });
   connect(FSideTabs, &QTabWidget::currentChanged, this, [this, &main](int) {
     // Leaving the Array tab with an array half set disables it.
-    if (FSideTabs->property("last").toInt() == FArrayTab) main.arrayPageExit();
+    if (FSideTabs->property("last").toInt() == FArrayTab) main.leaveArrayPage();
     FSideTabs->setProperty("last", FSideTabs->currentIndex());
   });
   FSideTabs->setProperty("last", 0);

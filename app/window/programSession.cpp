@@ -358,7 +358,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   // The pages show what they do: channel 1's compiled lines, a template
   // expanded over two rows of parameters.
   FWorkspace->CHListViewClick(0);
-  FController->VariableListViewSelectItem(0);
+  FController->selectVariable(0);
   FWorkspace->modParamsMemoChange({"5u 80", "10u 60"});
   FWorkspace->seqEditChange("pulse(%1; TX, A1(%2))");
   FWorkspace->mapButtonClick();

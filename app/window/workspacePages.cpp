@@ -219,7 +219,7 @@ TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& m
           [channels, &workspace](QListWidgetItem* item) { workspace.CHListViewClick(channels->row(item)); });
   // A channel chosen with the arrow keys is shown as a clicked one is.
   connect(channels, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.CHListViewClick(row); });
-  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferButtonClick(); });
+  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferProgram(); });
   connect(exportButton, &QPushButton::clicked, this, [&workspace] { workspace.exportButtonClick(); });
 }
 

@@ -26,17 +26,31 @@ std::string typedInto(const std::string& text, char key) {
 
 }  // namespace
 
-void TMainController::stepRadioButton1Click() {
+void TMainController::setScansPerTransfer(int scans) {
+  if (scans <= 1) return transferEveryScan();
+  setStepComboText(std::to_string(std::min<std::int64_t>(scans, kMaxScansPerTransferBox)));
+  transferEveryStepOfScans();
+}
+
+void TMainController::setScansPerSequence(int scans) {
+  if (scans <= 1) return runOneScanPerSequence();
+  setNacqComboText(std::to_string(scans));
+  runScansPerSequenceOfBox();
+}
+
+void TMainController::setAcquisitionMode(int nst) { chooseAcquisitionMode(nst - 1); }
+
+void TMainController::transferEveryScan() {
   setChecked(TControlId::stepRadioButton1, true);
   setChecked(TControlId::stepRadioButton2, false);
   setEnabled(TControlId::stepComboBox, false);
   FState.scansPerTransfer = 1;
 }
 
-void TMainController::stepRadioButton2Click() {
+void TMainController::transferEveryStepOfScans() {
   // Several FIDs per scan set need every scan transferred: the choice is
   // locked while NST > 1.
-  if (FState.NST > 1) return stepRadioButton1Click();
+  if (FState.NST > 1) return transferEveryScan();
   setChecked(TControlId::stepRadioButton2, true);
   setChecked(TControlId::stepRadioButton1, false);
   setEnabled(TControlId::stepComboBox, true);
@@ -57,7 +71,7 @@ void TMainController::setStepComboText(const std::string& text) {
 void TMainController::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
 void TMainController::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
 
-bool TMainController::stepComboBoxTakesKey(char key) {
+bool TMainController::stepBoxTakesKey(char key) {
   if (key == kEnterKey) {
     // The box then shows the number in force: at least one scan, at most
     // the receiver's kMaxScansPerTransferBox.
@@ -70,26 +84,26 @@ bool TMainController::stepComboBoxTakesKey(char key) {
   return key == kBackspaceKey || isDigit(key);
 }
 
-void TMainController::stepComboBoxKeyPress(char key) {
-  if (!stepComboBoxTakesKey(key)) return;
+void TMainController::stepBoxKeyTyped(char key) {
+  if (!stepBoxTakesKey(key)) return;
   setText(TControlId::stepComboBox, typedInto(control(TControlId::stepComboBox).text, key));
 }
 
-void TMainController::nacqRadioButton1Click() {
+void TMainController::runOneScanPerSequence() {
   setChecked(TControlId::nacqRadioButton1, true);
   setChecked(TControlId::nacqRadioButton2, false);
   setEnabled(TControlId::nacqComboBox, false);
   FState.scansPerSequence = 1;
 }
 
-void TMainController::nacqRadioButton2Click() {
+void TMainController::runScansPerSequenceOfBox() {
   setChecked(TControlId::nacqRadioButton2, true);
   setChecked(TControlId::nacqRadioButton1, false);
   setEnabled(TControlId::nacqComboBox, true);
   FState.scansPerSequence = static_cast<std::uint32_t>(comboNumber(TControlId::nacqComboBox, 1));
 }
 
-void TMainController::RepeatScanCheckBoxClick(bool checked) {
+void TMainController::setRepeatScan(bool checked) {
   if (!FState.ppgCompiled) {
     setChecked(TControlId::RepeatScanCheckBox, false);
     return;
@@ -107,20 +121,20 @@ void TMainController::RepeatScanCheckBoxClick(bool checked) {
   setVariableValue(na, TUnitOfTime::noUnit, FState.rememberedNA);
 }
 
-void TMainController::fft_RepeatScanCheckBoxClick(bool checked) {
+void TMainController::setRepeatScanFFT(bool checked) {
   setChecked(TControlId::fft_RepeatScanCheckBox, checked);
   // The receive thread reads it with every transfer.
   if (FState.running) FFFTRepeatScan = checked;
 }
 
-void TMainController::spinNoiseCheckBoxClick(bool checked) {
+void TMainController::setSpinNoise(bool checked) {
   setChecked(TControlId::spinNoiseCheckBox, checked);
   if (!checked) return;
   setChecked(TControlId::saveTextDataCheckBox, true);
-  stepRadioButton1Click();
+  transferEveryScan();
 }
 
-void TMainController::NSTComboBoxChange(int itemIndex) {
+void TMainController::chooseAcquisitionMode(int itemIndex) {
   if (!FState.ppgCompiled) {
     setItemIndex(TControlId::NSTComboBox, 0);
     return;
@@ -128,7 +142,7 @@ void TMainController::NSTComboBoxChange(int itemIndex) {
   if (itemIndex < 0 || itemIndex >= static_cast<int>(control(TControlId::NSTComboBox).items.size())) return;
   setItemIndex(TControlId::NSTComboBox, itemIndex);
   FState.NST = static_cast<std::uint16_t>(itemIndex + 1);
-  if (FState.NST > 1) stepRadioButton1Click();
+  if (FState.NST > 1) transferEveryScan();
   setEnabled(TControlId::stepRadioButton2, FState.NST == 1);
   sendNALoopCount();
 }
@@ -157,7 +171,7 @@ void TMainController::sendNALoopCount() {
   sendLinesToPPG(0, lines);
 }
 
-bool TMainController::AcqPhaseEditTakesKey(char key) {
+bool TMainController::acqPhaseTakesKey(char key) {
   TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) {
     setText(TControlId::AcqPhaseEdit, "0");
@@ -177,12 +191,12 @@ bool TMainController::AcqPhaseEditTakesKey(char key) {
   return false;
 }
 
-void TMainController::AcqPhaseEditKeyPress(char key) {
-  if (!AcqPhaseEditTakesKey(key)) return;
+void TMainController::acqPhaseKeyTyped(char key) {
+  if (!acqPhaseTakesKey(key)) return;
   setText(TControlId::AcqPhaseEdit, typedInto(control(TControlId::AcqPhaseEdit).text, key));
 }
 
-void TMainController::AcqPhaseUpDownClick(bool up) {
+void TMainController::stepAcqPhase(bool up) {
   double value = parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0) + (up ? 10 : -10);
   const TControl& upDown = control(TControlId::AcqPhaseUpDown);
   value = std::max<double>(upDown.minValue, std::min<double>(upDown.maxValue, value));

@@ -483,7 +483,7 @@ bool TMainController::compileAndTransfer() {
   }
   installCompiledProgram(std::move(ppg));
   // The lines go out in steps; what the caller does next is sent after them.
-  transferButtonClick();
+  transferProgram();
   return true;
 }
 
@@ -523,10 +523,10 @@ std::string TMainController::loadExperiment(const std::string& file) {
     // An experiment whose arrays cannot be restored is not run as a plain
     // one: the caller gets the reason and the array experiment stays off.
     auto refuse = [&](const std::string& why) {
-      enableArrayCheckBoxClick(false);
+      enableArrays(false);
       return "Experiment file \"" + file + "\": " + why;
     };
-    enableArrayCheckBoxClick(true);
+    enableArrays(true);
     for (const TExperimentArray& a : r.arrays) {
       const auto& items = control(TControlId::variableComboBox).items;
       auto at = std::find_if(items.begin(), items.end(), [&](const std::string& s) { return equalsNoCase(s, a.name); });
@@ -534,28 +534,28 @@ std::string TMainController::loadExperiment(const std::string& file) {
       const TVariable* v = FState.ppg->Variables.find(*at);
       if (std::string why = v ? arrayValueProblem(*v, a, r.arrayLength) : ""; !why.empty()) return refuse(why);
       const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
-      variableComboBoxChange(static_cast<int>(at - items.begin()));
+      chooseVariableToArray(static_cast<int>(at - items.begin()));
       if (a.linear) {
-        arrayKindRadioGroupClick(0);
+        chooseArrayKind(0);
         setArrayField(TControlId::initialValueEdit, shortestNumber(a.initialValue));
         setArrayField(TControlId::incrementEdit, shortestNumber(a.increment));
         setArrayField(TControlId::arrayLengthEdit, std::to_string(r.arrayLength));
         setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
         setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-        arrayApplyButtonClick();
+        applyLinearArray();
       } else {
-        arrayKindRadioGroupClick(1);
+        chooseArrayKind(1);
         std::vector<std::string> lines;
         for (double x : a.values) lines.push_back(shortestNumber(x));
         setRandomArrayLines(lines);
-        randomArrayApplyButtonClick();
+        applyRandomArray();
       }
       // The Array page has shown why it refused the values.
       if (control(TControlId::ArrayVariableListBox).items.size() == before)
         return refuse("the array of " + a.name + " cannot be set up.");
     }
   } else if (control(TControlId::enableArrayCheckBox).checked) {
-    enableArrayCheckBoxClick(false);
+    enableArrays(false);
   }
 
   if (!r.filterOn) {
@@ -571,21 +571,21 @@ std::string TMainController::loadExperiment(const std::string& file) {
   if (filterChanged) filterChanged();
 
   if (r.transferEveryScan) {
-    stepRadioButton1Click();
+    transferEveryScan();
   } else {
     setStepComboText(std::to_string(r.scansPerTransfer));
-    stepRadioButton2Click();
+    transferEveryStepOfScans();
   }
 
   setAcqPhaseText(shortestNumber(r.acquisitionPhaseDeg));
-  if (FState.ppgCompiled) NSTComboBoxChange(r.acquisitionMode - 1);
+  if (FState.ppgCompiled) chooseAcquisitionMode(r.acquisitionMode - 1);
   if (r.moreThanOneScansPerSequence) {
     setNacqComboText(std::to_string(r.scansPerSequence));
-    nacqRadioButton2Click();
+    runScansPerSequenceOfBox();
   } else {
-    nacqRadioButton1Click();
+    runOneScanPerSequence();
   }
-  if (r.spinNoise != control(TControlId::spinNoiseCheckBox).checked) spinNoiseCheckBoxClick(r.spinNoise);
+  if (r.spinNoise != control(TControlId::spinNoiseCheckBox).checked) setSpinNoise(r.spinNoise);
   if (r.spinNoise) FState.acqData->saveMode = TsaveMode::smBoth;
   return "";
 }

@@ -119,11 +119,11 @@ class TMainController {
   // Writes the lines to the pulse programmer with the transfer's controls
   // disabled and the reader quiet (mode 0).
   void sendLinesToPPG(int mode, const std::vector<std::string>& lines);
-  void transferButtonClick();
-  void TerminalMemoKeyPress(char key);
+  void transferProgram();
+  void ppgTerminalKeyTyped(char key);
   void clearButtonClick();
-  void getBuildNumberButtonClick();
-  void getCLKFreqButtonClick();
+  void askPPGBuildNumber();
+  void askPPGClockFrequency();
 
   // --- receiver
   void sendReceiverCommand(const std::string& text);
@@ -134,10 +134,10 @@ class TMainController {
   void setReceiverAF();
   void setReceiverCO();
   void configureReceiver();
-  void RCVRTerminalMemoKeyPress(char key);
+  void receiverTerminalKeyTyped(char key);
 
   // --- run
-  void runStopButtonClick();
+  void runOrStop();
   // False when the run was refused (no program, link closed, the overwrite
   // question answered No at once); true when it has begun or waits for the
   // answer to the overwrite question (No then starts nothing).
@@ -164,29 +164,37 @@ class TMainController {
   bool busy() const { return FSteps.busy(); }
 
   // --- acquisition options
-  void stepRadioButton1Click();
-  void stepRadioButton2Click();
+  // What the options page and the command line set, by what they mean:
+  // the scans the receiver sums between two transfers (1: every scan; a
+  // step is not taken while NST > 1; at most 500), the scans of one
+  // sequence run, and the acquisition mode NST (FIDs per scan set, from 1).
+  // The page's controls show the values in force.
+  void setScansPerTransfer(int scans);
+  void setScansPerSequence(int scans);
+  void setAcquisitionMode(int nst);
+  void transferEveryScan();
+  void transferEveryStepOfScans();
   // A key typed at the end of the step box: only digits, Backspace and
   // Enter (the text becomes its number, 1 for empty or 0).
-  void stepComboBoxKeyPress(char key);
+  void stepBoxKeyTyped(char key);
   // The same keys for a box that edits itself where its caret is: true
   // when the box should take the key; Enter is carried out here.
-  bool stepComboBoxTakesKey(char key);
-  void nacqRadioButton1Click();
-  void nacqRadioButton2Click();
+  bool stepBoxTakesKey(char key);
+  void runOneScanPerSequence();
+  void runScansPerSequenceOfBox();
   // The check box's new state is given.
-  void RepeatScanCheckBoxClick(bool checked);
-  void fft_RepeatScanCheckBoxClick(bool checked);
-  void spinNoiseCheckBoxClick(bool checked);
-  void NSTComboBoxChange(int itemIndex);
+  void setRepeatScan(bool checked);
+  void setRepeatScanFFT(bool checked);
+  void setSpinNoise(bool checked);
+  void chooseAcquisitionMode(int itemIndex);
   void sendNALoopCount();
-  void AcqPhaseEditKeyPress(char key);
+  void acqPhaseKeyTyped(char key);
   // For a field that edits itself: true when it should take the key
   // (digits, ".", Backspace, while data exist); Enter applies the phase,
   // and without data any key sets the field back to "0".
-  bool AcqPhaseEditTakesKey(char key);
+  bool acqPhaseTakesKey(char key);
   // The up-down control stepped up (true) or down by 10 degrees.
-  void AcqPhaseUpDownClick(bool up);
+  void stepAcqPhase(bool up);
   // Plain edits of option fields, as a user types them.
   void setStepComboText(const std::string& text);
   void setNacqComboText(const std::string& text);
@@ -197,24 +205,24 @@ class TMainController {
   void refreshVariableList();
   void setVariableValue(int index, TUnitOfTime unit, double x);
   void restoreVariableEdit(int index);
-  void VariableListViewSelectItem(int row);
-  void VariableEditChange(const std::string& text);
-  void timeUnitBoxChange(int itemIndex);
-  void VariableEditKeyPress(char key);
-  void applyButtonClick();
+  void selectVariable(int row);
+  void editVariableValue(const std::string& text);
+  void chooseVariableUnit(int itemIndex);
+  void variableValueKeyTyped(char key);
+  void applyVariableValue();
   int selectedVariableRow() const { return FSelectedRow; }
 
   // --- arrays
-  void enableArrayCheckBoxClick(bool checked);
-  void variableComboBoxChange(int itemIndex);
+  void enableArrays(bool checked);
+  void chooseVariableToArray(int itemIndex);
   // 0 = "Linear array", 1 = "Random array".
-  void arrayKindRadioGroupClick(int itemIndex);
+  void chooseArrayKind(int itemIndex);
   void setArrayField(TControlId id, const std::string& text);
   void setArrayUnit(TControlId id, int itemIndex);
   void setRandomArrayLines(const std::vector<std::string>& lines);
-  void arrayApplyButtonClick();
-  void randomArrayApplyButtonClick();
-  void arrayPageExit();
+  void applyLinearArray();
+  void applyRandomArray();
+  void leaveArrayPage();
 
   // --- the filter and the style of the acquisition plot
   // The automatic cutoff from the compiled DW; nothing in manual mode or

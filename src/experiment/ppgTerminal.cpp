@@ -52,7 +52,7 @@ void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& l
   });
 }
 
-void TMainController::transferButtonClick() {
+void TMainController::transferProgram() {
   if (!FState.ppgCompiled) return FView.showMessage("Please do this after compiling PPG.");
   if (!FLink.usbOpen()) return FView.showMessage("Please do this after openingUSB communication with the pulser.");
   if (FState.running || FRunActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
@@ -63,7 +63,7 @@ void TMainController::transferButtonClick() {
   recomputeAutomaticCutoff();
   FView.showPage(TPageId::NMRPage);
   setItems(TControlId::ArrayVariableListBox, {});
-  if (control(TControlId::enableArrayCheckBox).checked) enableArrayCheckBoxClick(false);
+  if (control(TControlId::enableArrayCheckBox).checked) enableArrays(false);
   setChecked(TControlId::enableArrayCheckBox, false);
   setVisible(TControlId::variableGroup, false);
   refreshVariableList();
@@ -87,7 +87,7 @@ void TMainController::transferButtonClick() {
   setEnabled(TControlId::dataSaveButton, true);
 }
 
-void TMainController::TerminalMemoKeyPress(char key) {
+void TMainController::ppgTerminalKeyTyped(char key) {
   const std::string last = lastLine(TPaneId::TerminalMemo);
   if (key == kEnterKey) {
     const std::string rest = last.size() > 1 ? trimBlanks(last.substr(1)) : std::string();
@@ -117,7 +117,7 @@ void TMainController::clearButtonClick() {
   });
 }
 
-void TMainController::getBuildNumberButtonClick() {
+void TMainController::askPPGBuildNumber() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
   then([this] {
@@ -125,7 +125,7 @@ void TMainController::getBuildNumberButtonClick() {
   });
 }
 
-void TMainController::getCLKFreqButtonClick() {
+void TMainController::askPPGClockFrequency() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
   then([this] {

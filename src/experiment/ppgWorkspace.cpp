@@ -407,7 +407,7 @@ void TWorkspaceController::compileAndTransferButtonClick() {
     return;
   }
   compileButtonClick();
-  if (FMain.state().ppgCompiled) FMain.transferButtonClick();
+  if (FMain.state().ppgCompiled) FMain.transferProgram();
 }
 
 // -------------------------------------------------------- compiled PPG

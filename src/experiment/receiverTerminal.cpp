@@ -78,7 +78,7 @@ void TMainController::configureReceiver() {
   setReceiverCO();
 }
 
-void TMainController::RCVRTerminalMemoKeyPress(char key) {
+void TMainController::receiverTerminalKeyTyped(char key) {
   // A key typed while a command waits for its answer goes to the line
   // after that answer, as typed.
   then([this, key] { receiverTerminalKey(key); });

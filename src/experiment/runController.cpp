@@ -67,7 +67,7 @@ void TMainController::joinReceiveThread() {
   if (FReceiveThread == receive) FReceiveThread.reset();
 }
 
-void TMainController::runStopButtonClick() {
+void TMainController::runOrStop() {
   if (!FState.ppgCompiled || FStopping) return;
   if (FState.running || FRunActive) return stopRun();
   startRun();

@@ -103,7 +103,7 @@ void TMainController::setVariableValue(int index, TUnitOfTime unit, double x) {
   pause(kVariableSettleMs);
 }
 
-void TMainController::VariableListViewSelectItem(int row) {
+void TMainController::selectVariable(int row) {
   TVariable* v = variableAt(row);
   if (!v) return;
   FSelectedRow = row;
@@ -134,30 +134,30 @@ void TMainController::VariableListViewSelectItem(int row) {
   }
 }
 
-void TMainController::VariableEditChange(const std::string& text) {
+void TMainController::editVariableValue(const std::string& text) {
   setText(TControlId::VariableEdit, text);
   if (!FState.running) setEnabled(TControlId::applyButton, true);
 }
 
-void TMainController::timeUnitBoxChange(int itemIndex) {
+void TMainController::chooseVariableUnit(int itemIndex) {
   setItemIndex(TControlId::timeUnitBox, itemIndex);
   if (!FState.running) setEnabled(TControlId::applyButton, true);
 }
 
-void TMainController::VariableEditKeyPress(char key) {
+void TMainController::variableValueKeyTyped(char key) {
   if (key == kEnterKey) {
-    if (control(TControlId::applyButton).enabled) applyButtonClick();
+    if (control(TControlId::applyButton).enabled) applyVariableValue();
     return;
   }
   const std::string text = control(TControlId::VariableEdit).text;
   if (key == kBackspaceKey) {
-    if (!text.empty()) VariableEditChange(text.substr(0, text.size() - 1));
+    if (!text.empty()) editVariableValue(text.substr(0, text.size() - 1));
     return;
   }
-  VariableEditChange(text + key);
+  editVariableValue(text + key);
 }
 
-void TMainController::applyButtonClick() {
+void TMainController::applyVariableValue() {
   TVariable* v = variableAt(FSelectedRow);
   if (!v) return FView.showMessage("Variable not selected.");
   const int row = FSelectedRow;
@@ -173,7 +173,7 @@ void TMainController::applyButtonClick() {
                                ? static_cast<TUnitOfTime>(unitIndex)
                                : TUnitOfTime::noUnit;
   setVariableValue(row, unit, *number);
-  VariableListViewSelectItem(row);
+  selectVariable(row);
   setEnabled(TControlId::transferButton, false);
   if (v->Name == "DW") recomputeAutomaticCutoff();
   if (v->Name == "NA") sendNALoopCount();
@@ -181,7 +181,7 @@ void TMainController::applyButtonClick() {
 
 // ------------------------------------------------------------- arrays
 
-void TMainController::enableArrayCheckBoxClick(bool checked) {
+void TMainController::enableArrays(bool checked) {
   if (!FState.ppgCompiled) {
     setChecked(TControlId::enableArrayCheckBox, false);
     return;
@@ -224,7 +224,7 @@ void TMainController::clearArrayPage() {
   FState.arrayStep = 1;
 }
 
-void TMainController::variableComboBoxChange(int itemIndex) {
+void TMainController::chooseVariableToArray(int itemIndex) {
   if (itemIndex < 0 || itemIndex >= static_cast<int>(FComboVariables.size())) return;
   FArrayVariable = FComboVariables[static_cast<std::size_t>(itemIndex)];
   TVariable& v = *variableAt(FArrayVariable);
@@ -247,7 +247,7 @@ void TMainController::variableComboBoxChange(int itemIndex) {
   setItemIndex(TControlId::initialUnitBox, time ? static_cast<int>(v.unitOfTime) : -1);
 }
 
-void TMainController::arrayKindRadioGroupClick(int itemIndex) {
+void TMainController::chooseArrayKind(int itemIndex) {
   setItemIndex(TControlId::arrayKindRadioGroup, itemIndex);
   setVisible(TControlId::randomPanel, itemIndex == 1);
   setVisible(TControlId::linearPanel, itemIndex != 1);
@@ -268,7 +268,7 @@ void TMainController::undoLastArray(TVariable& v) {
   if (!vars.arrayedVariableIndex.empty()) vars.arrayedVariableIndex.pop_back();
 }
 
-void TMainController::arrayApplyButtonClick() {
+void TMainController::applyLinearArray() {
   TVariable* v = variableAt(FArrayVariable);
   if (!v) return;
   FState.arrayDefined = false;
@@ -368,7 +368,7 @@ void TMainController::arrayApplyButtonClick() {
   setVisible(TControlId::arrayKindRadioGroup, false);
 }
 
-void TMainController::randomArrayApplyButtonClick() {
+void TMainController::applyRandomArray() {
   TVariable* v = variableAt(FArrayVariable);
   if (!v) return;
   FView.showPage(TPageId::variablesTab);
@@ -425,9 +425,9 @@ void TMainController::randomArrayApplyButtonClick() {
   setVisible(TControlId::arrayKindRadioGroup, false);
 }
 
-void TMainController::arrayPageExit() {
+void TMainController::leaveArrayPage() {
   if (!FState.arrayEnabled || FState.arrayDefined) return;
-  enableArrayCheckBoxClick(false);
+  enableArrays(false);
   FView.showMessage("Array setting has not been finished, and has been disabled automatically.");
 }
 

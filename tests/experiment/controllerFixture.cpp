@@ -67,7 +67,7 @@ bool ControllerTest::compile(const std::string& source) {
 
 bool ControllerTest::load(const std::string& source) {
   if (!compile(source)) return false;
-  controller->transferButtonClick();
+  controller->transferProgram();
   pumpIdle();
   driver->takeLines();
   return true;
@@ -98,18 +98,18 @@ TVariable& ControllerTest::variable(const std::string& name) { return *controlle
 
 void ControllerTest::linearArray(const std::string& name, const std::string& initial, const std::string& increment,
                                  const std::string& length, int initialUnit, int incrementUnit) {
-  if (!controller->state().arrayEnabled) controller->enableArrayCheckBoxClick(true);
+  if (!controller->state().arrayEnabled) controller->enableArrays(true);
   const auto& items = controller->control(TControlId::variableComboBox).items;
   auto at = std::find(items.begin(), items.end(), name);
   ASSERT_NE(at, items.end()) << name;
-  controller->variableComboBoxChange(static_cast<int>(at - items.begin()));
-  controller->arrayKindRadioGroupClick(0);
+  controller->chooseVariableToArray(static_cast<int>(at - items.begin()));
+  controller->chooseArrayKind(0);
   controller->setArrayField(TControlId::initialValueEdit, initial);
   controller->setArrayField(TControlId::incrementEdit, increment);
   controller->setArrayField(TControlId::arrayLengthEdit, length);
   controller->setArrayUnit(TControlId::initialUnitBox, initialUnit);
   controller->setArrayUnit(TControlId::incrementUnitBox, incrementUnit);
-  controller->arrayApplyButtonClick();
+  controller->applyLinearArray();
 }
 
 void ControllerTest::TearDown() {

@@ -26,7 +26,7 @@ TEST_F(ControllerTest, TransferGoesOutLineByLineWhileTheLoopKeepsTurning) {
   std::size_t total = 1;  // the closing "CH1"
   for (int c = 1; c <= 3; ++c) total += 1 + controller->state().ppg->table(c).compiledPPG.size();
 
-  controller->transferButtonClick();
+  controller->transferProgram();
   // The click returns with the first line sent and the rest to come.
   EXPECT_TRUE(controller->busy());
   EXPECT_TRUE(controller->control(TControlId::USBTxProgressBar).visible);
@@ -61,7 +61,7 @@ TEST_F(ControllerTest, StopWhileTheRunStartsNeverStartsTheInstruments) {
   // The receiver is still being configured.
   EXPECT_TRUE(controller->busy());
   EXPECT_TRUE(controller->runActive());
-  controller->runStopButtonClick();
+  controller->runOrStop();
   pumpIdle();
   EXPECT_FALSE(controller->runActive());
   EXPECT_THAT(driver->takeLines(true), Not(Contains("G")));
@@ -105,13 +105,13 @@ TEST_F(ControllerTest, SeveralFIDsPerScanSetTransferEveryScanInWhateverOrder) {
   ASSERT_TRUE(load(onePulseSource(4)));
   auto stepFirst = [&] {
     controller->setStepComboText("2");
-    controller->stepRadioButton2Click();
-    controller->NSTComboBoxChange(1);
+    controller->transferEveryStepOfScans();
+    controller->chooseAcquisitionMode(1);
   };
   auto nstFirst = [&] {
-    controller->NSTComboBoxChange(1);
+    controller->chooseAcquisitionMode(1);
     controller->setStepComboText("2");
-    controller->stepRadioButton2Click();
+    controller->transferEveryStepOfScans();
   };
   for (const auto& order : {std::function<void()>(stepFirst), std::function<void()>(nstFirst)}) {
     order();
@@ -120,7 +120,7 @@ TEST_F(ControllerTest, SeveralFIDsPerScanSetTransferEveryScanInWhateverOrder) {
     controller->configureReceiver();
     pumpIdle();
     EXPECT_THAT(driver->takeLines(true), Contains("SET ST 00000001"));
-    controller->NSTComboBoxChange(0);
+    controller->chooseAcquisitionMode(0);
     pumpIdle();
     EXPECT_TRUE(controller->control(TControlId::stepRadioButton2).enabled);
   }
@@ -140,14 +140,14 @@ TEST_F(ControllerTest, PlotRepaintsAreMergedAndShowTheLatestRecord) {
   EXPECT_EQ(controller->acquisitionPlotRecord(), acq().length_2D() - 1);
   // Requests made before the loop turns become one repaint.
   view.redrawn.clear();
-  for (int k = 0; k < 10; ++k) controller->AcqPhaseUpDownClick(true);
+  for (int k = 0; k < 10; ++k) controller->stepAcqPhase(true);
   EXPECT_THAT(view.redrawn, IsEmpty());
   pumpUntil([&] { return !view.redrawn.empty(); });
   pumpFor(1000);
   EXPECT_EQ(view.redrawn.size(), 1u);
   // The view holds the set it paints even after the controller replaced it.
   std::shared_ptr<TFID_2D> painted = controller->acquisitionData();
-  controller->transferButtonClick();
+  controller->transferProgram();
   pumpIdle();
   EXPECT_NE(controller->acquisitionData(), painted);
   EXPECT_EQ(painted->length_2D(), 1u);

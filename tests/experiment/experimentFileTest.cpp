@@ -42,10 +42,10 @@ class ExperimentFileTest : public ControllerTest {
   }
   void randomArray(const std::string& name, const std::vector<std::string>& lines) {
     const auto& items = controller->control(TControlId::variableComboBox).items;
-    controller->variableComboBoxChange(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
-    controller->arrayKindRadioGroupClick(1);
+    controller->chooseVariableToArray(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
+    controller->chooseArrayKind(1);
     controller->setRandomArrayLines(lines);
-    controller->randomArrayApplyButtonClick();
+    controller->applyRandomArray();
   }
   std::vector<std::string> files(const std::string& folder) {
     std::vector<std::string> names;
@@ -94,7 +94,7 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   randomArray("PH", {"0", "90.25", "-2.5"});
   ASSERT_THAT(view.messages, IsEmpty());
   controller->setNacqComboText("3");
-  controller->nacqRadioButton2Click();
+  controller->runScansPerSequenceOfBox();
   controller->setAcqPhaseText("12.5");
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   controller->state().carrierFrequencyText = "270.13";
@@ -124,8 +124,8 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   }
 
   // A fresh transfer forgets every array and option; the file restores them.
-  controller->transferButtonClick();
-  controller->nacqRadioButton1Click();
+  controller->transferProgram();
+  controller->runOneScanPerSequence();
   controller->setAcqPhaseText("0");
   controller->state().manualCutoff = false;
   ASSERT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
@@ -150,10 +150,10 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
 }
 
 TEST_F(ExperimentFileTest, SaveWithoutDataWritesSourceExperimentAndCopiesOnly) {
-  controller->VariableListViewSelectItem(row("P1"));
-  controller->VariableEditChange("7.25");
-  controller->timeUnitBoxChange(1);
-  controller->applyButtonClick();
+  controller->selectVariable(row("P1"));
+  controller->editVariableValue("7.25");
+  controller->chooseVariableUnit(1);
+  controller->applyVariableValue();
   ASSERT_TRUE(controller->saveExperimentFolder());
   EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
   auto source = readTextLines(dir + "/exp/test.ppg");
@@ -298,12 +298,12 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
            {TControlId::AcqPhaseEdit, "abc"}, {TControlId::nacqComboBox, "2.5"}}) {
     SCOPED_TRACE(controlName(id));
     controller->setAcqPhaseText("0");
-    controller->nacqRadioButton1Click();
-    controller->stepRadioButton1Click();
+    controller->runOneScanPerSequence();
+    controller->transferEveryScan();
     if (id == TControlId::AcqPhaseEdit) controller->setAcqPhaseText(text);
     if (id == TControlId::nacqComboBox) {
       controller->setNacqComboText(text);
-      controller->nacqRadioButton2Click();
+      controller->runScansPerSequenceOfBox();
     }
     view.messages.clear();
     EXPECT_FALSE(controller->saveExperimentFolder());
@@ -313,13 +313,13 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   // The step box takes no text that is not a number: it keeps the one
   // before, which the save writes.
   controller->setAcqPhaseText("0");
-  controller->nacqRadioButton1Click();
+  controller->runOneScanPerSequence();
   controller->setStepComboText("7");
   controller->setStepComboText("x");
-  controller->stepRadioButton2Click();
+  controller->transferEveryStepOfScans();
   EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "7");
   EXPECT_EQ(controller->state().scansPerTransfer, 7u);
-  controller->stepRadioButton1Click();
+  controller->transferEveryScan();
   controller->state().carrierFrequencyText = "100,5";
   EXPECT_FALSE(controller->saveExperimentFolder());
   EXPECT_FALSE(fs::exists(dir + "/exp"));

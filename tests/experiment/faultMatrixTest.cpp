@@ -190,7 +190,7 @@ TEST_P(FaultMatrixTest, TheRunEndsKeepsItsDataAndTheNextRunGoesThrough) {
   if (!link->usbOpen()) {
     driver->spectrometer().replug();
     ASSERT_TRUE(link->openUSBDevices());
-    controller->transferButtonClick();
+    controller->transferProgram();
     ASSERT_TRUE(pumpIdle());
   }
   view.info.clear();

@@ -23,9 +23,9 @@ class MagnetCurrentTest : public ControllerTest {
     view.messages.clear();
   }
   void apply(const std::string& text) {
-    controller->VariableListViewSelectItem(row(kMagnetCurrentName));
-    controller->VariableEditChange(text);
-    controller->applyButtonClick();
+    controller->selectVariable(row(kMagnetCurrentName));
+    controller->editVariableValue(text);
+    controller->applyVariableValue();
     pumpIdle();
   }
   std::unique_ptr<TVirtualMagnetSupply> supply = createVirtualMagnetSupply();

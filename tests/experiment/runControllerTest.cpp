@@ -35,9 +35,9 @@ std::vector<std::string> logLines(const std::vector<std::string>& info) {
 }
 
 void setStep(TMainController& c, int step) {
-  if (step == 1) return c.stepRadioButton1Click();
+  if (step == 1) return c.transferEveryScan();
   c.setStepComboText(std::to_string(step));
-  c.stepRadioButton2Click();
+  c.transferEveryStepOfScans();
 }
 
 struct TCounterCase {
@@ -56,7 +56,7 @@ TEST_P(CounterTest, CountsScansAndFillsTheFIDs) {
   const TCounterCase& k = GetParam();
   start();
   ASSERT_TRUE(load(onePulseSource(k.na)));
-  controller->NSTComboBoxChange(k.nst - 1);
+  controller->chooseAcquisitionMode(k.nst - 1);
   setStep(*controller, k.step);
   ASSERT_TRUE(runToEnd());
   EXPECT_THAT(view.counter, ElementsAreArray(k.counters));
@@ -87,9 +87,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerTest, ScansPerSequenceMultiplyTheReceiverCount) {
   start();
   ASSERT_TRUE(load(onePulseSource(2)));
-  controller->NSTComboBoxChange(1);
+  controller->chooseAcquisitionMode(1);
   controller->setNacqComboText("3");
-  controller->nacqRadioButton2Click();
+  controller->runScansPerSequenceOfBox();
   controller->configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ::testing::Contains("SET NA 0000000C"));
@@ -182,7 +182,7 @@ TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
 TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
-  controller->RepeatScanCheckBoxClick(true);
+  controller->setRepeatScan(true);
   EXPECT_EQ(variable("NA").Value, 9999999);
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 6; }));
@@ -190,7 +190,7 @@ TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
   EXPECT_THAT(view.counter, ElementsAre("0 scans", "Repeat scan"));
   // Each transfer replaced the data: one scan's worth, not an accumulation.
   EXPECT_NEAR(acq().FID(0).abs.sig[0], 5000, 250);
-  controller->RepeatScanCheckBoxClick(false);
+  controller->setRepeatScan(false);
   EXPECT_EQ(variable("NA").Value, 4);
   EXPECT_FALSE(controller->control(TControlId::fft_RepeatScanCheckBox).checked);
 }
@@ -198,8 +198,8 @@ TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
 TEST_F(ControllerTest, RepeatScanWithFFTShowsEachScanAsASpectrum) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
-  controller->RepeatScanCheckBoxClick(true);
-  controller->fft_RepeatScanCheckBoxClick(true);
+  controller->setRepeatScan(true);
+  controller->setRepeatScanFFT(true);
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 3; }));
   controller->stopRun();
@@ -215,7 +215,7 @@ TEST_F(ControllerTest, RepeatScanWithFFTShowsEachScanAsASpectrum) {
 TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
   start();
   ASSERT_TRUE(load(onePulseSource(3)));
-  controller->spinNoiseCheckBoxClick(true);
+  controller->setSpinNoise(true);
   ASSERT_TRUE(controller->startRun());
   // The box would change the transfer step under the running receiver.
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
@@ -231,7 +231,7 @@ TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
 TEST_F(ControllerTest, ArrayedHypercomplexRunAppendsNSTFIDsPerPosition) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->NSTComboBoxChange(1);
+  controller->chooseAcquisitionMode(1);
   linearArray("POWER", "40", "20", "3");
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(acq().length_2D(), 6u);
@@ -243,7 +243,7 @@ TEST_F(ControllerTest, AnArrayedRunsDataSetKnowsItsArrayForEveryFID) {
   // Two FIDs per position: each value stands for both.
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->NSTComboBoxChange(1);
+  controller->chooseAcquisitionMode(1);
   linearArray("P1", "2", "3", "3");
   ASSERT_TRUE(runToEnd());
   const TDataArray& array = acq().array;
@@ -356,7 +356,7 @@ TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
   // Reopened, the same program runs again.
   driver->spectrometer().replug();
   ASSERT_TRUE(link->openUSBDevices());
-  controller->transferButtonClick();
+  controller->transferProgram();
   view.info.clear();
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
@@ -417,7 +417,7 @@ TEST_F(ControllerTest, AFailedLineEndsTheTransfer) {
   driver->failWrite = [&](TFTHandle handle, const std::string&) {
     return static_cast<TFTStatus>(handle == link->ppgHandle() && ++lines > 2 ? ftIoError : ftOk);
   };
-  controller->transferButtonClick();
+  controller->transferProgram();
   ASSERT_TRUE(pumpIdle());
   EXPECT_THAT(view.messages, ElementsAre("Failed to write to USB A - General IO error..."));
   EXPECT_EQ(driver->takeLines().size(), 2u);
@@ -492,7 +492,7 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
 TEST_F(ControllerTest, EnabledArrayWithoutArraysRunsOnceAndUnchecks) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->enableArrayCheckBoxClick(true);
+  controller->enableArrays(true);
   ASSERT_TRUE(runToEnd());
   EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);
   EXPECT_EQ(acq().length_2D(), 1u);

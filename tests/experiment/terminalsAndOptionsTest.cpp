@@ -23,6 +23,37 @@ void type(TMainController& c, const std::string& text, void (TMainController::*k
     pumpIdle();                                                  \
   } while (false)
 
+// The options set by what they mean give what the page's controls give:
+// the step in force and shown, every scan while NST > 1, the receiver's
+// limit of 500 scans per transfer.
+TEST_F(ControllerTest, ScansPerTransferAndSequenceSetByIntent) {
+  start();
+  ASSERT_TRUE(load(onePulseSource()));
+  const struct {
+    int nst, step, sequence;
+    std::uint32_t inForce;
+    bool stepChosen;
+    const char* box;
+    std::uint32_t sequenceInForce;
+  } cases[] = {
+      {1, 8, 3, 8, true, "8", 3},
+      {1, 1, 1, 1, false, "8", 1},
+      {1, 900, 32, 500, true, "500", 32},
+      {2, 8, 2, 1, false, "8", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.nst) + "/" + std::to_string(c.step));
+    controller->setAcquisitionMode(c.nst);
+    controller->setScansPerTransfer(c.step);
+    controller->setScansPerSequence(c.sequence);
+    EXPECT_EQ(controller->state().NST, c.nst);
+    EXPECT_EQ(controller->state().scansPerTransfer, c.inForce);
+    EXPECT_EQ(controller->control(TControlId::stepRadioButton2).checked, c.stepChosen);
+    EXPECT_EQ(controller->control(TControlId::stepComboBox).text, c.box);
+    EXPECT_EQ(controller->state().scansPerSequence, c.sequenceInForce);
+  }
+}
+
 TEST_F(ControllerTest, PulseProgrammerTerminal) {
   start();
   pumpFor(1000);
@@ -43,37 +74,37 @@ TEST_F(ControllerTest, PulseProgrammerTerminal) {
     view.messages.clear();
     controller->clearButtonClick();
     driver->takeLines();
-    type(*controller, k.typed, &TMainController::TerminalMemoKeyPress);
+    type(*controller, k.typed, &TMainController::ppgTerminalKeyTyped);
     EXPECT_EQ(driver->takeLines(), k.sent) << k.typed;
     EXPECT_EQ(view.messages, k.shown) << k.typed;
   }
   // "G" typed into the terminal never starts the sequence; the line keeps
   // only its prompt.
   controller->clearButtonClick();
-  type(*controller, ">g", &TMainController::TerminalMemoKeyPress);
-  controller->TerminalMemoKeyPress(kEnterKey);
+  type(*controller, ">g", &TMainController::ppgTerminalKeyTyped);
+  controller->ppgTerminalKeyTyped(kEnterKey);
   EXPECT_EQ(controller->pane(TPaneId::TerminalMemo).back(), ">");
 }
 
 TEST_F(ControllerTest, ReceiverTerminal) {
   start();
   driver->takeLines(true);
-  TYPE("set st 5\r", RCVRTerminalMemoKeyPress);
+  TYPE("set st 5\r", receiverTerminalKeyTyped);
   EXPECT_THAT(driver->takeLines(true), ElementsAre("SET ST 5"));
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
-  TYPE("g\r", RCVRTerminalMemoKeyPress);
+  TYPE("g\r", receiverTerminalKeyTyped);
   EXPECT_THAT(driver->takeLines(true), IsEmpty());
   EXPECT_THAT(view.messages, ElementsAre("Please click the RUN button to start acquisition."));
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
   // Backspace never eats the prompt.
-  TYPE("\b\b", RCVRTerminalMemoKeyPress);
+  TYPE("\b\b", receiverTerminalKeyTyped);
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
 }
 
 TEST_F(ControllerTest, PanesKeepBelowTwoHundredLines) {
   start();
   // Typed faster than the receiver answers: the lines still come in order.
-  for (int k = 0; k < 250; ++k) type(*controller, std::to_string(k) + "\r", &TMainController::RCVRTerminalMemoKeyPress);
+  for (int k = 0; k < 250; ++k) type(*controller, std::to_string(k) + "\r", &TMainController::receiverTerminalKeyTyped);
   pumpIdle();
   const auto& lines = controller->pane(TPaneId::RCVRTerminalMemo);
   EXPECT_EQ(lines.size(), 199u);
@@ -104,7 +135,7 @@ TEST_F(ControllerTest, TransferSendsEveryChannelQuietly) {
   start();
   ASSERT_TRUE(compile(onePulseSource()));
   driver->takeLines();
-  controller->transferButtonClick();
+  controller->transferProgram();
   pumpIdle();
   std::vector<std::string> expected;
   for (int c = 1; c <= 3; ++c) {
@@ -125,10 +156,10 @@ TEST_F(ControllerTest, TransferSendsEveryChannelQuietly) {
 
 TEST_F(ControllerTest, TransferIsRefusedWithoutProgramOrLink) {
   start();
-  controller->transferButtonClick();
+  controller->transferProgram();
   ASSERT_TRUE(compile(onePulseSource()));
   link->closeUSBDevices();
-  controller->transferButtonClick();
+  controller->transferProgram();
   EXPECT_THAT(view.messages, ElementsAre("Please do this after compiling PPG.",
                                          "Please do this after openingUSB communication with the pulser."));
 }
@@ -146,11 +177,11 @@ TEST_F(ControllerTest, HypercomplexAcquisitionResendsTheLoopCount) {
     return std::string("none");
   };
   controller->setStepComboText("10");
-  controller->stepRadioButton2Click();
-  controller->NSTComboBoxChange(1);
+  controller->transferEveryStepOfScans();
+  controller->chooseAcquisitionMode(1);
   EXPECT_EQ(fieldSent(), "00000000C8");
   EXPECT_TRUE(controller->control(TControlId::stepRadioButton1).checked);
-  controller->NSTComboBoxChange(0);
+  controller->chooseAcquisitionMode(0);
   EXPECT_EQ(fieldSent(), "0000000064");
   // The compiled program keeps its own count.
   EXPECT_EQ(controller->state().ppg->table(1).compiledPPG[static_cast<std::size_t>(naLine)].substr(9, 10),
@@ -159,9 +190,9 @@ TEST_F(ControllerTest, HypercomplexAcquisitionResendsTheLoopCount) {
 
 TEST_F(ControllerTest, OptionsWithoutAProgramFallBack) {
   start();
-  controller->RepeatScanCheckBoxClick(true);
-  controller->NSTComboBoxChange(1);
-  controller->enableArrayCheckBoxClick(true);
+  controller->setRepeatScan(true);
+  controller->chooseAcquisitionMode(1);
+  controller->enableArrays(true);
   EXPECT_FALSE(controller->control(TControlId::RepeatScanCheckBox).checked);
   EXPECT_EQ(controller->control(TControlId::NSTComboBox).itemIndex, 0);
   EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);
@@ -169,11 +200,11 @@ TEST_F(ControllerTest, OptionsWithoutAProgramFallBack) {
 
 TEST_F(ControllerTest, StepBoxAndSpinNoise) {
   start();
-  controller->stepRadioButton2Click();
+  controller->transferEveryStepOfScans();
   controller->setStepComboText("");
-  type(*controller, "0x\r", &TMainController::stepComboBoxKeyPress);
+  type(*controller, "0x\r", &TMainController::stepBoxKeyTyped);
   EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "1");
-  controller->spinNoiseCheckBoxClick(true);
+  controller->setSpinNoise(true);
   EXPECT_TRUE(controller->control(TControlId::stepRadioButton1).checked);
   EXPECT_FALSE(controller->control(TControlId::stepComboBox).enabled);
   EXPECT_TRUE(controller->control(TControlId::saveTextDataCheckBox).checked);
@@ -184,19 +215,19 @@ TEST_F(ControllerTest, AcqPhaseTurnsTheDataOnce) {
   ASSERT_TRUE(load(onePulseSource(1)));
   // Without data every key puts the field back to 0.
   controller->setAcqPhaseText("45");
-  controller->AcqPhaseEditKeyPress('5');
+  controller->acqPhaseKeyTyped('5');
   EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, "0");
   ASSERT_TRUE(runToEnd());
   const double re = acq().FID(0).real.sig[3], im = acq().FID(0).imag.sig[3];
   controller->setAcqPhaseText("");
-  type(*controller, "9a0\r", &TMainController::AcqPhaseEditKeyPress);
+  type(*controller, "9a0\r", &TMainController::acqPhaseKeyTyped);
   EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, "90");
   EXPECT_NEAR(acq().FID(0).real.sig[3], -im, 1e-6);
   EXPECT_NEAR(acq().FID(0).imag.sig[3], re, 1e-6);
-  controller->AcqPhaseEditKeyPress(kEnterKey);
+  controller->acqPhaseKeyTyped(kEnterKey);
   EXPECT_NEAR(acq().FID(0).real.sig[3], -im, 1e-6);
   controller->setAcqPhaseText("9..0");
-  controller->AcqPhaseEditKeyPress(kEnterKey);
+  controller->acqPhaseKeyTyped(kEnterKey);
   EXPECT_THAT(view.messages, ElementsAre("Acq Phase: Invalid number."));
 }
 

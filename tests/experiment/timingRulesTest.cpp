@@ -138,7 +138,7 @@ class TimingRules : public ::testing::Test {
     ppg->compile();
     if (!ppg->compiled) return false;
     controller->installCompiledProgram(std::move(ppg));
-    controller->transferButtonClick();
+    controller->transferProgram();
     return idle();
   }
   bool logged(const std::string& text) {
@@ -167,14 +167,14 @@ std::shared_ptr<TFID_2D> rampData() {
 TEST_F(TimingRules, RepaintsComeAtMostEvery33Milliseconds) {
   controller->state().acqData = rampData();
   // The first request is painted at once.
-  controller->AcqPhaseUpDownClick(true);
+  controller->stepAcqPhase(true);
   runDue();
   ASSERT_EQ(view.redrawn.size(), 1u);
   const std::int64_t first = clock.nowMs();
   // Requests within the next 33 ms become one repaint, 33 ms after the first.
   for (int k = 0; k < 5; ++k) {
     clock.advance(5);
-    controller->AcqPhaseUpDownClick(true);
+    controller->stepAcqPhase(true);
     runDue();
   }
   EXPECT_EQ(stepUntil([&] { return view.redrawn.size() == 2; }), first + 33);
@@ -182,7 +182,7 @@ TEST_F(TimingRules, RepaintsComeAtMostEvery33Milliseconds) {
   runDue();
   EXPECT_EQ(view.redrawn.size(), 2u);
   // Long after the last repaint a request is painted at once again.
-  controller->AcqPhaseUpDownClick(false);
+  controller->stepAcqPhase(false);
   runDue();
   EXPECT_EQ(view.redrawn.size(), 3u);
 }
@@ -199,7 +199,7 @@ TEST_F(TimingRules, AcqPhaseStepsTurnTheDataByTenDegrees) {
   const TCase cases[] = {{1, "10", 10}, {8, "90", 90}, {-12, "-30", -30}, {40, "360", 360}, {-80, "-360", -360}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
-    for (int k = 0; k < std::abs(c.clicks); ++k) controller->AcqPhaseUpDownClick(c.clicks > 0);
+    for (int k = 0; k < std::abs(c.clicks); ++k) controller->stepAcqPhase(c.clicks > 0);
     EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, c.text);
     const TFID& f = controller->state().acqData->FID(0);
     const double phi = c.degrees * std::acos(-1.0) / 180;
@@ -251,18 +251,18 @@ TEST_F(TimingRules, RunStartAndStopWait100Milliseconds) {
 // acquisition starts.
 TEST_F(TimingRules, ArrayPositionsWait200MillisecondsAfterTheirValues) {
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->enableArrayCheckBoxClick(true);
+  controller->enableArrays(true);
   const auto& items = controller->control(TControlId::variableComboBox).items;
   const auto at = std::find(items.begin(), items.end(), "P1");
   ASSERT_NE(at, items.end());
-  controller->variableComboBoxChange(static_cast<int>(at - items.begin()));
-  controller->arrayKindRadioGroupClick(0);
+  controller->chooseVariableToArray(static_cast<int>(at - items.begin()));
+  controller->chooseArrayKind(0);
   controller->setArrayField(TControlId::initialValueEdit, "5");
   controller->setArrayField(TControlId::incrementEdit, "1");
   controller->setArrayField(TControlId::arrayLengthEdit, "3");
   controller->setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
   controller->setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-  controller->arrayApplyButtonClick();
+  controller->applyLinearArray();
   ASSERT_EQ(controller->state().ppg->Variables.NOfArray(), 1) << ::testing::PrintToString(view.messages);
   ASSERT_TRUE(idle());
   ASSERT_TRUE(controller->startRun());

@@ -18,19 +18,19 @@ class VariablesTest : public ControllerTest {
     view.messages.clear();
   }
   void applyValue(const std::string& name, const std::string& text, int unit = -1) {
-    controller->VariableListViewSelectItem(row(name));
-    controller->VariableEditChange(text);
-    if (unit >= 0) controller->timeUnitBoxChange(unit);
-    controller->applyButtonClick();
+    controller->selectVariable(row(name));
+    controller->editVariableValue(text);
+    if (unit >= 0) controller->chooseVariableUnit(unit);
+    controller->applyVariableValue();
     pumpIdle();
   }
   void randomArray(const std::string& name, const std::vector<std::string>& lines) {
-    if (!controller->state().arrayEnabled) controller->enableArrayCheckBoxClick(true);
+    if (!controller->state().arrayEnabled) controller->enableArrays(true);
     const auto& items = controller->control(TControlId::variableComboBox).items;
-    controller->variableComboBoxChange(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
-    controller->arrayKindRadioGroupClick(1);
+    controller->chooseVariableToArray(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
+    controller->chooseArrayKind(1);
     controller->setRandomArrayLines(lines);
-    controller->randomArrayApplyButtonClick();
+    controller->applyRandomArray();
   }
   const std::vector<std::string>& arrays() { return controller->control(TControlId::ArrayVariableListBox).items; }
 };
@@ -39,7 +39,7 @@ TEST_F(VariablesTest, ListAndWhereUsedText) {
   const auto& rows = controller->control(TControlId::VariableListView).items;
   EXPECT_THAT(rows, ::testing::Contains("P1\tpulse length\t5u"));
   EXPECT_THAT(rows, ::testing::Contains("POWER\tamplitude\t80"));
-  controller->VariableListViewSelectItem(row("POWER"));
+  controller->selectVariable(row("POWER"));
   EXPECT_EQ(controller->control(TControlId::variableEditLabel).caption, "Edit POWER");
   EXPECT_FALSE(controller->control(TControlId::timeUnitBox).visible);
   const auto& memo = controller->pane(TPaneId::VariableInfoMemo);
@@ -47,7 +47,7 @@ TEST_F(VariablesTest, ListAndWhereUsedText) {
   EXPECT_EQ(memo[memo.size() - 4], "POWER (amplitude) is an amplitude variable used at the following address(es):");
   EXPECT_EQ(memo[memo.size() - 3], "  CH1: 004 (A1), ");
   EXPECT_EQ(memo[memo.size() - 2], "  CH2: ");
-  controller->VariableListViewSelectItem(row("ACQTIME"));
+  controller->selectVariable(row("ACQTIME"));
   EXPECT_EQ(controller->control(TControlId::variableEditLabel).caption, "ACQTIME=DW*AL");
   EXPECT_FALSE(controller->control(TControlId::VariableEdit).enabled);
 }
@@ -81,11 +81,11 @@ TEST_F(VariablesTest, ApplyPatchesAndSendsTheLines) {
 }
 
 TEST_F(VariablesTest, ApplyNeedsASelectionAndNoRun) {
-  controller->applyButtonClick();
+  controller->applyVariableValue();
   EXPECT_THAT(view.messages, ElementsAre("Variable not selected."));
   controller->state().running = true;
-  controller->VariableListViewSelectItem(row("P1"));
-  controller->VariableEditChange("6");
+  controller->selectVariable(row("P1"));
+  controller->editVariableValue("6");
   EXPECT_FALSE(controller->control(TControlId::applyButton).enabled);
   controller->state().running = false;
 }
@@ -131,7 +131,7 @@ TEST_F(VariablesTest, LinearArrayRefusals) {
   }
   // Leaving the page with nothing applied switches arrays off.
   view.messages.clear();
-  controller->arrayPageExit();
+  controller->leaveArrayPage();
   EXPECT_THAT(view.messages, ElementsAre("Array setting has not been finished, and has been disabled automatically."));
   EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);
 }
@@ -148,7 +148,7 @@ TEST_F(VariablesTest, ArraysShareOneLength) {
   EXPECT_THAT(controller->state().ppg->Variables.arrayedVariableIndex, ElementsAre(row("P1"), row("POWER")));
   EXPECT_TRUE(controller->control(TControlId::randomArrayMemo).items.empty());
   // Unchecking the box forgets every array.
-  controller->enableArrayCheckBoxClick(false);
+  controller->enableArrays(false);
   EXPECT_EQ(controller->state().ppg->Variables.NOfArray(), 0);
   EXPECT_EQ(variable("POWER").kindOfArray, TKindOfArray::Fixed);
   EXPECT_THAT(arrays(), IsEmpty());
