@@ -109,7 +109,9 @@ TEST(SpinModel, AFieldSpreadDecaysAsItsLineShapeAndStaysDecayed) {
     double laterBound;  // of |FID| from 5 to 40 T2*, in parts of the start
   };
   const double widthHz = 1000, t2StarUs = 1e6 / (kPi * widthHz);
-  for (const TCase& c : {TCase{TSimSpread::lorentzian, 512, 0.05}, TCase{TSimSpread::gaussian, 64, 0.02}}) {
+  // 0: the settings do not say, and each shape gets what it needs.
+  for (const TCase& c : {TCase{TSimSpread::lorentzian, 512, 0.05}, TCase{TSimSpread::gaussian, 64, 0.02},
+                         TCase{TSimSpread::lorentzian, 0, 0.05}, TCase{TSimSpread::gaussian, 0, 0.02}}) {
     SCOPED_TRACE(c.isochromats);
     TSimConfig config;
     config.model = TSimModel::bloch;

@@ -194,7 +194,7 @@ TSimConfig readSimConfig(const TIniFile& ini, std::vector<std::string>* warnings
   int spread = static_cast<int>(c.spread);
   r.choice("SAMPLE", "inhomogeneityShape", spread, {"lorentzian", "gaussian"});
   c.spread = static_cast<TSimSpread>(spread);
-  r.integer("SAMPLE", "isochromats", c.isochromats, 1, 4096);
+  r.integer("SAMPLE", "isochromats", c.isochromats, 0, 4096);
   int seed = static_cast<int>(c.seed);
   r.integer("SAMPLE", "seed", seed, 0, 2147483647);
   c.seed = static_cast<std::uint64_t>(seed);

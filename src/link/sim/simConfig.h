@@ -62,6 +62,11 @@ struct TSimPhaseUnitLines {
   TSimLineSet acqPhase;     // ACQ_PHASE: the receiver phase code written
 };
 
+// The isochromats per line that a spread of each shape gets unless the
+// settings say otherwise: the heavy tails of a Lorentzian need many more.
+constexpr int kLorentzianIsochromats = 512;
+constexpr int kGaussianIsochromats = 64;
+
 struct TSimConfig {
   // [USB] The devices the virtual bridge lists. Fewer than 2 is the fault
   // "not enough devices"; more than 2 adds devices that cannot be opened.
@@ -91,7 +96,9 @@ struct TSimConfig {
   TSimModel model = TSimModel::nutation;
   double inhomogeneityHz = 0;
   TSimSpread spread = TSimSpread::lorentzian;
-  int isochromats = 64;
+  // 0: as many as the shape needs to follow its closed form within 1 %
+  // over 5 T2* (kLorentzianIsochromats, kGaussianIsochromats).
+  int isochromats = 0;
 
   // [EXCITATION] The output line of rf channel 1 that gates the transmitter
   // (-1: the signal is not scaled by any excitation), the nutation

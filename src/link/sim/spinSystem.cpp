@@ -44,7 +44,8 @@ double stratumEdge(double v) { return v - std::sin(2 * kPi * v) / (2 * kPi); }
 
 TSpinSystem::TSpinSystem(const TSimConfig& config) {
   const double width = config.inhomogeneityHz;
-  const int n = width > 0 ? config.isochromats : 1;
+  const int byShape = config.spread == TSimSpread::gaussian ? kGaussianIsochromats : kLorentzianIsochromats;
+  const int n = width <= 0 ? 1 : config.isochromats > 0 ? config.isochromats : byShape;
   // The static field's spread is sampled by strata of its distribution:
   // each isochromat stands at the quantile of its stratum's middle and
   // carries the stratum's probability, so the weights add up to 1 and the
