@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -371,6 +372,17 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
                                             "Apply process", listBox);
   QPushButton* saveRecipe = button("saveRecipeButton", "Save recipe", listBox);
   QPushButton* loadRecipe = button("loadRecipeButton", "Load recipe", listBox);
+  // Undo and Redo of the list, also Ctrl+Z and Ctrl+Shift+Z anywhere on
+  // the page.
+  QPushButton* undo = button("undoOperationButton", "Undo", listBox);
+  QPushButton* redo = button("redoOperationButton", "Redo", listBox);
+  undo->setToolTip("Replay the list without its last step on the data as read (Ctrl+Z)");
+  redo->setToolTip("Apply the step undone last again (Ctrl+Shift+Z)");
+  auto* undoRow = new QHBoxLayout;
+  undoRow->addWidget(undo);
+  undoRow->addWidget(redo);
+  undoRow->addStretch(1);
+  listLayout->addLayout(undoRow);
   listRow->addWidget(applyProcess);
   listRow->addStretch(1);
   listRow->addWidget(saveRecipe);
@@ -381,6 +393,14 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   bind(TProcessControlId::operationsListBox, FList);
   connect(saveRecipe, &QPushButton::clicked, this, [&page] { page.saveRecipe(); });
   connect(loadRecipe, &QPushButton::clicked, this, [&page] { page.loadRecipe(); });
+  connect(undo, &QPushButton::clicked, this, [&page] { page.undo(); });
+  connect(redo, &QPushButton::clicked, this, [&page] { page.redo(); });
+  for (const auto& [keys, step] : {std::pair{QKeySequence(Qt::CTRL | Qt::Key_Z), &TDataProcessController::undo},
+                                   std::pair{QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &TDataProcessController::redo}}) {
+    auto* shortcut = new QShortcut(keys, this);
+    shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(shortcut, &QShortcut::activated, this, [&page, step] { (page.*step)(); });
+  }
   connect(FList, &QListWidget::itemClicked, this,
           [this, &page](QListWidgetItem* item) { page.operationLineClicked(static_cast<std::size_t>(FList->row(item))); });
   // The hint of the list shows the whole line clicked.

@@ -82,6 +82,13 @@ void TDataProcessController::replaceProcData(std::unique_ptr<TFID_2D> set) {
 }
 
 void TDataProcessController::procDataChanged() {
+  // A change that is not recorded becomes part of the data the list works
+  // on while the list is empty; with operations recorded it cannot be
+  // undone to, and undo is not offered.
+  if (FOperations.Count() == 0)
+    keepDataAsRead();
+  else
+    FAsRead.reset();
   FProcView.fitTo(*FProcData);
   showCurrentFID();
   redraw();
@@ -121,6 +128,7 @@ void TDataProcessController::newSetShown(bool hadData) {
 
 void TDataProcessController::afterNewData() {
   FProcView.currentFID = 0;
+  keepDataAsRead();
   if (!control(TProcessControlId::applyProcessCheckBox).checked) {
     discardOperations();
   } else {
@@ -179,8 +187,7 @@ void TDataProcessController::appendFID() {
       FView.showMessage(status.message);
       return;
     }
-    showCurrentFID();
-    redraw();
+    procDataChanged();
   });
 }
 
@@ -324,7 +331,55 @@ void TDataProcessController::operationLineClicked(std::size_t line) {
   changed(TProcessControlId::operationsListBox);
 }
 
+void TDataProcessController::keepDataAsRead() {
+  FRedo.clear();
+  // A set too large for a second copy has no undo.
+  FAsRead = copyForWork(*FProcData);
+}
+
+void TDataProcessController::undo() {
+  FPhasing->settle();
+  if (refuseWhileBusy()) return;
+  const std::uint32_t n = FOperations.Count();
+  if (n == 0) return;
+  if (!FAsRead) {
+    FView.showMessage("Undo is not available: the data changed outside the list of operations, or a copy of them "
+                      "does not fit in memory.");
+    return;
+  }
+  // The list without its last step, replayed on the data as read.
+  TProcessOperations shorter;
+  for (std::uint32_t k = 0; k + 1 < n; ++k) shorter.add(FOperations.Items(k).freshCopy());
+  std::unique_ptr<TFID_2D> data = copyForWork(*FAsRead);
+  if (!data) return FView.showMessage("Undo: a copy of the data does not fit in memory.");
+  const TReplayResult replay = reapplyProcessOperations(shorter, *data);
+  if (!replay.ok) return FView.showProcessError(replay.errorLines);
+  FRedo.push_back(FOperations.Items(n - 1).freshCopy());
+  FOperations.Delete(n - 1);
+  if (!FListLines.empty()) FListLines.pop_back();
+  FPhasing->discard();
+  takeWorkResult(*FProcData, *data);
+  FProcView.fitTo(*FProcData);
+  showListLines();
+  showCurrentFID();
+  redraw();
+}
+
+void TDataProcessController::redo() {
+  FPhasing->settle();
+  if (FRedo.empty() || refuseWhileBusy()) return;
+  std::unique_ptr<TProcessElement> step = std::move(FRedo.back());
+  FRedo.pop_back();
+  // Applying records the step as any operation does, which would forget
+  // what is left to redo.
+  auto rest = std::move(FRedo);
+  applyRequest(TCommandRequest::apply(std::move(step)));
+  FRedo = std::move(rest);
+}
+
 void TDataProcessController::operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID) {
+  // A new step: what was undone cannot be redone after it.
+  FRedo.clear();
   const std::uint32_t al = FProcData->al();
   if (rangeAfter == TCommandRequest::TRangeAfter::whole) {
     FProcView.showAll(al);

@@ -174,6 +174,14 @@ class TDataProcessController {
   // the cursor goes to the point under it, or off when it stands there.
   TPlotClick plotClicked(int xPx, int widthPx);
 
+  // Undo replays the list without its last step on the data as read (the
+  // set read, or as it stood when the list was empty); Redo applies the
+  // step undone last again. A new step forgets what was undone.
+  void undo();
+  void redo();
+  bool canUndo() const { return FOperations.Count() > 0 && FAsRead != nullptr; }
+  bool canRedo() const { return !FRedo.empty(); }
+
   // ------------------------------------------------------- navigation
   void next();
   void prev();
@@ -190,6 +198,8 @@ class TDataProcessController {
   // the view forgets the cursor, then as afterNewData.
   void newSetShown(bool hadData);
   void showNewSet(bool hadData);
+  // The data as they are now become those that Undo replays the list on.
+  void keepDataAsRead();
   // An operation applied and recorded: the view follows the new data as
   // the request says.
   void operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID);
@@ -228,6 +238,9 @@ class TDataProcessController {
   std::vector<std::string> FListLines;
   // How the process plot shows procData; it outlives the data sets.
   TPlotView FProcView;
+  // The data the recorded list starts from, and the steps undone.
+  std::unique_ptr<TFID_2D> FAsRead;
+  std::vector<std::unique_ptr<TProcessElement>> FRedo;
   std::array<TControl, kProcessControlCount> FControls;
   TProcessPlotController FPlot;
   std::unique_ptr<TInteractivePhase> FPhasing;

@@ -63,6 +63,7 @@ class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   void rangeOffsetAndCursorReadoutInBothDomains();
   void rangeToolsAndFIDChoiceWorkWithMouseAndKeys();
   void enterInAPhaseFieldAppliesItAndStartsFromZero();
+  void undoAndRedoReplayTheListOnTheDataAsRead();
   void longOperationLeavesTheEventLoopTurning();
   void closingThePageStopsItsOperation();
 
@@ -311,6 +312,65 @@ void ProcessPlotWindowTest::enterInAPhaseFieldAppliesItAndStartsFromZero() {
     QVERIFY2(listLines().last().endsWith(e.recorded), qPrintable(listLines().last()));
     QCOMPARE(angle->text(), QString("0"));
   }
+}
+
+void ProcessPlotWindowTest::undoAndRedoReplayTheListOnTheDataAsRead() {
+  writeSet(path("a.sm2p"), 2, 256);
+  read(path("a.sm2p"));
+  // The page's steps: FFT, then the phases typed into their fields.
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  for (const auto& [mode, angle] : {std::pair{TProcessMode::phaseZero, "30"}, std::pair{TProcessMode::phaseFirst, "10"}}) {
+    QVERIFY(FPage->oneDimensional()->select(mode));
+    auto* field = qobject_cast<QLineEdit*>(FPage->oneDimensional()->field("angle"));
+    field->setFocus();
+    field->selectAll();
+    QTest::keyClicks(field, angle);
+    QTest::keyClick(field, Qt::Key_Return);
+  }
+  QCOMPARE(listLines().size(), 3);
+  // The same lists applied at once to the file as read.
+  auto reference = [this](int steps) {
+    auto set = std::make_unique<TFID_2D>(1, 1);
+    [&] { QVERIFY(readDataSetFile(*set, path("a.sm2p"))); }();
+    TProcessOperations operations;
+    std::vector<TCommandRequest> requests;
+    requests.push_back(fftCommand());
+    requests.push_back(phase0Command(30));
+    requests.push_back(phase1Command("10"));
+    for (int k = 0; k < steps; ++k) applyAndRecord(*set, operations, std::move(requests[k]));
+    return set;
+  };
+  auto sameBytes = [](const TFID_2D& a, const TFID_2D& b) {
+    if (a.length_2D() != b.length_2D() || a.al() != b.al()) return false;
+    for (std::uint32_t j = 0; j < a.length_2D(); ++j)
+      if (a.FID(j).real.sig != b.FID(j).real.sig || a.FID(j).imag.sig != b.FID(j).imag.sig ||
+          a.FID(j).abs.sig != b.FID(j).abs.sig || a.FID(j).domain != b.FID(j).domain)
+        return false;
+    return true;
+  };
+  const TFID_2D& shown = FPage->controller().procData();
+  FPage->operationList()->setFocus();
+  // Ctrl+Z twice, Ctrl+Shift+Z once: each time the data are those of the
+  // list as it stands.
+  const struct {
+    QKeyCombination keys;
+    int lines;
+  } steps[] = {{Qt::CTRL | Qt::Key_Z, 2}, {Qt::CTRL | Qt::Key_Z, 1}, {Qt::CTRL | Qt::SHIFT | Qt::Key_Z, 2}};
+  for (const auto& step : steps) {
+    QTest::keyClick(FPage->operationList(), step.keys.key(), step.keys.keyboardModifiers());
+    QCOMPARE(listLines().size(), step.lines);
+    QVERIFY(sameBytes(shown, *reference(step.lines)));
+  }
+  // A new step forgets what was undone: Redo then does nothing.
+  apply(FPage->oneDimensional(), TProcessMode::IFFT);
+  QCOMPARE(listLines().size(), 3);
+  QVERIFY(!FPage->controller().canRedo());
+  QTest::mouseClick(FPage->findChild<QPushButton*>("redoOperationButton"), Qt::LeftButton);
+  QCOMPARE(listLines().size(), 3);
+  // Undo through its button goes back to the two steps.
+  QTest::mouseClick(FPage->findChild<QPushButton*>("undoOperationButton"), Qt::LeftButton);
+  QVERIFY(sameBytes(shown, *reference(2)));
+  QVERIFY(FMessages.empty());
 }
 
 void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
