@@ -71,7 +71,11 @@ QWidget* TProcessCommandTabs::exportImportTab() {
   QPushButton* vnmr = button("vnmrButton", "Vnmr", tab);
   QPushButton* bruker = button("importBrukerButton", "Import Bruker data", tab);
   layout->addLayout(rowOf({vnmr, bruker}));
+  QPushButton* jcamp = button("exportJcampButton", "Export JCAMP-DX", tab);
+  jcamp->setToolTip("The current FID or spectrum as JCAMP-DX 5.01 (the imaginary part as a second block)");
+  layout->addLayout(rowOf({jcamp}));
   layout->addStretch(1);
+  connect(jcamp, &QPushButton::clicked, this, [this] { FCommands.exportJcamp(); });
   connect(exportButton, &QPushButton::clicked, this, [this] { FCommands.exportAmplitudeAndPhase(); });
   connect(vnmr, &QPushButton::clicked, this, [this] { FCommands.readVnmr(); });
   connect(bruker, &QPushButton::clicked, this, [this] { FCommands.importBrukerData(); });
@@ -167,6 +171,35 @@ QWidget* TProcessCommandTabs::miscTab() {
   return tab;
 }
 
+// "Peaks and integrals": peaks marked on the spectrum with their ppm, and
+// integral regions picked with two clicks on the plot, each list shown as
+// the CSV it is saved as.
+QWidget* TProcessCommandTabs::peaksAndIntegrals(QWidget* tab) {
+  auto* box = named(new QGroupBox("Peaks and integrals", tab), "peaksAndIntegralsGroup");
+  auto* inner = new QVBoxLayout(box);
+  QPushButton* pick = button("pickPeaksButton", "Pick peaks", box);
+  auto* thresholdLabel = new QLabel("Threshold", box);
+  QWidget* threshold = field(TProcessCommandId::peakThresholdEdit, "peakThresholdEdit", box);
+  threshold->setToolTip("A fraction of the largest line; lines below 5 deviations of the noise are never peaks");
+  QPushButton* savePeaks = button("savePeaksButton", "Save peaks", box);
+  inner->addLayout(rowOf({pick, thresholdLabel, threshold, savePeaks}));
+  QCheckBox* regions = checkBox(TProcessCommandId::integralCheckBox, "integralCheckBox", "Pick integral regions", box);
+  auto* hint = named(new QLabel(box), "integralHintLabel");
+  bind(TProcessCommandId::integralHintLabel, hint);
+  QPushButton* saveIntegrals = button("saveIntegralsButton", "Save integrals", box);
+  QPushButton* clear = button("clearMarksButton", "Clear", box);
+  inner->addLayout(rowOf({regions, hint, saveIntegrals, clear}));
+  auto* lists = new QHBoxLayout;
+  lists->addWidget(memo(TProcessCommandPane::peaksMemo, "peaksMemo", box), 1);
+  lists->addWidget(memo(TProcessCommandPane::integralMemo, "integralMemo", box), 1);
+  inner->addLayout(lists);
+  connect(pick, &QPushButton::clicked, this, [this] { FCommands.pickPeaks(); });
+  connect(savePeaks, &QPushButton::clicked, this, [this] { FCommands.savePeaks(); });
+  connect(saveIntegrals, &QPushButton::clicked, this, [this] { FCommands.saveIntegrals(); });
+  connect(clear, &QPushButton::clicked, this, [this] { FCommands.clearMarks(); });
+  return box;
+}
+
 QWidget* TProcessCommandTabs::misc2Tab() {
   auto* tab = named(new QWidget(FTabs), "processMisc2Tab");
   auto* layout = new QHBoxLayout(tab);
@@ -190,6 +223,7 @@ QWidget* TProcessCommandTabs::misc2Tab() {
   domainRow->addWidget(ppm);
   domainRow->addStretch(1);
   left->addWidget(domain);
+  left->addWidget(peaksAndIntegrals(tab));
   left->addStretch(1);
   layout->addLayout(left, 1);
 

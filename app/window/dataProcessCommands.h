@@ -47,6 +47,7 @@ class TProcessCommandTabs : public QObject, public TProcessCommandsView {
   QWidget* statisticsTab();
   QWidget* tentativeTab();
   QWidget* miscTab();
+  QWidget* peaksAndIntegrals(QWidget* tab);
   QWidget* misc2Tab();
   QWidget* returnValuesPage();
   // A line edit whose typing goes to the field `id`.

@@ -1,5 +1,7 @@
 #include "window/dataProcessPage.h"
 
+#include <cmath>
+
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -168,6 +170,8 @@ QWidget* TOperationGroup::buildForm(const TOperationDescription& d, TForm& form)
       case TParameterType::number: {
         auto* edit = new QLineEdit(qs(fresh[k].text), page);
         edit->setMinimumWidth(120);
+        // Left empty, the operation takes the value from the data set.
+        if (!std::isfinite(p.defaultValue)) edit->setPlaceholderText("from the data set");
         field = edit;
         break;
       }
@@ -186,7 +190,9 @@ QWidget* TOperationGroup::buildForm(const TOperationDescription& d, TForm& form)
         break;
       }
       case TParameterType::flag: {
-        const std::string on = p.words.size() > 1 && !p.words[1].empty() ? p.words[1].front() : p.name;
+        // A one-letter recipe word ("0") says less than the name.
+        std::string on = p.words.size() > 1 && !p.words[1].empty() ? p.words[1].front() : p.name;
+        if (on.size() < 2) on = p.name;
         auto* box = new QCheckBox(qs(on), page);
         box->setChecked(fresh[k].number != 0);
         field = box;
@@ -504,6 +510,8 @@ void TDataProcessPage::chooseFile(TProcessDialog dialog, std::function<void(cons
     case TProcessDialog::vnmrFile: return open("Vnmr", filterOf(vnmrFormat()));
     case TProcessDialog::brukerFile: return open("Import Bruker data", filterOf(avanceFormat()));
     case TProcessDialog::saveField: return save("Save", texts);
+    case TProcessDialog::saveCsv: return save("Save", "CSV files (*.csv);;All files (*)");
+    case TProcessDialog::exportJcamp: return save("Export JCAMP-DX", "JCAMP-DX (*.jdx *.dx);;All files (*)");
   }
   chosen("");
 }

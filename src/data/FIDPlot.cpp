@@ -264,6 +264,61 @@ void drawBitLabels(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, 
   }
 }
 
+// The peak and integral marks of a spectrum, in the cursor's colour: a
+// tick above each peak's top with its label; each integral region's running
+// integral of the real part, rising from the frame's lower quarter, the
+// largest region a quarter of the frame high, with its label at its end.
+void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, const TShownRange& range, double s,
+               int y0, double h, const TFID& record) {
+  if (view.peakMarks.empty() && view.integralMarks.empty()) return;
+  const TCanvasPen pen{view.style.cursorColor, 1};
+  TCanvasFont font = axisFont(view);
+  font.colour = view.style.cursorColor;
+  const std::vector<double>& r = record.real.sig;
+  const auto n = static_cast<std::uint32_t>(r.size());
+  auto columnOf = [&](double p) { return f.left + px((p - range.first) * s); };
+  auto inside = [&](double p) { return p >= range.first && p <= range.last; };
+  for (const TPlotView::TPeakMark& m : view.peakMarks) {
+    if (!inside(m.point) || n == 0) continue;
+    const int x = columnOf(m.point);
+    const auto k = std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::lround(m.point)));
+    const int top = traceY(y0, h, std::max(0.0, r[k]), f.top, f.bottom - 1);
+    const int tickEnd = std::max(f.top + 12, top - 6);
+    canvas.line({x, tickEnd}, {x, std::max(f.top, tickEnd - 10)}, pen);
+    label(canvas, x - 12, std::max(f.top, tickEnd - 24), m.label, font);
+  }
+  // The running integrals, on one scale.
+  std::vector<std::vector<double>> curves;
+  double largest = 0;
+  for (const TPlotView::TIntegralMark& m : view.integralMarks) {
+    std::vector<double> c;
+    const auto a = static_cast<std::uint32_t>(std::clamp(std::ceil(std::min(m.from, m.to)), 0.0, n - 1.0));
+    const auto b = static_cast<std::uint32_t>(std::clamp(std::floor(std::max(m.from, m.to)), 0.0, n - 1.0));
+    double sum = 0;
+    for (std::uint32_t k = a; k <= b && n > 0; ++k) {
+      sum += r[k];
+      c.push_back(sum);
+    }
+    largest = std::max(largest, std::fabs(sum));
+    curves.push_back(std::move(c));
+  }
+  const double scale = largest > 0 ? f.e / 4.0 / largest : 0;
+  const int base = f.bottom - f.e / 8;
+  for (std::size_t i = 0; i < view.integralMarks.size(); ++i) {
+    const TPlotView::TIntegralMark& m = view.integralMarks[i];
+    const double a = std::ceil(std::min(m.from, m.to));
+    std::vector<TCanvasPoint> points;
+    for (std::size_t j = 0; j < curves[i].size(); ++j) {
+      const double p = a + static_cast<double>(j);
+      if (!inside(p)) continue;
+      points.push_back({columnOf(p), std::clamp(px(base - curves[i][j] * scale), f.top, f.bottom - 1)});
+    }
+    if (points.size() < 2) continue;
+    canvas.polyline(points, pen);
+    label(canvas, points.back().x + 2, points.back().y - 8, m.label, font);
+  }
+}
+
 void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
   const TFrame f = frameOf(view, canvas.widthPx(), canvas.heightPx());
   canvas.fill(view.style.backgroundColor);
@@ -309,6 +364,7 @@ void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const
   if (view.plotOption.contains(TFIDPart::FIDAbs))
     drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {view.style.absColor, view.style.penWidth});
   drawBitLabels(canvas, view, f, y0, std::move(bitLabels));
+  if (record.domain == TDomain::dmFrequency) drawMarks(canvas, view, f, range, s, y0, h, record);
 }
 
 void drawPolar(TPlotView& view, TPlotCanvas& canvas, const TFID& record) {

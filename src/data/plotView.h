@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "data/FIDUnit.h"
 
@@ -126,6 +127,22 @@ class TPlotView {
   // units at the left edge of the frame.
   bool amplitudeAxis = false;
   FpenStyle penStyle = FpenStyle::line;
+
+  // Marks over a spectrum: peaks (a tick above the point with its label,
+  // the shift in ppm) and integral regions (the running integral of the
+  // real part over the region, drawn as a curve, with its label), points
+  // fractional.
+  struct TPeakMark {
+    double point = 0;
+    std::string label;
+  };
+  struct TIntegralMark {
+    double from = 0;
+    double to = 0;
+    std::string label;
+  };
+  std::vector<TPeakMark> peakMarks;
+  std::vector<TIntegralMark> integralMarks;
 
   // The FID shown and read out.
   std::uint32_t currentFID = 0;

@@ -1,12 +1,17 @@
 #include "experiment/dataProcessCommands.h"
 
+#include <cmath>
 #include <memory>
 #include <utility>
 
+#include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/FIDPlot.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
+#include "data/jcampFile.h"
+#include "data/ppmScale.h"
+#include "process/spectrumAnalysis.h"
 #include "process/noise.h"
 #include "process/workspace.h"
 
@@ -31,6 +36,10 @@ TDataProcessCommands::TDataProcessCommands(TDataProcessController& page, TProces
   FControls.edit(TProcessCommandId::pointRealEdit).text = "0.0";
   FControls.edit(TProcessCommandId::pointImagEdit).text = "0.0";
   FControls.edit(TProcessCommandId::ppmCheckBox).checked = page.frequencyAxisPpm();
+  FControls.edit(TProcessCommandId::peakThresholdEdit).text = "0.05";
+  TControl& regionHint = FControls.edit(TProcessCommandId::integralHintLabel);
+  regionHint.caption = "Click the other end of the region";
+  regionHint.visible = false;
 }
 
 void TDataProcessCommands::fieldEdited(TProcessCommandId id, const std::string& text) {
@@ -45,6 +54,10 @@ void TDataProcessCommands::setChecked(TProcessCommandId id, bool checked) {
   FControls.setChecked(id, checked);
   if (id == TProcessCommandId::ppmCheckBox) FPage.setFrequencyAxisPpm(checked);
   if (id == TProcessCommandId::setPivotCheckBox) FControls.setVisible(TProcessCommandId::pivotHintLabel, checked);
+  if (id == TProcessCommandId::integralCheckBox) {
+    FRegionStarted = false;
+    FControls.setVisible(TProcessCommandId::integralHintLabel, false);
+  }
 }
 
 void TDataProcessCommands::setTableDomain(int index) {
@@ -141,6 +154,10 @@ void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
   if (!click.placed) return;
   showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(FPage.procView(), data(), click.point, click.previous));
   FClickedPoint = click.point;
+  if (control(TProcessCommandId::integralCheckBox).checked) {
+    integralClicked(click.point);
+    return;
+  }
   if (control(TProcessCommandId::setPivotCheckBox).checked) {
     // One click picks one pivot; the next clicks place the cursor again.
     setChecked(TProcessCommandId::setPivotCheckBox, false);
@@ -148,6 +165,118 @@ void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
     return;
   }
   if (FView) FView->showReturnValues();
+}
+
+// ---------------------------------------------------------------- peaks and integrals
+
+namespace {
+
+std::string csvNumber(double v, int digits) { return std::isfinite(v) ? formatGeneral(v, digits) : std::string(); }
+
+// A mark's label: the shift to a thousandth of a ppm, or the offset in Hz.
+std::string markLabel(const TPeak& p) {
+  if (std::isfinite(p.ppm)) return formatGeneral(std::round(p.ppm * 1000) / 1000, 12);
+  return formatGeneral(std::round(p.offsetHz * 10) / 10, 12) + " Hz";
+}
+
+}  // namespace
+
+void TDataProcessCommands::pickPeaks() {
+  if (!hasData()) return;
+  TPlotView& view = FPage.procView();
+  const std::uint32_t k = std::min(view.currentFID, data().length_2D() - 1);
+  if (data().FID(k).domain != TDomain::dmFrequency) {
+    FPage.view().showMessage("Peaks are picked in a spectrum; transform the data first.");
+    return;
+  }
+  const auto threshold = parseNumber(text(TProcessCommandId::peakThresholdEdit));
+  if (!threshold || !(*threshold >= 0) || *threshold > 1) {
+    FPage.view().showMessage("Threshold: a fraction of the largest line, 0 to 1.");
+    return;
+  }
+  std::vector<std::string> lines = {"ppm,hz,height,width_hz"};
+  view.peakMarks.clear();
+  for (const TPeak& p : findPeaks(data(), k, *threshold)) {
+    lines.push_back(csvNumber(p.ppm, 10) + "," + csvNumber(p.offsetHz, 12) + "," + csvNumber(p.height, 10) + "," +
+                    csvNumber(p.widthHz, 8));
+    view.peakMarks.push_back({p.point, markLabel(p)});
+  }
+  showLines(TProcessCommandPane::peaksMemo, lines);
+  FPage.view().redrawProcess(view.currentFID);
+}
+
+void TDataProcessCommands::clearMarks() {
+  TPlotView& view = FPage.procView();
+  view.peakMarks.clear();
+  view.integralMarks.clear();
+  FRegionsHz.clear();
+  FRegionStarted = false;
+  FControls.setVisible(TProcessCommandId::integralHintLabel, false);
+  showLines(TProcessCommandPane::peaksMemo, {});
+  showLines(TProcessCommandPane::integralMemo, {});
+  if (hasData()) FPage.view().redrawProcess(view.currentFID);
+}
+
+void TDataProcessCommands::integralClicked(std::uint32_t point) {
+  const std::uint32_t k = std::min(FPage.procView().currentFID, data().length_2D() - 1);
+  if (data().FID(k).domain != TDomain::dmFrequency) {
+    FPage.view().showMessage("Integral regions are picked in a spectrum; transform the data first.");
+    return;
+  }
+  if (!FRegionStarted) {
+    FRegionStarted = true;
+    FRegionStart = point;
+    FControls.setVisible(TProcessCommandId::integralHintLabel, true);
+    return;
+  }
+  FRegionStarted = false;
+  FControls.setVisible(TProcessCommandId::integralHintLabel, false);
+  if (point == FRegionStart) return;
+  const std::uint32_t n = data().FID(k).AL();
+  FRegionsHz.push_back({offsetHzOfPoint(data(), n, FRegionStart), offsetHzOfPoint(data(), n, point)});
+  showIntegrals();
+}
+
+void TDataProcessCommands::showIntegrals() {
+  TPlotView& view = FPage.procView();
+  const std::uint32_t k = std::min(view.currentFID, data().length_2D() - 1);
+  const std::uint32_t n = data().FID(k).AL();
+  const TPpmScale scale = ppmScale(data());
+  auto ppmOf = [&](double hz) { return scale.known() ? scale.ppmOfOffset(hz) : std::nan(""); };
+  std::vector<std::string> lines = {"from_ppm,to_ppm,integral,relative"};
+  view.integralMarks.clear();
+  for (const TIntegral& g : integrateRegions(data(), k, FRegionsHz)) {
+    lines.push_back(csvNumber(ppmOf(g.fromHz), 10) + "," + csvNumber(ppmOf(g.toHz), 10) + "," +
+                    csvNumber(g.value, 10) + "," + csvNumber(g.relative, 10));
+    view.integralMarks.push_back(
+        {pointOfOffsetHz(data(), n, g.fromHz), pointOfOffsetHz(data(), n, g.toHz), formatGeneral(g.relative, 4)});
+  }
+  showLines(TProcessCommandPane::integralMemo, lines);
+  FPage.view().redrawProcess(view.currentFID);
+}
+
+void TDataProcessCommands::saveLines(TProcessCommandPane which) {
+  if (pane(which).empty()) return;
+  FPage.view().chooseFile(TProcessDialog::saveCsv, [this, which](const std::string& fn) {
+    if (fn.empty()) return;
+    std::string error;
+    if (!writeTextLines(fn, pane(which), &error, "\n")) FPage.view().showMessage(error);
+  });
+}
+
+void TDataProcessCommands::savePeaks() { saveLines(TProcessCommandPane::peaksMemo); }
+
+void TDataProcessCommands::saveIntegrals() { saveLines(TProcessCommandPane::integralMemo); }
+
+void TDataProcessCommands::exportJcamp() {
+  if (!hasData()) return;
+  FPage.view().chooseFile(TProcessDialog::exportJcamp, [this](const std::string& fn) {
+    if (fn.empty() || !hasData()) return;
+    const std::uint32_t k = std::min(FPage.procView().currentFID, data().length_2D() - 1);
+    std::string title = data().fileName.empty() ? std::string("mirvaleNMR data") : fileNameOf(data().fileName);
+    if (data().length_2D() > 1) title += " FID " + std::to_string(k);
+    if (auto s = writeJcampFile(data(), k, fn, title); !s) FPage.view().showMessage(s.message);
+  });
 }
 
 void TDataProcessCommands::valuesAcrossArray() {

@@ -36,6 +36,9 @@ enum class TProcessCommandId : int {
   appendRadioButton,      // checked: "Append"; cleared: "Prepend"
   setPivotCheckBox,       // "Set Pivot": the next click on the plot sets the phase pivot
   pivotHintLabel,         // "Click the pivot point", shown while "Set Pivot" waits for its click
+  peakThresholdEdit,      // "Threshold" of "Pick peaks": a fraction of the largest line
+  integralCheckBox,       // "Pick integral regions": two clicks on the plot make a region
+  integralHintLabel,      // "Click the other end of the region", after the first click
   count
 };
 
@@ -45,6 +48,8 @@ enum class TProcessCommandPane : int {
   fieldMemo,             // "tentative": one field per FID
   returnValueMemo,       // "Return values": the click read-out
   returnValueArrayMemo,  // "Return values": "Array"
+  peaksMemo,             // "Peaks and integrals": the peaks, as CSV lines under their header
+  integralMemo,          // "Peaks and integrals": the integral regions, as CSV lines under their header
   count
 };
 
@@ -85,6 +90,16 @@ class TDataProcessCommands {
   // then the read-out in "Return values"; with "Set Pivot" the point also
   // becomes the phase pivot, recorded like the pivot command.
   void plotClicked(int xPx, int widthPx);
+  // "Pick peaks": the peaks of the current spectrum above the threshold,
+  // marked on the plot with their ppm and listed.
+  void pickPeaks();
+  // "Clear": no peak marks, no integral regions.
+  void clearMarks();
+  // "Save peaks" and "Save integrals": the list as a CSV file.
+  void savePeaks();
+  void saveIntegrals();
+  // "Export JCAMP-DX": the current FID or spectrum.
+  void exportJcamp();
   // "Array" of "Return values": every FID's values at the clicked point.
   void valuesAcrossArray();
   void snr();
@@ -107,8 +122,17 @@ class TDataProcessCommands {
   TDataProcessController& FPage;
   TProcessCommandsView* FView;
   TPageControls<TProcessCommandId, TProcessCommandPane> FControls;
+  void integralClicked(std::uint32_t point);
+  void showIntegrals();
+  void saveLines(TProcessCommandPane pane);
+
   // The point of the last click on the plot, where "Array" reads.
   std::uint32_t FClickedPoint = 0;
+  // The first end of an integral region while the second is awaited.
+  bool FRegionStarted = false;
+  std::uint32_t FRegionStart = 0;
+  // The integral regions, in Hz from the carrier.
+  std::vector<std::pair<double, double>> FRegionsHz;
 };
 
 }  // namespace mirvale

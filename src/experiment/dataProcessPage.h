@@ -58,6 +58,8 @@ enum class TProcessDialog {
   vnmrFile,        // "Vnmr": a Vnmr parameter file, its "fid" or their folder
   brukerFile,      // "Import Bruker data": any file of the data folder
   saveField,       // "Save" of the field results
+  saveCsv,         // "Save peaks", "Save integrals": a CSV file
+  exportJcamp,     // "Export JCAMP-DX": a .jdx file
 };
 
 

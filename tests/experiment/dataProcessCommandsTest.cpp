@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <complex>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 
 #include "../common/recordingCanvas.h"
 #include "common/dispatcher.h"
+#include "common/numberText.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataProcessCommands.h"
 #include "process/memoryBudget.h"
@@ -378,3 +380,56 @@ TEST_F(DataProcessCommands, GenerateOfABigSetRunsOffTheMainThread) {
 }
 
 }  // namespace
+
+// "Pick peaks" lists the peaks of the spectrum shown (as the CSV it saves)
+// and marks them on the plot with their ppm; with "Pick integral regions"
+// two clicks make a region, listed with its integral and ratio, drawn as
+// its running integral; "Clear" takes all of it away.
+TEST_F(DataProcessCommands, PeaksAndIntegralRegionsFromThePlot) {
+  // Two Lorentzian lines of height 1 and 0.5 and half width 1.5 points on
+  // 64 points 100 kHz wide at 100 MHz: 1562.5 Hz, 15.625 ppm a point, the
+  // first at point 16 (+25000 Hz, 250 ppm).
+  std::vector<std::string> lines;
+  for (int k = 0; k < 64; ++k) {
+    std::complex<double> z = 1.5 / std::complex<double>(1.5, -(k - 16.0)) + 0.5 * 1.5 / std::complex<double>(1.5, -(k - 44.0));
+    lines.push_back(formatGeneral(z.real(), 12) + " " + formatGeneral(z.imag(), 12));
+  }
+  commands.setTableDomain(1);
+  table(lines, "10", "100");
+  commands.pickPeaks();
+  const auto& peaks = commands.pane(TProcessCommandPane::peaksMemo);
+  ASSERT_EQ(peaks.size(), 3u);
+  EXPECT_EQ(peaks[0], "ppm,hz,height,width_hz");
+  // Within a tenth of a point (1.5625 ppm) of each line.
+  EXPECT_NEAR(std::stod(peaks[1]), 250, 1.5625 / 10) << peaks[1];
+  EXPECT_NEAR(std::stod(peaks[2]), -187.5, 1.5625 / 10) << peaks[2];
+  ASSERT_EQ(page.procView().peakMarks.size(), 2u);
+  EXPECT_NEAR(std::stod(page.procView().peakMarks[0].label), 250, 1.5625 / 10);
+  EXPECT_THAT(axisTexts(page, 0), ::testing::Contains(page.procView().peakMarks[1].label));
+
+  // The frame is 560 pixels wide from x = 20: point p at 20 + p x 560 / 63.
+  auto click = [&](double p) { commands.plotClicked(static_cast<int>(std::lround(20 + p * 560.0 / 63)), 600); };
+  commands.setChecked(TProcessCommandId::integralCheckBox, true);
+  click(0);
+  EXPECT_TRUE(commands.control(TProcessCommandId::integralHintLabel).visible);
+  click(31);
+  EXPECT_FALSE(commands.control(TProcessCommandId::integralHintLabel).visible);
+  click(63);
+  click(32);
+  const auto& integrals = commands.pane(TProcessCommandPane::integralMemo);
+  ASSERT_EQ(integrals.size(), 3u);
+  EXPECT_EQ(integrals[0], "from_ppm,to_ppm,integral,relative");
+  EXPECT_THAT(integrals[1], ::testing::EndsWith(",1"));
+  EXPECT_THAT(integrals[2], ::testing::HasSubstr(",0.5"));
+  EXPECT_EQ(page.procView().integralMarks.size(), 2u);
+  EXPECT_EQ(commandsView.returnValuesShown, 0);
+
+  view.answers = {path("integrals.csv")};
+  commands.saveIntegrals();
+  EXPECT_EQ(bytesOf(path("integrals.csv")), integrals[0] + "\n" + integrals[1] + "\n" + integrals[2] + "\n");
+
+  commands.clearMarks();
+  EXPECT_TRUE(page.procView().peakMarks.empty());
+  EXPECT_TRUE(page.procView().integralMarks.empty());
+  EXPECT_TRUE(commands.pane(TProcessCommandPane::integralMemo).empty());
+}
