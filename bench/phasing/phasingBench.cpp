@@ -12,6 +12,7 @@
 // Figures are medians, in milliseconds.
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -30,7 +31,8 @@ using namespace mirvale;
 class TQuietView : public TDataProcessView {
  public:
   void showMessage(const std::string&) override {}
-  std::string chooseFile(TProcessDialog) override { return {}; }
+  void ask(const std::string&, std::function<void(bool)> answered) override { answered(false); }
+  void chooseFile(TProcessDialog, std::function<void(const std::string&)> chosen) override { chosen({}); }
   void processControlChanged(TProcessControlId, const TControl&) override {}
   void redrawProcess(std::uint32_t) override {}
   void showProcessError(const std::vector<std::string>&) override {}
