@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "common/numberText.h"
+#include "common/textFile.h"
 #include "controllerFixture.h"
 
 using namespace mirvale;
@@ -514,3 +515,32 @@ TEST_F(ControllerTest, ClosingTheLinkDuringARunNeitherHangsNorCrashes) {
 }
 
 }  // namespace
+
+// A data set that another program saves into the folder while the run
+// measures is not replaced unasked: the window asks when the save lands;
+// No keeps it and saves the run under fresh names, Yes replaces it.
+TEST_F(ControllerTest, ASetThatAppearedDuringTheRunIsAskedAboutWhenTheSaveLands) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+  for (const bool yes : {false, true}) {
+    SCOPED_TRACE(yes ? "Yes" : "No");
+    const std::string folder = dir + (yes ? "/yes" : "/no");
+    controller->state().dataFilePath = folder;
+    controller->state().dataFileName = "land";
+    view.questions.clear();
+    view.holdAnswers = true;
+    ASSERT_TRUE(controller->startRun());
+    ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
+    std::ofstream(folder + "/land.sm2d") << "kept";
+    ASSERT_TRUE(pumpUntil([&] { return !view.questions.empty(); }));
+    EXPECT_THAT(view.questions, ElementsAre(folder + "/land.sm2d appeared while the run measured. Overwrite?"));
+    view.holdAnswers = false;
+    view.pending(yes);
+    ASSERT_TRUE(pumpIdle());
+    const auto kept = readFileBytes(folder + "/land.sm2d");
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(*kept == "kept", !yes);
+    EXPECT_EQ(fileExists(folder + "/land_1.sm2d"), !yes);
+  }
+}
