@@ -513,7 +513,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     queue.setIntervalSeconds(intervalS);
     gInterrupted = false;
     auto previous = std::signal(SIGINT, onInterrupt);
-    queue.runJobButtonClick();
+    queue.startQueue();
     bool interrupted = false;
     while (queue.running() || controller.busy()) {
       if ((gInterrupted || (hooks.stopWanted && hooks.stopWanted())) && !interrupted) {

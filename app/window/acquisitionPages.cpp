@@ -117,32 +117,32 @@ TPlotControls::TPlotControls(TMainController& main, TBindings& bindings, QWidget
   for (auto [box, id] : {std::pair{FReal, TControlId::realCheckBox}, std::pair{FImag, TControlId::imagCheckBox},
                          std::pair{FAbs, TControlId::absCheckBox}})
     connect(box, &QCheckBox::clicked, this, [&main, resync, id](bool on) {
-      main.plotPartCheckBoxClick(id, on);
+      main.showAcquisitionPart(id, on);
       resync(id);
     });
   connect(FPolar, &QCheckBox::clicked, this, [&main, resync](bool on) {
-    main.polarPlotCheckBoxClick(on);
+    main.setAcquisitionPolarPlot(on);
     resync(TControlId::polarPlotCheckBox);
   });
   connect(FFixRange, &QCheckBox::clicked, this, [&main, resync](bool on) {
-    main.fixPlotRangeCheckBoxClick(on);
+    main.fixAcquisitionPlotRange(on);
     resync(TControlId::fixPlotRangeCheckBox);
   });
   for (auto [radio, id] : {std::pair{FReceiverScale, TControlId::receiverScaleCheckBox},
                            std::pair{FDataScale, TControlId::dataScaleCheckBox},
                            std::pair{FManualScale, TControlId::manualScaleCheckBox}})
-    connect(radio, &QRadioButton::clicked, this, [&main, id] { main.scaleModeClick(id); });
-  connect(FPlus, &QPushButton::clicked, this, [&main] { main.plusButtonClick(); });
-  connect(FMinus, &QPushButton::clicked, this, [&main] { main.minusButtonClick(); });
-  connect(FOffset, &QScrollBar::valueChanged, this, [&main](int p) { main.vOffsetScrollBarChange(p); });
+    connect(radio, &QRadioButton::clicked, this, [&main, id] { main.chooseAcquisitionScaleMode(id); });
+  connect(FPlus, &QPushButton::clicked, this, [&main] { main.scaleUp(); });
+  connect(FMinus, &QPushButton::clicked, this, [&main] { main.scaleDown(); });
+  connect(FOffset, &QScrollBar::valueChanged, this, [&main](int p) { main.setVerticalOffset(p); });
   // The controller may hold a bar back (a range of at least one point); the
   // bar then shows where it stopped.
   connect(FIni, &QSlider::valueChanged, this, [&main, resync](int p) {
-    main.iniTrackBarChange(p);
+    main.setFirstPointShown(p);
     resync(TControlId::iniTrackBar);
   });
   connect(FFin, &QSlider::valueChanged, this, [&main, resync](int p) {
-    main.finTrackBarChange(p);
+    main.setLastPointShown(p);
     resync(TControlId::finTrackBar);
   });
 }
@@ -196,7 +196,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
 
   connect(build, &QPushButton::clicked, this, [&main] { main.askPPGBuildNumber(); });
   connect(clk, &QPushButton::clicked, this, [&main] { main.askPPGClockFrequency(); });
-  connect(clear, &QPushButton::clicked, this, [&main] { main.clearButtonClick(); });
+  connect(clear, &QPushButton::clicked, this, [&main] { main.clearPPGTerminal(); });
 }
 
 void TInterfacePanel::removeGPIBPage() { FGPIBPage->controller().setUsed(false); }
@@ -548,7 +548,7 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
     FSideTabs->setProperty("last", FSideTabs->currentIndex());
   });
   FSideTabs->setProperty("last", 0);
-  FPlot->onLeftClick = [&main](int x, int widthPx) { main.FIDPaintBoxMouseDown(x, widthPx); };
+  FPlot->onLeftClick = [&main](int x, int widthPx) { main.placeAcquisitionCursor(x, widthPx); };
 }
 
 void TNMRPage::ShowHideInterfaceButtonClick() {

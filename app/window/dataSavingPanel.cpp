@@ -58,13 +58,13 @@ TDataSavingPanel::TDataSavingPanel(TMainController& main, TBindings& bindings, T
   });
 
   connect(path, &QPushButton::clicked, this, [this] { pathButtonClick(); });
-  connect(save, &QPushButton::clicked, this, [&main] { main.dataSaveButtonClick(); });
-  connect(text, &QCheckBox::clicked, this, [&main](bool checked) { main.asciSaveCheckBoxClick(checked); });
+  connect(save, &QPushButton::clicked, this, [&main] { main.saveDataNow(); });
+  connect(text, &QCheckBox::clicked, this, [&main](bool checked) { main.setTextDataSaved(checked); });
   connect(automatic, &QCheckBox::clicked, this,
-          [&main](bool checked) { main.automaticDataSaveCheckBoxClick(checked); });
+          [&main](bool checked) { main.setAutomaticDataSave(checked); });
   connect(FCarrier, &QLineEdit::textEdited, this,
-          [&main](const QString& t) { main.carrierFrequencyEditChange(ss(t)); });
-  connect(load, &QPushButton::clicked, this, [this] { loadExperimentButtonClick(); });
+          [&main](const QString& t) { main.editCarrierFrequency(ss(t)); });
+  connect(load, &QPushButton::clicked, this, [this] { chooseAndLoadExperiment(); });
   showFields();
 }
 
@@ -84,16 +84,16 @@ void TDataSavingPanel::pathButtonClick() {
   showFields();
 }
 
-void TDataSavingPanel::loadExperimentButtonClick() {
+void TDataSavingPanel::chooseAndLoadExperiment() {
   // The refusal during a run comes before the file dialog.
-  if (FMain.state().running) return FMain.loadExperimentButtonClick("");
+  if (FMain.state().running) return FMain.chooseAndLoadExperiment("");
   // The experiment's program replaces the editor text: unsaved edits are
   // asked about before the dialog.
   FMain.confirmEditorDiscard([panel = QPointer<TDataSavingPanel>(this)](bool yes) {
     if (!yes || !panel) return;
     TMainController& main = panel->FMain;
     const std::string chosen = panel->FChoose(TWorkspaceDialog::loadExperiment, main.state().dataFilePath, "");
-    if (!chosen.empty()) main.loadExperimentButtonClick(chosen);
+    if (!chosen.empty()) main.chooseAndLoadExperiment(chosen);
     if (panel) panel->showFields();
   });
 }

@@ -27,7 +27,7 @@ class TDataSavingPanel : public QWidget {
   void showFields();
 
   void pathButtonClick();
-  void loadExperimentButtonClick();
+  void chooseAndLoadExperiment();
 
  private:
   TMainController& FMain;

@@ -71,11 +71,11 @@ TExperimentsPage::TExperimentsPage(TMainController& main, TJobQueue& queue, TBin
   }
 
   connect(FAdd, &QPushButton::clicked, this, [this] {
-    FController->addJobButtonClick(FChoose(TWorkspaceDialog::addJob, FMain.state().dataFilePath, ""));
+    FController->chooseAndAddJob(FChoose(TWorkspaceDialog::addJob, FMain.state().dataFilePath, ""));
   });
-  connect(FClear, &QPushButton::clicked, this, [this] { FController->clearJobButtonClick(); });
+  connect(FClear, &QPushButton::clicked, this, [this] { FController->clearJobList(); });
   connect(FRun, &QPushButton::clicked, this, [this] {
-    FController->runJobButtonClick();
+    FController->startQueue();
     showStatus();
   });
   connect(FList, &QListWidget::currentRowChanged, this, [this](int r) { FController->jobListBoxSelect(r); });
@@ -105,11 +105,11 @@ TExperimentsPage::TExperimentsPage(TMainController& main, TJobQueue& queue, TBin
     FMoveUp->setEnabled(true);
     FMoveDown->setEnabled(true);
   });
-  connect(FDelete, &QAction::triggered, this, [this] { FController->deleteMenuItemClick(); });
+  connect(FDelete, &QAction::triggered, this, [this] { FController->deleteSelectedJob(); });
   connect(FInterval, &QLineEdit::textEdited, this,
-          [this](const QString& t) { FController->jobIntervalEditChange(ss(t)); });
-  connect(up, &QToolButton::clicked, this, [this] { FController->jobIntervalUpDownClick(true); });
-  connect(down, &QToolButton::clicked, this, [this] { FController->jobIntervalUpDownClick(false); });
+          [this](const QString& t) { FController->editJobInterval(ss(t)); });
+  connect(up, &QToolButton::clicked, this, [this] { FController->stepJobInterval(true); });
+  connect(down, &QToolButton::clicked, this, [this] { FController->stepJobInterval(false); });
   // The status line follows the queue while it runs.
   FStatusTimer.setInterval(200);
   connect(&FStatusTimer, &QTimer::timeout, this, [this] { showStatus(); });

@@ -115,11 +115,11 @@ TFilterPage::TFilterPage(TMainController& main, QWidget* parent) : QWidget(paren
   FController = std::make_unique<TFilterPageController>(main, *this);
   showAll();
 
-  connect(FOn, &QRadioButton::clicked, this, [this] { FController->dfOnRadioButtonClick(); });
-  connect(FOff, &QRadioButton::clicked, this, [this] { FController->dfOffRadioButtonClick(); });
-  connect(FAuto, &QRadioButton::clicked, this, [this] { FController->autoRadioButtonClick(); });
-  connect(FManual, &QRadioButton::clicked, this, [this] { FController->manualRadioButtonClick(); });
-  connect(FTrackBar, &QSlider::valueChanged, this, [this](int p) { FController->dfTrackBar1Change(p); });
+  connect(FOn, &QRadioButton::clicked, this, [this] { FController->switchFilterOn(); });
+  connect(FOff, &QRadioButton::clicked, this, [this] { FController->switchFilterOff(); });
+  connect(FAuto, &QRadioButton::clicked, this, [this] { FController->chooseAutomaticCutoff(); });
+  connect(FManual, &QRadioButton::clicked, this, [this] { FController->chooseManualCutoff(); });
+  connect(FTrackBar, &QSlider::valueChanged, this, [this](int p) { FController->setCutoffFromSlider(p); });
 }
 
 TFilterPage::~TFilterPage() = default;

@@ -97,26 +97,26 @@ TProcessPlotControls::TProcessPlotControls(TDataProcessController& page, QWidget
   for (auto [box, id] : {std::pair{real, Id::realCheckBox}, std::pair{imag, Id::imagCheckBox},
                          std::pair{abs, Id::absCheckBox}})
     connect(box, &QCheckBox::clicked, this, [&plot, resync, id](bool on) {
-      plot.partCheckBoxClick(id, on);
+      plot.showProcessPart(id, on);
       resync(id);
     });
-  connect(polar, &QCheckBox::clicked, this, [&plot](bool on) { plot.polarPlotClick(on); });
-  connect(fix, &QCheckBox::clicked, this, [&plot](bool on) { plot.fixPlotRangeClick(on); });
+  connect(polar, &QCheckBox::clicked, this, [&plot](bool on) { plot.setProcessPolarPlot(on); });
+  connect(fix, &QCheckBox::clicked, this, [&plot](bool on) { plot.fixProcessPlotRange(on); });
   connect(FAutoScale, &QCheckBox::clicked, this, [&page, &plot](bool on) {
     page.setChecked(TProcessControlId::autoScaleCheckBox, on);
-    plot.autoScaleClick(on);
+    plot.setAutoScale(on);
   });
-  connect(plus, &QPushButton::clicked, this, [&plot] { plot.plusButtonClick(); });
-  connect(minus, &QPushButton::clicked, this, [&plot] { plot.minusButtonClick(); });
-  connect(FOffset, &QScrollBar::valueChanged, this, [&plot](int v) { plot.vOffsetScrollBarChange(v); });
+  connect(plus, &QPushButton::clicked, this, [&plot] { plot.scaleUp(); });
+  connect(minus, &QPushButton::clicked, this, [&plot] { plot.scaleDown(); });
+  connect(FOffset, &QScrollBar::valueChanged, this, [&plot](int v) { plot.setVerticalOffset(v); });
   // The controller may hold a bar back (a range of at least one point); the
   // bar then shows where it stopped.
   connect(FIni, &QSlider::valueChanged, this, [&plot, resync](int v) {
-    plot.iniTrackBarChange(v);
+    plot.setFirstPointShown(v);
     resync(Id::ProcIniTrackBar);
   });
   connect(FFin, &QSlider::valueChanged, this, [&plot, resync](int v) {
-    plot.finTrackBarChange(v);
+    plot.setLastPointShown(v);
     resync(Id::ProcFinTrackBar);
   });
   connect(FCancel, &QPushButton::clicked, this, [&page] { page.cancelOperation(); });

@@ -271,7 +271,7 @@ void TProgramSession::attachGPIB(std::vector<std::string>& warnings) {
 bool TProgramSession::loadDemonstration() {
   const std::string program = examplesFolder() + "/" + kDemoProgram;
   if (!FWorkspace->loadPulseProgram(program)) return false;
-  FWorkspace->compileAndTransferButtonClick();
+  FWorkspace->compileAndTransferProgram();
   if (!FController->state().ppgCompiled) return false;
   FWindow->showPageNamed("NMR");
   // The transfer goes out in steps of the event loop; Run follows it.
@@ -357,11 +357,11 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   }
   // The pages show what they do: channel 1's compiled lines, a template
   // expanded over two rows of parameters.
-  FWorkspace->CHListViewClick(0);
+  FWorkspace->showCompiledChannel(0);
   FController->selectVariable(0);
-  FWorkspace->modParamsMemoChange({"5u 80", "10u 60"});
-  FWorkspace->seqEditChange("pulse(%1; TX, A1(%2))");
-  FWorkspace->mapButtonClick();
+  FWorkspace->editModulationParameters({"5u 80", "10u 60"});
+  FWorkspace->editModulationSequence("pulse(%1; TX, A1(%2))");
+  FWorkspace->mapModulation();
   FWindow->showAll();
   // The process page shows the acquired FID as a spectrum with its list.
   if (TDataProcessPage* process = FWindow->dataProcessPage()) {
@@ -381,10 +381,10 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   }
   // The GPIB terminal shows a command typed to the virtual supply.
   if (TGPIBPage* gpib = FWindow->gpibPage())
-    for (char key : std::string("*idn?\r")) gpib->controller().GPIBTerminalMemoKeyPress(key);
+    for (char key : std::string("*idn?\r")) gpib->controller().gpibTerminalKeyTyped(key);
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
-  FController->FIDPaintBoxMouseDown(nmr->plot()->width() / 5, nmr->plot()->width());
+  FController->placeAcquisitionCursor(nmr->plot()->width() / 5, nmr->plot()->width());
   waitFor([] { return false; }, 100);
   nmr->plot()->renderNow();
   int written = 0;

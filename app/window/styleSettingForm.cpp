@@ -206,21 +206,21 @@ TStyleSettingForm::TStyleSettingForm(TMainController& main, QWidget* parent) : Q
     controlChanged(id, FController->control(id));
   }
 
-  connect(FAcq, &QRadioButton::clicked, this, [this] { FController->acqRadioButtonClick(); });
-  connect(FProc, &QRadioButton::clicked, this, [this] { FController->procRadioButtonClick(); });
+  connect(FAcq, &QRadioButton::clicked, this, [this] { FController->editAcquisitionStyle(); });
+  connect(FProc, &QRadioButton::clicked, this, [this] { FController->editProcessStyle(); });
   for (int k = 0; k < 6; ++k)
     connect(FSwatches[k], &QPushButton::clicked, this, [this, k] { chooseColor(kSwatches[k].id); });
-  connect(FAxisWidth, &QSpinBox::valueChanged, this, [this](int w) { FController->axisWidthChange(w); });
-  connect(FPenWidth, &QSpinBox::valueChanged, this, [this](int w) { FController->penWidthChange(w); });
+  connect(FAxisWidth, &QSpinBox::valueChanged, this, [this](int w) { FController->setAxisWidth(w); });
+  connect(FPenWidth, &QSpinBox::valueChanged, this, [this](int w) { FController->setPenWidth(w); });
 }
 
 TStyleSettingForm::~TStyleSettingForm() = default;
 
 void TStyleSettingForm::showFor(bool process) {
   if (process)
-    FController->procRadioButtonClick();
+    FController->editProcessStyle();
   else
-    FController->acqRadioButtonClick();
+    FController->editAcquisitionStyle();
   open();
   raise();
   activateWindow();

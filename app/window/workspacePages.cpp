@@ -99,14 +99,14 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, Q
   bindings.bindPane(TWorkspacePaneId::WarningsMemo, warnings);
   saveButton->setEnabled(workspace.control(TWorkspaceControlId::ppgSaveBtn).enabled);
 
-  connect(newButton, &QPushButton::clicked, this, [&workspace] { workspace.NewButtonClick(); });
-  connect(openButton, &QPushButton::clicked, this, [&workspace] { workspace.OpenButtonClick(); });
-  connect(saveButton, &QPushButton::clicked, this, [&workspace] { workspace.ppgSaveBtnClick(); });
-  connect(saveAsButton, &QPushButton::clicked, this, [&workspace] { workspace.SaveAsButtonClick(); });
-  connect(compileButton, &QPushButton::clicked, this, [&workspace] { workspace.compileButtonClick(); });
-  connect(compileTransfer, &QPushButton::clicked, this, [&workspace] { workspace.compileAndTransferButtonClick(); });
+  connect(newButton, &QPushButton::clicked, this, [&workspace] { workspace.newProgram(); });
+  connect(openButton, &QPushButton::clicked, this, [&workspace] { workspace.chooseAndOpenProgram(); });
+  connect(saveButton, &QPushButton::clicked, this, [&workspace] { workspace.saveProgram(); });
+  connect(saveAsButton, &QPushButton::clicked, this, [&workspace] { workspace.saveProgramAs(); });
+  connect(compileButton, &QPushButton::clicked, this, [&workspace] { workspace.compileProgram(); });
+  connect(compileTransfer, &QPushButton::clicked, this, [&workspace] { workspace.compileAndTransferProgram(); });
   connect(FEditor, &QPlainTextEdit::textChanged, this,
-          [this, &workspace] { workspace.PPGMemoChange(paneLinesOf(FEditor)); });
+          [this, &workspace] { workspace.editProgramText(paneLinesOf(FEditor)); });
 
   // Ctrl+N, Ctrl+O, Ctrl+S and Ctrl+Shift+S while the editor page is in
   // front. A text that belongs to no file yet has no Save: Ctrl+S offers
@@ -116,13 +116,13 @@ TEditorPage::TEditorPage(TWorkspaceController& workspace, TBindings& bindings, Q
     s->setContext(Qt::WidgetWithChildrenShortcut);
     connect(s, &QShortcut::activated, this, std::move(fn));
   };
-  shortcut(QKeySequence::New, [&workspace] { workspace.NewButtonClick(); });
-  shortcut(QKeySequence::Open, [&workspace] { workspace.OpenButtonClick(); });
+  shortcut(QKeySequence::New, [&workspace] { workspace.newProgram(); });
+  shortcut(QKeySequence::Open, [&workspace] { workspace.chooseAndOpenProgram(); });
   shortcut(QKeySequence::Save, [&workspace, saveButton] {
-    if (saveButton->isEnabled()) return workspace.ppgSaveBtnClick();
-    if (!workspace.editorFileDefined() && workspace.modified()) workspace.SaveAsButtonClick();
+    if (saveButton->isEnabled()) return workspace.saveProgram();
+    if (!workspace.editorFileDefined() && workspace.modified()) workspace.saveProgramAs();
   });
-  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [&workspace] { workspace.SaveAsButtonClick(); });
+  shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S), [&workspace] { workspace.saveProgramAs(); });
 }
 
 void TEditorPage::caretMoved() {
@@ -143,7 +143,7 @@ bool TEditorPage::eventFilter(QObject* watched, QEvent* event) {
   if (FErrors && watched == FErrors->viewport()) {
     if (event->type() != QEvent::MouseButtonDblClick) return false;
     const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-    FWorkspace.errorMessageMemoDoubleClick(FErrors->cursorForPosition(at).blockNumber());
+    FWorkspace.showErrorLine(FErrors->cursorForPosition(at).blockNumber());
     return true;
   }
   if (event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::KeyRelease) caretMoved();
@@ -163,7 +163,7 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
   bindings.bind(TWorkspaceControlId::historyList, FList);
 
   connect(FList, &QListWidget::itemClicked, this,
-          [this, &workspace](QListWidgetItem* item) { workspace.historyListClick(FList->row(item)); });
+          [this, &workspace](QListWidgetItem* item) { workspace.openRecentProgram(FList->row(item)); });
   // The arrow keys move the selection that "Close" acts on; Enter opens the
   // selected file as a click does.
   connect(FList, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.historyListSelect(row); });
@@ -171,7 +171,7 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
     auto* open = new QShortcut(QKeySequence(key), FList);
     open->setContext(Qt::WidgetShortcut);
     connect(open, &QShortcut::activated, this, [this, &workspace] {
-      if (FList->currentRow() >= 0) workspace.historyListClick(FList->currentRow());
+      if (FList->currentRow() >= 0) workspace.openRecentProgram(FList->currentRow());
     });
   }
   connect(FList, &QListWidget::customContextMenuRequested, this, [this, &workspace](const QPoint& at) {
@@ -180,7 +180,7 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
     QAction* close = menu.addAction("Close");
     close->setObjectName("historyCloseAction");
     close->setEnabled(workspace.control(TWorkspaceControlId::historyList).itemIndex >= 0);
-    connect(close, &QAction::triggered, this, [&workspace] { workspace.historyCloseClick(); });
+    connect(close, &QAction::triggered, this, [&workspace] { workspace.closeRecentFiles(); });
     menu.exec(FList->viewport()->mapToGlobal(at));
   });
 }
@@ -216,11 +216,11 @@ TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& m
   transfer->setEnabled(main.control(TControlId::transferButton).enabled);
 
   connect(channels, &QListWidget::itemClicked, this,
-          [channels, &workspace](QListWidgetItem* item) { workspace.CHListViewClick(channels->row(item)); });
+          [channels, &workspace](QListWidgetItem* item) { workspace.showCompiledChannel(channels->row(item)); });
   // A channel chosen with the arrow keys is shown as a clicked one is.
-  connect(channels, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.CHListViewClick(row); });
+  connect(channels, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.showCompiledChannel(row); });
   connect(transfer, &QPushButton::clicked, this, [&main] { main.transferProgram(); });
-  connect(exportButton, &QPushButton::clicked, this, [&workspace] { workspace.exportButtonClick(); });
+  connect(exportButton, &QPushButton::clicked, this, [&workspace] { workspace.exportCompiledProgram(); });
 }
 
 // ---------------------------------------------------------- Modulation
@@ -263,14 +263,14 @@ TModulationPage::TModulationPage(TWorkspaceController& workspace, TBindings& bin
   bindings.bindPane(TWorkspacePaneId::modSeqMemo, result);
   bindings.bind(TWorkspaceControlId::seqEdit, seq);
 
-  connect(open, &QPushButton::clicked, this, [&workspace] { workspace.modParamsOpenClick(); });
-  connect(clearParams, &QPushButton::clicked, this, [&workspace] { workspace.modParamsClearClick(); });
-  connect(clearResult, &QPushButton::clicked, this, [&workspace] { workspace.modSeqClearClick(); });
-  connect(map, &QPushButton::clicked, this, [&workspace] { workspace.mapButtonClick(); });
-  connect(save, &QPushButton::clicked, this, [&workspace] { workspace.modSeqSaveClick(); });
+  connect(open, &QPushButton::clicked, this, [&workspace] { workspace.openModulationParameters(); });
+  connect(clearParams, &QPushButton::clicked, this, [&workspace] { workspace.clearModulationParameters(); });
+  connect(clearResult, &QPushButton::clicked, this, [&workspace] { workspace.clearModulationSequence(); });
+  connect(map, &QPushButton::clicked, this, [&workspace] { workspace.mapModulation(); });
+  connect(save, &QPushButton::clicked, this, [&workspace] { workspace.saveModulationSequence(); });
   connect(params, &QPlainTextEdit::textChanged, this,
-          [params, &workspace] { workspace.modParamsMemoChange(paneLinesOf(params)); });
-  connect(seq, &QLineEdit::textEdited, this, [&workspace](const QString& t) { workspace.seqEditChange(ss(t)); });
+          [params, &workspace] { workspace.editModulationParameters(paneLinesOf(params)); });
+  connect(seq, &QLineEdit::textEdited, this, [&workspace](const QString& t) { workspace.editModulationSequence(ss(t)); });
 }
 
 }  // namespace mirvale

@@ -39,7 +39,7 @@ void TMainController::resetRangeBars() {
   FPage.setPosition(TControlId::finTrackBar, static_cast<int>(FState.acqView.xfin));
 }
 
-void TMainController::FIDPaintBoxMouseDown(int xPx, int widthPx) {
+void TMainController::placeAcquisitionCursor(int xPx, int widthPx) {
   if (!FState.dataAcquired) return;
   if (FState.acqData->length_2D() == 0) return;
   if (clickCursor(FState.acqView, *FState.acqData, xPx, widthPx).placed) redrawLastRecord();
@@ -83,7 +83,7 @@ void TMainController::syncAcquisitionView() {
   view.plotMode = control(TControlId::polarPlotCheckBox).checked ? TplotMode::pmPolar : TplotMode::pmNormal;
 }
 
-void TMainController::plotPartCheckBoxClick(TControlId id, bool checked) {
+void TMainController::showAcquisitionPart(TControlId id, bool checked) {
   if (id != TControlId::realCheckBox && id != TControlId::imagCheckBox && id != TControlId::absCheckBox) return;
   setChecked(id, checked);
   TPlotFIDOption& parts = FState.acqView.plotOption;
@@ -94,13 +94,13 @@ void TMainController::plotPartCheckBoxClick(TControlId id, bool checked) {
   redrawLastRecord();
 }
 
-void TMainController::polarPlotCheckBoxClick(bool checked) {
+void TMainController::setAcquisitionPolarPlot(bool checked) {
   setChecked(TControlId::polarPlotCheckBox, checked);
   FState.acqView.plotMode = checked ? TplotMode::pmPolar : TplotMode::pmNormal;
   redrawLastRecord();
 }
 
-void TMainController::scaleModeClick(TControlId id) {
+void TMainController::chooseAcquisitionScaleMode(TControlId id) {
   if (id != TControlId::receiverScaleCheckBox && id != TControlId::dataScaleCheckBox &&
       id != TControlId::manualScaleCheckBox)
     return;
@@ -118,33 +118,33 @@ void TMainController::scaleModeClick(TControlId id) {
   if (record < acq.length_2D()) requestAcquisitionRedraw(record);
 }
 
-void TMainController::plusButtonClick() {
+void TMainController::scaleUp() {
   if (!control(TControlId::plusButton).enabled) return;
   FState.acqView.plotScale *= kScaleStep;
   redrawLastRecord();
 }
 
-void TMainController::minusButtonClick() {
+void TMainController::scaleDown() {
   if (!control(TControlId::minusButton).enabled) return;
   FState.acqView.plotScale /= kScaleStep;
   redrawLastRecord();
 }
 
-void TMainController::vOffsetScrollBarChange(int position) {
+void TMainController::setVerticalOffset(int position) {
   position = std::clamp(position, 0, kOffsetBarMax);
   FPage.setPosition(TControlId::vOffsetScrollBar, position);
   FState.acqView.setVoffset(static_cast<float>(position - kOffsetBarCentre) / kOffsetBarMax);
   redrawLastRecord();
 }
 
-void TMainController::iniTrackBarChange(int position) {
+void TMainController::setFirstPointShown(int position) {
   const TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) return FPage.setPosition(TControlId::iniTrackBar, position);
   showRangeBars(FState.acqView.startBarMoved(position, control(TControlId::finTrackBar).position,
                                              control(TControlId::fixPlotRangeCheckBox).checked, acq.al()));
 }
 
-void TMainController::finTrackBarChange(int position) {
+void TMainController::setLastPointShown(int position) {
   const TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) return FPage.setPosition(TControlId::finTrackBar, position);
   showRangeBars(FState.acqView.endBarMoved(position, control(TControlId::iniTrackBar).position,
@@ -157,6 +157,6 @@ void TMainController::showRangeBars(const TPlotView::TRangeBars& bars) {
   redrawLastRecord();
 }
 
-void TMainController::fixPlotRangeCheckBoxClick(bool checked) { setChecked(TControlId::fixPlotRangeCheckBox, checked); }
+void TMainController::fixAcquisitionPlotRange(bool checked) { setChecked(TControlId::fixPlotRangeCheckBox, checked); }
 
 }  // namespace mirvale

@@ -124,7 +124,7 @@ TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
   return TFileStatus::success();
 }
 
-void TMainController::dataSaveButtonClick() {
+void TMainController::saveDataNow() {
   if (!FState.ppgCompiled) return;
   if (FState.dataFileName.empty()) return FView.showMessage(noDataFileNameProblem());
   if (control(TControlId::createSubdirectoryCheckBox).checked) {
@@ -161,18 +161,18 @@ void TMainController::setPathButtonChosen(const std::string& chosen) {
   FState.dataFilePath = directoryOf(chosen) + FState.dataFileName;
 }
 
-void TMainController::asciSaveCheckBoxClick(bool checked) {
+void TMainController::setTextDataSaved(bool checked) {
   setChecked(TControlId::saveTextDataCheckBox, checked);
   FState.acqData->saveMode = checked ? TsaveMode::smBoth : TsaveMode::smBinary;
 }
 
-void TMainController::automaticDataSaveCheckBoxClick(bool checked) {
+void TMainController::setAutomaticDataSave(bool checked) {
   setChecked(TControlId::automaticDataSaveCheckBox, checked);
 }
 
-void TMainController::carrierFrequencyEditChange(const std::string& text) { FState.carrierFrequencyText = text; }
+void TMainController::editCarrierFrequency(const std::string& text) { FState.carrierFrequencyText = text; }
 
-void TMainController::loadExperimentButtonClick(const std::string& file) {
+void TMainController::chooseAndLoadExperiment(const std::string& file) {
   // Loading replaces the program the instruments are running and the
   // settings its data are taken with.
   if (FState.running) {
@@ -503,7 +503,7 @@ std::string TMainController::loadExperiment(const std::string& file) {
 
   setChecked(TControlId::automaticDataSaveCheckBox, r.automaticDataSave);
   setChecked(TControlId::createSubdirectoryCheckBox, r.createSubDirectory);
-  asciSaveCheckBoxClick(r.saveTextFile);
+  setTextDataSaved(r.saveTextFile);
   FState.carrierFrequencyText = shortestNumber(r.carrierFrequencyMHz);
   FState.dataFilePath = folder;
   FState.dataFileName = r.fileName;

@@ -46,7 +46,7 @@ TFilterPageController::~TFilterPageController() { FMain.filterChanged = nullptr;
 
 const TDigitalFilter& TFilterPageController::filter() const { return FMain.state().digitalFilter; }
 
-void TFilterPageController::dfOnRadioButtonClick() {
+void TFilterPageController::switchFilterOn() {
   FPage.setChecked(TFilterControlId::dfOnRadioButton, true);
   FPage.setChecked(TFilterControlId::dfOffRadioButton, false);
   FMain.state().digitalFilter.setTaps(kFilterTaps);
@@ -56,7 +56,7 @@ void TFilterPageController::dfOnRadioButtonClick() {
   refreshFilterDisplay();
 }
 
-void TFilterPageController::dfOffRadioButtonClick() {
+void TFilterPageController::switchFilterOff() {
   FPage.setChecked(TFilterControlId::dfOffRadioButton, true);
   FPage.setChecked(TFilterControlId::dfOnRadioButton, false);
   FMain.state().digitalFilter.setTaps(0);
@@ -65,7 +65,7 @@ void TFilterPageController::dfOffRadioButtonClick() {
   refreshFilterDisplay();
 }
 
-void TFilterPageController::autoRadioButtonClick() {
+void TFilterPageController::chooseAutomaticCutoff() {
   FPage.setChecked(TFilterControlId::autoRadioButton, true);
   FPage.setChecked(TFilterControlId::manualRadioButton, false);
   FMain.state().manualCutoff = false;
@@ -73,14 +73,14 @@ void TFilterPageController::autoRadioButtonClick() {
   applyAutoCutoff();
 }
 
-void TFilterPageController::manualRadioButtonClick() {
+void TFilterPageController::chooseManualCutoff() {
   FPage.setChecked(TFilterControlId::manualRadioButton, true);
   FPage.setChecked(TFilterControlId::autoRadioButton, false);
   FMain.state().manualCutoff = true;
   FPage.setEnabled(TFilterControlId::dfTrackBar1, true);
 }
 
-void TFilterPageController::dfTrackBar1Change(int position) {
+void TFilterPageController::setCutoffFromSlider(int position) {
   if (!control(TFilterControlId::dfTrackBar1).enabled) return;
   position = std::clamp(position, kCutoffTrackBarMin, kCutoffTrackBarMax);
   FMain.state().digitalFilter.setCutOff(trackBarCutoff(position));

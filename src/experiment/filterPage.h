@@ -49,12 +49,12 @@ class TFilterPageController {
   const TControl& control(TFilterControlId id) const { return FPage.control(id); }
   const TDigitalFilter& filter() const;
 
-  void dfOnRadioButtonClick();
-  void dfOffRadioButtonClick();
-  void autoRadioButtonClick();
-  void manualRadioButtonClick();
+  void switchFilterOn();
+  void switchFilterOff();
+  void chooseAutomaticCutoff();
+  void chooseManualCutoff();
   // The track bar moved (by the user) to this position.
-  void dfTrackBar1Change(int position);
+  void setCutoffFromSlider(int position);
   // The automatic cutoff from the compiled DW; nothing in manual mode or
   // without a compiled program.
   void applyAutoCutoff();

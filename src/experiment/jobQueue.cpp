@@ -135,7 +135,7 @@ void TJobQueue::addJob(const std::string& file) {
   notify();
 }
 
-void TJobQueue::clearButtonClick() {
+void TJobQueue::clearJobs() {
   if (running()) return;
   FRows.clear();
   FSelected = -1;
@@ -177,11 +177,11 @@ void TJobQueue::setIntervalSeconds(int seconds) { FIntervalS = std::clamp(second
 void TJobQueue::runJobAfterEditorQuestion() {
   if (FRows.empty() || running()) return;
   FController.confirmEditorDiscard([this, alive = FAlive](bool yes) {
-    if (yes && *alive) runJobButtonClick();
+    if (yes && *alive) startQueue();
   });
 }
 
-bool TJobQueue::runJobButtonClick() {
+bool TJobQueue::startQueue() {
   if (FRows.empty() || running()) return false;
   FController.state().jobRunning = true;
   FRunJobEnabled = false;

@@ -51,7 +51,7 @@ class TJobQueue {
   // "Add job" with the chosen file's full name.
   void addJob(const std::string& file);
   // "Clear"; refused while the queue runs.
-  void clearButtonClick();
+  void clearJobs();
   void selectRow(int row);
   // The pop-up "Delete" on the selected row.
   void deleteSelectedRow();
@@ -63,7 +63,7 @@ class TJobQueue {
   // The interval field, 1 … 30 seconds.
   void setIntervalSeconds(int seconds);
   // "Run job"; false when the list is empty or a queue runs.
-  bool runJobButtonClick();
+  bool startQueue();
 
   // Asks about unsaved edits of the editor first (the jobs' programs
   // replace its text), then starts the queue when the operator agrees.

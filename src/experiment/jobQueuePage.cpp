@@ -47,18 +47,18 @@ void TJobQueuePageController::mirror() {
   FPage.setEnabled(TJobControlId::runJobButton, FQueue.runJobEnabled());
 }
 
-void TJobQueuePageController::addJobButtonClick(const std::string& chosenFile) {
+void TJobQueuePageController::chooseAndAddJob(const std::string& chosenFile) {
   if (trimBlanks(chosenFile).empty()) return;
   FQueue.addJob(chosenFile);
 }
 
-void TJobQueuePageController::clearJobButtonClick() { FQueue.clearButtonClick(); }
+void TJobQueuePageController::clearJobList() { FQueue.clearJobs(); }
 
 void TJobQueuePageController::jobListBoxSelect(int row) { FQueue.selectRow(row); }
 
-void TJobQueuePageController::deleteMenuItemClick() { FQueue.deleteSelectedRow(); }
+void TJobQueuePageController::deleteSelectedJob() { FQueue.deleteSelectedRow(); }
 
-void TJobQueuePageController::jobIntervalEditChange(const std::string& text) {
+void TJobQueuePageController::editJobInterval(const std::string& text) {
   FPage.setText(TJobControlId::jobIntervalEdit, text);
   // What is not a number yet (an emptied field) keeps the last interval.
   auto seconds = parseInteger(trimBlanks(text));
@@ -67,13 +67,13 @@ void TJobQueuePageController::jobIntervalEditChange(const std::string& text) {
   FPage.setPosition(TJobControlId::jobIntervalEdit, FQueue.intervalSeconds());
 }
 
-void TJobQueuePageController::jobIntervalUpDownClick(bool up) {
+void TJobQueuePageController::stepJobInterval(bool up) {
   FQueue.setIntervalSeconds(FQueue.intervalSeconds() + (up ? 1 : -1));
   FPage.setPosition(TJobControlId::jobIntervalEdit, FQueue.intervalSeconds());
   FPage.setText(TJobControlId::jobIntervalEdit, std::to_string(FQueue.intervalSeconds()));
 }
 
-void TJobQueuePageController::runJobButtonClick() {
+void TJobQueuePageController::startQueue() {
   // The queue reads the field's interval when it starts.
   if (auto seconds = parseInteger(trimBlanks(control(TJobControlId::jobIntervalEdit).text)))
     FQueue.setIntervalSeconds(static_cast<int>(*seconds));

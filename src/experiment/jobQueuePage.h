@@ -39,14 +39,14 @@ class TJobQueuePageController {
   const TControl& control(TJobControlId id) const { return FPage.control(id); }
 
   // "Add job" with the file the dialog returned (nothing when cancelled).
-  void addJobButtonClick(const std::string& chosenFile);
-  void clearJobButtonClick();
+  void chooseAndAddJob(const std::string& chosenFile);
+  void clearJobList();
   void jobListBoxSelect(int row);
-  void deleteMenuItemClick();
+  void deleteSelectedJob();
   // The interval typed (digits) or stepped by the up-down control.
-  void jobIntervalEditChange(const std::string& text);
-  void jobIntervalUpDownClick(bool up);
-  void runJobButtonClick();
+  void editJobInterval(const std::string& text);
+  void stepJobInterval(bool up);
+  void startQueue();
 
  private:
   void mirror();

@@ -121,7 +121,7 @@ class TMainController {
   void sendLinesToPPG(int mode, const std::vector<std::string>& lines);
   void transferProgram();
   void ppgTerminalKeyTyped(char key);
-  void clearButtonClick();
+  void clearPPGTerminal();
   void askPPGBuildNumber();
   void askPPGClockFrequency();
 
@@ -236,20 +236,20 @@ class TMainController {
   // Left button at pixel column xPx of a plot widthPx wide: places the
   // cursor (a click on the column where it stands switches it off); only
   // after a run has started.
-  void FIDPaintBoxMouseDown(int xPx, int widthPx);
+  void placeAcquisitionCursor(int xPx, int widthPx);
   // "Real", "Imag", "Abs" and "Polar Plot" with their new state.
-  void plotPartCheckBoxClick(TControlId id, bool checked);
-  void polarPlotCheckBoxClick(bool checked);
+  void showAcquisitionPart(TControlId id, bool checked);
+  void setAcquisitionPolarPlot(bool checked);
   // "Receiver scale", "Data scale" or "Manual scale" chosen.
-  void scaleModeClick(TControlId id);
-  void plusButtonClick();
-  void minusButtonClick();
+  void chooseAcquisitionScaleMode(TControlId id);
+  void scaleUp();
+  void scaleDown();
   // The vertical scroll bar, 0 … 1000 with the zero line centred at 500.
-  void vOffsetScrollBarChange(int position);
+  void setVerticalOffset(int position);
   // The range bars moved to a point index, and "Fix plot range".
-  void iniTrackBarChange(int position);
-  void finTrackBarChange(int position);
-  void fixPlotRangeCheckBoxClick(bool checked);
+  void setFirstPointShown(int position);
+  void setLastPointShown(int position);
+  void fixAcquisitionPlotRange(bool checked);
 
   // --- start-up and shutdown of the main window
   // The start-up after nmr.ini was read: its settings taken over, the link
@@ -272,19 +272,19 @@ class TMainController {
 
   // --- experiment files and the experiment folder
   // The Save command of the data location.
-  void dataSaveButtonClick();
+  void saveDataNow();
   // "Path" with the name chosen in the save dialog: the data go into a
   // folder of that name (without extension) beside it.
   void setPathButtonChosen(const std::string& chosen);
   // "Save a text data file (.dat)".
-  void asciSaveCheckBoxClick(bool checked);
+  void setTextDataSaved(bool checked);
   // "Automatic data save": every finished run is saved as an experiment folder.
-  void automaticDataSaveCheckBoxClick(bool checked);
+  void setAutomaticDataSave(bool checked);
   // The carrier frequency field (MHz) as typed; it goes into the data's
   // parameter file as it stands and is read as a number when saved.
-  void carrierFrequencyEditChange(const std::string& text);
+  void editCarrierFrequency(const std::string& text);
   // "Load Experiment" with the chosen file; a failure is shown.
-  void loadExperimentButtonClick(const std::string& file);
+  void chooseAndLoadExperiment(const std::string& file);
   // Writes the experiment folder; a failure is shown and returned. Nothing
   // is written when a field of the experiment file does not parse. The
   // saveExperiment hook calls this unless a caller replaces it.

@@ -109,7 +109,7 @@ void TMainController::ppgTerminalKeyTyped(char key) {
   setLastLine(TPaneId::TerminalMemo, last + key);
 }
 
-void TMainController::clearButtonClick() {
+void TMainController::clearPPGTerminal() {
   clearPane(TPaneId::TerminalMemo);
   addLine(TPaneId::TerminalMemo, "");
   then([this] {

@@ -81,7 +81,7 @@ TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::compiledPPGMemo)].colour = TTextColour::navy;
   FMain.programEditor.open = [this](const std::string& path) { return loadPulseProgram(path); };
   FMain.programEditor.modified = [this] { return FModified; };
-  FMain.programEditor.compileAndTransfer = [this] { compileAndTransferButtonClick(); };
+  FMain.programEditor.compileAndTransfer = [this] { compileAndTransferProgram(); };
   FMain.programEditor.confirmDiscard = [this](std::function<void(bool)> answered) {
     if (!FModified) return answered(true);
     // A text that belongs to no file yet is asked about as New asks.
@@ -91,7 +91,7 @@ TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController
   };
   FMain.programEditor.compiledPatched = [this] {
     const int shown = control(TWorkspaceControlId::CHListView).itemIndex;
-    if (shown >= 0) CHListViewClick(shown);
+    if (shown >= 0) showCompiledChannel(shown);
   };
 }
 
@@ -180,7 +180,7 @@ bool TWorkspaceController::loadHistoryEntry(int row) {
   return true;
 }
 
-void TWorkspaceController::historyListClick(int row) {
+void TWorkspaceController::openRecentProgram(int row) {
   historyListSelect(row);
   const int selected = control(TWorkspaceControlId::historyList).itemIndex;
   if (selected < 0 || FHistory[static_cast<std::size_t>(selected)] == editorFileName()) return;
@@ -206,7 +206,7 @@ void TWorkspaceController::openFromHistory(int selected) {
   if (!loadHistoryEntry(selected)) showHistory(historyRowOf(editorFileName()));
 }
 
-void TWorkspaceController::historyCloseClick() {
+void TWorkspaceController::closeRecentFiles() {
   const int selected = control(TWorkspaceControlId::historyList).itemIndex;
   if (selected < 0) return;
   const std::string entry = FHistory[static_cast<std::size_t>(selected)];
@@ -273,7 +273,7 @@ bool TWorkspaceController::loadPulseProgram(const std::string& name) {
   return true;
 }
 
-void TWorkspaceController::PPGMemoChange(std::vector<std::string> lines) {
+void TWorkspaceController::editProgramText(std::vector<std::string> lines) {
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::PPGMemo)].lines = std::move(lines);
   FModified = true;
   setCompileEnabled(true);
@@ -284,7 +284,7 @@ void TWorkspaceController::PPGMemoCaretMoved(int line, int column) {
   setText(TWorkspaceControlId::editorStatusBar, std::to_string(line) + " : " + std::to_string(column));
 }
 
-void TWorkspaceController::NewButtonClick() {
+void TWorkspaceController::newProgram() {
   afterDiscard([this] { newText(); }, kDiscardQuestion);
 }
 
@@ -298,7 +298,7 @@ void TWorkspaceController::newText() {
   setEnabled(TWorkspaceControlId::ppgSaveBtn, false);
 }
 
-void TWorkspaceController::OpenButtonClick() {
+void TWorkspaceController::chooseAndOpenProgram() {
   afterDiscard(
       [this] {
         const std::string chosen = FView.chooseFile(TWorkspaceDialog::openPPG, FPPGFolder, editorFileName());
@@ -314,7 +314,7 @@ bool TWorkspaceController::writeEditorTo(const std::string& fileName) {
   return false;
 }
 
-void TWorkspaceController::ppgSaveBtnClick() {
+void TWorkspaceController::saveProgram() {
   if (editorFileName().empty() || !writeEditorTo(editorFileName())) return;
   FModified = false;
   setEnabled(TWorkspaceControlId::ppgSaveBtn, false);
@@ -324,7 +324,7 @@ void TWorkspaceController::ppgSaveBtnClick() {
   insertHistoryFront(editorFileName());
 }
 
-void TWorkspaceController::SaveAsButtonClick() {
+void TWorkspaceController::saveProgramAs() {
   const std::string chosen = FView.chooseFile(TWorkspaceDialog::savePPGAs, FPPGFolder, editorFileName());
   if (chosen.empty()) return;
   if (!fileExists(chosen)) return saveAs(chosen);
@@ -346,7 +346,7 @@ void TWorkspaceController::saveAs(const std::string& name) {
 
 // ------------------------------------------------------------- compile
 
-void TWorkspaceController::compileButtonClick() {
+void TWorkspaceController::compileProgram() {
   if (!FEditorFileDefined || control(TWorkspaceControlId::ppgSaveBtn).enabled) {
     FView.showMessage(kSaveFirst);
     return;
@@ -392,7 +392,7 @@ void TWorkspaceController::compileButtonClick() {
   FMain.installCompiledProgram(std::move(ppg));
 }
 
-void TWorkspaceController::errorMessageMemoDoubleClick(int row) {
+void TWorkspaceController::showErrorLine(int row) {
   const auto& lines = pane(TWorkspacePaneId::errorMessageMemo).lines;
   if (row < 0 || row >= static_cast<int>(lines.size())) return;
   const int line = errorReportLine(lines[static_cast<std::size_t>(row)]);
@@ -401,18 +401,18 @@ void TWorkspaceController::errorMessageMemoDoubleClick(int row) {
   FView.showEditorLine(line);
 }
 
-void TWorkspaceController::compileAndTransferButtonClick() {
+void TWorkspaceController::compileAndTransferProgram() {
   if (!FEditorFileDefined || control(TWorkspaceControlId::ppgSaveBtn).enabled) {
     FView.showMessage(kSaveFirst);
     return;
   }
-  compileButtonClick();
+  compileProgram();
   if (FMain.state().ppgCompiled) FMain.transferProgram();
 }
 
 // -------------------------------------------------------- compiled PPG
 
-void TWorkspaceController::CHListViewClick(int row) {
+void TWorkspaceController::showCompiledChannel(int row) {
   const TnmrPPG& ppg = *FMain.state().ppg;
   TControl& ch = ctl(TWorkspaceControlId::CHListView);
   if (row < 0 || row >= static_cast<int>(ch.items.size()) || row >= ppg.NOFChannels()) return;
@@ -431,7 +431,7 @@ void TWorkspaceController::CHListViewClick(int row) {
   setPane(TWorkspacePaneId::compiledPPGMemo, std::move(lines), row <= 2 ? TTextColour::navy : TTextColour::black);
 }
 
-void TWorkspaceController::exportButtonClick() {
+void TWorkspaceController::exportCompiledProgram() {
   const TnmrPPG& ppg = *FMain.state().ppg;
   if (!ppg.compiled) return;
   const std::string chosen = FView.chooseFile(TWorkspaceDialog::exportCompiled, FPPGFolder, "");
@@ -442,7 +442,7 @@ void TWorkspaceController::exportButtonClick() {
 
 // ---------------------------------------------------------- modulation
 
-void TWorkspaceController::modParamsOpenClick() {
+void TWorkspaceController::openModulationParameters() {
   const std::string chosen = FView.chooseFile(TWorkspaceDialog::openModParams, FPPGFolder, "");
   if (chosen.empty()) return;
   auto lines = fileExists(chosen) ? readTextLines(chosen) : std::nullopt;
@@ -453,19 +453,19 @@ void TWorkspaceController::modParamsOpenClick() {
   setPane(TWorkspacePaneId::modParamsMemo, std::move(*lines));
 }
 
-void TWorkspaceController::modParamsClearClick() { setPane(TWorkspacePaneId::modParamsMemo, {}); }
+void TWorkspaceController::clearModulationParameters() { setPane(TWorkspacePaneId::modParamsMemo, {}); }
 
-void TWorkspaceController::modSeqClearClick() { setPane(TWorkspacePaneId::modSeqMemo, {}); }
+void TWorkspaceController::clearModulationSequence() { setPane(TWorkspacePaneId::modSeqMemo, {}); }
 
-void TWorkspaceController::modParamsMemoChange(std::vector<std::string> lines) {
+void TWorkspaceController::editModulationParameters(std::vector<std::string> lines) {
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::modParamsMemo)].lines = std::move(lines);
 }
 
-void TWorkspaceController::seqEditChange(const std::string& text) {
+void TWorkspaceController::editModulationSequence(const std::string& text) {
   ctl(TWorkspaceControlId::seqEdit).text = text;
 }
 
-void TWorkspaceController::mapButtonClick() {
+void TWorkspaceController::mapModulation() {
   const std::string& templ = control(TWorkspaceControlId::seqEdit).text;
   std::vector<std::string> pieces;
   std::string piece;
@@ -507,7 +507,7 @@ void TWorkspaceController::mapButtonClick() {
   setPane(TWorkspacePaneId::modSeqMemo, std::move(result));
 }
 
-void TWorkspaceController::modSeqSaveClick() {
+void TWorkspaceController::saveModulationSequence() {
   const auto& lines = pane(TWorkspacePaneId::modSeqMemo).lines;
   if (lines.empty()) {
     FView.showMessage("Empty!");

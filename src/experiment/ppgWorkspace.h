@@ -116,12 +116,12 @@ class TWorkspaceController {
   void shutDown(TConfiguration& config) const;
 
   // --- "PPG Editor"
-  void NewButtonClick();
-  void OpenButtonClick();
-  void ppgSaveBtnClick();
-  void SaveAsButtonClick();
+  void newProgram();
+  void chooseAndOpenProgram();
+  void saveProgram();
+  void saveProgramAs();
   // The user edited the text; the view already shows it.
-  void PPGMemoChange(std::vector<std::string> lines);
+  void editProgramText(std::vector<std::string> lines);
   // Caret after a click or key release, line and column from 1.
   void PPGMemoCaretMoved(int line, int column);
   // Loads a file into the editor; false (and the reason shown) when it
@@ -130,31 +130,31 @@ class TWorkspaceController {
 
   // --- "Recent Files"
   // A click on row `row` (selects it, then opens that file).
-  void historyListClick(int row);
+  void openRecentProgram(int row);
   // The selection alone, as a right click before the pop-up menu makes it.
   void historyListSelect(int row);
   // The pop-up menu's "Close".
-  void historyCloseClick();
+  void closeRecentFiles();
 
   // --- compile
-  void compileButtonClick();
+  void compileProgram();
   // A double click on row `row` of the error pane: an error of the
   // compiled file shows its line in the editor.
-  void errorMessageMemoDoubleClick(int row);
-  void compileAndTransferButtonClick();
+  void showErrorLine(int row);
+  void compileAndTransferProgram();
 
   // --- "Compiled PPG"
-  void CHListViewClick(int row);
-  void exportButtonClick();
+  void showCompiledChannel(int row);
+  void exportCompiledProgram();
 
   // --- "Modulation"
-  void modParamsOpenClick();
-  void modParamsClearClick();
-  void modSeqClearClick();
-  void modParamsMemoChange(std::vector<std::string> lines);
-  void seqEditChange(const std::string& text);
-  void mapButtonClick();
-  void modSeqSaveClick();
+  void openModulationParameters();
+  void clearModulationParameters();
+  void clearModulationSequence();
+  void editModulationParameters(std::vector<std::string> lines);
+  void editModulationSequence(const std::string& text);
+  void mapModulation();
+  void saveModulationSequence();
 
  private:
   TControl& ctl(TWorkspaceControlId id) { return FPage.edit(id); }

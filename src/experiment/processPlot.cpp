@@ -34,7 +34,7 @@ TProcessPlotController::TProcessPlotController(std::function<TFID_2D&()> data, T
   offset.position = kOffsetBarCentre;
 }
 
-void TProcessPlotController::partCheckBoxClick(TProcessPlotControlId id, bool checked) {
+void TProcessPlotController::showProcessPart(TProcessPlotControlId id, bool checked) {
   if (id != TProcessPlotControlId::realCheckBox && id != TProcessPlotControlId::imagCheckBox &&
       id != TProcessPlotControlId::absCheckBox)
     return;
@@ -47,46 +47,46 @@ void TProcessPlotController::partCheckBoxClick(TProcessPlotControlId id, bool ch
   redraw();
 }
 
-void TProcessPlotController::polarPlotClick(bool checked) {
+void TProcessPlotController::setProcessPolarPlot(bool checked) {
   FControls.setChecked(TProcessPlotControlId::polarPlotCheckBox, checked);
   FView.plotMode = checked ? TplotMode::pmPolar : TplotMode::pmNormal;
   redraw();
 }
 
-void TProcessPlotController::autoScaleClick(bool checked) {
+void TProcessPlotController::setAutoScale(bool checked) {
   FView.autoscale = checked;
   FControls.setEnabled(TProcessPlotControlId::plusButton, !checked);
   FControls.setEnabled(TProcessPlotControlId::minusButton, !checked);
   redraw();
 }
 
-void TProcessPlotController::plusButtonClick() {
+void TProcessPlotController::scaleUp() {
   if (!control(TProcessPlotControlId::plusButton).enabled) return;
   FView.plotScale *= kScaleStep;
   redraw();
 }
 
-void TProcessPlotController::minusButtonClick() {
+void TProcessPlotController::scaleDown() {
   if (!control(TProcessPlotControlId::minusButton).enabled) return;
   FView.plotScale /= kScaleStep;
   redraw();
 }
 
-void TProcessPlotController::vOffsetScrollBarChange(int position) {
+void TProcessPlotController::setVerticalOffset(int position) {
   position = std::clamp(position, 0, kOffsetBarMax);
   FControls.setPosition(TProcessPlotControlId::vOffsetScrollBar, position);
   FView.setVoffset(static_cast<float>(position - kOffsetBarCentre) / kOffsetBarMax);
   redraw();
 }
 
-void TProcessPlotController::iniTrackBarChange(int position) {
+void TProcessPlotController::setFirstPointShown(int position) {
   const TFID_2D& set = FData();
   if (!hasData() || set.al() < 2) return FControls.setPosition(TProcessPlotControlId::ProcIniTrackBar, position);
   showRangeBars(FView.startBarMoved(position, control(TProcessPlotControlId::ProcFinTrackBar).position,
                                     control(TProcessPlotControlId::fixPlotRangeCheckBox).checked, set.al()));
 }
 
-void TProcessPlotController::finTrackBarChange(int position) {
+void TProcessPlotController::setLastPointShown(int position) {
   const TFID_2D& set = FData();
   if (!hasData() || set.al() < 2) return FControls.setPosition(TProcessPlotControlId::ProcFinTrackBar, position);
   showRangeBars(FView.endBarMoved(position, control(TProcessPlotControlId::ProcIniTrackBar).position,
@@ -104,7 +104,7 @@ void TProcessPlotController::rangeChanged() {
   FControls.setPosition(TProcessPlotControlId::ProcFinTrackBar, static_cast<int>(FView.xfin));
 }
 
-void TProcessPlotController::fixPlotRangeClick(bool checked) {
+void TProcessPlotController::fixProcessPlotRange(bool checked) {
   FControls.setChecked(TProcessPlotControlId::fixPlotRangeCheckBox, checked);
 }
 

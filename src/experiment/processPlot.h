@@ -41,17 +41,17 @@ class TProcessPlotController {
   const TControl& control(TProcessPlotControlId id) const { return FControls.control(id); }
 
   // The user's commands.
-  void partCheckBoxClick(TProcessPlotControlId id, bool checked);
-  void polarPlotClick(bool checked);
+  void showProcessPart(TProcessPlotControlId id, bool checked);
+  void setProcessPolarPlot(bool checked);
   // "Auto Scale" (its check mark is the page's control): the data scale,
   // or the manual scale with "+" and "-".
-  void autoScaleClick(bool checked);
-  void plusButtonClick();
-  void minusButtonClick();
-  void vOffsetScrollBarChange(int position);
-  void iniTrackBarChange(int position);
-  void finTrackBarChange(int position);
-  void fixPlotRangeClick(bool checked);
+  void setAutoScale(bool checked);
+  void scaleUp();
+  void scaleDown();
+  void setVerticalOffset(int position);
+  void setFirstPointShown(int position);
+  void setLastPointShown(int position);
+  void fixProcessPlotRange(bool checked);
   // The plot's range tools changed its shown range: the bars follow.
   void rangeChanged();
 

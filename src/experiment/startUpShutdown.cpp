@@ -23,7 +23,7 @@ void TMainController::startUp(const TConfiguration& config) {
   FState.digitalFilter.setBitLength(10);
   FView.showPage(TPageId::NMRPage);
   FView.showPage(TPageId::informationPage);
-  clearButtonClick();
+  clearPPGTerminal();
 
   FState.running = false;
   FRunActive = false;

@@ -84,14 +84,14 @@ void TStylePageController::apply() {
   FMain.applyAcqStyle();
 }
 
-void TStylePageController::acqRadioButtonClick() {
+void TStylePageController::editAcquisitionStyle() {
   FProcess = false;
   FPage.setChecked(TStyleControlId::acqRadioButton, true);
   FPage.setChecked(TStyleControlId::procRadioButton, false);
   loadControls();
 }
 
-void TStylePageController::procRadioButtonClick() {
+void TStylePageController::editProcessStyle() {
   FProcess = true;
   FPage.setChecked(TStyleControlId::procRadioButton, true);
   FPage.setChecked(TStyleControlId::acqRadioButton, false);
@@ -128,14 +128,14 @@ void TStylePageController::fontChosen(TStyleControlId field, const TStyleFont& f
   apply();
 }
 
-void TStylePageController::axisWidthChange(int width) {
+void TStylePageController::setAxisWidth(int width) {
   width = std::clamp(width, 1, kAxisWidthMax);
   style().axisWidth = width;
   FPage.setPosition(TStyleControlId::axisWidthEdit, width);
   apply();
 }
 
-void TStylePageController::penWidthChange(int width) {
+void TStylePageController::setPenWidth(int width) {
   width = std::clamp(width, 1, kPenWidthMax);
   style().penWidth = width;
   FPage.setPosition(TStyleControlId::penWidthEdit, width);

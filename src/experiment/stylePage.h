@@ -58,16 +58,16 @@ class TStylePageController {
 
   // "Acquisition" / "Process" chosen (also by the two "Style setting"
   // buttons before the dialog is shown): the controls load that record.
-  void acqRadioButtonClick();
-  void procRadioButtonClick();
+  void editAcquisitionStyle();
+  void editProcessStyle();
   // The colour dialog of a swatch closed with OK; a cancelled dialog makes
   // no call.
   void colorChosen(TStyleControlId panel, std::uint32_t color);
   // The font dialog of a font field closed with OK.
   void fontChosen(TStyleControlId field, const TStyleFont& font);
   // The up-down fields moved to this width.
-  void axisWidthChange(int width);
-  void penWidthChange(int width);
+  void setAxisWidth(int width);
+  void setPenWidth(int width);
 
   // The data-process plot takes the process style through this, when a
   // process page is there.

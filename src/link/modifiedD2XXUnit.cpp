@@ -101,7 +101,7 @@ void TUSBLink::closeUSBDevices() {
   FUsbOpen = false;
 }
 
-void TUSBLink::ppgOpenCloseButtonClick() {
+void TUSBLink::openOrCloseLink() {
   if (usbOpen()) {
     closeUSBDevices();
     return;

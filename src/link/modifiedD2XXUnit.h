@@ -69,7 +69,7 @@ class TUSBLink {
   // Closes both channels; does nothing when the link is not open.
   void closeUSBDevices();
   // The "Open"/"Close" button of the group "Spectrometer".
-  void ppgOpenCloseButtonClick();
+  void openOrCloseLink();
   // Its caption: "Close" while the link is open, else "Open".
   std::string openCloseCaption() const { return usbOpen() ? "Close" : "Open"; }
 

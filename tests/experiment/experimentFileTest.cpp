@@ -69,22 +69,22 @@ struct TArrayState {
 };
 
 TEST_F(ExperimentFileTest, AutomaticSaveAndCarrierFieldGoIntoTheFileAndComeBack) {
-  controller->automaticDataSaveCheckBoxClick(true);
-  controller->carrierFrequencyEditChange("121.5");
+  controller->setAutomaticDataSave(true);
+  controller->editCarrierFrequency("121.5");
   EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
   ASSERT_TRUE(controller->saveExperimentFolder());
   TIniFile ini(dir + "/exp/test.exp");
   EXPECT_TRUE(ini.readBool("File", "automaticDataSave", false));
   EXPECT_EQ(ini.readFloat("File", "carrierFrequency", 0), 121.5);
 
-  controller->automaticDataSaveCheckBoxClick(false);
-  controller->carrierFrequencyEditChange("300");
+  controller->setAutomaticDataSave(false);
+  controller->editCarrierFrequency("300");
   EXPECT_EQ(controller->loadExperiment(dir + "/exp/test.exp"), "");
   EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
   EXPECT_EQ(controller->state().carrierFrequencyText, "121.5");
 
   // A field that is no number stops the save with the reason.
-  controller->carrierFrequencyEditChange("12x");
+  controller->editCarrierFrequency("12x");
   EXPECT_FALSE(controller->saveExperimentFolder());
 }
 
@@ -215,9 +215,9 @@ TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
   controller->setPathButtonChosen(dir + "/run7.sm2d");
   EXPECT_EQ(controller->state().dataFileName, "run7");
   EXPECT_EQ(controller->state().dataFilePath, dir + "/run7");
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_TRUE(fileExists(dir + "/run7/test.exp"));
-  controller->loadExperimentButtonClick(dir + "/none.exp");
+  controller->chooseAndLoadExperiment(dir + "/none.exp");
   EXPECT_THAT(view.messages, ::testing::ElementsAre("File does not exist."));
 }
 
@@ -228,7 +228,7 @@ TEST_F(ExperimentFileTest, LoadExperimentIsRefusedDuringARun) {
   const std::string program = controller->state().ppg->ppgFileName;
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
-  controller->loadExperimentButtonClick(controller->state().dataFilePath + "/test.exp");
+  controller->chooseAndLoadExperiment(controller->state().dataFilePath + "/test.exp");
   EXPECT_THAT(view.messages, ElementsAre("Cannot load an experiment, because the pulse program is running."));
   EXPECT_EQ(controller->state().ppg->ppgFileName, program);
   EXPECT_TRUE(controller->state().running);
@@ -252,11 +252,11 @@ TEST_F(ExperimentFileTest, SubdirectoryTakesTheNextFreeNumber) {
   fs::create_directories(dir + "/exp/1");
   fs::create_directories(dir + "/exp/2");
   controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_THAT(view.questions, IsEmpty());
   EXPECT_TRUE(fileExists(dir + "/exp/3/test.exp"));
   EXPECT_TRUE(files(dir + "/exp/2").empty());
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_TRUE(fileExists(dir + "/exp/4/test.exp"));
 }
 
@@ -269,7 +269,7 @@ TEST_F(ExperimentFileTest, RemainsOfAnInterruptedSaveAreClearedByTheNextSave) {
   fs::create_directories(dir + "/exp/2/.mirvale-saving");
   std::ofstream(dir + "/exp/2/.mirvale-saving/.complete");
   controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_EQ(files(dir + "/exp/1"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
   // A complete set waiting to be put in place is data: that folder stays.
   EXPECT_TRUE(fs::exists(dir + "/exp/2/.mirvale-saving/.complete"));
@@ -278,17 +278,17 @@ TEST_F(ExperimentFileTest, RemainsOfAnInterruptedSaveAreClearedByTheNextSave) {
   setDataLocation(dir + "/plain");
   fs::create_directories(dir + "/plain");
   std::ofstream(dir + "/plain/plain.sm2p.mirvale-tmp42") << "half";
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_EQ(files(dir + "/plain"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
 }
 
 TEST_F(ExperimentFileTest, SaveCommandAsksBeforeOverwritingAnExistingFolder) {
-  controller->dataSaveButtonClick();  // no folder yet: no question
+  controller->saveDataNow();  // no folder yet: no question
   EXPECT_THAT(view.questions, IsEmpty());
   ASSERT_TRUE(fileExists(dir + "/exp/test.exp"));
   fs::remove(dir + "/exp/test.exp");
   view.answer = false;
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_THAT(view.questions, ::testing::ElementsAre(dir + "/exp already exists. Overwrite?"));
   EXPECT_FALSE(fileExists(dir + "/exp/test.exp"));
 }

@@ -111,7 +111,7 @@ class FaultMatrixTest : public ControllerTest, public ::testing::WithParamInterf
     queue = std::make_unique<TJobQueue>(*controller, dispatcher);
     queue->setIntervalSeconds(1);
     queue->addJob(dir + "/run/test.exp");
-    ASSERT_TRUE(queue->runJobButtonClick());
+    ASSERT_TRUE(queue->startQueue());
     ASSERT_TRUE(pumpUntil([&] { return !queue->running() && !controller->runActive() && !controller->busy(); }));
   }
 

@@ -44,7 +44,7 @@ class JobQueueTest : public ControllerTest {
     return dir + "/" + name + "/test.exp";
   }
   bool runQueue() {
-    if (!queue->runJobButtonClick()) return false;
+    if (!queue->startQueue()) return false;
     return pumpUntil([&] { return !queue->running(); });
   }
   bool saved(const std::string& name) { return fileExists(dir + "/" + name + "/" + name + ".sm2d"); }
@@ -105,7 +105,7 @@ TEST_F(JobQueueTest, AFailedJobIsReportedAndTheQueueGoesOn) {
   for (const std::string& f : {dir + "/missing.exp", dir + "/broken/bad.exp", dir + "/broken/escape.exp"}) {
     SCOPED_TRACE(f);
     view.info.clear();
-    queue->clearButtonClick();
+    queue->clearJobs();
     queue->addJob(a);
     queue->addJob(f);
     queue->addJob(b);
@@ -126,10 +126,10 @@ TEST_F(JobQueueTest, StopEndsTheQueueAfterTheRunAndClearIsRefusedMeanwhile) {
   const std::string a = experiment("a"), b = experiment("b");
   queue->addJob(a);
   queue->addJob(b);
-  ASSERT_TRUE(queue->runJobButtonClick());
+  ASSERT_TRUE(queue->startQueue());
   EXPECT_FALSE(queue->runJobEnabled());
   ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
-  queue->clearButtonClick();
+  queue->clearJobs();
   queue->selectRow(0);
   queue->moveSelectedRow(1);
   EXPECT_EQ(queue->rows(), (std::vector<std::string>{a, b}));
@@ -144,7 +144,7 @@ TEST_F(JobQueueTest, ARowAddedWhileTheQueueRunsRunsLast) {
   const std::string a = experiment("a"), b = experiment("b"), c = experiment("c");
   queue->addJob(a);
   queue->addJob(b);
-  ASSERT_TRUE(queue->runJobButtonClick());
+  ASSERT_TRUE(queue->startQueue());
   ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
   queue->addJob(c);
   ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
@@ -155,7 +155,7 @@ TEST_F(JobQueueTest, ARowAddedWhileTheQueueRunsRunsLast) {
 
 TEST_F(JobQueueTest, ExitBetweenTwoJobsAsksAndYesEndsTheQueue) {
   queue->addJob(experiment("a"));
-  ASSERT_TRUE(queue->runJobButtonClick());
+  ASSERT_TRUE(queue->startQueue());
   TIniFile nmrIni;
   TConfiguration config = loadConfiguration(dir + "/nmr.ini", nmrIni, dir + "/");
   auto outcome = TMainController::TShutdown::exitedDuringRun;
@@ -183,7 +183,7 @@ TEST_F(JobQueueTest, ExitBetweenTwoJobsAsksAndYesEndsTheQueue) {
 
 TEST_F(JobQueueTest, DestroyingARunningQueueDoesNotWaitForTheMainThread) {
   queue->addJob(experiment("a"));
-  ASSERT_TRUE(queue->runJobButtonClick());
+  ASSERT_TRUE(queue->startQueue());
   ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
   // The worker now waits for the end of the run, which needs this thread.
   queue.reset();
@@ -208,7 +208,7 @@ TEST(JobQueueSteps, EachWaitIsATimedStepOnTheClock) {
   const std::string missing = std::filesystem::temp_directory_path() / "mirvale_no_such_folder" / "job.exp";
   queue.addJob(missing);
   queue.addJob(missing);
-  ASSERT_TRUE(queue.runJobButtonClick());
+  ASSERT_TRUE(queue.startQueue());
   // Clock ms from the start, and what has happened by then.
   const struct {
     std::int64_t atMs;
@@ -250,16 +250,16 @@ TEST_F(JobQueueTest, DeleteMovesTheSelectionUp) {
                                            {1, 0, {}, -1},
                                            {2, -1, {"0", "1"}, -1}}) {
     SCOPED_TRACE(std::to_string(c.rows) + "/" + std::to_string(c.selected));
-    queue->clearButtonClick();
+    queue->clearJobs();
     for (int k = 0; k < c.rows; ++k) queue->addJob(std::to_string(k));
     queue->selectRow(c.selected);
     queue->deleteSelectedRow();
     EXPECT_EQ(queue->rows(), c.left);
     EXPECT_EQ(queue->selectedRow(), c.selectedAfter);
   }
-  queue->clearButtonClick();
+  queue->clearJobs();
   EXPECT_TRUE(controller->control(TControlId::runStopButton).enabled);
-  EXPECT_FALSE(queue->runJobButtonClick());
+  EXPECT_FALSE(queue->startQueue());
 }
 
 TEST_F(JobQueueTest, MoveUpAndDownSwapTheSelectedRowWithItsNeighbour) {
@@ -274,7 +274,7 @@ TEST_F(JobQueueTest, MoveUpAndDownSwapTheSelectedRowWithItsNeighbour) {
                                            {2, 1, {"0", "1", "2"}, 2},
                                            {-1, 1, {"0", "1", "2"}, -1}}) {
     SCOPED_TRACE(std::to_string(c.selected) + " by " + std::to_string(c.step));
-    queue->clearButtonClick();
+    queue->clearJobs();
     for (int k = 0; k < 3; ++k) queue->addJob(std::to_string(k));
     queue->selectRow(c.selected);
     queue->moveSelectedRow(c.step);

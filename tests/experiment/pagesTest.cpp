@@ -45,20 +45,20 @@ TEST_F(ControllerTest, FilterPageFollowsTheDwellTimeUntilTheCutoffIsSetByHand) {
   EXPECT_GT(page.redraws, 0);
   EXPECT_FALSE(filter.control(TFilterControlId::dfTrackBar1).enabled);
 
-  filter.dfTrackBar1Change(100);  // disabled in automatic mode
+  filter.setCutoffFromSlider(100);  // disabled in automatic mode
   EXPECT_FLOAT_EQ(filter.filter().CutOff(), 0.013f);
-  filter.manualRadioButtonClick();
-  filter.dfTrackBar1Change(100);
+  filter.chooseManualCutoff();
+  filter.setCutoffFromSlider(100);
   EXPECT_FLOAT_EQ(filter.filter().CutOff(), 0.1f);
   EXPECT_EQ(filter.control(TFilterControlId::cutoffFreqLabel).caption, "400.0 kHz");
   // A transfer keeps a cutoff set by hand.
   controller->transferProgram();
   pumpIdle();
   EXPECT_FLOAT_EQ(filter.filter().CutOff(), 0.1f);
-  filter.autoRadioButtonClick();
+  filter.chooseAutomaticCutoff();
   EXPECT_FLOAT_EQ(filter.filter().CutOff(), 0.013f);
 
-  filter.dfOffRadioButtonClick();
+  filter.switchFilterOff();
   EXPECT_EQ(filter.filter().Taps(), 0);
   EXPECT_TRUE(filter.control(TFilterControlId::Memo1).text.empty());
   EXPECT_FALSE(filter.control(TFilterControlId::cutoffGroup).visible);
@@ -66,7 +66,7 @@ TEST_F(ControllerTest, FilterPageFollowsTheDwellTimeUntilTheCutoffIsSetByHand) {
   controller->configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), Contains("SET AF 00000000"));
-  filter.dfOnRadioButtonClick();
+  filter.switchFilterOn();
   EXPECT_EQ(filter.filter().Taps(), 135);
   EXPECT_TRUE(filter.control(TFilterControlId::responsePages).visible);
 }
@@ -81,17 +81,17 @@ TEST_F(ControllerTest, StyleSettingsEditTheChosenStyleAndApplyItAtOnce) {
   style.applyProcStyle = [&](const TPlotStyle&) { ++processApplied; };
   const std::uint32_t acqReal = controller->state().acqStyle.realColor;
 
-  style.procRadioButtonClick();
+  style.editProcessStyle();
   style.colorChosen(TStyleControlId::realColorPanel, 0x123456);
   EXPECT_EQ(controller->state().procStyle.realColor, 0x123456u);
   EXPECT_EQ(controller->state().acqStyle.realColor, acqReal);
   EXPECT_EQ(processApplied, 1);
   // Choosing the other record loads every control from it.
-  style.acqRadioButtonClick();
+  style.editAcquisitionStyle();
   EXPECT_EQ(style.control(TStyleControlId::realColorPanel).position, static_cast<int>(acqReal));
 
   view.redrawn.clear();
-  style.penWidthChange(20);
+  style.setPenWidth(20);
   EXPECT_EQ(controller->state().acqStyle.penWidth, 10);
   EXPECT_EQ(acqView().style.penWidth, 10);
   style.fontChosen(TStyleControlId::axisFontEdit, {"Courier", 1, 12, 0xFF});
@@ -114,10 +114,10 @@ TEST(GPIBPage, TerminalLinesAndKeysGoThroughThePage) {
   ASSERT_FALSE(page.pane(TGPIBPaneId::GPIBTerminalMemo).empty());
   EXPECT_EQ(page.pane(TGPIBPaneId::GPIBTerminalMemo), std::vector<std::string>(link.lines().begin(), link.lines().end()));
   const std::size_t before = supply->receivedBytes().size();
-  for (char key : std::string("*idn?\r")) page.GPIBTerminalMemoKeyPress(key);
+  for (char key : std::string("*idn?\r")) page.gpibTerminalKeyTyped(key);
   EXPECT_EQ(supply->receivedBytes().substr(before), "*IDN?\r\n\r");
   EXPECT_EQ(page.pane(TGPIBPaneId::GPIBTerminalMemo).back(), "$");
-  page.GPIBTerminalMemoKeyPress('\b');
+  page.gpibTerminalKeyTyped('\b');
   EXPECT_EQ(page.pane(TGPIBPaneId::GPIBTerminalMemo).back(), "$");
   // The page keeps below 200 lines in step with the link.
   for (int k = 0; k < 250; ++k) link.addLine(std::to_string(k));
@@ -131,22 +131,22 @@ TEST_F(ControllerTest, JobQueuePageMirrorsTheQueue) {
   TCountingView<TJobControlId> view;
   TJobQueuePageController page(queue, view);
   EXPECT_EQ(page.control(TJobControlId::hintLabel).caption, "Queue one or more experiments.");
-  page.addJobButtonClick("");  // the dialog was cancelled
+  page.chooseAndAddJob("");  // the dialog was cancelled
   EXPECT_THAT(page.control(TJobControlId::jobListBox).items, IsEmpty());
-  page.addJobButtonClick(dir + "/a.exp");
-  page.addJobButtonClick(dir + "/b.exp");
-  page.addJobButtonClick(dir + "/c.exp");
+  page.chooseAndAddJob(dir + "/a.exp");
+  page.chooseAndAddJob(dir + "/b.exp");
+  page.chooseAndAddJob(dir + "/c.exp");
   page.jobListBoxSelect(0);
   EXPECT_TRUE(page.control(TJobControlId::deleteMenuItem).enabled);
-  page.deleteMenuItemClick();
+  page.deleteSelectedJob();
   EXPECT_THAT(page.control(TJobControlId::jobListBox).items, ElementsAre(dir + "/b.exp", dir + "/c.exp"));
   EXPECT_EQ(page.control(TJobControlId::jobListBox).itemIndex, 0);
 
-  for (int k = 0; k < 40; ++k) page.jobIntervalUpDownClick(true);
+  for (int k = 0; k < 40; ++k) page.stepJobInterval(true);
   EXPECT_EQ(page.control(TJobControlId::jobIntervalEdit).text, "30");
-  page.jobIntervalEditChange("0");
+  page.editJobInterval("0");
   EXPECT_EQ(queue.intervalSeconds(), 1);
-  page.clearJobButtonClick();
+  page.clearJobList();
   EXPECT_THAT(page.control(TJobControlId::jobListBox).items, IsEmpty());
   EXPECT_FALSE(page.control(TJobControlId::deleteMenuItem).enabled);
   EXPECT_TRUE(page.control(TJobControlId::runJobButton).enabled);

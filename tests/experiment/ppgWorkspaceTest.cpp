@@ -71,7 +71,7 @@ class WorkspaceTest : public ControllerTest {
 TEST_F(WorkspaceTest, OpenEditSaveAndSaveAsFollowTheHistoryRules) {
   const std::string a = file("a.ppg", "one\ntwo\n"), b = file("b.ppg", "bee\n");
   wview.chosen = {a};
-  workspace->OpenButtonClick();
+  workspace->chooseAndOpenProgram();
   EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), (std::vector<std::string>{"one", "two"}));
   EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, a);
   EXPECT_EQ(ctl(TWorkspaceControlId::historyList).items, std::vector<std::string>{historyCaption(a)});
@@ -87,10 +87,10 @@ TEST_F(WorkspaceTest, OpenEditSaveAndSaveAsFollowTheHistoryRules) {
 
   // Save of an entry that is not the first moves it to the front.
   workspace->historyListSelect(1);
-  workspace->PPGMemoChange({"one", "changed"});
+  workspace->editProgramText({"one", "changed"});
   EXPECT_TRUE(ctl(TWorkspaceControlId::ppgSaveBtn).enabled);
   EXPECT_TRUE(controller->control(TControlId::compileButton).enabled);
-  workspace->ppgSaveBtnClick();
+  workspace->saveProgram();
   EXPECT_EQ(readTextLines(a), (std::vector<std::string>{"one", "changed"}));
   EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, b}));
   EXPECT_FALSE(ctl(TWorkspaceControlId::ppgSaveBtn).enabled);
@@ -98,16 +98,16 @@ TEST_F(WorkspaceTest, OpenEditSaveAndSaveAsFollowTheHistoryRules) {
   // Save As of an existing name asks first; it adds a second entry.
   wview.chosen = {a};
   wview.answer = false;
-  workspace->SaveAsButtonClick();
+  workspace->saveProgramAs();
   EXPECT_EQ(wview.questions.back(), "Are you sure to overwrite the existing filea.ppg?");
   EXPECT_EQ(workspace->history().size(), 2u);
   wview.chosen = {a};
   wview.answer = true;
-  workspace->SaveAsButtonClick();
+  workspace->saveProgramAs();
   EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, a, b}));
   // After Save As, New does not ask.
   wview.questions.clear();
-  workspace->NewButtonClick();
+  workspace->newProgram();
   EXPECT_TRUE(wview.questions.empty());
   EXPECT_TRUE(lines(TWorkspacePaneId::PPGMemo).empty());
   EXPECT_EQ(controller->state().editorFileName, "");
@@ -118,13 +118,13 @@ TEST_F(WorkspaceTest, NoToADiscardQuestionChangesNothing) {
   const std::string a = file("a.ppg", "one\n"), b = file("b.ppg", "bee\n");
   workspace->loadPulseProgram(b);
   workspace->loadPulseProgram(a);
-  workspace->PPGMemoChange({"edited"});
+  workspace->editProgramText({"edited"});
   wview.answer = false;
-  workspace->NewButtonClick();
+  workspace->newProgram();
   EXPECT_EQ(wview.questions.back(), "Are you sure to discard the current texts without saving?");
-  workspace->historyListClick(1);
+  workspace->openRecentProgram(1);
   EXPECT_EQ(wview.questions.back(), "a.ppg has been modified. Are you sure to discard it?");
-  workspace->historyCloseClick();
+  workspace->closeRecentFiles();
   EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
   EXPECT_EQ(controller->state().editorFileName, a);
   EXPECT_EQ(workspace->history(), (std::vector<std::string>{a, b}));
@@ -136,10 +136,10 @@ TEST_F(WorkspaceTest, AnOpenQuestionChangesNothingUntilItIsAnswered) {
   const std::string a = file("a.ppg", "one\n"), b = file("b.ppg", "bee\n");
   workspace->loadPulseProgram(b);
   workspace->loadPulseProgram(a);
-  workspace->PPGMemoChange({"edited"});
+  workspace->editProgramText({"edited"});
   wview.deferAnswers = true;
-  workspace->historyListClick(1);
-  workspace->NewButtonClick();
+  workspace->openRecentProgram(1);
+  workspace->newProgram();
   ASSERT_EQ(wview.pending.size(), 2u);
   EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
   EXPECT_EQ(controller->state().editorFileName, a);
@@ -164,24 +164,24 @@ TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
 
   // Close of row 2 loads row 1; close of the top row loads the new top row.
   workspace->historyListSelect(2);
-  workspace->historyCloseClick();
+  workspace->closeRecentFiles();
   EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 1);
   EXPECT_EQ(controller->state().editorFileName, names[19]);
   workspace->historyListSelect(0);
-  workspace->historyCloseClick();
+  workspace->closeRecentFiles();
   EXPECT_EQ(controller->state().editorFileName, names[19]);
   EXPECT_EQ(workspace->history().size(), 18u);
 
   // A vanished file is reported by a click and dropped; one met by Close is
   // dropped as well and the next entry loaded.
   std::filesystem::remove(names[17]);
-  workspace->historyListClick(1);
+  workspace->openRecentProgram(1);
   EXPECT_EQ(wview.messages.back(), "File " + names[17] + " does not exist.");
   EXPECT_EQ(workspace->history().size(), 17u);
   EXPECT_EQ(controller->state().editorFileName, names[19]);
   std::filesystem::remove(names[16]);
   workspace->historyListSelect(2);  // names[15]; its neighbour above has gone
-  workspace->historyCloseClick();
+  workspace->closeRecentFiles();
   EXPECT_EQ(wview.messages.back(), "File " + names[16] + " does not exist.");
   EXPECT_EQ(controller->state().editorFileName, names[19]);
   EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 0);
@@ -190,7 +190,7 @@ TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
   // Closing the last entry empties the editor.
   while (!workspace->history().empty()) {
     workspace->historyListSelect(0);
-    workspace->historyCloseClick();
+    workspace->closeRecentFiles();
   }
   EXPECT_FALSE(workspace->editorFileDefined());
   EXPECT_TRUE(lines(TWorkspacePaneId::PPGMemo).empty());
@@ -198,17 +198,17 @@ TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
 }
 
 TEST_F(WorkspaceTest, CompileNeedsTheSavedFileAndReportsItsResult) {
-  workspace->compileButtonClick();
+  workspace->compileProgram();
   EXPECT_EQ(wview.messages.back(), "Please save the pulse program before compiling");
   const std::string p = file("one.ppg", onePulseSource());
   workspace->loadPulseProgram(p);
-  workspace->PPGMemoChange({"garbage"});
-  workspace->compileAndTransferButtonClick();
+  workspace->editProgramText({"garbage"});
+  workspace->compileAndTransferProgram();
   EXPECT_EQ(wview.messages.back(), "Please save the pulse program before compiling");
   EXPECT_FALSE(controller->state().ppgCompiled);
 
   workspace->loadPulseProgram(p);
-  workspace->compileButtonClick();
+  workspace->compileProgram();
   ASSERT_TRUE(controller->state().ppgCompiled);
   EXPECT_EQ(workspace->pane(TWorkspacePaneId::errorMessageMemo).colour, TTextColour::green);
   EXPECT_EQ(ctl(TWorkspaceControlId::CHListView).items, (std::vector<std::string>{"CH1", "CH2", "CH3"}));
@@ -216,7 +216,7 @@ TEST_F(WorkspaceTest, CompileNeedsTheSavedFileAndReportsItsResult) {
   EXPECT_TRUE(controller->control(TControlId::transferButton).enabled);
   EXPECT_EQ(controller->state().acqLength, 64u);
 
-  workspace->CHListViewClick(0);
+  workspace->showCompiledChannel(0);
   const TChannelTable& t = controller->state().ppg->table(1);
   ASSERT_EQ(lines(TWorkspacePaneId::compiledPPGMemo).size(), t.compiledPPG.size());
   EXPECT_EQ(lines(TWorkspacePaneId::compiledPPGMemo)[0],
@@ -224,7 +224,7 @@ TEST_F(WorkspaceTest, CompileNeedsTheSavedFileAndReportsItsResult) {
 
   // An error goes to the red pane and leaves nothing to transfer.
   std::ofstream(p) << "uses = gates.ini;\nstart\npulse(NOSUCH; TX)\n";
-  workspace->compileAndTransferButtonClick();
+  workspace->compileAndTransferProgram();
   EXPECT_FALSE(controller->state().ppgCompiled);
   EXPECT_EQ(workspace->pane(TWorkspacePaneId::errorMessageMemo).colour, TTextColour::red);
   ASSERT_FALSE(lines(TWorkspacePaneId::errorMessageMemo).empty());
@@ -250,7 +250,7 @@ TEST_F(WorkspaceTest, WarningCountsNameTheirNumber) {
   };
   for (const TCase& c : cases) {
     workspace->loadPulseProgram(file("w.ppg", c.source));
-    workspace->compileButtonClick();
+    workspace->compileProgram();
     ASSERT_TRUE(controller->state().ppgCompiled) << c.source;
     EXPECT_EQ(lines(TWorkspacePaneId::errorMessageMemo), std::vector<std::string>{c.verdict});
     EXPECT_EQ(lines(TWorkspacePaneId::WarningsMemo), controller->state().ppg->Warnings);
@@ -270,16 +270,16 @@ TEST(ErrorReportLine, NamesTheLineOfTheCompiledFileOnly) {
 
 TEST_F(WorkspaceTest, DoubleClickOnAnErrorShowsItsLine) {
   workspace->loadPulseProgram(file("bad.ppg", "uses = gates.ini;\nstart\npulse(NOSUCH; TX)\n"));
-  workspace->compileButtonClick();
+  workspace->compileProgram();
   ASSERT_FALSE(lines(TWorkspacePaneId::errorMessageMemo).empty());
-  workspace->errorMessageMemoDoubleClick(0);
-  workspace->errorMessageMemoDoubleClick(99);
+  workspace->showErrorLine(0);
+  workspace->showErrorLine(99);
   EXPECT_EQ(wview.editorLines, std::vector<int>{3});
 }
 
 TEST_F(WorkspaceTest, CompileAndTransferSendsTheProgramAndExportWritesEachChannel) {
   workspace->loadPulseProgram(file("one.ppg", onePulseSource()));
-  workspace->compileAndTransferButtonClick();
+  workspace->compileAndTransferProgram();
   pumpUntil([&] { return !controller->state().lineTransferBusy; });
   const auto sent = driver->takeLines();
   ASSERT_FALSE(sent.empty());
@@ -287,7 +287,7 @@ TEST_F(WorkspaceTest, CompileAndTransferSendsTheProgramAndExportWritesEachChanne
   EXPECT_EQ(sent.back(), "CH1");
 
   wview.chosen = {dir + "/run.txt"};
-  workspace->exportButtonClick();
+  workspace->exportCompiledProgram();
   for (int c = 1; c <= 3; ++c)
     EXPECT_EQ(readTextLines(dir + "/run.ch" + std::to_string(c)), controller->state().ppg->table(c).compiledPPG)
         << c;
@@ -309,7 +309,7 @@ TEST_F(WorkspaceTest, RelativeNameIsKeptFromTheRoot) {
   EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, name);
   EXPECT_EQ(workspace->history(), std::vector<std::string>{name});
   EXPECT_EQ(workspace->ppgFolder(), directoryOf(name));
-  workspace->compileAndTransferButtonClick();
+  workspace->compileAndTransferProgram();
   pumpIdle();
   ASSERT_TRUE(controller->state().ppgCompiled);
   EXPECT_EQ(controller->state().ppg->ppgFileName, name);
@@ -324,9 +324,9 @@ TEST_F(WorkspaceTest, RelativeNameIsKeptFromTheRoot) {
 // new value.
 TEST_F(WorkspaceTest, CompiledPageFollowsAnAppliedVariable) {
   workspace->loadPulseProgram(file("one.ppg", onePulseSource()));
-  workspace->compileAndTransferButtonClick();
+  workspace->compileAndTransferProgram();
   pumpIdle();
-  workspace->CHListViewClick(0);
+  workspace->showCompiledChannel(0);
   auto describes = [&](const std::string& text) {
     const auto& shown = lines(TWorkspacePaneId::compiledPPGMemo);
     return std::any_of(shown.begin(), shown.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
@@ -348,7 +348,7 @@ TEST_F(WorkspaceTest, CompiledPageFollowsAnAppliedVariable) {
 TEST_F(WorkspaceTest, ExperimentsOpenTheirProgramInTheEditor) {
   const std::string p = file("one.ppg", onePulseSource());
   workspace->loadPulseProgram(p);
-  workspace->compileAndTransferButtonClick();
+  workspace->compileAndTransferProgram();
   ASSERT_TRUE(pumpIdle());
   controller->state().dataFilePath = dir + "/exp";
   controller->state().dataFileName = "exp";
@@ -370,7 +370,7 @@ TEST_F(WorkspaceTest, ExperimentsOpenTheirProgramInTheEditor) {
   EXPECT_TRUE(controller->state().ppgCompiled);
   EXPECT_FALSE(driver->takeLines().empty());
 
-  workspace->PPGMemoChange({"edited"});
+  workspace->editProgramText({"edited"});
   ASSERT_TRUE(controller->saveExperimentFolder());
   EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
   EXPECT_TRUE(workspace->modified());
@@ -392,28 +392,28 @@ TEST_F(WorkspaceTest, MapExpandsTheTemplateOverTheRows) {
       {"d(%1)", {"  7\xE3\x80\x80" "8", "\b9"}, {"d(7)", "d(9)"}, ""},
   };
   for (const TCase& c : cases) {
-    workspace->modSeqClearClick();
+    workspace->clearModulationSequence();
     wview.messages.clear();
-    workspace->modParamsMemoChange({"x"});
-    workspace->seqEditChange("%1");
-    workspace->mapButtonClick();
+    workspace->editModulationParameters({"x"});
+    workspace->editModulationSequence("%1");
+    workspace->mapModulation();
     ASSERT_EQ(lines(TWorkspacePaneId::modSeqMemo), std::vector<std::string>{"x"});
     // A template error leaves the result as it was: "kept" stands for it.
     if (c.result == std::vector<std::string>{"kept"}) {
-      workspace->modParamsMemoChange({"kept"});
-      workspace->mapButtonClick();
+      workspace->editModulationParameters({"kept"});
+      workspace->mapModulation();
     }
-    workspace->modParamsMemoChange(c.rows);
-    workspace->seqEditChange(c.templ);
-    workspace->mapButtonClick();
+    workspace->editModulationParameters(c.rows);
+    workspace->editModulationSequence(c.templ);
+    workspace->mapModulation();
     EXPECT_EQ(lines(TWorkspacePaneId::modSeqMemo), c.result) << c.templ;
     EXPECT_EQ(wview.messages.empty() ? "" : wview.messages.back(), c.message) << c.templ;
   }
-  workspace->modSeqClearClick();
-  workspace->modSeqSaveClick();
+  workspace->clearModulationSequence();
+  workspace->saveModulationSequence();
   EXPECT_EQ(wview.messages.back(), "Empty!");
   wview.chosen = {dir + "/missing.txt"};
-  workspace->modParamsOpenClick();
+  workspace->openModulationParameters();
   EXPECT_EQ(wview.messages.back(), "File does not exist.");
 }
 
@@ -440,7 +440,7 @@ TEST_F(WorkspaceTest, HistoryAndFolderGoBackToTheConfiguration) {
 TEST_F(WorkspaceTest, UnsavedEditsAreAskedAboutBeforeExitAndBeforeAQueueRuns) {
   const std::string a = file("a.ppg", "one\n");
   ASSERT_TRUE(workspace->loadPulseProgram(a));
-  workspace->PPGMemoChange({"one", "two"});
+  workspace->editProgramText({"one", "two"});
   const std::string iniFile = dir + "/nmr.ini";
   TIniFile nmrIni;
   TConfiguration config = loadConfiguration(iniFile, nmrIni, dir + "/");
@@ -466,8 +466,8 @@ TEST_F(WorkspaceTest, UnsavedEditsAreAskedAboutBeforeExitAndBeforeAQueueRuns) {
 
   // A text of no file is asked about as New asks.
   wview.answer = true;
-  workspace->NewButtonClick();
-  workspace->PPGMemoChange({"three"});
+  workspace->newProgram();
+  workspace->editProgramText({"three"});
   EXPECT_EQ(exit(), TMainController::TShutdown::exited);
   EXPECT_EQ(wview.questions.back(), "Are you sure to discard the current texts without saving?");
   EXPECT_TRUE(fileExists(iniFile));

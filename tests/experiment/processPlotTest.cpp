@@ -97,14 +97,14 @@ TEST(ProcessPlotControls, RangeBarsKeepAtLeastOnePointAndAFixedRange) {
     TPage p;
     TProcessPlotController& plot = p.page.plot();
     EXPECT_EQ(plot.control(Id::ProcFinTrackBar).maxValue, 999);
-    plot.finTrackBarChange(500);
-    plot.iniTrackBarChange(100);
-    plot.fixPlotRangeClick(c.fixed);
+    plot.setLastPointShown(500);
+    plot.setFirstPointShown(100);
+    plot.fixProcessPlotRange(c.fixed);
     for (int position : c.positions) {
       if (c.bar == Id::ProcIniTrackBar)
-        plot.iniTrackBarChange(position);
+        plot.setFirstPointShown(position);
       else
-        plot.finTrackBarChange(position);
+        plot.setLastPointShown(position);
     }
     EXPECT_EQ(p.page.procView().xini, c.xini);
     EXPECT_EQ(p.page.procView().xfin, c.xfin);
@@ -120,8 +120,8 @@ TEST(ProcessPlotControls, RangeOffsetAndPolarChangeWhatIsDrawn) {
   EXPECT_NE(full.findText("9.99"), nullptr);  // 999 points of 10 us, in ms
 
   // The range bars: the time axis runs from point 100 to point 500.
-  plot.finTrackBarChange(500);
-  plot.iniTrackBarChange(100);
+  plot.setLastPointShown(500);
+  plot.setFirstPointShown(100);
   const TRecordingCanvas ranged = picture(p.page);
   EXPECT_NE(ranged.findText("1"), nullptr);
   EXPECT_NE(ranged.findText("5"), nullptr);
@@ -139,15 +139,15 @@ TEST(ProcessPlotControls, RangeOffsetAndPolarChangeWhatIsDrawn) {
     return -1;
   };
   EXPECT_EQ(zeroLine(ranged), 150);
-  plot.vOffsetScrollBarChange(750);
+  plot.setVerticalOffset(750);
   EXPECT_FLOAT_EQ(p.page.procView().vOffset, 0.25f);
   EXPECT_EQ(zeroLine(picture(p.page)), 150 + 52);
 
   // The parts shown and the polar plot.
-  plot.partCheckBoxClick(TProcessPlotControlId::imagCheckBox, false);
-  plot.partCheckBoxClick(TProcessPlotControlId::absCheckBox, false);
+  plot.showProcessPart(TProcessPlotControlId::imagCheckBox, false);
+  plot.showProcessPart(TProcessPlotControlId::absCheckBox, false);
   EXPECT_EQ(picture(p.page).ofKind(TCallKind::polyline).size(), 1u);
-  plot.polarPlotClick(true);
+  plot.setProcessPolarPlot(true);
   const TRecordingCanvas polar = picture(p.page);
   EXPECT_EQ(polar.ofKind(TCallKind::ellipse).size(), 1u);
   EXPECT_EQ(polar.ofKind(TCallKind::filledCircle).size(), 2u);
@@ -165,13 +165,13 @@ TEST(ProcessPlotControls, PlusAndMinusOnlyWithoutAutoScale) {
   TProcessPlotController& plot = p.page.plot();
   EXPECT_FALSE(plot.control(TProcessPlotControlId::plusButton).enabled);
   const float dataScale = (picture(p.page), p.page.procView().plotScale);
-  plot.plusButtonClick();
+  plot.scaleUp();
   EXPECT_FLOAT_EQ(p.page.procView().plotScale, dataScale);
-  plot.autoScaleClick(false);
+  plot.setAutoScale(false);
   EXPECT_TRUE(plot.control(TProcessPlotControlId::minusButton).enabled);
-  plot.plusButtonClick();
-  plot.plusButtonClick();
-  plot.minusButtonClick();
+  plot.scaleUp();
+  plot.scaleUp();
+  plot.scaleDown();
   EXPECT_FLOAT_EQ(p.page.procView().plotScale, dataScale * 1.2f);
 }
 

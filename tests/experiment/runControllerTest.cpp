@@ -480,7 +480,7 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
   controller->state().dataFilePath = dir + "/nameless/";
   controller->state().dataFileName = "";
   view.messages.clear();
-  controller->dataSaveButtonClick();
+  controller->saveDataNow();
   EXPECT_THAT(view.messages, ElementsAre(HasSubstr("No data file name is set")));
   EXPECT_FALSE(std::filesystem::exists(dir + "/nameless"));
   // Two dots inside a name are only a name.

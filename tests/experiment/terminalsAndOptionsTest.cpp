@@ -72,7 +72,7 @@ TEST_F(ControllerTest, PulseProgrammerTerminal) {
   };
   for (const TCase& k : cases) {
     view.messages.clear();
-    controller->clearButtonClick();
+    controller->clearPPGTerminal();
     driver->takeLines();
     type(*controller, k.typed, &TMainController::ppgTerminalKeyTyped);
     EXPECT_EQ(driver->takeLines(), k.sent) << k.typed;
@@ -80,7 +80,7 @@ TEST_F(ControllerTest, PulseProgrammerTerminal) {
   }
   // "G" typed into the terminal never starts the sequence; the line keeps
   // only its prompt.
-  controller->clearButtonClick();
+  controller->clearPPGTerminal();
   type(*controller, ">g", &TMainController::ppgTerminalKeyTyped);
   controller->ppgTerminalKeyTyped(kEnterKey);
   EXPECT_EQ(controller->pane(TPaneId::TerminalMemo).back(), ">");

@@ -48,7 +48,7 @@ TEST(OpenUSBDevices, OpensBothChannelsSetsTheBaudRateOfAOnlyAndStartsTheReader) 
   EXPECT_EQ(host.readPPG(), "\rCLK = 160 MHz\r>");
   EXPECT_EQ(host.receiverCommand("set st 00000002"), "OK ST=2");
 
-  f.link.ppgOpenCloseButtonClick();
+  f.link.openOrCloseLink();
   EXPECT_FALSE(f.link.usbOpen());
   EXPECT_EQ(f.readerStops, 1);
   EXPECT_EQ(f.link.ppgHandle(), kNoHandle);
