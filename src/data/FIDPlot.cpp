@@ -166,6 +166,34 @@ void drawTimeAxis(TPlotCanvas& canvas, const TPlotView& view, const TFID_2D& dat
   label(canvas, f.left + f.w / 2 - view.style.axisFontSize, f.H - view.style.axisFontSize - 15, "ms", font);
 }
 
+// The ppm axis: its two ends labelled as the kHz axis labels them, and
+// between them ticks at round values, 1, 2 or 5 times a power of ten apart,
+// two to six of them across the frame; a tick too near an end's label
+// has no label of its own.
+void drawRoundTicks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, double left, double right,
+                    const TCanvasFont& font, const int labelX[5]) {
+  label(canvas, labelX[0], f.bottom, formatGeneral(left, 4), font);
+  label(canvas, labelX[4], f.bottom, formatGeneral(right, 4), font);
+  const double span = std::fabs(left - right);
+  const double decade = std::pow(10.0, std::floor(std::log10(span / 4)));
+  double step = decade;
+  for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+    step = m * decade;
+    if (span / step <= 6) break;
+  }
+  const double lo = std::min(left, right), hi = std::max(left, right);
+  const TCanvasPen pen = axisPen(view);
+  for (double v = std::ceil(lo / step) * step; v <= hi; v += step) {
+    const double fraction = (left - v) / (left - right);
+    const int x = f.left + px(fraction * f.w);
+    canvas.line({x, f.bottom}, {x, f.bottom - kTickHeightPx}, pen);
+    if (fraction < 0.08 || fraction > 0.92) continue;
+    // -0 and the rounding of the steps' sum are written as the round value.
+    const double shown = std::round(v / step) * step;
+    label(canvas, x - 12, f.bottom, formatGeneral(shown == 0 ? 0.0 : shown, 6), font);
+  }
+}
+
 void drawFrequencyAxis(TPlotCanvas& canvas, const TPlotView& view, const TFID_2D& data, const TFrame& f, const TShownRange& range,
                        std::uint32_t pointCount, const TCanvasFont& font, const int labelX[5]) {
   const double perKHz = frequencyUnitPerKHz(view, data);
@@ -179,6 +207,10 @@ void drawFrequencyAxis(TPlotCanvas& canvas, const TPlotView& view, const TFID_2D
   const double origin = frequencyAxisOrigin(view, data);
   const double fl = origin + perKHz * (500.0 / dwUs - range.first * 1000.0 / (al * dwUs));
   const double fr = origin + perKHz * (-500.0 / dwUs + (al - 1.0 - range.last) * 1000.0 / (al * dwUs));
+  if (frequencyUnitPerKHz(view, data) != 1.0 && fl != fr) {
+    drawRoundTicks(canvas, view, f, fl, fr, font, labelX);
+    return;
+  }
   const double values[5] = {fl, 0.75 * fl + 0.25 * fr, (fl + fr) / 2.0, 0.25 * fl + 0.75 * fr, fr};
   for (int i = 0; i < 5; ++i) label(canvas, labelX[i], f.bottom, formatGeneral(values[i], 4), font);
 }
@@ -345,7 +377,11 @@ void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const
   const TCanvasPen pen = axisPen(view);
   canvas.rectangle(f.left, f.top, f.right, f.bottom, pen);
   const int tickX[3] = {f.left + f.w / 4, f.left + f.w / 2, f.left + 3 * f.w / 4};
-  for (int x : tickX) canvas.line({x, f.bottom}, {x, f.bottom - kTickHeightPx}, pen);
+  // The ppm axis places its own ticks at round values.
+  const bool roundTicks = record.domain == TDomain::dmFrequency && frequencyUnitPerKHz(view, data) != 1.0;
+  if (!roundTicks) {
+    for (int x : tickX) canvas.line({x, f.bottom}, {x, f.bottom - kTickHeightPx}, pen);
+  }
 
   const TCanvasFont font = axisFont(view);
   const int labelX[5] = {f.left - 5, tickX[0] - 15, tickX[1] - 15, tickX[2] - 15, f.right - 20};

@@ -433,3 +433,21 @@ TEST_F(DataProcessCommands, PeaksAndIntegralRegionsFromThePlot) {
   EXPECT_TRUE(page.procView().integralMarks.empty());
   EXPECT_TRUE(commands.pane(TProcessCommandPane::integralMemo).empty());
 }
+
+// The ppm axis is labelled at round values between its two ends: 1000
+// points 100 kHz wide at 100 MHz run from +500 ppm to -500 ppm, with
+// labels every 200 ppm between; on the file's scale (0 ppm 2 kHz below
+// the carrier) every label moves by 20 ppm and stays round.
+TEST_F(DataProcessCommands, ThePpmAxisHasRoundValues) {
+  std::vector<std::string> lines(1000, "1 0");
+  table(lines, "10", "100");
+  commands.toggleDomain();
+  commands.setChecked(TProcessCommandId::ppmCheckBox, true);
+  EXPECT_THAT(axisTexts(page, 0), ElementsAre("ppm", "500", "-500", "-400", "-200", "0", "200", "400"));
+  page.procData().carrierMHz = 100;
+  page.procData().zeroPpmMHz = 99.998;
+  const auto texts = axisTexts(page, 0);
+  EXPECT_THAT(texts, ::testing::Contains("400"));
+  EXPECT_THAT(texts, ::testing::Contains("-200"));
+  EXPECT_THAT(texts, ::testing::Contains("520"));
+}
