@@ -695,3 +695,27 @@ TEST_F(DataSafety, WhatTheSaveCannotTakeIsRefusedBeforeTheRun) {
 }
 
 }  // namespace
+
+namespace {
+
+// A fresh name for a set whose gate file differs from the kept set's one
+// of the same name: the run's whole set goes into a folder of its own,
+// under its own names, and the kept set's gate file stays as it was.
+TEST_F(DataSafety, AFreshSetWithOtherCopiesGetsAFolderOfItsOwn) {
+  const fs::path data = dir / "w" / "set";
+  fs::create_directories(data / ".mirvale-saving.999999.1");
+  write("w/set/.mirvale-saving.999999.1/set.sm2d", "kept data");
+  write("w/set/.mirvale-saving.999999.1/gates.ini", "; the kept set's gates\n");
+  write("w/set/.mirvale-saving.999999.1/.complete", "");
+  TRun r = runProgram("shared.ppg", "w/set");
+  ASSERT_EQ(r.status, 0) << r.all();
+  EXPECT_THAT(r.out, HasSubstr("the whole set is saved in " + (data / "set_1").string() + "."));
+  EXPECT_EQ(read(data / "gates.ini"), "; the kept set's gates\n");
+  EXPECT_EQ(read(data / "set.sm2d"), "kept data");
+  std::vector<std::string> names;
+  for (const auto& [name, bytes] : snapshot(data / "set_1")) names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{"gates.ini", "set.log", "set.sm2d", "set.sm2p", "shared.exp", "shared.ppg"}));
+  EXPECT_EQ(read(data / "set_1" / "gates.ini"), read(dir / "gates.ini"));
+}
+
+}  // namespace
