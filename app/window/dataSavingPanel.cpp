@@ -79,9 +79,12 @@ void TDataSavingPanel::showFields() {
 
 void TDataSavingPanel::pathButtonClick() {
   const TAppState& s = FMain.state();
-  const std::string chosen = FChoose(TWorkspaceDialog::setDataPath, s.dataFilePath, "");
-  if (!chosen.empty()) FMain.setPathButtonChosen(chosen);
-  showFields();
+  FChoose(TWorkspaceDialog::setDataPath, s.dataFilePath, "",
+          [panel = QPointer<TDataSavingPanel>(this)](const std::string& chosen) {
+            if (!panel) return;
+            if (!chosen.empty()) panel->FMain.setPathButtonChosen(chosen);
+            panel->showFields();
+          });
 }
 
 void TDataSavingPanel::chooseAndLoadExperiment() {
@@ -91,10 +94,12 @@ void TDataSavingPanel::chooseAndLoadExperiment() {
   // asked about before the dialog.
   FMain.confirmEditorDiscard([panel = QPointer<TDataSavingPanel>(this)](bool yes) {
     if (!yes || !panel) return;
-    TMainController& main = panel->FMain;
-    const std::string chosen = panel->FChoose(TWorkspaceDialog::loadExperiment, main.state().dataFilePath, "");
-    if (!chosen.empty()) main.chooseAndLoadExperiment(chosen);
-    if (panel) panel->showFields();
+    panel->FChoose(TWorkspaceDialog::loadExperiment, panel->FMain.state().dataFilePath, "",
+                   [panel](const std::string& chosen) {
+                     if (!panel) return;
+                     if (!chosen.empty()) panel->FMain.chooseAndLoadExperiment(chosen);
+                     if (panel) panel->showFields();
+                   });
   });
 }
 

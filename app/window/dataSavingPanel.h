@@ -20,7 +20,9 @@ class TMainController;
 class TDataSavingPanel : public QWidget {
   Q_OBJECT
  public:
-  using TChooser = std::function<std::string(TWorkspaceDialog, const std::string& folder, const std::string& name)>;
+  // The window's file dialog: chosen(full name, or empty when cancelled).
+  using TChooser = std::function<void(TWorkspaceDialog, const std::string& folder, const std::string& name,
+                                      std::function<void(const std::string& chosen)> chosen)>;
   TDataSavingPanel(TMainController& main, TBindings& bindings, TChooser choose, QWidget* parent = nullptr);
   // The folder and carrier fields as the controller holds them (after a
   // path was chosen or an experiment loaded, here or by the job queue).

@@ -7,6 +7,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -71,7 +72,10 @@ TExperimentsPage::TExperimentsPage(TMainController& main, TJobQueue& queue, TBin
   }
 
   connect(FAdd, &QPushButton::clicked, this, [this] {
-    FController->chooseAndAddJob(FChoose(TWorkspaceDialog::addJob, FMain.state().dataFilePath, ""));
+    FChoose(TWorkspaceDialog::addJob, FMain.state().dataFilePath, "",
+            [page = QPointer<TExperimentsPage>(this)](const std::string& chosen) {
+              if (page) page->FController->chooseAndAddJob(chosen);
+            });
   });
   connect(FClear, &QPushButton::clicked, this, [this] { FController->clearJobList(); });
   connect(FRun, &QPushButton::clicked, this, [this] {

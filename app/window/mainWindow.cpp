@@ -106,8 +106,9 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
 void TMainWindow::attachExperiments(TJobQueue& queue) {
   const int k = FPages->indexOf(FPages->findChild<QWidget*>("ExperimentsPage"));
   FExperiments = new TExperimentsPage(*FMain, queue, FBindings,
-                                      [this](TWorkspaceDialog d, const std::string& folder, const std::string& name) {
-                                        return chooseFile(d, folder, name);
+                                      [this](TWorkspaceDialog d, const std::string& folder, const std::string& name,
+                                             std::function<void(const std::string&)> chosen) {
+                                        chooseFile(d, folder, name, std::move(chosen));
                                       });
   if (k >= 0) {
     QWidget* old = FPages->widget(k);
@@ -203,32 +204,30 @@ void TMainWindow::ask(const std::string& text, std::function<void(bool)> answere
   openQuestion(this, text, std::move(answered));
 }
 
-std::string TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) {
-  if (fileHook) return fileHook(dialog, folder, fileName);
+void TMainWindow::chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName,
+                             std::function<void(const std::string&)> chosen) {
+  if (fileHook) return chosen(fileHook(dialog, folder, fileName));
   const QString start = qs(fileName.empty() ? folder : fileName);
   const QString programs = "Pulse programs (*.ppg *.txt);;All files (*)";
   const QString texts = "Text files (*.txt);;All files (*)";
   const QString experiments = "mirvale NMR experimental file (*.exp)";
+  auto open = [&](const char* caption, const QString& filter, TFileDialogMode mode = TFileDialogMode::open) {
+    openFileDialog(this, caption, start, filter, mode, std::move(chosen));
+  };
+  // The workspace asks about an existing file itself; the data path's name
+  // becomes a folder, so nothing is overwritten there.
+  const auto ownQuestion = TFileDialogMode::saveWithoutOverwriteQuestion;
   switch (dialog) {
-    case TWorkspaceDialog::openPPG: return ss(QFileDialog::getOpenFileName(this, "Open", start, programs));
-    case TWorkspaceDialog::savePPGAs:
-      // The workspace asks about an existing file itself.
-      return ss(QFileDialog::getSaveFileName(this, "Save As", start, programs, nullptr,
-                                             QFileDialog::DontConfirmOverwrite));
-    case TWorkspaceDialog::exportCompiled:
-      return ss(QFileDialog::getSaveFileName(this, "Export to File", start, texts, nullptr,
-                                             QFileDialog::DontConfirmOverwrite));
-    case TWorkspaceDialog::openModParams: return ss(QFileDialog::getOpenFileName(this, "Open", start, texts));
-    case TWorkspaceDialog::saveModSeq: return ss(QFileDialog::getSaveFileName(this, "Save", start, texts));
-    case TWorkspaceDialog::setDataPath:
-      // The name typed becomes a folder; nothing is overwritten here.
-      return ss(QFileDialog::getSaveFileName(this, "Path", start, "Enter directory name (*)", nullptr,
-                                             QFileDialog::DontConfirmOverwrite));
-    case TWorkspaceDialog::loadExperiment:
-      return ss(QFileDialog::getOpenFileName(this, "Load Experiment", start, experiments));
-    case TWorkspaceDialog::addJob: return ss(QFileDialog::getOpenFileName(this, "Add job", start, experiments));
+    case TWorkspaceDialog::openPPG: return open("Open", programs);
+    case TWorkspaceDialog::savePPGAs: return open("Save As", programs, ownQuestion);
+    case TWorkspaceDialog::exportCompiled: return open("Export to File", texts, ownQuestion);
+    case TWorkspaceDialog::openModParams: return open("Open", texts);
+    case TWorkspaceDialog::saveModSeq: return open("Save", texts, TFileDialogMode::save);
+    case TWorkspaceDialog::setDataPath: return open("Path", "Enter directory name (*)", ownQuestion);
+    case TWorkspaceDialog::loadExperiment: return open("Load Experiment", experiments);
+    case TWorkspaceDialog::addJob: return open("Add job", experiments);
   }
-  return "";
+  chosen("");
 }
 
 // -------------------------------------------------- controls and panes

@@ -82,7 +82,8 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void showPage(TPageId page) override;
   void redrawAcquisition(std::uint32_t fid) override;
   void acquisitionDataReplaced() override;
-  std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) override;
+  void chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName,
+                  std::function<void(const std::string&)> chosen) override;
   void controlChanged(TWorkspaceControlId id, const TControl& state) override;
   void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) override;
   void showWorkspacePage(TWorkspacePage page) override;

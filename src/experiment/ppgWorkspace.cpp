@@ -301,8 +301,9 @@ void TWorkspaceController::newText() {
 void TWorkspaceController::chooseAndOpenProgram() {
   afterDiscard(
       [this] {
-        const std::string chosen = FView.chooseFile(TWorkspaceDialog::openPPG, FPPGFolder, editorFileName());
-        if (!chosen.empty()) loadPulseProgram(chosen);
+        FView.chooseFile(TWorkspaceDialog::openPPG, FPPGFolder, editorFileName(), [this](const std::string& chosen) {
+          if (!chosen.empty()) loadPulseProgram(chosen);
+        });
       },
       kDiscardQuestion);
 }
@@ -325,11 +326,12 @@ void TWorkspaceController::saveProgram() {
 }
 
 void TWorkspaceController::saveProgramAs() {
-  const std::string chosen = FView.chooseFile(TWorkspaceDialog::savePPGAs, FPPGFolder, editorFileName());
-  if (chosen.empty()) return;
-  if (!fileExists(chosen)) return saveAs(chosen);
-  FView.ask("Are you sure to overwrite the existing file" + fileNameOf(chosen) + "?",
-            onYes([this, chosen] { saveAs(chosen); }));
+  FView.chooseFile(TWorkspaceDialog::savePPGAs, FPPGFolder, editorFileName(), [this](const std::string& chosen) {
+    if (chosen.empty()) return;
+    if (!fileExists(chosen)) return saveAs(chosen);
+    FView.ask("Are you sure to overwrite the existing file" + fileNameOf(chosen) + "?",
+              onYes([this, chosen] { saveAs(chosen); }));
+  });
 }
 
 void TWorkspaceController::saveAs(const std::string& name) {
@@ -434,23 +436,28 @@ void TWorkspaceController::showCompiledChannel(int row) {
 void TWorkspaceController::exportCompiledProgram() {
   const TnmrPPG& ppg = *FMain.state().ppg;
   if (!ppg.compiled) return;
-  const std::string chosen = FView.chooseFile(TWorkspaceDialog::exportCompiled, FPPGFolder, "");
-  if (chosen.empty()) return;
-  std::string error;
-  if (!exportChannels(ppg, chosen, error)) FView.showMessage(error);
+  FView.chooseFile(TWorkspaceDialog::exportCompiled, FPPGFolder, "", [this](const std::string& chosen) {
+    if (chosen.empty()) return;
+    std::string error;
+    // The program is the one compiled when the file is chosen.
+    const TnmrPPG& program = *FMain.state().ppg;
+    if (!program.compiled) return;
+    if (!exportChannels(program, chosen, error)) FView.showMessage(error);
+  });
 }
 
 // ---------------------------------------------------------- modulation
 
 void TWorkspaceController::openModulationParameters() {
-  const std::string chosen = FView.chooseFile(TWorkspaceDialog::openModParams, FPPGFolder, "");
-  if (chosen.empty()) return;
-  auto lines = fileExists(chosen) ? readTextLines(chosen) : std::nullopt;
-  if (!lines) {
-    FView.showMessage("File does not exist.");
-    return;
-  }
-  setPane(TWorkspacePaneId::modParamsMemo, std::move(*lines));
+  FView.chooseFile(TWorkspaceDialog::openModParams, FPPGFolder, "", [this](const std::string& chosen) {
+    if (chosen.empty()) return;
+    auto lines = fileExists(chosen) ? readTextLines(chosen) : std::nullopt;
+    if (!lines) {
+      FView.showMessage("File does not exist.");
+      return;
+    }
+    setPane(TWorkspacePaneId::modParamsMemo, std::move(*lines));
+  });
 }
 
 void TWorkspaceController::clearModulationParameters() { setPane(TWorkspacePaneId::modParamsMemo, {}); }
@@ -513,10 +520,11 @@ void TWorkspaceController::saveModulationSequence() {
     FView.showMessage("Empty!");
     return;
   }
-  const std::string chosen = FView.chooseFile(TWorkspaceDialog::saveModSeq, FPPGFolder, "");
-  if (chosen.empty()) return;
-  std::string error;
-  if (!writeTextLines(chosen, lines, &error, kLineEnd)) FView.showMessage(error);
+  FView.chooseFile(TWorkspaceDialog::saveModSeq, FPPGFolder, "", [this](const std::string& chosen) {
+    if (chosen.empty()) return;
+    std::string error;
+    if (!writeTextLines(chosen, pane(TWorkspacePaneId::modSeqMemo).lines, &error, kLineEnd)) FView.showMessage(error);
+  });
 }
 
 }  // namespace mirvale

@@ -79,8 +79,11 @@ enum class TWorkspaceDialog {
 // the front.
 class TWorkspaceView : public TDialogs, public TPageView<TWorkspaceControlId> {
  public:
-  // The chosen file's full name, empty when the dialog was cancelled.
-  virtual std::string chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName) = 0;
+  // The dialog starts in `folder` with `fileName` filled in; chosen gets
+  // the chosen file's full name, or empty when the dialog was cancelled,
+  // once, later or at once, on the main thread.
+  virtual void chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName,
+                          std::function<void(const std::string& chosen)> chosen) = 0;
   // A pane was replaced as a whole; edits the user types are not echoed.
   virtual void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) = 0;
   virtual void showWorkspacePage(TWorkspacePage page) = 0;

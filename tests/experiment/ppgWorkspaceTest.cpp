@@ -25,11 +25,12 @@ class TRecordingWorkspaceView : public TWorkspaceView {
     else
       answered(answer);
   }
-  std::string chooseFile(TWorkspaceDialog, const std::string&, const std::string&) override {
-    if (chosen.empty()) return "";
+  void chooseFile(TWorkspaceDialog, const std::string&, const std::string&,
+                  std::function<void(const std::string&)> answer) override {
+    if (chosen.empty()) return answer("");
     std::string f = chosen.front();
     chosen.pop_front();
-    return f;
+    answer(f);
   }
   void controlChanged(TWorkspaceControlId, const TControl&) override {}
   void workspacePaneChanged(TWorkspacePaneId, const TWorkspacePane&) override {}
