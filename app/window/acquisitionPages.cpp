@@ -478,6 +478,10 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   FPlot->onFIDStep = [&main](int direction) { main.stepAcquisitionFID(direction); };
   FFIDChooser = new TFIDChooser("acqFIDChooser", this);
   FFIDChooser->onChosen = [&main](std::uint32_t k) { main.showAcquisitionFID(k); };
+  FFIDChooser->onStacked = [this, &main](bool on) {
+    main.state().acqView.stacked = on;
+    FPlot->requestRedraw();
+  };
   FPlot->onDrawn = [this](std::uint32_t k, std::uint32_t n) { FFIDChooser->showFID(k, n); };
   FPlotControls = new TPlotControls(main, bindings, this);
   auto* plotRow = new QHBoxLayout;

@@ -348,6 +348,10 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   };
   FFIDChooser = new TFIDChooser("procFIDChooser", plotBox);
   FFIDChooser->onChosen = [&page](std::uint32_t k) { page.fidNumberEntered(std::to_string(k + 1)); };
+  FFIDChooser->onStacked = [this, &page](bool on) {
+    page.procView().stacked = on;
+    FPlot->requestRedraw();
+  };
   FPlot->onDrawn = [this](std::uint32_t k, std::uint32_t n) { FFIDChooser->showFID(k, n); };
   FPlotControls = new TProcessPlotControls(page, plotBox);
   FPlotControls->addToDisplayRow(FFIDChooser);

@@ -1,5 +1,6 @@
 #include "window/fidChooser.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSignalBlocker>
@@ -19,6 +20,13 @@ TFIDChooser::TFIDChooser(const QString& name, QWidget* parent)
   row->addWidget(FBox);
   FOf->setObjectName(name + "Count");
   row->addWidget(FOf);
+  auto* stacked = new QCheckBox("Stacked", this);
+  stacked->setObjectName(name + "Stacked");
+  stacked->setToolTip("Every FID one above the other, the first at the bottom");
+  row->addWidget(stacked);
+  connect(stacked, &QCheckBox::toggled, this, [this](bool on) {
+    if (onStacked) onStacked(on);
+  });
   showFID(0, 0);
   connect(FBox, &QSpinBox::valueChanged, this, [this](int v) {
     if (onChosen && v >= 1) onChosen(static_cast<std::uint32_t>(v - 1));

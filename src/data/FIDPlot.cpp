@@ -351,6 +351,46 @@ void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, cons
   }
 }
 
+// The parts of one record that the view shows, in their order.
+void drawParts(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, const TShownRange& range, double s, int y0,
+               double h, const TFID& record) {
+  if (view.plotOption.contains(TFIDPart::FIDReal))
+    drawTrace(canvas, f, range, s, y0, h, record.real.sig, {view.style.realColor, view.style.penWidth});
+  if (view.plotOption.contains(TFIDPart::FIDImag))
+    drawTrace(canvas, f, range, s, y0, h, record.imag.sig, {view.style.imagColor, view.style.penWidth});
+  if (view.plotOption.contains(TFIDPart::FIDAbs))
+    drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {view.style.absColor, view.style.penWidth});
+}
+
+// The largest value a data scale fits to: the magnitude when it is shown,
+// else the largest |real| or |imag|.
+double largestShown(const TPlotView& view, const TFID& record) {
+  return view.plotOption.contains(TFIDPart::FIDAbs) ? record.abs.Max() : record.AbsMax();
+}
+
+// Every record of the set one above the other, the first at the bottom,
+// each about the middle of its band of the frame: the data scale fits the
+// largest value of all records into one band, the other scales give each
+// band its share of the plot.
+void drawStackedRecords(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const TFrame& f,
+                        const TShownRange& range, double s, double h) {
+  const std::uint32_t n = data.length_2D();
+  const double band = static_cast<double>(f.e) / n;
+  if (view.autoscale) {
+    double m = 0;
+    for (std::uint32_t j = 0; j < n; ++j) m = std::max(m, largestShown(view, data.FID(j)));
+    h = (m > 0 && std::isfinite(m)) ? band / (2.0 * m) : 1.0;
+    view.plotScale = static_cast<float>(h);
+  } else {
+    h /= n;
+  }
+  for (std::uint32_t j = 0; j < n; ++j) {
+    const TFID& record = data.FID(j);
+    if (record.AL() != data.FID(0).AL()) continue;
+    drawParts(canvas, view, f, range, s, f.bottom - px(band * (j + 0.5)), h, record);
+  }
+}
+
 void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const TFID& record) {
   const TFrame f = frameOf(view, canvas.widthPx(), canvas.heightPx());
   canvas.fill(view.style.backgroundColor);
@@ -364,7 +404,7 @@ void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const
 
   double h = view.plotScale;
   if (view.autoscale) {
-    const double m = view.plotOption.contains(TFIDPart::FIDAbs) ? record.abs.Max() : record.AbsMax();
+    const double m = largestShown(view, record);
     h = (m > 0 && std::isfinite(m)) ? f.e / (2.0 * m) : 1.0;
     view.plotScale = static_cast<float>(h);
   } else if (view.receiverScale) {
@@ -385,20 +425,18 @@ void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const
 
   const TCanvasFont font = axisFont(view);
   const int labelX[5] = {f.left - 5, tickX[0] - 15, tickX[1] - 15, tickX[2] - 15, f.right - 20};
+  const bool stacked = view.stacked && data.length_2D() > 1;
   std::vector<TBitLabel> bitLabels;
   if (record.domain == TDomain::dmTime) {
     drawTimeAxis(canvas, view, data, f, range, font, labelX);
-    bitLabels = drawBitLines(canvas, view, f, y0, h);
+    // The bit lines belong to one trace about one zero line.
+    if (!stacked) bitLabels = drawBitLines(canvas, view, f, y0, h);
   } else {
     drawFrequencyAxis(canvas, view, data, f, range, record.AL(), font, labelX);
   }
 
-  if (view.plotOption.contains(TFIDPart::FIDReal))
-    drawTrace(canvas, f, range, s, y0, h, record.real.sig, {view.style.realColor, view.style.penWidth});
-  if (view.plotOption.contains(TFIDPart::FIDImag))
-    drawTrace(canvas, f, range, s, y0, h, record.imag.sig, {view.style.imagColor, view.style.penWidth});
-  if (view.plotOption.contains(TFIDPart::FIDAbs))
-    drawTrace(canvas, f, range, s, y0, h, record.abs.sig, {view.style.absColor, view.style.penWidth});
+  if (stacked) return drawStackedRecords(view, data, canvas, f, range, s, h);
+  drawParts(canvas, view, f, range, s, y0, h, record);
   drawBitLabels(canvas, view, f, y0, std::move(bitLabels));
   if (record.domain == TDomain::dmFrequency) drawMarks(canvas, view, f, range, s, y0, h, record);
 }

@@ -126,6 +126,9 @@ class TPlotView {
   // The bit lines of a time signal also carry their values in receiver
   // units at the left edge of the frame.
   bool amplitudeAxis = false;
+  // Every FID of an arrayed set drawn, one above the other (the first at
+  // the bottom), as a T1 or nutation series is shown.
+  bool stacked = false;
   FpenStyle penStyle = FpenStyle::line;
 
   // Marks over a spectrum: peaks (a tick above the point with its label,

@@ -274,6 +274,20 @@ void ProcessPlotWindowTest::rangeToolsAndFIDChoiceWorkWithMouseAndKeys() {
   QCOMPARE(view.currentFID, 2u);
   // The field of "Arrayed data" says the same.
   QCOMPARE(FPage->findChild<QLineEdit*>("FIDNumberEdit")->text(), QString("3"));
+
+  // "Stacked" draws the three FIDs one above the other, and back.
+  plot->renderNow();
+  const QImage single = plot->picture();
+  auto* stacked = FPage->findChild<QCheckBox*>("procFIDChooserStacked");
+  QVERIFY(stacked);
+  QTest::mouseClick(stacked, Qt::LeftButton);
+  QVERIFY(view.stacked);
+  plot->renderNow();
+  QVERIFY(plot->picture() != single);
+  QTest::mouseClick(stacked, Qt::LeftButton);
+  QVERIFY(!view.stacked);
+  plot->renderNow();
+  QCOMPARE(plot->picture(), single);
 }
 
 void ProcessPlotWindowTest::enterInAPhaseFieldAppliesItAndStartsFromZero() {

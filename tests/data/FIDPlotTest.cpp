@@ -274,6 +274,36 @@ TEST(NormalPlot, AmplitudeAxisGivesTheBitLinesTheirValues) {
   EXPECT_EQ(canvas.findText("-64"), nullptr);
 }
 
+TEST(NormalPlot, StackedViewDrawsEveryRecordInItsBand) {
+  // Three records of constant real values 1, 2 and 3 on the 300-pixel
+  // frame: bands of 100 pixels, the first at the bottom, the data scale
+  // fitting the largest value (3) into half a band.
+  auto data = constantSet(100, 1, 0);
+  for (double v : {2.0, 3.0}) {
+    data->add();
+    TFID& r = data->FID(data->length_2D() - 1);
+    r.SetDW(10.0f);
+    std::fill(r.real.sig.begin(), r.real.sig.end(), v);
+    r.updateAbs();
+  }
+  data->plotOption = TPlotFIDOption{1};
+  data->stacked = true;
+  const TRecordingCanvas canvas = drawn(*data);
+  const auto traces = canvas.ofKind(TCallKind::polyline);
+  ASSERT_EQ(traces.size(), 3u);
+  const double h = 100.0 / (2 * 3);
+  for (int j = 0; j < 3; ++j) {
+    const int zero = 345 - static_cast<int>(std::nearbyint(100 * (j + 0.5)));
+    EXPECT_EQ(traces[j]->points.front().y, static_cast<int>(std::nearbyint(zero - h * (j + 1)))) << j;
+  }
+  EXPECT_FLOAT_EQ(data->plotScale, static_cast<float>(h));
+  // No bit lines about one zero line; a single record is drawn as usual.
+  EXPECT_TRUE(acrossLines(canvas).empty());
+  auto one = constantSet(100, 1, 0);
+  one->stacked = true;
+  EXPECT_FALSE(acrossLines(drawn(*one)).empty());
+}
+
 TEST(NormalPlot, BitLines) {
   // Largest value 1000: 0.15 pixels per unit, 1000 units at the top edge,
   // so the first line is at 2^9 (labelled 10 bit), three more above the
