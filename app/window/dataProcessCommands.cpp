@@ -218,7 +218,7 @@ QWidget* TProcessCommandTabs::misc2Tab() {
   auto* domainRow = new QHBoxLayout(domain);
   QPushButton* toggle = button("toggleDomainButton", "Toggle time / frequency", domain);
   QCheckBox* ppm = checkBox(TProcessCommandId::ppmCheckBox, "ppmCheckBox", "ppm", domain);
-  ppm->setToolTip("Frequency axis in ppm of sf1 (offset from the carrier / sf1) instead of kHz");
+  ppm->setToolTip("Frequency axis in ppm instead of kHz: 0 ppm where the data set's file puts it, else at the carrier sf1");
   domainRow->addWidget(toggle);
   domainRow->addWidget(ppm);
   domainRow->addStretch(1);

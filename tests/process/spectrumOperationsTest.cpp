@@ -139,6 +139,30 @@ TEST(PpmScale, BrukerSetKnowsWhereZeroPpmLies) {
 
 }
 
+// The Varian proton set (methanol-d4) on the scale its procpar gives
+// (sfrq, and 0 ppm at reffrq): its largest line, HOD, at 4.87 ppm, and the
+// middle line of the CHD2OD quintet at 3.31 ppm, each within a hundredth of
+// a ppm (about a third of a point).
+TEST(PpmScale, VarianLinesStandAtTheirKnownShifts) {
+  auto varian = readReal("vnmr/proton");
+  const TPpmScale v = ppmScale(*varian);
+  EXPECT_DOUBLE_EQ(v.carrierMHz, 599.8311617);
+  EXPECT_DOUBLE_EQ(v.zeroPpmMHz, 599.826355589);
+  apply(*varian, {"fft", "autophase"});
+  const std::vector<TPeak> peaks = findPeaks(*varian, 0, 0.005);
+  ASSERT_FALSE(peaks.empty());
+  const TPeak* largest = &peaks[0];
+  for (const TPeak& p : peaks) {
+    if (p.height > largest->height) largest = &p;
+  }
+  EXPECT_NEAR(largest->ppm, 4.87, 0.01);
+  const TPeak* methanol = &peaks[0];
+  for (const TPeak& p : peaks) {
+    if (std::fabs(p.ppm - 3.31) < std::fabs(methanol->ppm - 3.31)) methanol = &p;
+  }
+  EXPECT_NEAR(methanol->ppm, 3.31, 0.01);
+}
+
 // The scale survives the processed-data pair; a set of the system's own
 // without a reference writes no keys, so its file is what it always was.
 TEST(PpmScale, ProcessedPairKeepsTheScale) {
