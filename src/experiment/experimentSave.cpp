@@ -317,7 +317,9 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   auto save = std::make_unique<TFolderSave>(target, FRunLock.get());
   auto failed = [&](const std::string& why) {
     save->abandon();
-    releaseDataFolder();
+    // A Save pressed while the run measures keeps the run's hold on its
+    // folder for the save at its end.
+    if (!FState.running) releaseDataFolder();
     const std::string notSaved = "The experiment was not saved into \"" + target + "\": " + why;
     const bool measured = FState.dataAcquired && FState.acqData->length_2D() > 0;
     if (rescue) return TFileStatus::failure(why);
@@ -442,10 +444,12 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   save.reset();
   if (!savedAt.empty()) logInfo(savedAt);
   if (rescue) return TFileStatus::success();
-  FRunUnsaved = false;
   FReplaceApproved = target + "/" + dataName + ".sm2d";
   FLastSaved = FReplaceApproved;
-  releaseDataFolder();
+  if (!FState.running) {
+    FRunUnsaved = false;
+    releaseDataFolder();
+  }
   // The editor now shows the saved copy, so further edits go to the folder.
   // Edits not yet saved stay in the editor with the file they belong to.
   const std::string savedCopy = target + "/" + sourceName;

@@ -544,3 +544,25 @@ TEST_F(ControllerTest, ASetThatAppearedDuringTheRunIsAskedAboutWhenTheSaveLands)
     EXPECT_EQ(fileExists(folder + "/land_1.sm2d"), !yes);
   }
 }
+
+// The run holds its data folder from its start to the end of its save, also
+// across a Save pressed while it measures; afterwards the folder is free.
+TEST_F(ControllerTest, TheRunHoldsItsFolderUntilItsSaveIsDone) {
+  start();
+  ASSERT_TRUE(load(onePulseSource(1)));
+  controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
+  const std::string folder = dir + "/held";
+  controller->state().dataFilePath = folder;
+  controller->state().dataFileName = "held";
+  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
+  std::string why;
+  EXPECT_FALSE(TFolderLock::acquire(folder, &why));
+  EXPECT_THAT(why, HasSubstr("is in use by another run or save"));
+  controller->saveDataNow();
+  EXPECT_TRUE(fileExists(folder + "/held.sm2p"));
+  EXPECT_FALSE(TFolderLock::acquire(folder)) << "a Save during the run let the folder go";
+  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  EXPECT_THAT(view.info, Contains(HasSubstr("\"held\" saved at ")));
+  EXPECT_TRUE(TFolderLock::acquire(folder, &why)) << why;
+}
