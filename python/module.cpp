@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cmath>
 #include <complex>
 #include <filesystem>
@@ -57,13 +58,11 @@ py::object gProcessError;
   throw py::error_already_set();
 }
 
+// "sm2", "bruker", "vnmr": the format's name in the table, in lower case.
 std::string formatName(TDataSetFormat format) {
-  switch (format) {
-    case TDataSetFormat::bruker: return "bruker";
-    case TDataSetFormat::vnmr: return "vnmr";
-    case TDataSetFormat::sm2Pair: break;
-  }
-  return "sm2";
+  std::string name = dataFormat(format).name;
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
 }
 
 // Calls body(k) for every FID k of a set of n FIDs of al points, on the
