@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
 #include <random>
 #include <string>
@@ -161,6 +163,28 @@ TEST(PpmScale, VarianLinesStandAtTheirKnownShifts) {
     if (std::fabs(p.ppm - 3.31) < std::fabs(methanol->ppm - 3.31)) methanol = &p;
   }
   EXPECT_NEAR(methanol->ppm, 3.31, 0.01);
+}
+
+// A Bruker set with processing parameters takes 0 ppm from their SF: the
+// ppm of its first point is then the OFFSET of TopSpin's axis, (SFO1 x 10^6
+// + SW_h / 2) / SF - 10^6 with SF in Hz, to within a point.
+TEST(PpmScale, BrukerProcessingParametersGiveZeroPpm) {
+  TTempDir dir("procs");
+  const std::string set = dir.path("naphthoic/");
+  std::filesystem::create_directories(set + "pdata/1");
+  for (const char* name : {"acqus", "fid"}) {
+    std::filesystem::copy_file(kRealData + "bruker/naphthoic-acid-1h/" + name, set + name);
+  }
+  const double sf = 500.1299874, swHz = 17482.5174825175, sfo1 = 500.13750195;
+  const double offset = (sfo1 * 1e6 + swHz / 2) / sf - 1e6;  // ppm, with SF in MHz
+  std::ofstream(set + "pdata/1/procs") << "##TITLE= Parameter file\n##$OFFSET= " << formatGeneral(offset, 12)
+                                       << "\n##$SF= " << formatGeneral(sf, 12) << "\n##$SI= 8192\n##END=\n";
+  TFID_2D data(1, 1);
+  ASSERT_TRUE(readDataSetFile(data, set));
+  const TPpmScale scale = ppmScale(data);
+  EXPECT_DOUBLE_EQ(scale.zeroPpmMHz, sf);
+  const double ppmPerPoint = swHz / 8192 / sf;
+  EXPECT_NEAR(scale.ppmOfOffset(offsetHzOfPoint(data, 8192, 0)), offset, ppmPerPoint);
 }
 
 // The scale survives the processed-data pair; a set of the system's own
