@@ -428,9 +428,24 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   // "Root Matrix" is not recorded; it runs off the main thread.
   QPushButton* root = button("rootMatrixButton", "Root Matrix", FArray);
   root->setToolTip("The square root of a square table (real channel) and the check matrix (imaginary channel)");
+  // The other array commands that are not recorded.
+  using TArrayCommand = TDataProcessController::TArrayCommand;
+  const struct {
+    const char* name;
+    const char* caption;
+    TArrayCommand command;
+  } arrayCommands[] = {{"zeroFill2DButton", "2D Zero-fill", TArrayCommand::zeroFill2D},
+                       {"mri2DButton", "2D MRI", TArrayCommand::mri2D},
+                       {"reverseArrayButton", "Reverse Array Order", TArrayCommand::reverseOrder},
+                       {"sqrTestButton", "sqr test", TArrayCommand::matrixSquare}};
   if (auto* arrayLayout = qobject_cast<QBoxLayout*>(FArray->layout())) {
     auto* rootRow = new QHBoxLayout;
     rootRow->addWidget(root);
+    for (const auto& c : arrayCommands) {
+      QPushButton* b = button(c.name, c.caption, FArray);
+      rootRow->addWidget(b);
+      connect(b, &QPushButton::clicked, this, [&page, command = c.command] { page.arrayCommand(command); });
+    }
     rootRow->addStretch(1);
     arrayLayout->addLayout(rootRow);
   }

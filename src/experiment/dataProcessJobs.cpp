@@ -8,6 +8,7 @@
 
 #include "experiment/dataProcessPage.h"
 #include "process/recipe.h"
+#include "process/workspace.h"
 
 namespace mirvale {
 
@@ -140,6 +141,26 @@ void TDataProcessController::rootMatrix() {
   auto held = std::make_shared<TCommandRequest>();
   startJob("Root Matrix", std::move(shell), FProcData.get(), run,
            [this, held](TProcessJob::TOutcome& outcome) { backgroundFinished(*held, std::move(outcome)); });
+}
+
+void TDataProcessController::arrayCommand(TArrayCommand command) {
+  FPhasing->settle();
+  if (refuseWhileBusy() || !hasData()) return;
+  TFID_2D& set = *FProcData;
+  switch (command) {
+    case TArrayCommand::zeroFill2D:
+      if (zeroFill2D(set) != 0)
+        return FView.showMessage("The data set holds the most FIDs it may (" + std::to_string(kMaxFIDsPerSet) + ").");
+      break;
+    case TArrayCommand::mri2D: mri2D(set); break;
+    case TArrayCommand::reverseOrder: set.reverse(); break;
+    case TArrayCommand::matrixSquare: {
+      THausholder element;
+      if (element.sqr(set) != 0) return FView.showMessage(element.errorMessage);
+      break;
+    }
+  }
+  procDataChanged();
 }
 
 // ---------------------------------------------------------------- replay and recipes

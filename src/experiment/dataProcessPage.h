@@ -146,6 +146,12 @@ class TDataProcessController {
   // "Root Matrix": the square root of a square table into the real
   // channel and the check matrix into the imaginary one; not recorded.
   void rootMatrix();
+  // The array commands that are not recorded: "2D Zero-fill" (one empty
+  // FID appended), "2D MRI" (the transform of every FID, then across the
+  // FIDs), "Reverse Array Order" and "sqr test" (the matrix square of a
+  // square table into the real channel).
+  enum class TArrayCommand { zeroFill2D, mri2D, reverseOrder, matrixSquare };
+  void arrayCommand(TArrayCommand command);
   const TControl& control(TProcessControlId id) const { return FControls[static_cast<std::size_t>(id)]; }
   // A check box clicked by the user.
   void setChecked(TProcessControlId id, bool checked);

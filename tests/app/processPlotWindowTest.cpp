@@ -64,6 +64,7 @@ class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   void rangeToolsAndFIDChoiceWorkWithMouseAndKeys();
   void enterInAPhaseFieldAppliesItAndStartsFromZero();
   void undoAndRedoReplayTheListOnTheDataAsRead();
+  void arrayCommandsThatAreNotRecorded();
   void longOperationLeavesTheEventLoopTurning();
   void closingThePageStopsItsOperation();
 
@@ -384,6 +385,48 @@ void ProcessPlotWindowTest::undoAndRedoReplayTheListOnTheDataAsRead() {
   // Undo through its button goes back to the two steps.
   QTest::mouseClick(FPage->findChild<QPushButton*>("undoOperationButton"), Qt::LeftButton);
   QVERIFY(sameBytes(shown, *reference(2)));
+  QVERIFY(FMessages.empty());
+}
+
+void ProcessPlotWindowTest::arrayCommandsThatAreNotRecorded() {
+  writeSet(path("a.sm2p"), 3, 3);
+  read(path("a.sm2p"));
+  const TFID_2D& set = FPage->controller().procData();
+  auto realRows = [&set] {
+    std::vector<std::vector<double>> rows;
+    for (std::uint32_t j = 0; j < set.length_2D(); ++j) rows.push_back(set.FID(j).real.sig);
+    return rows;
+  };
+  auto press = [this](const char* name) {
+    auto* b = FPage->findChild<QPushButton*>(name);
+    QVERIFY(b);
+    QTest::mouseClick(b, Qt::LeftButton);
+  };
+  // "sqr test": the real channel becomes the matrix square, B[i][j] = sum
+  // over k of A[i][k] A[k][j].
+  const auto a = realRows();
+  press("sqrTestButton");
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      double b = 0;
+      for (int k = 0; k < 3; ++k) b += a[i][k] * a[k][j];
+      QCOMPARE(set.FID(i).real.sig[j], b);
+    }
+  // "Reverse Array Order": the last FID first.
+  const auto squared = realRows();
+  press("reverseArrayButton");
+  QCOMPARE(realRows(), std::vector<std::vector<double>>(squared.rbegin(), squared.rend()));
+  // "2D Zero-fill": one empty FID more, and the counter says so.
+  press("zeroFill2DButton");
+  QCOMPARE(set.length_2D(), 4u);
+  QCOMPARE(set.FID(3).real.sig, std::vector<double>(3, 0.0));
+  FPage->plot()->renderNow();
+  QCOMPARE(FPage->findChild<QLabel*>("procFIDChooserCount")->text(), QString("of 4"));
+  // "2D MRI": every FID transformed, then across the FIDs.
+  press("mri2DButton");
+  QCOMPARE(set.FID(0).domain, TDomain::dmFrequency);
+  // None of them is recorded.
+  QVERIFY(listLines().isEmpty());
   QVERIFY(FMessages.empty());
 }
 
