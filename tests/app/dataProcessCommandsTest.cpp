@@ -9,6 +9,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -47,6 +48,7 @@ class DataProcessCommandsTest : public QObject, TProcessPageHarness {
   void snrAliasAndExport();
   void brukerImportAndClickReadout();
   void refusedNoiseShowsItsMessageAndRecordsNothing();
+  void peaksAndIntegralRegionsWithTheMouse();
 
  private:
   template <class T = QWidget>
@@ -189,6 +191,42 @@ void DataProcessCommandsTest::refusedNoiseShowsItsMessageAndRecordsNothing() {
   QCOMPARE(FPage->operationList()->count(), 0);
   QCOMPARE(FPage->controller().procData().al(), 64u);
   QCOMPARE(FPage->navigation()->counter()->text(), QString("/2"));
+}
+
+
+// "Pick peaks" lists and marks the lines of a spectrum typed into the text
+// table; with "Pick integral regions" two clicks on the plot make a region.
+void DataProcessCommandsTest::peaksAndIntegralRegionsWithTheMouse() {
+  auto* box = widget<QPlainTextEdit>("textTableMemo");
+  QString table;
+  for (int k = 0; k < 256; ++k) {
+    const double d = k - 64.0, e = k - 192.0;
+    table += (k ? "\n" : "") + QString::number(4 / (4 + d * d) + 0.5 * 4 / (4 + e * e), 'g', 12) + " 0";
+  }
+  box->setPlainText(table);
+  type("tableDwEdit", "10");
+  widget<QRadioButton>("tableFrequencyRadioButton")->click();
+  click("textTableCreateButton");
+  QVERIFY(FMessages.empty());
+  click("pickPeaksButton");
+  const QStringList peaks = memoText("peaksMemo").split('\n');
+  QCOMPARE(peaks.size(), 3);
+  QCOMPARE(peaks[0], QString("ppm,hz,height,width_hz"));
+  QCOMPARE(FPage->controller().procView().peakMarks.size(), std::size_t{2});
+
+  click("integralCheckBox");
+  QVERIFY(widget<QCheckBox>("integralCheckBox")->isChecked());
+  QWidget* plot = FPage->plot();
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(plot->width() / 8, 60));
+  QVERIFY(widget<QLabel>("integralHintLabel")->isVisibleTo(FPage.get()));
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(3 * plot->width() / 8, 60));
+  const QStringList integrals = memoText("integralMemo").split('\n');
+  QCOMPARE(integrals.size(), 2);
+  QCOMPARE(integrals[0], QString("from_ppm,to_ppm,integral,relative"));
+  QVERIFY(integrals[1].endsWith(",1"));
+  click("clearMarksButton");
+  QVERIFY(memoText("integralMemo").isEmpty());
+  QVERIFY(FPage->controller().procView().peakMarks.empty());
 }
 
 QTEST_MAIN(DataProcessCommandsTest)
