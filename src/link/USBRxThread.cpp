@@ -2,6 +2,12 @@
 
 namespace mirvale {
 
+namespace {
+// The longest an idle reader waits for bytes before it looks at its stop
+// flag again, real milliseconds.
+constexpr std::int64_t kIdleWaitMs = 20;
+}  // namespace
+
 std::string ppgLineBytes(const std::string& line) {
   std::string bytes = line;
   bytes += '\r';
@@ -73,6 +79,9 @@ void TUSBRxThread::Execute() {
       if (!shown.empty() && FHooks.showText) FDispatcher.post([fn = FHooks.showText, text = shown] { fn(text); });
       shown.clear();
     }
+    // An idle link is waited on, not polled, where the backend can tell
+    // when bytes come: at a fast clock a 1 ms poll is next to no wait.
+    if (FT_Q == 0 && FDriver.waitForBytes(FHandle, kIdleWaitMs)) continue;
     FStop.sleep(FClock, 1);
   }
   FEnded = true;

@@ -80,6 +80,11 @@ class TUSBDriver {
   virtual TFTStatus read(TFTHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) = 0;
   // The number of received bytes waiting.
   virtual TFTStatus queueStatus(TFTHandle handle, std::uint32_t& waiting) = 0;
+  // Waits until received bytes are waiting, the channel is gone, or
+  // realTimeoutMs of real time have passed; true when it waited so. False
+  // at once where the backend cannot tell when bytes arrive (a reader then
+  // polls on its clock).
+  virtual bool waitForBytes(TFTHandle, std::int64_t /*realTimeoutMs*/) { return false; }
   virtual TFTStatus close(TFTHandle handle) = 0;
 };
 

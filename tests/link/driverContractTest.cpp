@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "common/clock.h"
 #include "common/numberText.h"
 #include "link/usbDrivers.h"
 #include "testHost.h"
@@ -94,6 +95,30 @@ TEST_F(SimDriverContract, ReadTakesAtMostWhatWaitsInArrivalOrderWithoutWaiting) 
   EXPECT_EQ(std::string(buffer, buffer + expected.size()), expected);
   ASSERT_EQ(driver->read(a, buffer, 8, got), ftOk);
   EXPECT_EQ(got, 0u) << "an empty queue returns at once with nothing";
+}
+
+// An idle reader waits for the bridge's bytes instead of polling it: the
+// wait ends when bytes arrive (here a reply written by another thread),
+// however fast the clock; on a clock that only a test moves the backend
+// declines, and the reader keeps polling on that clock.
+TEST_F(SimDriverContract, AWaitForBytesEndsWhenTheyArrive) {
+  TFTHandle a = open("mirvale virtual spectrometer A");
+  std::uint32_t waitingAtTheEnd = 0;
+  bool waited = false;
+  std::thread reader([&] {
+    waited = driver->waitForBytes(a, 60000);
+    (void)driver->queueStatus(a, waitingAtTheEnd);
+  });
+  (void)writeBytes(*driver, a, "V\r");
+  reader.join();
+  EXPECT_TRUE(waited);
+  EXPECT_GT(waitingAtTheEnd, 0u) << "the wait ended before the reply came";
+
+  TManualClock manual;
+  auto tested = simDriver("[TIMING]\nspeed=1\n", &manual);
+  TFTHandle h = kNoHandle;
+  ASSERT_EQ(tested->openByDescription("mirvale virtual spectrometer A", h), ftOk);
+  EXPECT_FALSE(tested->waitForBytes(h, 60000));
 }
 
 TEST_F(SimDriverContract, ClosedHandlesAndSecondOpensAreRefused) {

@@ -115,6 +115,12 @@ TFTStatus TSimDriver::queueStatus(TFTHandle handle, std::uint32_t& waiting) {
   return ftOk;
 }
 
+bool TSimDriver::waitForBytes(TFTHandle handle, std::int64_t realTimeoutMs) {
+  const int channel = channelOf(handle);
+  if (channel < 0) return false;
+  return FSpectrometer.hostWaitForBytes(channel, realTimeoutMs);
+}
+
 TFTStatus TSimDriver::close(TFTHandle handle) {
   bool lastClosed;
   {

@@ -30,6 +30,7 @@ class TSimDriver : public TUSBDriver {
   TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count, std::uint32_t& written) override;
   TFTStatus read(TFTHandle handle, std::uint8_t* buffer, std::uint32_t count, std::uint32_t& got) override;
   TFTStatus queueStatus(TFTHandle handle, std::uint32_t& waiting) override;
+  bool waitForBytes(TFTHandle handle, std::int64_t realTimeoutMs) override;
   TFTStatus close(TFTHandle handle) override;
 
   TVirtualSpectrometer& spectrometer() { return FSpectrometer; }

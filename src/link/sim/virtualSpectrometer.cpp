@@ -48,6 +48,7 @@ TVirtualSpectrometer::~TVirtualSpectrometer() {
 
 void TVirtualSpectrometer::queue(int channel, const std::string& bytes) {
   FToHost[channel].insert(FToHost[channel].end(), bytes.begin(), bytes.end());
+  if (!bytes.empty()) FChanged.notify_all();
 }
 
 void TVirtualSpectrometer::channelOpened(int channel) {
@@ -109,6 +110,14 @@ std::uint32_t TVirtualSpectrometer::hostRead(int channel, std::uint8_t* buffer, 
 std::uint32_t TVirtualSpectrometer::hostWaiting(int channel) {
   std::lock_guard<std::mutex> lock(FMutex);
   return static_cast<std::uint32_t>(FToHost[channel].size());
+}
+
+bool TVirtualSpectrometer::hostWaitForBytes(int channel, std::int64_t realTimeoutMs) {
+  if (FClock.realMsFor(1) < 0) return false;
+  TLock lock(FMutex);
+  FChanged.wait_for(lock, std::chrono::milliseconds(realTimeoutMs),
+                    [&] { return FQuit || FVanished || !FToHost[channel].empty(); });
+  return true;
 }
 
 bool TVirtualSpectrometer::vanished() {
@@ -304,6 +313,7 @@ bool TVirtualSpectrometer::playShape(TLock& lock, double us, double countUs) {
 void TVirtualSpectrometer::finishAcquisition() {
   std::vector<std::uint8_t> bytes = FReceiver.finishAcquisition();
   FToHost[kChannelB].insert(FToHost[kChannelB].end(), bytes.begin(), bytes.end());
+  if (!bytes.empty()) FChanged.notify_all();
 }
 
 void TVirtualSpectrometer::reanchor() {

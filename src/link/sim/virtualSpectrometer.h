@@ -54,6 +54,10 @@ class TVirtualSpectrometer {
   void hostWrite(int channel, const std::uint8_t* bytes, std::uint32_t count);
   std::uint32_t hostRead(int channel, std::uint8_t* buffer, std::uint32_t count);
   std::uint32_t hostWaiting(int channel);
+  // Waits (real time) until bytes wait on the channel, the device vanished
+  // or realTimeoutMs passed; true when it waited so. False at once on a
+  // clock that only a test moves, whose readers must keep polling on it.
+  bool hostWaitForBytes(int channel, std::int64_t realTimeoutMs);
 
   // Both channels are gone (the fault "vanish after N scans").
   bool vanished();
