@@ -145,6 +145,10 @@ void TMainWindow::attachStyleSettings(TMainController& main) {
 }
 
 void TMainWindow::releasePages() {
+  // The controllers go next, the widgets after them: a widget that still
+  // speaks when the window closes (a focused box finishing its edit) must
+  // not reach a controller that is gone.
+  for (QWidget* w : findChildren<QWidget*>()) w->blockSignals(true);
   delete FStyle;
   FStyle = nullptr;
   if (FProcess) FProcess->plot()->beforeDraw = nullptr;
