@@ -11,6 +11,7 @@
 #include "../common/scratchFolder.h"
 #include "commandRun.h"
 #include "commands.h"
+#include "common/memoryLimit.h"
 #include "data/dataFiles.h"
 
 using namespace mirvale;
@@ -18,6 +19,14 @@ using ::testing::HasSubstr;
 namespace fs = std::filesystem;
 
 namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
 
 TRun runInfo(const std::vector<std::string>& args) { return runCommand(infoCommand, args); }
 
@@ -177,7 +186,11 @@ TEST_F(InfoCommand, ASetLargerThanTheMemoryBudgetIsRefused) {
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(out[0]);
-      if (k.limitAddressSpace) {
+      if (k.limitAddressSpace && kAddressSanitizer) {
+        // The sanitizer's shadow memory does not fit a 1 GB address space:
+        // the same budget, set by hand.
+        setMemoryLimitBytes(1000000000);
+      } else if (k.limitAddressSpace) {
         const rlimit limit{1000000000, 1000000000};
         ::setrlimit(RLIMIT_AS, &limit);
       }
