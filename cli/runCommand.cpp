@@ -131,8 +131,8 @@ std::unique_ptr<CLI::App> runParser(TRunArguments& a) {
   addValue(*app, "--interval", a.interval, "Seconds between the experiments of a queue, 1 to 30", "SECONDS", "10");
   app->footer(
       "While it runs, a terminal shows the scan and array counters on one line; a pipe\n"
-      "or a file gets the log lines only. Ctrl-C stops the run as \"Stop\" does, saves\n"
-      "what was acquired and exits 130.");
+      "or a file gets the log lines and the counters once each array position ends.\n"
+      "Ctrl-C stops the run as \"Stop\" does, saves what was acquired and exits 130.");
   return app;
 }
 
