@@ -447,7 +447,7 @@ int TRun::finish(bool interrupted) {
     return 1;
   }
   FOut << "Data: " << replaceExtension(FController->lastSavedDataFile(), ".sm2p") << " and .sm2d (" << s.acqData->length_2D()
-       << " FIDs of " << s.acqData->al() << " points)\n";
+       << (s.acqData->length_2D() == 1 ? " FID of " : " FIDs of ") << s.acqData->al() << " points)\n";
   if (interrupted) return 130;
   // A run that ended without finishing (the device went away) is a failure,
   // and so is one that received fewer scans than it was run for.
