@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "common/hugePageHeap.h"
+#include "canvas/qtGuiSession.h"
 #include "common/version.h"
 #include "window/mainWindow.h"
 #include "window/programSession.h"
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
   }
   // The tour draws off screen unless a platform was chosen.
   if (!options.tourDir.empty() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  mirvale::provideRuntimeFolder();
   QApplication app(argc, argv);
   QApplication::setApplicationName("MIRVALE NMR");
   mirvale::TProgramSession session(options);

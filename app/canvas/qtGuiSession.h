@@ -9,6 +9,13 @@ class QGuiApplication;
 
 namespace mirvale {
 
+// Qt asks for the session's private runtime folder (XDG_RUNTIME_DIR) and
+// complains on standard error when there is none (a root shell, a job of
+// cron): the folder it falls back to, "runtime-USER" in the temporary
+// folder, is made private to the user and named, so that nothing is said.
+// Such a folder that is not the user's alone is left to Qt's judgement.
+void provideRuntimeFolder();
+
 class TQtGuiSession {
  public:
   // Creates the application object unless one exists already.

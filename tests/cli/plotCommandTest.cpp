@@ -103,6 +103,26 @@ TEST_F(PlotCommand, PolarPlotAndOtherRecords) {
   EXPECT_EQ(zero.pixelColor(400, 250), kRed);
 }
 
+// A shell without a session (root on a console, cron) names no runtime
+// folder; the picture is written all the same and Qt has nothing to say.
+TEST_F(PlotCommand, WritesAPictureQuietlyWithoutARuntimeFolder) {
+  const fs::path png = dir / "quiet.png";
+  const fs::path said = dir / "said.txt";
+  const std::string command = "env -u XDG_RUNTIME_DIR -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM TMPDIR='" +
+                              dir.string() + "' " + MIRVALE_CLI_PATH + " plot '" + data + "' --png '" + png.string() +
+                              "' > /dev/null 2> '" + said.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_TRUE(fs::exists(png));
+  EXPECT_EQ(readFileBytes(said.string()).value_or("(unread)"), "");
+  int folders = 0;
+  for (const auto& entry : fs::directory_iterator(dir)) {
+    if (entry.path().filename().string().rfind("runtime-", 0) != 0) continue;
+    ++folders;
+    EXPECT_EQ(fs::status(entry).permissions() & fs::perms::all, fs::perms::owner_all) << entry.path();
+  }
+  EXPECT_EQ(folders, 1);
+}
+
 TEST_F(PlotCommand, Failures) {
   const std::string png = (dir / "out.png").string();
   struct {
