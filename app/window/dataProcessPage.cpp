@@ -25,6 +25,7 @@
 #include <QVBoxLayout>
 
 #include "data/dataFormats.h"
+#include "process/workspace.h"
 #include "window/dialogs.h"
 #include "window/acqPlotWidget.h"
 #include "window/arrayFitGroup.h"
@@ -304,6 +305,45 @@ TProcessNavigationGroup::TProcessNavigationGroup(TDataProcessController& page, Q
 
 // ------------------------------------------------------------ the page
 
+namespace {
+
+// "Zero-fill up to": its list is made when it opens, from the FIDs shown.
+class TZeroFillTargetBox : public QComboBox {
+ public:
+  TZeroFillTargetBox(std::function<std::uint32_t()> al, QWidget* parent) : QComboBox(parent), FAl(std::move(al)) {}
+  void showPopup() override {
+    clear();
+    for (std::uint32_t p : zeroFillTargets(FAl())) addItem(QString::number(p), p);
+    setCurrentIndex(-1);
+    QComboBox::showPopup();
+  }
+
+ private:
+  std::function<std::uint32_t()> FAl;
+};
+
+}  // namespace
+
+void TDataProcessPage::addZeroFillTargets(TDataProcessController& page) {
+  auto* points = qobject_cast<QLineEdit*>(FOneDim->fieldOf(TProcessMode::ZeroFill, "points"));
+  auto* form = points ? qobject_cast<QFormLayout*>(points->parentWidget()->layout()) : nullptr;
+  if (!form) return;
+  auto al = [&page] {
+    const TFID_2D& set = page.procData();
+    return set.length_2D() > 0 ? set.FID(0).AL() : 0u;
+  };
+  auto* targets = new TZeroFillTargetBox(al, points->parentWidget());
+  targets->setObjectName("zeroFillUpToBox");
+  form->addRow("Zero-fill up to", targets);
+  // A choice writes the points it adds; typing in the field clears it.
+  connect(targets, &QComboBox::activated, this, [targets, points, al](int index) {
+    const std::uint32_t target = targets->itemData(index).toUInt();
+    const std::uint32_t now = al();
+    if (target > now) points->setText(QString::number(target - now));
+  });
+  connect(points, &QLineEdit::textEdited, targets, [targets] { targets->setCurrentIndex(-1); });
+}
+
 TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, const std::string& temporaryFolder,
                                    QWidget* parent)
     : QWidget(parent),
@@ -450,6 +490,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
     arrayLayout->addLayout(rootRow);
   }
   connect(root, &QPushButton::clicked, this, [&page] { page.rootMatrix(); });
+  addZeroFillTargets(page);
   FNavigation = new TProcessNavigationGroup(page, FGroups);
   // The phase angles turn with the wheel or the arrow keys.
   for (TProcessMode m : {TProcessMode::phaseZero, TProcessMode::phaseFirst})

@@ -146,6 +146,8 @@ class TDataProcessPage : public QWidget, public TDataProcessView {
   void backgroundOperationEnded();
 
  private:
+  // "Zero-fill up to" under the zero-fill form's points.
+  void addZeroFillTargets(TDataProcessController& page);
   void bind(TProcessControlId id, QWidget* widget) { FBound[id].push_back(widget); }
 
   // Declared first: the controller's worker hands its result back through

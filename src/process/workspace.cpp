@@ -238,6 +238,14 @@ std::int32_t mri2D(TFID_2D& set) {
   return set.longitudinalFFT();
 }
 
+std::vector<std::uint32_t> zeroFillTargets(std::uint32_t al) {
+  constexpr std::uint32_t kLargestTarget = 32768;
+  std::vector<std::uint32_t> targets;
+  for (std::uint32_t p = 1; p <= kLargestTarget; p *= 2)
+    if (p > al) targets.push_back(p);
+  return targets;
+}
+
 std::string fidCounterText(std::uint32_t shown, const TFID_2D& set) {
   return std::to_string(shown + 1) + "/" + std::to_string(set.length_2D());
 }

@@ -89,6 +89,10 @@ TWorkspaceResult addPoint(TFID_2D& set, std::string_view realText, std::string_v
 std::int32_t zeroFill2D(TFID_2D& set);
 // "2D MRI": every FID transformed (unscaled), then across the FIDs.
 std::int32_t mri2D(TFID_2D& set);
+// The "Zero-fill up to" list for FIDs of al points: the powers of two
+// above al, up to 32768.
+std::vector<std::uint32_t> zeroFillTargets(std::uint32_t al);
+
 // The FID counter label, "shown/total" with the shown FID counted from 1.
 std::string fidCounterText(std::uint32_t shown, const TFID_2D& set);
 

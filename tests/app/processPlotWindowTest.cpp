@@ -4,6 +4,7 @@
 // long operation that runs while the event loop goes on.
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProgressBar>
@@ -65,6 +66,7 @@ class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   void enterInAPhaseFieldAppliesItAndStartsFromZero();
   void undoAndRedoReplayTheListOnTheDataAsRead();
   void arrayCommandsThatAreNotRecorded();
+  void zeroFillUpToAndTheViewShowsTheNewEnd();
   void longOperationLeavesTheEventLoopTurning();
   void closingThePageStopsItsOperation();
 
@@ -428,6 +430,38 @@ void ProcessPlotWindowTest::arrayCommandsThatAreNotRecorded() {
   // None of them is recorded.
   QVERIFY(listLines().isEmpty());
   QVERIFY(FMessages.empty());
+}
+
+void ProcessPlotWindowTest::zeroFillUpToAndTheViewShowsTheNewEnd() {
+  writeSet(path("a.sm2p"), 1, 1000);
+  read(path("a.sm2p"));
+  QVERIFY(FPage->oneDimensional()->select(TProcessMode::ZeroFill));
+  auto* points = qobject_cast<QLineEdit*>(FPage->oneDimensional()->field("points"));
+  auto* upTo = FPage->findChild<QComboBox*>("zeroFillUpToBox");
+  QVERIFY(points && upTo);
+  // The powers of two above 1000 up to 32768.
+  upTo->showPopup();
+  upTo->hidePopup();
+  QStringList items;
+  for (int k = 0; k < upTo->count(); ++k) items << upTo->itemText(k);
+  QCOMPARE(items, QStringList({"1024", "2048", "4096", "8192", "16384", "32768"}));
+  upTo->setCurrentIndex(1);
+  emit upTo->activated(1);
+  QCOMPARE(points->text(), QString("1048"));
+  // Typing in the field clears the choice.
+  points->setFocus();
+  QTest::keyClick(points, Qt::Key_End);
+  QTest::keyClick(points, Qt::Key_Backspace);
+  QCOMPARE(upTo->currentIndex(), -1);
+  points->setText("1048");
+  // The zero-filled FID shows to its new end, as do the range bars.
+  TPlotView& view = FPage->controller().procView();
+  view.zoomTo(0, 999, 1000);
+  QTest::mouseClick(FPage->oneDimensional()->applyButton(), Qt::LeftButton);
+  QCOMPARE(FPage->controller().procData().al(), 2048u);
+  QCOMPARE(view.xfin, 2047u);
+  QCOMPARE(FPage->findChild<QSlider*>("ProcFinTrackBar")->value(), 2047);
+  QCOMPARE(FPage->findChild<QSlider*>("ProcFinTrackBar")->maximum(), 2047);
 }
 
 void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
