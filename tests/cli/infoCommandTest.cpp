@@ -181,11 +181,6 @@ TEST_F(InfoCommand, ASetLargerThanTheMemoryBudgetIsRefused) {
       {processCommand, {path("big.sm2p"), path("out.sm2p"), "--op", "transpose", "--memory-limit", "100"}, false},
   };
   for (const auto& k : cases) {
-#if defined(__SANITIZE_ADDRESS__)
-    // The address sanitizer maps terabytes of shadow memory: no address
-    // space limit leaves it room.
-    if (k.limitAddressSpace) continue;
-#endif
     int out[2];
     ASSERT_EQ(::pipe(out), 0);
     const pid_t pid = ::fork();
