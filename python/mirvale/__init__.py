@@ -16,6 +16,7 @@ run is ``mirvale run`` with the same settings.
 
 from __future__ import annotations
 
+import atexit
 import os
 import queue
 import re
@@ -398,11 +399,28 @@ def run(program: Union[str, os.PathLike], *, device: Optional[str] = "sim",
         return dataset
 
 
+# The runs of run_iter generators still going, as (stop, worker). A worker
+# left running when the interpreter ends would be cut off inside the
+# instruments' code and take the process down with it: it is stopped as Stop
+# does and waited for first.
+_live_runs: "set[tuple[threading.Event, threading.Thread]]" = set()
+
+
+@atexit.register
+def _stop_live_runs() -> None:
+    for stop, _ in list(_live_runs):
+        stop.set()
+    for _, worker in list(_live_runs):
+        worker.join()
+
+
 def run_iter(program: Union[str, os.PathLike], **options) -> Iterator[RunUpdate]:
     """The run of ``run`` (same keyword arguments, without ``callback``),
     yielding a RunUpdate whenever the scan or array counter moves, as the
     data arrive; the generator's return value (StopIteration.value) is the
-    saved data set. Leaving the loop early stops the run as Stop does."""
+    saved data set. Leaving the loop early stops the run as Stop does, and
+    so does the end of the interpreter while the generator is still held:
+    what was acquired is saved."""
     if "callback" in options:
         raise TypeError("run_iter yields the updates itself; it takes no callback")
     updates: "queue.Queue" = queue.Queue()
@@ -426,6 +444,8 @@ def run_iter(program: Union[str, os.PathLike], **options) -> Iterator[RunUpdate]
             updates.put(None)
 
     worker = threading.Thread(target=work, name="mirvale-run", daemon=True)
+    live = (stop, worker)
+    _live_runs.add(live)
     worker.start()
     try:
         while True:
@@ -436,6 +456,7 @@ def run_iter(program: Union[str, os.PathLike], **options) -> Iterator[RunUpdate]
     finally:
         stop.set()
         worker.join()
+        _live_runs.discard(live)
     error = outcome.get("error")
     if error is not None and not isinstance(error, _Stopped):
         raise error

@@ -198,6 +198,26 @@ def test_run_iter_yields_the_updates_and_returns_the_set(tmp_path):
     assert max(seen) == 3 and ds.fids.shape == (3, 1024)
 
 
+def test_a_script_that_ends_during_a_run_iter_run_keeps_what_was_acquired(tmp_path):
+    # The generator is still held when the interpreter ends: its run stops
+    # as Stop does and is saved, instead of being cut off with nothing kept.
+    script = textwrap.dedent(f"""
+        import mirvale
+        it = mirvale.run_iter({str(EXAMPLES / "nutation.ppg")!r}, sim_config={str(EXAMPLES / "nutation.ini")!r},
+                              speed=1, array={{"P1": (1, 1, 20)}}, data={str(tmp_path / "left")!r})
+        for update in it:
+            if update.scan >= 1:
+                break
+        print("scan", update.scan)
+        """)
+    done = subprocess.run([sys.executable, "-c", script], capture_output=True, text=True, timeout=120,
+                          env={**os.environ})
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.startswith("scan"), done.stdout
+    kept = mirvale.read(tmp_path / "left" / "left.sm2p")
+    assert 1 <= len(kept) < 20 and np.abs(kept.fids).max() > 0
+
+
 def test_the_readmes_example_fits_the_90_degree_pulse():
     done = subprocess.run([sys.executable, str(EXAMPLES / "nutation_fit.py")], capture_output=True, text=True,
                           timeout=120)
