@@ -2,6 +2,7 @@
 // the source with the values in use, the experiment file, copies of the
 // gate and imported files) and the loading of an experiment file.
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -190,6 +191,10 @@ namespace {
 const char* const kDataSetExtensions[] = {".sm2p", ".sm2d", ".log", ".dat", ".bre", ".bim", ".real", ".imag", ".abs"};
 
 // A measurement lies there: its data file (a parameter file alone holds none).
+// How long the files of one save can lie apart in time: a change later
+// than that is an edit.
+constexpr auto kSaveDuration = std::chrono::seconds(10);
+
 bool setExistsIn(const std::string& folder, const std::string& name) {
   return fileExists(folder + "/" + name + ".sm2d");
 }
@@ -252,9 +257,19 @@ std::vector<std::string> leftOfOldSet(const std::string& folder, const std::stri
       kept.insert(kept.end(), files.begin(), files.end());
     }
   }
+  // A program or copy changed after the old set was saved is somebody's
+  // work (the editor edits the saved copy): it stays.
+  fs::file_time_type savedUntil = fs::file_time_type::min();
+  for (const std::string& f : gone) {
+    std::error_code e;
+    const auto t = fs::last_write_time(folder + "/" + f, e);
+    if (!e) savedUntil = std::max(savedUntil, t);
+  }
   for (const std::string& f : candidates) {
     if (isWritten(f) || std::find(kept.begin(), kept.end(), f) != kept.end()) continue;
     if (std::find(gone.begin(), gone.end(), f) != gone.end() || !fileExists(folder + "/" + f)) continue;
+    std::error_code e;
+    if (fs::last_write_time(folder + "/" + f, e) > savedUntil + kSaveDuration || e) continue;
     gone.push_back(f);
   }
   return gone;

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
@@ -472,6 +473,15 @@ TEST_F(DataSafety, OverwriteReplacesTheWholeSet) {
   std::vector<std::string> names;
   for (const auto& [name, bytes] : snapshot(dir / "w" / "set")) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"gates.ini", "other.exp", "other.ppg", "set.log", "set.sm2d", "set.sm2p"}));
+
+  // A program copy edited after its set was saved is somebody's work: it
+  // stays when the set is replaced.
+  ASSERT_EQ(runProgram("shared.ppg", "w/edited").status, 0);
+  const fs::path edited = dir / "w" / "edited" / "shared.ppg";
+  fs::last_write_time(edited, fs::last_write_time(edited) + std::chrono::hours(1));
+  ASSERT_EQ(runProgram("other.ppg", "w/edited", {"--overwrite"}).status, 0);
+  EXPECT_TRUE(fs::exists(edited));
+  EXPECT_FALSE(fs::exists(dir / "w" / "edited" / "shared.exp"));
 }
 
 }  // namespace
