@@ -123,6 +123,7 @@ void TAcqPlotWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton) {
     FLeftDown = true;
     FPressAt = at;
+    FPressShift = (event->modifiers() & Qt::ShiftModifier) != 0;
     FBox = QRect();
   } else if (event->button() == Qt::RightButton) {
     FRightDown = true;
@@ -133,7 +134,21 @@ void TAcqPlotWidget::mousePressEvent(QMouseEvent* event) {
 void TAcqPlotWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (FLeftDown && (event->buttons() & Qt::LeftButton)) {
-    if (std::abs(at.x() - FPressAt.x()) >= kDragThresholdPx && rangeToolsApply()) {
+    if (FPhasing) {
+      const int steps = FPhaseY - at.y();
+      FPhaseY = at.y();
+      if (steps != 0) onPhaseDrag(steps, FPressShift || (event->modifiers() & Qt::ShiftModifier) != 0);
+      return;
+    }
+    const int dx = std::abs(at.x() - FPressAt.x());
+    const int dy = std::abs(at.y() - FPressAt.y());
+    // Up or down is phasing, where the plot offers it; sideways the box.
+    if (FBox.isNull() && onPhaseDrag && dy >= kDragThresholdPx && dy > dx && rangeToolsApply()) {
+      FPhasing = true;
+      FPhaseY = FPressAt.y();
+      return mouseMoveEvent(event);
+    }
+    if (dx >= kDragThresholdPx && rangeToolsApply()) {
       FBox = QRect(FPressAt, at);
       update();
     }
@@ -148,6 +163,11 @@ void TAcqPlotWidget::mouseReleaseEvent(QMouseEvent* event) {
   const QPoint at = event->position().toPoint();
   if (event->button() == Qt::LeftButton && FLeftDown) {
     FLeftDown = false;
+    if (FPhasing) {
+      FPhasing = false;
+      if (onPhaseEnd) onPhaseEnd();
+      return;
+    }
     if (!FBox.isNull()) {
       const QRect box = QRect(FPressAt, at).normalized();
       FBox = QRect();

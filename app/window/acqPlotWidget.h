@@ -54,6 +54,11 @@ class TAcqPlotWidget : public QWidget {
   std::function<void()> onRangeChanged;
   // Page Up (-1) or Page Down (+1): the FID before or after.
   std::function<void(int direction)> onFIDStep;
+  // A drag up or down with the left button (steps: pixels upwards; with
+  // Shift for the first order), and its end: phasing with the mouse. Only
+  // where set; a sideways drag draws the zoom box.
+  std::function<void(int steps, bool firstOrder)> onPhaseDrag;
+  std::function<void()> onPhaseEnd;
   // After each picture of records: the record drawn and how many there are.
   std::function<void(std::uint32_t k, std::uint32_t n)> onDrawn;
   // The box being dragged, empty when none.
@@ -104,6 +109,10 @@ class TAcqPlotWidget : public QWidget {
   bool FLeftDown = false;
   QRect FBox;
   bool FRightDown = false;
+  bool FPhasing = false;
+  // Shift held when the button went down or while the mouse moves.
+  bool FPressShift = false;
+  int FPhaseY = 0;
   int FDragX = 0;
 };
 

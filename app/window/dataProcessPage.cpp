@@ -39,6 +39,9 @@ namespace mirvale {
 
 namespace {
 
+// Degrees of phase per pixel of a drag up or down on the plot.
+constexpr double kMousePhaseDegPerPx = 0.5;
+
 
 // A check box that sets the page's control `id` when clicked.
 QCheckBox* controlCheckBox(TDataProcessController& page, TProcessControlId id, const char* name,
@@ -491,6 +494,21 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   }
   connect(root, &QPushButton::clicked, this, [&page] { page.rootMatrix(); });
   addZeroFillTargets(page);
+  // Phasing with the mouse: a drag up or down turns the zero-order phase
+  // (with Shift the first order about the pivot) live, in the form's field;
+  // the release records it.
+  FPlot->onPhaseDrag = [this, &page](int steps, bool firstOrder) {
+    const TProcessMode mode = firstOrder ? TProcessMode::phaseFirst : TProcessMode::phaseZero;
+    if (FOneDim->mode() != mode && !FOneDim->select(mode)) return;
+    auto* angle = qobject_cast<QLineEdit*>(FOneDim->fieldOf(mode, "angle"));
+    if (!angle) return;
+    angle->setText(qs(page.phasing().step(mode, ss(angle->text()), steps, kMousePhaseDegPerPx)));
+  };
+  FPlot->onPhaseEnd = [this, &page] {
+    for (TProcessMode mode : {TProcessMode::phaseZero, TProcessMode::phaseFirst})
+      if (page.phasing().commit(mode))
+        if (auto* angle = qobject_cast<QLineEdit*>(FOneDim->fieldOf(mode, "angle"))) angle->setText("0");
+  };
   FNavigation = new TProcessNavigationGroup(page, FGroups);
   // The phase angles turn with the wheel or the arrow keys.
   for (TProcessMode m : {TProcessMode::phaseZero, TProcessMode::phaseFirst})

@@ -436,6 +436,12 @@ void drawNormal(TPlotView& view, const TFID_2D& data, TPlotCanvas& canvas, const
   }
 
   if (stacked) return drawStackedRecords(view, data, canvas, f, range, s, h);
+  // The pivot of the first-order phase, behind the traces.
+  if (view.showPivot && record.domain == TDomain::dmFrequency && record.pivot >= range.first &&
+      record.pivot <= range.last) {
+    const int x = f.left + px((record.pivot - static_cast<double>(range.first)) * s);
+    canvas.line({x, f.top}, {x, f.bottom - 1}, {view.style.axisFontColor, 1});
+  }
   drawParts(canvas, view, f, range, s, y0, h, record);
   drawBitLabels(canvas, view, f, y0, std::move(bitLabels));
   if (record.domain == TDomain::dmFrequency) drawMarks(canvas, view, f, range, s, y0, h, record);

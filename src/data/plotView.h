@@ -129,6 +129,8 @@ class TPlotView {
   // Every FID of an arrayed set drawn, one above the other (the first at
   // the bottom), as a T1 or nutation series is shown.
   bool stacked = false;
+  // A spectrum shows its FID's phase pivot as a vertical line.
+  bool showPivot = false;
   FpenStyle penStyle = FpenStyle::line;
 
   // Marks over a spectrum: peaks (a tick above the point with its label,

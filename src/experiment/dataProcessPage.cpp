@@ -30,6 +30,7 @@ TDataProcessController::TDataProcessController(TDataProcessView& view, std::stri
       FPhasing(std::make_unique<TInteractivePhase>(*this, [this] { redraw(); })) {
   edit(TProcessControlId::FIDCounterLabel).caption = "/0";
   FProcView.amplitudeAxis = true;
+  FProcView.showPivot = true;
   edit(TProcessControlId::autoScaleCheckBox).checked = true;
 }
 

@@ -67,6 +67,7 @@ class ProcessPlotWindowTest : public QObject, TProcessPageHarness {
   void undoAndRedoReplayTheListOnTheDataAsRead();
   void arrayCommandsThatAreNotRecorded();
   void zeroFillUpToAndTheViewShowsTheNewEnd();
+  void phasingWithTheMouse();
   void longOperationLeavesTheEventLoopTurning();
   void closingThePageStopsItsOperation();
 
@@ -462,6 +463,33 @@ void ProcessPlotWindowTest::zeroFillUpToAndTheViewShowsTheNewEnd() {
   QCOMPARE(view.xfin, 2047u);
   QCOMPARE(FPage->findChild<QSlider*>("ProcFinTrackBar")->value(), 2047);
   QCOMPARE(FPage->findChild<QSlider*>("ProcFinTrackBar")->maximum(), 2047);
+}
+
+void ProcessPlotWindowTest::phasingWithTheMouse() {
+  writeSet(path("a.sm2p"), 1, 512);
+  read(path("a.sm2p"));
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  TAcqPlotWidget* plot = FPage->plot();
+  const TFID& shown = FPage->controller().procData().FID(0);
+  const std::vector<double> before = shown.real.sig;
+  // Half a degree per pixel: 60 pixels up turn the zero order by 30
+  // degrees, live, and the release records it; with Shift the first order.
+  const struct {
+    Qt::KeyboardModifiers keys;
+    int up;
+    const char* line;
+  } drags[] = {{Qt::NoModifier, 60, "2: 0th-order phase rotation: 30 degree"},
+               {Qt::ShiftModifier, -20, "3: 1st-order phase rotation: -10 degree"}};
+  for (const auto& d : drags) {
+    const int x = plot->width() / 3, y = plot->height() / 2;
+    QTest::mousePress(plot, Qt::LeftButton, d.keys, QPoint(x, y));
+    QTest::mouseMove(plot, QPoint(x, y - d.up));
+    QVERIFY(shown.real.sig != before);  // shown while dragging
+    QTest::mouseRelease(plot, Qt::LeftButton, d.keys, QPoint(x, y - d.up));
+    QVERIFY2(listLines().last() == d.line, qPrintable(listLines().last()));
+  }
+  QVERIFY(plot->zoomBox().isNull());
+  QCOMPARE(FPage->controller().procView().xini, 0u);
 }
 
 void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {

@@ -304,6 +304,27 @@ TEST(NormalPlot, StackedViewDrawsEveryRecordInItsBand) {
   EXPECT_FALSE(acrossLines(drawn(*one)).empty());
 }
 
+TEST(NormalPlot, PivotLineOnASpectrum) {
+  // 1001 points on 500 pixels: point 500 at column 20 + 250.
+  auto data = constantSet(1001, 1, 0);
+  data->FID(0).pivot = 500;
+  auto pivotLines = [](const TRecordingCanvas& canvas) {
+    std::vector<int> xs;
+    for (const TCanvasCall* c : canvas.ofKind(TCallKind::line))
+      if (c->points[0].x == c->points[1].x && c->points[0].y == 45 && c->pen.colour == 16776960) xs.push_back(c->points[0].x);
+    return xs;
+  };
+  data->showPivot = true;
+  EXPECT_TRUE(pivotLines(drawn(*data)).empty());  // a time signal has none
+  data->FID(0).domain = TDomain::dmFrequency;
+  EXPECT_THAT(pivotLines(drawn(*data)), ElementsAre(270));
+  data->setXfin(400);  // outside the range shown: none
+  EXPECT_TRUE(pivotLines(drawn(*data)).empty());
+  data->setXfin(1000);
+  data->showPivot = false;
+  EXPECT_TRUE(pivotLines(drawn(*data)).empty());
+}
+
 TEST(NormalPlot, BitLines) {
   // Largest value 1000: 0.15 pixels per unit, 1000 units at the top edge,
   // so the first line is at 2^9 (labelled 10 bit), three more above the
