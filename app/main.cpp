@@ -29,6 +29,12 @@ int main(int argc, char** argv) {
   }
   // The tour draws off screen unless a platform was chosen.
   if (!options.tourDir.empty() && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  // Qt would end the program with an abort of its own here.
+  if (!mirvale::displayAvailable() && !std::getenv("QT_QPA_PLATFORM")) {
+    std::cerr << "mirvaleNMR: no display (DISPLAY and WAYLAND_DISPLAY are unset), so the window cannot open here;\n"
+                 "\"mirvaleNMR --tour DIR\" draws its pages off screen, and mirvale works without a display.\n";
+    return 1;
+  }
   mirvale::provideRuntimeFolder();
   QApplication app(argc, argv);
   QApplication::setApplicationName("MIRVALE NMR");

@@ -11,15 +11,11 @@
 
 namespace mirvale {
 
-namespace {
-
 bool displayAvailable() {
   const char* x11 = std::getenv("DISPLAY");
   const char* wayland = std::getenv("WAYLAND_DISPLAY");
   return (x11 && *x11) || (wayland && *wayland);
 }
-
-}  // namespace
 
 void provideRuntimeFolder() {
   const char* given = std::getenv("XDG_RUNTIME_DIR");

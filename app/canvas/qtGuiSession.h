@@ -16,6 +16,9 @@ namespace mirvale {
 // Such a folder that is not the user's alone is left to Qt's judgement.
 void provideRuntimeFolder();
 
+// Whether DISPLAY or WAYLAND_DISPLAY names a display to open windows on.
+bool displayAvailable();
+
 class TQtGuiSession {
  public:
   // Creates the application object unless one exists already.

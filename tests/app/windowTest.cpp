@@ -92,6 +92,7 @@ class WindowTest : public QObject, TWindowSessionHarness {
   void keysSaveANewTextAndWalkTheHistoryAndTheChannels();
   void eventLoopTurnsDuringAFullSizeTransfer();
   void tourWritesAPictureOfEveryPage();
+  void withoutADisplayTheProgramSaysSoAndEnds();
 
  private:
   // As a user would: Run is pressed once the lines of the last change are
@@ -753,6 +754,18 @@ void WindowTest::tourWritesAPictureOfEveryPage() {
   const QImage words(dir + "/" + pictures.filter("nmr_responsepages_rcvr_com").first());
   QVERIFY(words != variables);
   QVERIFY(words != filter);
+}
+
+void WindowTest::withoutADisplayTheProgramSaysSoAndEnds() {
+  QProcess program;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(name);
+  program.setProcessEnvironment(env);
+  program.start(MIRVALE_WINDOW_PATH, {"--demo", "--ini", FDir->path() + "/nmr.ini"});
+  QVERIFY(program.waitForFinished(20000));
+  QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+  QCOMPARE(program.exitCode(), 1);
+  QVERIFY(QString(program.readAllStandardError()).contains("no display (DISPLAY and WAYLAND_DISPLAY are unset)"));
 }
 
 QTEST_MAIN(WindowTest)
