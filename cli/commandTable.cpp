@@ -3,6 +3,7 @@
 #include "commands.h"
 #include "common/version.h"
 #include "link/usbDrivers.h"
+#include "process/arrayFit.h"
 
 namespace mirvale {
 
@@ -99,6 +100,10 @@ std::string joined(const std::vector<std::string>& words) {
 std::string bashCompletionScript() {
   std::vector<std::string> names;
   for (const TCommandEntry& c : commandTable()) names.push_back(c.name);
+  std::vector<std::string> models;
+  for (TFitModel m : {TFitModel::t1Inversion, TFitModel::t1Saturation, TFitModel::t2, TFitModel::nutation,
+                      TFitModel::exponential})
+    models.push_back(fitModelName(m));
   std::string text =
       "# bash completion for mirvale: its commands, their options and the values some of them take.\n"
       "# Made by \"mirvale --bash-completion\" from the program's own parsers; do not edit.\n"
@@ -125,6 +130,7 @@ std::string bashCompletionScript() {
       "            --device) COMPREPLY=($(compgen -W \"" + joined(usbDriverNames()) + "\" -- \"$cur\")) ;;\n"
       "            --filter) COMPREPLY=($(compgen -W \"off auto\" -- \"$cur\")) ;;\n"
       "            --plot) COMPREPLY=($(compgen -W \"response coeff\" -- \"$cur\")) ;;\n"
+      "            --model) COMPREPLY=($(compgen -W \"" + joined(models) + "\" -- \"$cur\")) ;;\n"
       "            *) compopt -o filenames 2> /dev/null; COMPREPLY=($(compgen -f -- \"$cur\")) ;;\n"
       "        esac\n"
       "        return\n"

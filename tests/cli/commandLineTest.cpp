@@ -191,6 +191,7 @@ TEST(CommandLine, InstalledCompletionCoversEveryCommandAndOption) {
       {"mirvale run --s", "--sim-config --set --step --scans-per-sequence --speed"},
       {"mirvale run x.ppg --device ''", "ftdi d2xx sim"},
       {"mirvale filter --plot r", "response"},
+      {"mirvale fit x.sm2d --model t1", "t1-inversion t1-saturation"},
       {"mirvale talk ''", "ppg rcvr"},
       {"mirvale process --memory-limit 5 --pr", "--print-list"},
       {"mirvale compile x.ppg --listing --s", "--set"},
