@@ -165,7 +165,10 @@ TGPIBPage* TMainWindow::gpibPage() const { return FNMR ? FNMR->interfacePanel()-
 
 bool TMainWindow::showPageNamed(const QString& caption) {
   for (int k = 0; k < FPages->count(); ++k) {
-    if (FPages->tabText(k) != caption) continue;
+    // A page marked for unsaved edits ("PPG Editor *") keeps its name.
+    QString text = FPages->tabText(k);
+    if (text.endsWith(" *")) text.chop(2);
+    if (text != caption) continue;
     FPages->setCurrentIndex(k);
     return true;
   }
@@ -265,6 +268,20 @@ void TMainWindow::workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane
     edit->setStyleSheet("QPlainTextEdit { color: " + colourName(pane.colour) + "; }");
   showPaneLines(edit, pane.lines);
   if (id == TWorkspacePaneId::PPGMemo) edit->moveCursor(QTextCursor::Start);
+  // A compile that warned flags its Warnings tab with the number of lines.
+  if (id == TWorkspacePaneId::WarningsMemo && FEditor) {
+    QTabWidget* tabs = FEditor->messageTabs();
+    const int index = tabs->indexOf(edit);
+    std::size_t n = 0;
+    for (const std::string& line : pane.lines) n += line.empty() ? 0 : 1;
+    if (index >= 0) tabs->setTabText(index, n > 0 ? QString("Warnings (%1)").arg(n) : QString("Warnings"));
+  }
+}
+
+void TMainWindow::editorModifiedChanged(bool modified) {
+  // Unsaved edits mark the editor's page.
+  const int index = FEditor ? FPages->indexOf(FEditor) : -1;
+  if (index >= 0) FPages->setTabText(index, modified ? "PPG Editor *" : "PPG Editor");
 }
 
 // --------------------------------------------------------------- pages

@@ -86,6 +86,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
                   std::function<void(const std::string&)> chosen) override;
   void controlChanged(TWorkspaceControlId id, const TControl& state) override;
   void workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane& pane) override;
+  void editorModifiedChanged(bool modified) override;
   void showWorkspacePage(TWorkspacePage page) override;
   void showEditorLine(int line) override;
 

@@ -71,6 +71,12 @@ int errorReportLine(const std::string& report) {
   return line;
 }
 
+void TWorkspaceController::setModified(bool modified) {
+  if (FModified == modified) return;
+  FModified = modified;
+  FView.editorModifiedChanged(modified);
+}
+
 TWorkspaceController::TWorkspaceController(TWorkspaceView& view, TMainController& main)
     : FView(view), FMain(main), FPage(&view) {
   ctl(TWorkspaceControlId::ppgSaveBtn).enabled = false;
@@ -242,7 +248,7 @@ void TWorkspaceController::clearEditor() {
   editorFileName().clear();
   setCaption(TWorkspaceControlId::currentFileNameLabel, "");
   setPane(TWorkspacePaneId::PPGMemo, {});
-  FModified = false;
+  setModified(false);
   FEditorFileDefined = false;
   setEnabled(TWorkspaceControlId::ppgSaveBtn, false);
 }
@@ -254,7 +260,7 @@ bool TWorkspaceController::readIntoEditor(const std::string& fileName) {
     return false;
   }
   setPane(TWorkspacePaneId::PPGMemo, std::move(*lines));
-  FModified = false;
+  setModified(false);
   setCompileEnabled(true);
   return true;
 }
@@ -275,7 +281,7 @@ bool TWorkspaceController::loadPulseProgram(const std::string& name) {
 
 void TWorkspaceController::editProgramText(std::vector<std::string> lines) {
   FPanes[static_cast<std::size_t>(TWorkspacePaneId::PPGMemo)].lines = std::move(lines);
-  FModified = true;
+  setModified(true);
   setCompileEnabled(true);
   if (!editorFileName().empty()) setEnabled(TWorkspaceControlId::ppgSaveBtn, true);
 }
@@ -290,7 +296,7 @@ void TWorkspaceController::newProgram() {
 
 void TWorkspaceController::newText() {
   setPane(TWorkspacePaneId::PPGMemo, {});
-  FModified = false;
+  setModified(false);
   FEditorFileDefined = false;
   historyListSelect(-1);
   setCaption(TWorkspaceControlId::currentFileNameLabel, "");
@@ -317,7 +323,7 @@ bool TWorkspaceController::writeEditorTo(const std::string& fileName) {
 
 void TWorkspaceController::saveProgram() {
   if (editorFileName().empty() || !writeEditorTo(editorFileName())) return;
-  FModified = false;
+  setModified(false);
   setEnabled(TWorkspaceControlId::ppgSaveBtn, false);
   const int selected = control(TWorkspaceControlId::historyList).itemIndex;
   if (selected <= 0) return;
@@ -337,7 +343,7 @@ void TWorkspaceController::saveProgramAs() {
 void TWorkspaceController::saveAs(const std::string& name) {
   const std::string chosen = absolutePath(name);
   if (!writeEditorTo(chosen)) return;
-  FModified = false;
+  setModified(false);
   FPPGFolder = directoryOf(chosen);
   editorFileName() = chosen;
   FEditorFileDefined = true;

@@ -90,6 +90,8 @@ class TWorkspaceView : public TDialogs, public TPageView<TWorkspaceControlId> {
   // The editor page in front with the caret at the start of that line
   // (from 1), scrolled into view.
   virtual void showEditorLine(int line) = 0;
+  // The editor's text became different from its file, or the same again.
+  virtual void editorModifiedChanged(bool /*modified*/) {}
 };
 
 // The source line an error report of the compiler names, when it is one of
@@ -198,6 +200,8 @@ class TWorkspaceController {
   std::string FPPGFolder;
   bool FEditorFileDefined = false;
   bool FModified = false;
+  // Sets FModified and tells the view when it changes.
+  void setModified(bool modified);
   // Cleared when the workspace goes; an answer that comes later checks it.
   std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };

@@ -661,11 +661,25 @@ void WindowTest::keysSaveANewTextAndWalkTheHistoryAndTheChannels() {
   editor->setFocus();
   QTest::keyClick(editor, Qt::Key_N, Qt::ControlModifier);
   QTest::keyClicks(editor, "{ new }");
+  // Unsaved edits mark the editor's page until they are saved.
+  QTabWidget* pages = FSession->window().pages();
+  const int editorPage = pages->indexOf(FSession->window().editorPage());
+  QCOMPARE(pages->tabText(editorPage), QString("PPG Editor *"));
   // A text of no file: Ctrl+S offers Save As.
   FFiles = {b};
   QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
   QCOMPARE(main().state().editorFileName, b);
   QCOMPARE(readTextLines(b), std::optional<std::vector<std::string>>({"{ new }"}));
+  QCOMPARE(pages->tabText(editorPage), QString("PPG Editor"));
+  QVERIFY(FSession->window().showPageNamed("PPG Editor"));
+  // Warnings of a compile flag their tab with their number; none, no flag.
+  QTabWidget* messages = FSession->window().editorPage()->messageTabs();
+  TWorkspacePane warned;
+  warned.lines = {" [Warning] : Dwell time (10.01 us) has been rounded", ""};
+  FSession->window().workspacePaneChanged(TWorkspacePaneId::WarningsMemo, warned);
+  QCOMPARE(messages->tabText(1), QString("Warnings (1)"));
+  FSession->window().workspacePaneChanged(TWorkspacePaneId::WarningsMemo, TWorkspacePane{});
+  QCOMPARE(messages->tabText(1), QString("Warnings"));
 
   // History [b, a]: Down selects a, Enter opens it.
   auto* history = find<QListWidget>("historyList");
