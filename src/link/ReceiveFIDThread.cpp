@@ -53,7 +53,8 @@ bool TReceiveFIDThread::readTransfer(TReceivedTransfer& t) {
       t.timedOut = true;
       break;
     }
-    FClock.sleepMs(1);
+    // A stop ends the wait at once, also on a clock that stands still.
+    if (!FStop.sleep(FClock, 1)) return false;
   }
   t.points = static_cast<std::uint32_t>(got / 8);
   t.bytes.resize(8 * static_cast<std::size_t>(t.points));
