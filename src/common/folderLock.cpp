@@ -1,6 +1,7 @@
 #include "common/folderLock.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,6 +31,14 @@ bool fail(std::string* error, const std::string& why) {
 
 }  // namespace
 
+bool locksUnsupported(int error) { return error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS; }
+
+bool processAlive(const std::string& pid) {
+  if (pid.empty() || pid.size() > 9 || pid.find_first_not_of("0123456789") != std::string::npos) return false;
+  const pid_t p = static_cast<pid_t>(std::stol(pid));
+  return p > 0 && (::kill(p, 0) == 0 || errno == EPERM);
+}
+
 std::unique_ptr<TFolderLock> TFolderLock::acquire(const std::string& folderIn, std::string* error) {
   std::string folder = folderIn.empty() ? "." : folderIn;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
@@ -45,14 +54,19 @@ std::unique_ptr<TFolderLock> TFolderLock::acquire(const std::string& folderIn, s
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       const int why = errno;
       const std::string pid = holderOf(fd);
-      ::close(fd);
-      if (why != EWOULDBLOCK) {
-        fail(error, "Cannot lock the data folder \"" + folder + "\": " + std::strerror(why));
-      } else {
-        fail(error, "The data folder \"" + folder + "\" is in use by another run or save (" +
-                        (pid.empty() ? std::string("another process") : "process " + pid) + ").");
+      // Where the file system takes no locks, the folder is free once the
+      // writer whose number the file holds is gone.
+      const bool free = locksUnsupported(why) && !processAlive(pid);
+      if (!free) {
+        ::close(fd);
+        if (why != EWOULDBLOCK && !locksUnsupported(why)) {
+          fail(error, "Cannot lock the data folder \"" + folder + "\": " + std::strerror(why));
+        } else {
+          fail(error, "The data folder \"" + folder + "\" is in use by another run or save (" +
+                          (pid.empty() ? std::string("another process") : "process " + pid) + ").");
+        }
+        return nullptr;
       }
-      return nullptr;
     }
     struct stat held {}, named {};
     if (::fstat(fd, &held) != 0 || ::stat(path.c_str(), &named) != 0 || held.st_ino != named.st_ino ||

@@ -32,6 +32,12 @@ class TFolderLock {
   int FFd;
 };
 
+// Some network file systems take no locks (NFS without its lock service):
+// there the process number a writer leaves stands in for the lock, and a
+// writer counts as gone when no process of that number lives.
+bool locksUnsupported(int error);
+bool processAlive(const std::string& pid);
+
 // The lock file's name; it exists only while a writer holds the folder (or
 // after a writer was killed, when it is free again).
 inline constexpr const char* kFolderLockName = ".mirvale-lock";

@@ -91,8 +91,13 @@ std::vector<fs::path> stagingsIn(const fs::path& folder) {
 int lockStaging(const fs::path& staging, bool wait) {
   const int fd = ::open(staging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
+  // Without locks the writer's number in the name tells whether it lives.
+  const std::string name = staging.filename().string();
+  const std::size_t from = std::string(kStagingPrefix).size() + 1;
+  const std::string pid = name.size() > from ? name.substr(from, name.find('.', from) - from) : "";
   for (int waited = 0;; waited += kSettlePollMs) {
     if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return fd;
+    if (locksUnsupported(errno) && !processAlive(pid)) return fd;
     if (!wait || waited >= kSettleWaitMs) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(kSettlePollMs));
   }
@@ -207,7 +212,7 @@ bool TFolderSave::begin(std::string* error) {
   fs::create_directory(FStaging, ec);
   if (ec) return fail(error, "Cannot create the folder \"" + FStaging + "\": " + ec.message());
   FStagingFd = ::open(FStaging.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (FStagingFd < 0 || ::flock(FStagingFd, LOCK_EX | LOCK_NB) != 0) {
+  if (FStagingFd < 0 || (::flock(FStagingFd, LOCK_EX | LOCK_NB) != 0 && !locksUnsupported(errno))) {
     const std::string why = std::strerror(errno);
     closeStaging();
     fs::remove_all(FStaging, ec);

@@ -1,6 +1,10 @@
 // One writer per folder, and recovery that only touches the staged sets of
 // writers that are gone.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <filesystem>
 #include <fstream>
@@ -75,6 +79,25 @@ TEST_F(FolderSave, RecoveryTouchesOnlySetsWhoseWriterIsGone) {
   std::vector<std::string> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"a.sm2d"});
+}
+
+}  // namespace
+
+namespace {
+
+// Where a file system takes no locks, a writer counts as gone when no
+// process of the number it left lives: ours lives, a child that has ended
+// and been reaped does not, and what is no number is nobody.
+TEST(FolderLockWithoutLocks, AWriterIsGoneWhenItsProcessIs) {
+  EXPECT_TRUE(processAlive(std::to_string(::getpid())));
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_FALSE(processAlive(std::to_string(child)));
+  for (const char* notANumber : {"", "12x", "-1", "99999999999"}) EXPECT_FALSE(processAlive(notANumber)) << notANumber;
+  EXPECT_TRUE(locksUnsupported(ENOLCK));
+  EXPECT_FALSE(locksUnsupported(EWOULDBLOCK));
 }
 
 }  // namespace
