@@ -98,7 +98,8 @@ void TMainWindow::attach(TMainController& main, TWorkspaceController& workspace,
                  "Experiments");
   if (simulated) {
     setWindowTitle(QString(kWindowTitle) + " - virtual spectrometer");
-    FLinkStatus->setText("virtual spectrometer");
+    FLinkName = "virtual spectrometer";
+    FLinkStatus->setText(FLinkName);
   }
   showAll();
 }
@@ -276,6 +277,10 @@ void TMainWindow::workspacePaneChanged(TWorkspacePaneId id, const TWorkspacePane
     for (const std::string& line : pane.lines) n += line.empty() ? 0 : 1;
     if (index >= 0) tabs->setTabText(index, n > 0 ? QString("Warnings (%1)").arg(n) : QString("Warnings"));
   }
+}
+
+void TMainWindow::usbLinkStateChanged(bool open, const std::string& why) {
+  FLinkStatus->setText(open ? FLinkName : "USB link failed" + (why.empty() ? QString() : ": " + qs(why)));
 }
 
 void TMainWindow::editorModifiedChanged(bool modified) {

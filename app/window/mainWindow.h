@@ -82,6 +82,7 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   void showPage(TPageId page) override;
   void redrawAcquisition(std::uint32_t fid) override;
   void acquisitionDataReplaced() override;
+  void usbLinkStateChanged(bool open, const std::string& why) override;
   void chooseFile(TWorkspaceDialog dialog, const std::string& folder, const std::string& fileName,
                   std::function<void(const std::string&)> chosen) override;
   void controlChanged(TWorkspaceControlId id, const TControl& state) override;
@@ -108,6 +109,8 @@ class TMainWindow : public QMainWindow, public TMainView, public TWorkspaceView 
   TExperimentsPage* FExperiments = nullptr;
   TStyleSettingForm* FStyle = nullptr;
   QLabel* FLinkStatus;
+  // What the status bar says while the link is open.
+  QString FLinkName;
 };
 
 }  // namespace mirvale

@@ -279,6 +279,7 @@ void TMainController::deviceLost(TFTHandle handle) {
   if (!FLink.usbOpen() || (handle != FLink.ppgHandle() && handle != FLink.rcvrHandle())) return;
   const bool wasRunning = FRunActive;
   FView.showMessage("The spectrometer does not answer any more: the USB connection has been closed.");
+  FView.usbLinkStateChanged(false, "the spectrometer does not answer");
   if (wasRunning) {
     FState.running = false;
     FState.stopRequested = true;

@@ -44,6 +44,9 @@ class TMainView : public TLinkMessages, public TDialogs, public TPageView<TContr
   // The acquisition data set was replaced by a new one: whatever the view
   // keeps of the old set (a pointer, a cached picture) is stale.
   virtual void acquisitionDataReplaced() {}
+  // The USB link is open, or failed (why: what happened) and must be
+  // opened again.
+  virtual void usbLinkStateChanged(bool /*open*/, const std::string& /*why*/) {}
 };
 
 }  // namespace mirvale

@@ -189,7 +189,10 @@ bool TWorkspaceController::loadHistoryEntry(int row) {
 void TWorkspaceController::openRecentProgram(int row) {
   historyListSelect(row);
   const int selected = control(TWorkspaceControlId::historyList).itemIndex;
-  if (selected < 0 || FHistory[static_cast<std::size_t>(selected)] == editorFileName()) return;
+  if (selected < 0) return;
+  // The file the editor holds already: the editor comes to the front.
+  if (FHistory[static_cast<std::size_t>(selected)] == editorFileName())
+    return FView.showWorkspacePage(TWorkspacePage::editorPage);
   const std::string entry = FHistory[static_cast<std::size_t>(selected)];
   if (!fileExists(entry)) {
     FView.showMessage("File " + entry + " does not exist.");
@@ -209,7 +212,9 @@ void TWorkspaceController::openRecentProgram(int row) {
 }
 
 void TWorkspaceController::openFromHistory(int selected) {
-  if (!loadHistoryEntry(selected)) showHistory(historyRowOf(editorFileName()));
+  if (!loadHistoryEntry(selected)) return showHistory(historyRowOf(editorFileName()));
+  // The program opened is shown in the editor.
+  FView.showWorkspacePage(TWorkspacePage::editorPage);
 }
 
 void TWorkspaceController::closeRecentFiles() {

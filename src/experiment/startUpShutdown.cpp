@@ -14,6 +14,7 @@ void TMainController::startUp(const TConfiguration& config) {
   FState.editorFileName.clear();
 
   if (!FLink.usbOpen()) FLink.openUSBDevices();
+  FView.usbLinkStateChanged(FLink.usbOpen(), FLink.usbOpen() ? std::string() : "the spectrometer was not found");
 
   FState.ppg = std::make_unique<TnmrPPG>(FState.nOfChannels);
   FState.ppg->Variables.setNOfArray(0);

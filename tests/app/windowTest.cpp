@@ -686,8 +686,17 @@ void WindowTest::keysSaveANewTextAndWalkTheHistoryAndTheChannels() {
   history->setFocus();
   QTest::keyClick(history, Qt::Key_Down);
   QCOMPARE(FSession->workspace().control(TWorkspaceControlId::historyList).itemIndex, 1);
+  FSession->window().showPageNamed("Recent Files");
   QTest::keyClick(history, Qt::Key_Return);
   QCOMPARE(main().state().editorFileName, a);
+  // The program opened comes up in the editor; so does the one it holds.
+  QCOMPARE(pages->currentWidget(), static_cast<QWidget*>(FSession->window().editorPage()));
+  FSession->window().showPageNamed("Recent Files");
+  const QList<QListWidgetItem*> held = history->findItems("a.ppg", Qt::MatchStartsWith);
+  QVERIFY(!held.isEmpty());
+  QTest::mouseClick(history->viewport(), Qt::LeftButton, {}, history->visualItemRect(held.front()).center());
+  QCOMPARE(main().state().editorFileName, a);
+  QCOMPARE(pages->currentWidget(), static_cast<QWidget*>(FSession->window().editorPage()));
 
   // The channel list follows the arrow keys as it follows clicks.
   click("compileButton");

@@ -33,6 +33,10 @@ class TQuietTerminal : public TGPIBTerminalView {
 class TRecordingView : public TMainView {
  public:
   void showMessage(const std::string& text) override { messages.push_back(text); }
+  void usbLinkStateChanged(bool open, const std::string& why) override {
+    linkStates.push_back(open ? std::string("open") : "failed: " + why);
+  }
+  std::vector<std::string> linkStates;
   void showError(const std::string& text) override { messages.push_back("[error] " + text); }
   // Answers at once with `answer`, unless holdAnswers keeps the question
   // open in `pending` for the test to answer.

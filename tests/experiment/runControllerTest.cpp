@@ -346,6 +346,9 @@ TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
   ASSERT_THAT(view.messages, ::testing::Not(IsEmpty()));
   EXPECT_EQ(view.messages.front(), "The spectrometer does not answer any more: the USB connection has been closed.");
   EXPECT_FALSE(link->usbOpen());
+  // The status bar hears of it.
+  ASSERT_FALSE(view.linkStates.empty());
+  EXPECT_EQ(view.linkStates.back(), "failed: the spectrometer does not answer");
   EXPECT_THAT(view.info.back(), HasSubstr("Sequence aborted ("));
   EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
   // A run while the link is closed is refused and starts nothing.
