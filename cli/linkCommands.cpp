@@ -9,7 +9,7 @@
 #include "commandLine.h"
 #include "commands.h"
 #include "terminalView.h"
-#include "experiment/configuration.h"
+#include "experiment/configuration/configuration.h"
 #include "common/clock.h"
 #include "common/iniFile.h"
 #include "common/numberText.h"

@@ -14,15 +14,15 @@
 #include "commandLine.h"
 #include "commands.h"
 #include "terminalView.h"
-#include "experiment/configuration.h"
+#include "experiment/configuration/configuration.h"
 #include "common/clock.h"
 #include "common/dispatcher.h"
 #include "common/iniFile.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
-#include "experiment/jobQueue.h"
-#include "experiment/mainController.h"
+#include "experiment/queue/jobQueue.h"
+#include "experiment/acquisition/mainController.h"
 #include "link/usbDrivers.h"
 
 namespace mirvale {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/mainView.h"
+#include "experiment/acquisition/mainView.h"
 
 namespace mirvale {
 

@@ -4,8 +4,8 @@
 // file; an experiment file that loads is written so that it loads again to
 // the same text.
 #include "common/iniFile.h"
-#include "experiment/configuration.h"
-#include "experiment/experimentFile.h"
+#include "experiment/configuration/configuration.h"
+#include "experiment/queue/experimentFile.h"
 #include "fuzzInput.h"
 #include "link/sim/simConfig.h"
 

@@ -35,7 +35,7 @@
 #include "data/dataSetFiles.h"
 #include "data/jcampFile.h"
 #include "data/ppmScale.h"
-#include "experiment/processJob.h"
+#include "experiment/dataprocess/processJob.h"
 #include "process/arrayFit.h"
 #include "process/operationTable.h"
 #include "process/process.h"

@@ -28,7 +28,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "experiment/mainController.h"
+#include "experiment/acquisition/mainController.h"
 #include "window/acqPlotWidget.h"
 #include "window/fidChooser.h"
 #include "window/filterPage.h"

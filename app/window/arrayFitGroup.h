@@ -5,7 +5,7 @@
 
 #include <QWidget>
 
-#include "experiment/arrayFitPanel.h"
+#include "experiment/dataprocess/arrayFitPanel.h"
 
 class QComboBox;
 class QLabel;

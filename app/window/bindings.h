@@ -8,8 +8,8 @@
 #include <functional>
 #include <map>
 
-#include "experiment/controls.h"
-#include "experiment/ppgWorkspace.h"
+#include "experiment/acquisition/controls.h"
+#include "experiment/workspace/ppgWorkspace.h"
 #include "window/controlMirror.h"
 
 namespace mirvale {

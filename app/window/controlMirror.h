@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/controls.h"
+#include "experiment/acquisition/controls.h"
 
 class QHBoxLayout;
 class QPlainTextEdit;

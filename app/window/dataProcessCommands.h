@@ -12,7 +12,7 @@
 #include <map>
 #include <vector>
 
-#include "experiment/dataProcessCommands.h"
+#include "experiment/dataprocess/dataProcessCommands.h"
 #include "window/controlMirror.h"
 
 class QCheckBox;

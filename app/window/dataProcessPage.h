@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "experiment/dataProcessPage.h"
+#include "experiment/dataprocess/dataProcessPage.h"
 #include "process/operationTable.h"
 
 class QCheckBox;

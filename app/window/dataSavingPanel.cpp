@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "experiment/mainController.h"
+#include "experiment/acquisition/mainController.h"
 
 namespace mirvale {
 

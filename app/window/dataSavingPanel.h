@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "experiment/ppgWorkspace.h"
+#include "experiment/workspace/ppgWorkspace.h"
 #include "window/bindings.h"
 
 class QLineEdit;

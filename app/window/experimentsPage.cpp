@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "experiment/mainController.h"
+#include "experiment/acquisition/mainController.h"
 
 namespace mirvale {
 

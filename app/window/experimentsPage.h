@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <memory>
 
-#include "experiment/jobQueuePage.h"
+#include "experiment/queue/jobQueuePage.h"
 #include "window/dataSavingPanel.h"
 
 class QLabel;

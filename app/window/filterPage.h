@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-#include "experiment/filterPage.h"
+#include "experiment/acquisition/filterPage.h"
 #include "filter/filterPlotCanvas.h"
 
 class QRadioButton;

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "experiment/gpibPage.h"
+#include "experiment/acquisition/gpibPage.h"
 #include "window/controlMirror.h"
 
 class QPlainTextEdit;

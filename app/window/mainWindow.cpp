@@ -13,8 +13,8 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
-#include "experiment/configuration.h"
-#include "experiment/mainController.h"
+#include "experiment/configuration/configuration.h"
+#include "experiment/acquisition/mainController.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
 #include "window/dataProcessPage.h"

@@ -8,8 +8,8 @@
 #include <functional>
 #include <string>
 
-#include "experiment/mainView.h"
-#include "experiment/ppgWorkspace.h"
+#include "experiment/acquisition/mainView.h"
+#include "experiment/workspace/ppgWorkspace.h"
 #include "window/bindings.h"
 
 class QTabWidget;

@@ -10,7 +10,7 @@
 #include <QWidget>
 #include <map>
 
-#include "experiment/dataProcessPage.h"
+#include "experiment/dataprocess/dataProcessPage.h"
 
 class QHBoxLayout;
 class QCheckBox;

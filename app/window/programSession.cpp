@@ -14,9 +14,9 @@
 
 #include "common/clock.h"
 #include "common/numberText.h"
-#include "experiment/jobQueue.h"
-#include "experiment/mainController.h"
-#include "experiment/ppgWorkspace.h"
+#include "experiment/queue/jobQueue.h"
+#include "experiment/acquisition/mainController.h"
+#include "experiment/workspace/ppgWorkspace.h"
 #include "gpib/GPIB.h"
 #include "gpib/gpibDrivers.h"
 #include "link/modifiedD2XXUnit.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "common/iniFile.h"
-#include "experiment/configuration.h"
+#include "experiment/configuration/configuration.h"
 #include "link/usbDrivers.h"
 
 namespace mirvale {

@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "experiment/stylePage.h"
+#include "experiment/configuration/stylePage.h"
 
 class QCheckBox;
 class QFontComboBox;

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "experiment/mainController.h"
-#include "experiment/ppgWorkspace.h"
+#include "experiment/acquisition/mainController.h"
+#include "experiment/workspace/ppgWorkspace.h"
 
 namespace mirvale {
 

@@ -15,7 +15,7 @@
 
 #include "common/iniFile.h"
 #include "compiler/ppgCompiler.h"
-#include "experiment/configuration.h"
+#include "experiment/configuration/configuration.h"
 
 namespace fs = std::filesystem;
 using namespace mirvale;

@@ -18,8 +18,8 @@
 #include <vector>
 
 #include "common/dispatcher.h"
-#include "experiment/dataProcessPage.h"
-#include "experiment/processJob.h"
+#include "experiment/dataprocess/dataProcessPage.h"
+#include "experiment/dataprocess/processJob.h"
 #include "process/processCommands.h"
 #include "process/workspace.h"
 

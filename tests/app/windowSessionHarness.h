@@ -21,7 +21,7 @@
 #include "../link/recordingDriver.h"
 #include "common/clock.h"
 #include "common/iniFile.h"
-#include "experiment/mainController.h"
+#include "experiment/acquisition/mainController.h"
 #include "link/sim/simConfig.h"
 #include "window/mainWindow.h"
 #include "window/programSession.h"

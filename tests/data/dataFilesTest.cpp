@@ -7,7 +7,7 @@
 #include <functional>
 
 #include "data/dataFiles.h"
-#include "experiment/acquisitionSave.h"
+#include "experiment/queue/acquisitionSave.h"
 #include "data/dataSetFiles.h"
 #include "dataFileFixture.h"
 

@@ -9,7 +9,7 @@
 
 #include "common/textFile.h"
 #include "common/numberText.h"
-#include "experiment/configuration.h"
+#include "experiment/configuration/configuration.h"
 #include "link/usbDrivers.h"
 
 namespace mirvale::test {

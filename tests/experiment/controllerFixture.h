@@ -15,7 +15,7 @@
 
 #include "common/clock.h"
 #include "common/dispatcher.h"
-#include "experiment/mainController.h"
+#include "experiment/acquisition/mainController.h"
 #include "gpib/GPIB.h"
 #include "link/sim/simBackend.h"
 #include "../link/recordingDriver.h"

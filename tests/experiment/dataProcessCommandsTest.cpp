@@ -18,7 +18,7 @@
 #include "common/dispatcher.h"
 #include "common/numberText.h"
 #include "data/FIDPlot.h"
-#include "experiment/dataProcessCommands.h"
+#include "experiment/dataprocess/dataProcessCommands.h"
 #include "process/memoryBudget.h"
 #include "processPageFixture.h"
 

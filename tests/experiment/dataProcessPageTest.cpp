@@ -15,7 +15,7 @@
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
 #include "data/FIDPlot.h"
-#include "experiment/dataProcessPage.h"
+#include "experiment/dataprocess/dataProcessPage.h"
 #include "process/processCommands.h"
 #include "processPageFixture.h"
 

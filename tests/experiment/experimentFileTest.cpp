@@ -14,7 +14,7 @@
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "controllerFixture.h"
-#include "experiment/experimentFile.h"
+#include "experiment/queue/experimentFile.h"
 
 using namespace mirvale;
 using namespace mirvale::test;

@@ -8,7 +8,7 @@
 
 #include "common/textFile.h"
 #include "controllerFixture.h"
-#include "experiment/jobQueue.h"
+#include "experiment/queue/jobQueue.h"
 
 using namespace mirvale;
 using namespace mirvale::test;

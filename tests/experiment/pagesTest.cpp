@@ -6,10 +6,10 @@
 #include <map>
 
 #include "controllerFixture.h"
-#include "experiment/filterPage.h"
-#include "experiment/gpibPage.h"
-#include "experiment/jobQueuePage.h"
-#include "experiment/stylePage.h"
+#include "experiment/acquisition/filterPage.h"
+#include "experiment/acquisition/gpibPage.h"
+#include "experiment/queue/jobQueuePage.h"
+#include "experiment/configuration/stylePage.h"
 #include "gpib/sim/virtualMagnetSupply.h"
 
 using namespace mirvale;

@@ -8,9 +8,9 @@
 #include "common/textFile.h"
 #include "controllerFixture.h"
 #include "common/iniFile.h"
-#include "experiment/configuration.h"
-#include "experiment/jobQueue.h"
-#include "experiment/ppgWorkspace.h"
+#include "experiment/configuration/configuration.h"
+#include "experiment/queue/jobQueue.h"
+#include "experiment/workspace/ppgWorkspace.h"
 
 namespace mirvale::test {
 namespace {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "../common/scratchFolder.h"
-#include "experiment/dataProcessPage.h"
+#include "experiment/dataprocess/dataProcessPage.h"
 
 namespace mirvale::test {
 

@@ -10,7 +10,7 @@
 #include "../common/recordingCanvas.h"
 #include "common/dispatcher.h"
 #include "data/FIDPlot.h"
-#include "experiment/dataProcessPage.h"
+#include "experiment/dataprocess/dataProcessPage.h"
 #include "process/processCommands.h"
 
 using namespace mirvale;

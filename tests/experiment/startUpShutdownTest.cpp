@@ -3,7 +3,7 @@
 
 #include "common/textFile.h"
 #include "controllerFixture.h"
-#include "experiment/configuration.h"
+#include "experiment/configuration/configuration.h"
 #include "gpib/GPIB.h"
 #include "gpib/sim/virtualMagnetSupply.h"
 

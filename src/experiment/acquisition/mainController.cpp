@@ -1,0 +1,432 @@
+#include "experiment/acquisition/mainController.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "common/numberText.h"
+
+namespace mirvale {
+
+namespace {
+
+const char* const kControlNames[] = {"compileButton",
+                                     "transferButton",
+                                     "runStopButton",
+                                     "clearButton",
+                                     "currentPPGLabel",
+                                     "USBTxProgressBar",
+                                     "VariableListView",
+                                     "variableEditLabel",
+                                     "VariableEdit",
+                                     "timeUnitBox",
+                                     "applyButton",
+                                     "enableArrayCheckBox",
+                                     "arrayGroup",
+                                     "variableComboBox",
+                                     "ArrayVariableListBox",
+                                     "variableGroup",
+                                     "arrayKindRadioGroup",
+                                     "linearPanel",
+                                     "randomPanel",
+                                     "initialValueEdit",
+                                     "incrementEdit",
+                                     "arrayLengthEdit",
+                                     "initialUnitBox",
+                                     "incrementUnitBox",
+                                     "randomArrayMemo",
+                                     "arrayApplyButton",
+                                     "randomArrayApplyButton",
+                                     "arrayCountEdit",
+                                     "acqCountEdit",
+                                     "RepeatScanCheckBox",
+                                     "fft_RepeatScanCheckBox",
+                                     "spinNoiseCheckBox",
+                                     "automaticDataSaveCheckBox",
+                                     "createSubdirectoryCheckBox",
+                                     "pathButton",
+                                     "saveTextDataCheckBox",
+                                     "dataSaveButton",
+                                     "AcqPhaseEdit",
+                                     "AcqPhaseUpDown",
+                                     "filterGroup",
+                                     "dataTransferOptionGroup",
+                                     "stepRadioButton1",
+                                     "stepRadioButton2",
+                                     "stepComboBox",
+                                     "nacqRadioButton1",
+                                     "nacqRadioButton2",
+                                     "nacqComboBox",
+                                     "NSTComboBox",
+                                     "receiverScaleCheckBox",
+                                     "dataScaleCheckBox",
+                                     "manualScaleCheckBox",
+                                     "realCheckBox",
+                                     "imagCheckBox",
+                                     "absCheckBox",
+                                     "polarPlotCheckBox",
+                                     "plusButton",
+                                     "minusButton",
+                                     "vOffsetScrollBar",
+                                     "iniTrackBar",
+                                     "finTrackBar",
+                                     "fixPlotRangeCheckBox"};
+static_assert(sizeof kControlNames / sizeof kControlNames[0] == kControlCount);
+
+}  // namespace
+
+const char* controlName(TControlId id) { return kControlNames[static_cast<std::size_t>(id)]; }
+
+std::string logTimeText(const TDateTime& t) {
+  return std::to_string(t.year) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + " " +
+         std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+}
+
+TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock)
+    : FView(view), FLink(link), FDispatcher(dispatcher), FClock(clock) {
+  initialiseControls();
+  FPage.setView(&FView);
+  FLink.onOpened = [this] { linkOpened(); };
+  FLink.onClosing = [this] { linkClosing(); };
+  if (FLink.usbOpen()) linkOpened();
+  saveExperiment = [this] { (void)saveExperimentFolder(); };
+}
+
+TMainController::~TMainController() {
+  *FAlive = false;
+  FLink.onOpened = nullptr;
+  FLink.onClosing = nullptr;
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (receive) receive->requestStop();
+  FRxThread.reset();
+  receive.reset();
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  FReceiveThread.reset();
+}
+
+void TMainController::initialiseControls() {
+  auto at = [&](TControlId id) -> TControl& { return FPage.edit(id); };
+  const std::vector<std::string> units = {"n", "u", "m", "s"};
+  at(TControlId::runStopButton).caption = "Run";
+  at(TControlId::runStopButton).enabled = false;
+  at(TControlId::transferButton).enabled = false;
+  at(TControlId::applyButton).enabled = false;
+  at(TControlId::variableEditLabel).caption = "Edit Variable";
+  at(TControlId::timeUnitBox).items = units;
+  at(TControlId::timeUnitBox).visible = false;
+  at(TControlId::USBTxProgressBar).visible = false;
+  at(TControlId::variableComboBox).text = "no array";
+  at(TControlId::variableGroup).visible = false;
+  at(TControlId::arrayKindRadioGroup).visible = false;
+  at(TControlId::arrayKindRadioGroup).items = {"Linear array", "Random array"};
+  at(TControlId::arrayKindRadioGroup).itemIndex = 0;
+  at(TControlId::randomPanel).visible = false;
+  at(TControlId::randomPanel).text =
+      "Enter one value per line. For a time variable, give the number alone, in microseconds.";
+  at(TControlId::arrayApplyButton).enabled = false;
+  at(TControlId::initialUnitBox).items = units;
+  at(TControlId::incrementUnitBox).items = units;
+  at(TControlId::arrayCountEdit).visible = false;
+  at(TControlId::fft_RepeatScanCheckBox).enabled = false;
+  at(TControlId::AcqPhaseEdit).text = "0";
+  at(TControlId::AcqPhaseUpDown).minValue = -360;
+  at(TControlId::AcqPhaseUpDown).maxValue = 360;
+  at(TControlId::stepRadioButton1).checked = true;
+  at(TControlId::stepComboBox).enabled = false;
+  at(TControlId::stepComboBox).items = {"1",  "2",   "3",   "4",   "5",   "8",   "10",  "15",  "20",  "30", "40",
+                                        "50", "100", "150", "200", "250", "300", "350", "400", "450", "500"};
+  at(TControlId::stepComboBox).text = "10";
+  at(TControlId::nacqRadioButton1).checked = true;
+  at(TControlId::nacqComboBox).enabled = false;
+  for (int k = 2; k <= 32; ++k) at(TControlId::nacqComboBox).items.push_back(std::to_string(k));
+  at(TControlId::nacqComboBox).text = "2";
+  at(TControlId::NSTComboBox).items = {"Normal acquisition", "Hypercomplex acquisition"};
+  for (int k = 3; k <= 16; ++k) at(TControlId::NSTComboBox).items.push_back(std::to_string(k));
+  at(TControlId::NSTComboBox).itemIndex = 0;
+  at(TControlId::receiverScaleCheckBox).checked = true;
+  for (TControlId part : {TControlId::realCheckBox, TControlId::imagCheckBox, TControlId::absCheckBox})
+    at(part).checked = true;
+  at(TControlId::plusButton).enabled = false;
+  at(TControlId::minusButton).enabled = false;
+  at(TControlId::vOffsetScrollBar).maxValue = 1000;
+  at(TControlId::vOffsetScrollBar).position = 500;
+  FPage.editPane(TPaneId::RCVRTerminalMemo) = {"[RCVR]>"};
+  FPage.editPane(TPaneId::TerminalMemo) = {""};
+  FState.acqView.receiverScale = true;
+  FState.acqView.autoscale = false;
+  FState.acqView.amplitudeAxis = true;
+  FState.acqView.setStyle(FState.acqStyle);
+  FState.acqView.showAll(FState.acqData->al());
+}
+
+// ------------------------------------------------------------ controls
+
+void TMainController::changed(TControlId id) { FPage.changed(id); }
+void TMainController::setEnabled(TControlId id, bool enabled) { FPage.setEnabled(id, enabled); }
+void TMainController::setVisible(TControlId id, bool visible) { FPage.setVisible(id, visible); }
+void TMainController::setText(TControlId id, const std::string& text) { FPage.setText(id, text); }
+void TMainController::setCaption(TControlId id, const std::string& caption) { FPage.setCaption(id, caption); }
+void TMainController::setReadOnly(TControlId id, bool readOnly) { FPage.setReadOnly(id, readOnly); }
+void TMainController::setItems(TControlId id, std::vector<std::string> items, int itemIndex) {
+  FPage.setItems(id, std::move(items), itemIndex);
+}
+void TMainController::setItemIndex(TControlId id, int itemIndex) { FPage.setItemIndex(id, itemIndex); }
+void TMainController::setChecked(TControlId id, bool checked) { FPage.setChecked(id, checked); }
+
+// --------------------------------------------------------------- panes
+
+void TMainController::addLine(TPaneId id, const std::string& line) { FPage.addLine(id, line); }
+void TMainController::setLastLine(TPaneId id, const std::string& line) { FPage.setLastLine(id, line); }
+void TMainController::clearPane(TPaneId id) { FPage.clearPane(id); }
+std::string TMainController::lastLine(TPaneId id) const { return FPage.lastLine(id); }
+
+// ---------------------------------------------------------------- plot
+
+namespace {
+// About 30 pictures a second: what the eye follows, whatever the transfer rate.
+constexpr std::int64_t kRedrawIntervalMs = 33;
+}  // namespace
+
+void TMainController::replaceAcquisitionData(std::shared_ptr<TFID_2D> next) {
+  FState.acqData = std::move(next);
+  // A new set has no cursor and no previous click; its whole length shows.
+  FState.acqView.dataReplaced(*FState.acqData);
+  FState.acqView.showAll(FState.acqData->al());
+  FPlotRecord = 0;
+  FChosenFID.reset();
+  FView.acquisitionDataReplaced();
+}
+
+void TMainController::requestAcquisitionRedraw(std::uint32_t fid) {
+  FPlotRecord = fid;
+  if (FRedrawPending) return;
+  FRedrawPending = true;
+  const std::int64_t now = FClock.nowMs();
+  const std::int64_t wait = FRedrawnOnce ? std::max<std::int64_t>(0, FLastRedrawMs + kRedrawIntervalMs - now) : 0;
+  FDispatcher.postAfter(wait, guarded([this] {
+                          FRedrawPending = false;
+                          FRedrawnOnce = true;
+                          FLastRedrawMs = FClock.nowMs();
+                          FView.redrawAcquisition(FPlotRecord);
+                        }));
+}
+
+void TMainController::noteTime() { FState.timeStamp = now ? now() : currentDateTime(); }
+
+// ---------------------------------------------------------------- link
+
+std::function<void()> TMainController::guarded(std::function<void()> fn) {
+  return [alive = FAlive, fn = std::move(fn)] {
+    if (*alive) fn();
+  };
+}
+
+std::function<void(bool)> TMainController::guarded(std::function<void(bool)> fn) {
+  return [alive = FAlive, fn = std::move(fn)](bool yes) {
+    if (*alive) fn(yes);
+  };
+}
+
+void TMainController::linkOpened() {
+  TUSBRxThread::THooks hooks;
+  auto alive = FAlive;
+  hooks.showText = [this, alive](const std::string& text) {
+    if (*alive) showReceivedText(text);
+  };
+  hooks.endMark = [this] {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    if (FReceiveThread) FReceiveThread->requestFinish();
+  };
+  hooks.receiverFinished = [this] {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    return !FReceiveThread || FReceiveThread->finished();
+  };
+  hooks.endOfSequence = guarded([this] { endOfSequence(); });
+  hooks.deviceLost = guarded([this, handle = FLink.ppgHandle()] { deviceLost(handle); });
+  FRxThread = std::make_unique<TUSBRxThread>(FLink.driver(), FLink.ppgHandle(), FDispatcher, FClock, FState.running,
+                                             std::move(hooks));
+}
+
+void TMainController::linkClosing() {
+  // The channels are about to go: neither reader may touch them afterwards.
+  FRxThread.reset();
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (receive) {
+    receive->requestStop();
+    receive->join();
+  }
+  FState.running = false;
+}
+
+void TMainController::showReceivedText(const std::string& text) {
+  for (char ch : text) {
+    if (ch == '\r') {
+      addLine(TPaneId::TerminalMemo, "");
+      continue;
+    }
+    setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + ch);
+  }
+}
+
+void TMainController::deviceLost(TFTHandle handle) {
+  if (!FLink.usbOpen() || (handle != FLink.ppgHandle() && handle != FLink.rcvrHandle())) return;
+  const bool wasRunning = FRunActive;
+  FView.showMessage("The spectrometer does not answer any more: the USB connection has been closed.");
+  FView.usbLinkStateChanged(false, "the spectrometer does not answer");
+  if (wasRunning) {
+    FState.running = false;
+    FState.stopRequested = true;
+    FRunActive = false;
+    // The run's steps still queued have nothing to act on.
+    ++FRunSerial;
+  }
+  if (wasRunning) runEnded();
+  // Every call on a vanished device fails until both channels are closed;
+  // closing them lets the user open the link again.
+  FLink.closeUSBDevices();
+  if (wasRunning) {
+    // A queued run that can never finish ends the queue.
+    if (FState.jobRunning && stopJob) stopJob();
+    if (FState.arrayEnabled) {
+      // The arrayed variables go back to their first values as after any
+      // other end of a run; with the programmer gone they are set in the
+      // compiled tables only, which the next TRANSFER sends whole.
+      TVariables& vars = FState.ppg->Variables;
+      for (int idx : vars.arrayedVariableIndex) {
+        TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
+        if (v.ArrayedValues.empty()) continue;
+        if (v.typeOfVar == TType::TimeVariable)
+          FState.ppg->updateVariable(v.Name, v.ArrayedValues[0], TUnitOfTime::microSeconds);
+        else
+          FState.ppg->updateVariable(v.Name, v.ArrayedValues[0]);
+      }
+      refreshVariableList();
+      FState.arrayStep = 1;
+    }
+    enableAfterRun();
+    setCaption(TControlId::runStopButton, "Run");
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
+            ".");
+  }
+}
+
+void TMainController::whenIdle(std::function<void()> fn) {
+  if (FRunActive) {
+    FIdleWaiters.push_back(std::move(fn));
+    return;
+  }
+  FSteps.then(std::move(fn));
+}
+
+void TMainController::runEnded() {
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(FIdleWaiters);
+  for (auto& fn : waiting) FSteps.then(std::move(fn));
+}
+
+bool TMainController::writeToLink(TFTHandle handle, std::string_view bytes) {
+  const TFTStatus status = writeBytes(FLink.driver(), handle, bytes);
+  if (status != ftOk) linkWriteFailed(handle, status);
+  FLinkWriteFailing = status != ftOk;
+  return status == ftOk;
+}
+
+bool TMainController::writeTypedToLink(TFTHandle handle, std::string_view text) {
+  const TFTStatus status = writeTypedLine(FLink.driver(), handle, text);
+  if (status != ftOk) linkWriteFailed(handle, status);
+  FLinkWriteFailing = status != ftOk;
+  return status == ftOk;
+}
+
+void TMainController::linkWriteFailed(TFTHandle handle, TFTStatus status) {
+  if (FLinkWriteFailing) return;
+  FLinkWriteFailing = true;
+  const std::string why =
+      std::string("Failed to write to ") + (handle == FLink.rcvrHandle() ? "USB B" : "USB A") + ftErrorText(status);
+  FView.showMessage(why);
+  if (!FRunActive && !FState.running) return;
+  // An instrument that did not hear a command cannot be trusted to run the
+  // sequence as shown: the run ends here, its data stay.
+  logInfo(why);
+  stopRun();
+}
+
+// ------------------------------------------------------------- compile
+
+void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
+  if (!ppg) return;
+  FState.ppg = std::move(ppg);
+  FState.ppgCompiled = FState.ppg->compiled && !FState.ppg->erra;
+  FState.NST = 1;
+  setItemIndex(TControlId::NSTComboBox, 0);
+  setEnabled(TControlId::stepRadioButton2, true);
+  clearProgramPages();
+  if (!FState.ppgCompiled) return;
+  // The magnet supply's current is edited like a variable of the program;
+  // it goes to the GPIB instrument, not into the compiled tables.
+  if (FState.useGPIB == 1 && !FState.ppg->Variables.defined(kMagnetCurrentName)) {
+    TVariable& current = FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable);
+    current.Value = 0;
+    // A current, not a percentage of the transmitter's amplitude: the supply
+    // is the judge of what it can give (a sweep may well cross zero), so any
+    // finite number goes, as the Apply of a single value always did.
+    current.setLimits(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+  }
+  setEnabled(TControlId::transferButton, true);
+  const TVariable* al = FState.ppg->Variables.find("AL");
+  const TVariable* dw = FState.ppg->Variables.find("DW");
+  FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : 0;
+  FState.dwellTime = dw ? static_cast<float>(roundHalfEven(dw->Value)) : 0;
+  FSelectedRow = -1;
+}
+
+// The edit box under the variable list back to its empty state: no
+// variable chosen, nothing to apply, no unit box, no repeated scan.
+void TMainController::clearVariableEditor() {
+  setCaption(TControlId::variableEditLabel, "Edit Variable");
+  setText(TControlId::VariableEdit, "");
+  setEnabled(TControlId::VariableEdit, false);
+  setEnabled(TControlId::applyButton, false);
+  setVisible(TControlId::timeUnitBox, false);
+  setChecked(TControlId::RepeatScanCheckBox, false);
+}
+
+void TMainController::clearProgramPages() {
+  // The pulse programmer still holds the program of the last transfer, but
+  // its variables and arrays went with the old compiler object: a row or an
+  // array left on the pages would now name a variable of the new program
+  // and patch the old one with its addresses. Run waits for the transfer.
+  if (!FRunActive) setEnabled(TControlId::runStopButton, false);
+  FSelectedRow = -1;
+  setItems(TControlId::VariableListView, {});
+  clearVariableEditor();
+  setChecked(TControlId::fft_RepeatScanCheckBox, false);
+  setEnabled(TControlId::fft_RepeatScanCheckBox, false);
+  clearArrayPage();
+  setChecked(TControlId::enableArrayCheckBox, false);
+  FState.arrayDefined = false;
+}
+
+void TMainController::recomputeAutomaticCutoff() {
+  if (!FState.ppgCompiled || FState.manualCutoff) return;
+  const TVariable* dw = FState.ppg->Variables.find("DW");
+  if (!dw) return;
+  if (auto setting = automaticCutoffSetting(dw->Value)) FState.digitalFilter.setCutOff(setting->cutOff);
+  if (filterChanged) filterChanged();
+}
+
+void TMainController::applyAcqStyle() {
+  FState.acqView.setStyle(FState.acqStyle);
+  redrawLastRecord();
+}
+
+}  // namespace mirvale

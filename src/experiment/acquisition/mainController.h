@@ -1,0 +1,515 @@
+// The main window's controller: the commands of the pulse-programmer and
+// receiver terminals, the program transfer, the acquisition run (start,
+// end of sequence, stop, arrayed runs), the acquisition options and the
+// variable and array pages. It holds the application state and the state
+// of every control these commands read or change; every visible effect goes
+// through the view. All commands run on the main thread; the two reader
+// threads reach the controller only through the dispatcher.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "common/clock.h"
+#include "common/dispatcher.h"
+#include "common/folderLock.h"
+#include "common/stepQueue.h"
+#include "experiment/acquisition/appState.h"
+#include "experiment/acquisition/controls.h"
+#include "experiment/queue/experimentFile.h"
+#include "experiment/acquisition/mainView.h"
+#include "gpib/GPIB.h"
+#include "link/ReceiveFIDThread.h"
+#include "link/USBRxThread.h"
+#include "link/modifiedD2XXUnit.h"
+
+namespace mirvale {
+
+struct TConfiguration;
+class TIniFile;
+
+// Keys as the terminal and edit handlers take them.
+constexpr char kEnterKey = '\r';
+constexpr char kBackspaceKey = '\b';
+// The pulse programmer's settling time after a changed value was sent, and
+// after the first value of a new array.
+constexpr std::int64_t kVariableSettleMs = 100;
+constexpr std::int64_t kArraySettleMs = 200;
+// The variable a compile adds when a GPIB instrument is in use.
+constexpr const char* kMagnetCurrentName = "Magnet Current";
+
+// "2014/6/6 7:54:3": no leading zeros.
+std::string logTimeText(const TDateTime& t);
+
+class TMainController {
+ public:
+  // The link's messages should go to the same view. The controller starts
+  // the terminal reader whenever the link opens and stops it before it
+  // closes; it does not own the link.
+  TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock);
+  ~TMainController();
+  TMainController(const TMainController&) = delete;
+  TMainController& operator=(const TMainController&) = delete;
+
+  TAppState& state() { return FState; }
+  // What the acquisition plot draws when it paints: the data set (kept
+  // alive while the view holds it) and the record to show.
+  std::shared_ptr<TFID_2D> acquisitionData() const { return FState.acqData; }
+  std::uint32_t acquisitionPlotRecord() const;
+  // The FID the acquisition plot shows, chosen by the user: it stays until
+  // the next run, or until the last FID is chosen, from which the plot
+  // follows the FID being acquired again. stepAcquisitionFID goes to the
+  // one before (-1) or after (+1).
+  void showAcquisitionFID(std::uint32_t k);
+  void stepAcquisitionFID(int direction);
+  // The acquisition plot's range tools changed its shown range: the range
+  // bars follow.
+  void acquisitionRangeChanged();
+  const TControl& control(TControlId id) const { return FPage.control(id); }
+  const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
+  TUSBLink& link() { return FLink; }
+  // The time the log lines show; the local time unless a test sets it.
+  std::function<TDateTime()> now = currentDateTime;
+  // The automatic save of the experiment folder at the end of a run.
+  std::function<void()> saveExperiment;
+  // The filter page: told whenever the controller changed the filter
+  // itself (the automatic cutoff, an experiment file).
+  std::function<void()> filterChanged;
+  // The pulse-program workspace of the window, while there is one. Loading
+  // an experiment file opens its pulse program in the workspace's editor
+  // (so it enters the file history) and presses its Compile & Transfer; a
+  // save opens the saved copy there. Without a workspace (the command line)
+  // the controller only takes the file name and compiles the file itself.
+  struct TProgramEditor {
+    // Loads the file into the editor; false (the reason shown) when it
+    // cannot be read.
+    std::function<bool(const std::string& path)> open;
+    // The editor holds edits that are not saved.
+    std::function<bool()> modified;
+    std::function<void()> compileAndTransfer;
+    // Tells true at once when the editor holds no unsaved edits; otherwise
+    // asks the operator whether to drop them and tells the answer.
+    std::function<void(std::function<void(bool)> answered)> confirmDiscard;
+    // The compiled program was patched: the compiled page shows it anew.
+    std::function<void()> compiledPatched;
+  };
+  TProgramEditor programEditor;
+  // What replaces or closes the editor text asks first: answered(true)
+  // when there is nothing to lose or the operator agreed to drop the edits.
+  void confirmEditorDiscard(std::function<void(bool)> answered);
+  // The experiment queue: told that the run finished, or to stop.
+  std::function<void()> jobFinished;
+  std::function<void()> stopJob;
+  // Runs fn on the main thread once no run is under way and the steps
+  // queued before it (line transfers, the instruments' settling waits) have
+  // run: at once when there are none. For work that must not cut into a
+  // run or a transfer (the experiment queue's jobs).
+  void whenIdle(std::function<void()> fn);
+
+  // --- what a successful compile sets: takes the program over, NST 1,
+  // acqLength and dwellTime from AL and DW, TRANSFER enabled.
+  void installCompiledProgram(std::unique_ptr<TnmrPPG> ppg);
+
+  // --- pulse programmer
+  // Writes the lines to the pulse programmer with the transfer's controls
+  // disabled and the reader quiet (mode 0).
+  void sendLinesToPPG(int mode, const std::vector<std::string>& lines);
+  void transferProgram();
+  void ppgTerminalKeyTyped(char key);
+  void clearPPGTerminal();
+  void askPPGBuildNumber();
+  void askPPGClockFrequency();
+
+  // --- receiver
+  void sendReceiverCommand(const std::string& text);
+  void setReceiverAL();
+  void setReceiverNA();
+  void setReceiverDW();
+  void setReceiverST();
+  void setReceiverAF();
+  void setReceiverCO();
+  void configureReceiver();
+  void receiverTerminalKeyTyped(char key);
+
+  // --- run
+  void runOrStop();
+  // False when the run was refused (no program, link closed, the overwrite
+  // question answered No at once); true when it has begun or waits for the
+  // answer to the overwrite question (No then starts nothing).
+  bool startRun();
+  void startAcquisition();
+  void endOfSequence();
+  void stopRun();
+  void discardReceiverGarbage();
+  // True while a receive thread exists that has not finished.
+  bool acquisitionActive() const;
+  // True from the start of a run until it has finished or been stopped,
+  // over all positions of an arrayed run.
+  bool runActive() const { return FRunActive; }
+  // The last run ended by itself with fewer scans than it asked for (a
+  // program that never opens the receiver's gate, transfers that never
+  // came); the log says where.
+  bool runEndedShort() const { return FRunShort; }
+  // How many runs of this controller ended so, over a queue of them.
+  int shortRuns() const { return FShortRuns; }
+  // True while commands still have steps to run (lines to send, a
+  // receiver's answer or an instrument's settling time to wait for). A
+  // command given meanwhile runs after them; the command line and the
+  // tests pump the dispatcher until this is false.
+  bool busy() const { return FSteps.busy(); }
+
+  // --- acquisition options
+  // What the options page and the command line set, by what they mean:
+  // the scans the receiver sums between two transfers (1: every scan; a
+  // step is not taken while NST > 1; at most 500), the scans of one
+  // sequence run, and the acquisition mode NST (FIDs per scan set, from 1).
+  // The page's controls show the values in force.
+  void setScansPerTransfer(int scans);
+  void setScansPerSequence(int scans);
+  void setAcquisitionMode(int nst);
+  void transferEveryScan();
+  void transferEveryStepOfScans();
+  // A key typed at the end of the step box: only digits, Backspace and
+  // Enter (the text becomes its number, 1 for empty or 0).
+  void stepBoxKeyTyped(char key);
+  // The same keys for a box that edits itself where its caret is: true
+  // when the box should take the key; Enter is carried out here.
+  bool stepBoxTakesKey(char key);
+  void runOneScanPerSequence();
+  void runScansPerSequenceOfBox();
+  // The check box's new state is given.
+  void setRepeatScan(bool checked);
+  void setRepeatScanFFT(bool checked);
+  void setSpinNoise(bool checked);
+  void chooseAcquisitionMode(int itemIndex);
+  void sendNALoopCount();
+  void acqPhaseKeyTyped(char key);
+  // For a field that edits itself: true when it should take the key
+  // (digits, ".", Backspace, while data exist); Enter applies the phase,
+  // and without data any key sets the field back to "0".
+  bool acqPhaseTakesKey(char key);
+  // The up-down control stepped up (true) or down by 10 degrees.
+  void stepAcqPhase(bool up);
+  // Plain edits of option fields, as a user types them.
+  void setStepComboText(const std::string& text);
+  void setNacqComboText(const std::string& text);
+  void setAcqPhaseText(const std::string& text);
+  void setChecked(TControlId id, bool checked);
+
+  // --- variables
+  void refreshVariableList();
+  void setVariableValue(int index, TUnitOfTime unit, double x);
+  void restoreVariableEdit(int index);
+  void selectVariable(int row);
+  void editVariableValue(const std::string& text);
+  void chooseVariableUnit(int itemIndex);
+  void variableValueKeyTyped(char key);
+  void applyVariableValue();
+  int selectedVariableRow() const { return FSelectedRow; }
+
+  // --- arrays
+  void enableArrays(bool checked);
+  void chooseVariableToArray(int itemIndex);
+  // 0 = "Linear array", 1 = "Random array".
+  void chooseArrayKind(int itemIndex);
+  void setArrayField(TControlId id, const std::string& text);
+  void setArrayUnit(TControlId id, int itemIndex);
+  void setRandomArrayLines(const std::vector<std::string>& lines);
+  void applyLinearArray();
+  void applyRandomArray();
+  void leaveArrayPage();
+
+  // --- the filter and the style of the acquisition plot
+  // The automatic cutoff from the compiled DW; nothing in manual mode or
+  // without a compiled program.
+  void applyAutoCutoff() { recomputeAutomaticCutoff(); }
+  // The acquisition style copied into acqData and the plot repainted.
+  void applyAcqStyle();
+
+  // --- the acquisition plot ("NMR" page). The view paints what
+  // acquisitionData() holds; these handlers change what it shows.
+  // Left button at pixel column xPx of a plot widthPx wide: places the
+  // cursor (a click on the column where it stands switches it off); only
+  // after a run has started.
+  void placeAcquisitionCursor(int xPx, int widthPx);
+  // "Real", "Imag", "Abs" and "Polar Plot" with their new state.
+  void showAcquisitionPart(TControlId id, bool checked);
+  void setAcquisitionPolarPlot(bool checked);
+  // "Receiver scale", "Data scale" or "Manual scale" chosen.
+  void chooseAcquisitionScaleMode(TControlId id);
+  void scaleUp();
+  void scaleDown();
+  // The vertical scroll bar, 0 … 1000 with the zero line centred at 500.
+  void setVerticalOffset(int position);
+  // The range bars moved to a point index, and "Fix plot range".
+  void setFirstPointShown(int position);
+  void setLastPointShown(int position);
+  void fixAcquisitionPlotRange(bool checked);
+
+  // --- start-up and shutdown of the main window
+  // The start-up after nmr.ini was read: its settings taken over, the link
+  // opened, the program, filter, data set and flags reset, the first lines
+  // sent, the GPIB instrument opened when the configuration uses it.
+  void startUp(const TConfiguration& config);
+  enum class TShutdown { cancelled, exitedDuringRun, exited };
+  // The shutdown. Unsaved edits of the editor are dropped, and a run under
+  // way is stopped, only when the operator agrees (else cancelled, nothing
+  // changes); after a stopped run nmr.ini is not written; a
+  // normal exit writes the state back into config and saves nmrIni. done
+  // is told the outcome once the question (if any) has been answered;
+  // config and nmrIni must live until then.
+  void shutDown(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
+
+  // --- the GPIB instrument
+  // The link the magnet current is set through when useGPIB is 1; it must
+  // outlive the controller. Without one the setting is refused.
+  void setGPIBLink(TGPIBLink* gpib) { FGPIB = gpib; }
+
+  // --- experiment files and the experiment folder
+  // The Save command of the data location.
+  void saveDataNow();
+  // "Path" with the name chosen in the save dialog: the data go into a
+  // folder of that name (without extension) beside it.
+  void setPathButtonChosen(const std::string& chosen);
+  // "Save a text data file (.dat)".
+  void setTextDataSaved(bool checked);
+  // "Automatic data save": every finished run is saved as an experiment folder.
+  void setAutomaticDataSave(bool checked);
+  // The carrier frequency field (MHz) as typed; it goes into the data's
+  // parameter file as it stands and is read as a number when saved.
+  void editCarrierFrequency(const std::string& text);
+  // "Load Experiment" with the chosen file; a failure is shown.
+  void chooseAndLoadExperiment(const std::string& file);
+  // Writes the experiment folder; a failure is shown and returned. Nothing
+  // is written when a field of the experiment file does not parse. The
+  // saveExperiment hook calls this unless a caller replaces it.
+  TFileStatus saveExperimentFolder();
+  // The settings of the controls as the experiment file records them.
+  TFileStatus captureExperiment(TExperimentRecord& record) const;
+  // Loads, compiles, transfers and applies an experiment file; an empty
+  // text on success, else why not ("File does not exist.").
+  std::string loadExperiment(const std::string& file);
+  // The editor takes the file; false (and the reason shown) when it
+  // cannot be read.
+  bool loadPulseProgram(const std::string& path);
+  // Compile & Transfer of the editor's file; false when it did not compile.
+  bool compileAndTransfer();
+  // The data location as the next save will write it: the data file of
+  // dataFileName in dataFilePath (no subfolder of its own is made).
+  std::string dataFileToWrite() const;
+  // True when that data file exists already and a save would replace it.
+  bool dataSetExists() const;
+  // Why a save of the run about to start into the data location is certain
+  // to be refused (a name the file system or our files cannot hold, a
+  // folder that cannot be written, too little free space for the expected
+  // data); empty when it can go ahead.
+  std::string dataTargetProblem() const;
+  // The refusal of a save while the data path names no data file.
+  std::string noDataFileNameProblem() const;
+  // Why the run's settings cannot go to the instruments (a count that
+  // does not fit the receiver's register); empty when they can.
+  std::string runSettingsProblem() const;
+  // The run start's checks: the settings, then, when the run will be
+  // saved, the overwrite question (a queued run takes a fresh name
+  // instead) and the data location. go() is called at once, or from the
+  // answer Yes to the question, when the run may start; false, with the
+  // reason shown, when it was refused at once (a question still open
+  // counts as not refused).
+  bool readyForRun(std::function<void()> go);
+  // The data location takes the save; else why not is shown.
+  bool dataTargetReady();
+  // For a queued run whose data set exists already: the next free
+  // numbered base name, said in the information log.
+  void takeFreshDataFileName();
+  // The command line saves every run: the checks of the automatic save
+  // apply whether or not it is checked.
+  bool runsAreSaved = false;
+  // mirvale run --overwrite: a data set in the data folder may be replaced,
+  // also one that appears there while the run measures.
+  bool overwriteAllowed = false;
+  // True from the start of a run until its data have been saved.
+  bool runDataUnsaved() const { return FRunUnsaved; }
+  // The run's hold on its data folder: taken by the checks before a run
+  // that will be saved, kept to the end of its save.
+  bool holdsDataFolder() const { return FRunLock != nullptr; }
+  void releaseDataFolder();
+  // The data file (.sm2d) of the last set saved: where it landed, which
+  // can be a fresh name.
+  const std::string& lastSavedDataFile() const { return FLastSaved; }
+  // For the job queue, which acts on the window only through these.
+  void logInformation(const std::string& line) { logInfo(line); }
+  // Empties the information log (a compile starts it afresh).
+  void clearInformation() { clearPane(TPaneId::infoMemo2); }
+  void enableControl(TControlId id, bool enabled) { setEnabled(id, enabled); }
+
+ private:
+  // Controls and panes, each change told to the view.
+  TControl& ctl(TControlId id) { return FPage.edit(id); }
+  void changed(TControlId id);
+  void setEnabled(TControlId id, bool enabled);
+  void setVisible(TControlId id, bool visible);
+  void setText(TControlId id, const std::string& text);
+  void setCaption(TControlId id, const std::string& caption);
+  void setReadOnly(TControlId id, bool readOnly);
+  void setItems(TControlId id, std::vector<std::string> items, int itemIndex = -1);
+  void setItemIndex(TControlId id, int itemIndex);
+  void addLine(TPaneId id, const std::string& line);
+  void setLastLine(TPaneId id, const std::string& line);
+  void clearPane(TPaneId id);
+  std::string lastLine(TPaneId id) const;
+  void logInfo(const std::string& line) { addLine(TPaneId::infoMemo2, line); }
+  void noteTime();
+  void then(std::function<void()> step) { FSteps.then(std::move(step)); }
+  void pause(std::int64_t ms) { FSteps.pause(ms); }
+
+  void initialiseControls();
+  void linkOpened();
+  void linkClosing();
+  void showReceivedText(const std::string& text);
+  void receiverTerminalKey(char key);
+  // The channel of `handle` stopped answering. A report about a channel of
+  // an earlier opening of the link is stale and ignored.
+  void deviceLost(TFTHandle handle);
+  // Every write of the controller to the instruments: false when it failed,
+  // which linkWriteFailed has then handled.
+  bool writeToLink(TFTHandle handle, std::string_view bytes);
+  bool writeTypedToLink(TFTHandle handle, std::string_view text);
+  // A write to the channel of `handle` failed with `status`: says so and,
+  // while a run is under way, ends it as Stop does (what it acquired is
+  // kept). One message per outage: writes that fail after it, until one
+  // goes through again, add none.
+  void linkWriteFailed(TFTHandle handle, TFTStatus status);
+  void joinReceiveThread();
+  bool filterOn() const { return FState.digitalFilter.Taps() > 0; }
+  void recomputeAutomaticCutoff();
+  void shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
+  void exitNormally(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
+  // Runs fn on the main thread later unless the controller is gone by then.
+  std::function<void()> guarded(std::function<void()> fn);
+  // The same for an answer to a question.
+  std::function<void(bool)> guarded(std::function<void(bool)> fn);
+  // The receive thread's main-thread step for one transfer.
+  void takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t);
+  void enableAfterRun();
+  // startRun after its checks and question: the run itself, its first
+  // acquisition once the receiver has settled, and the start of every
+  // acquisition after the receiver's buffer was cleaned.
+  void beginRun();
+  void startFirstAcquisition();
+  void sendStart();
+  // The end of a sequence once the receive thread has ended: the next
+  // array position or the end of the run.
+  void afterSequence();
+  void checkScansReceived();
+  // Waits in steps, not in a join, for a stopped receive thread to end.
+  void joinReceiveThreadSteps();
+  // acqData replaced, the view told.
+  void replaceAcquisitionData(std::shared_ptr<TFID_2D> next);
+  // The acquisition plot is repainted showing record fid; requests in quick
+  // succession are merged into one repaint at most every 33 ms.
+  void requestAcquisitionRedraw(std::uint32_t fid);
+  void redrawLastRecord();
+  // The range bars' limits and positions from the data set's length and range.
+  void resetRangeBars();
+  // The acquisition plot's view takes the scale, parts and polar choice of
+  // the page's controls.
+  void syncAcquisitionView();
+  // The range bars where a move of one of them left them, and the plot.
+  void showRangeBars(const TPlotView::TRangeBars& bars);
+  void applyFirstArrayValues();
+  // A compile: the variable and array pages of the program before it are
+  // emptied, repeat scan is off and Run waits for the transfer.
+  void clearProgramPages();
+  void clearVariableEditor();
+  // The array page without arrays ("no array"); the variable table is left
+  // alone.
+  void clearArrayPage();
+  std::string arrayNames() const;
+  TVariable* variableAt(int index);
+  void undoLastArray(TVariable& v);
+  std::string scanCounterText(std::uint32_t scans, std::uint16_t cst) const;
+  void setMagnetCurrent(TVariable& v, double x);
+  int comboNumber(TControlId id, int fallback) const;
+
+  TMainView& FView;
+  TUSBLink& FLink;
+  TGPIBLink* FGPIB = nullptr;
+  TDispatcher& FDispatcher;
+  TClock& FClock;
+  // The main thread's timed steps: every wait the instruments need.
+  TStepQueue FSteps{FDispatcher};
+  TAppState FState;
+  TPageControls<TControlId, TPaneId> FPage;
+  // Cleared when the controller goes; work queued by the threads checks it
+  // on the main thread before it touches anything.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+
+  std::unique_ptr<TUSBRxThread> FRxThread;
+  // The receive thread of the current acquisition. Replaced on the main
+  // thread; the terminal reader reaches it under the mutex.
+  mutable std::mutex FReceiveMutex;
+  std::shared_ptr<TReceiveFIDThread> FReceiveThread;
+  // Counts acquisitions, so a transfer handed over by a thread that has
+  // been stopped meanwhile is recognised and dropped.
+  std::uint64_t FAcquisition = 0;
+  // The receive thread's settings of the current acquisition.
+  std::uint32_t FNA = 0, FSTEP = 1;
+  // The sequence's own time per transfer and the wait for a transfer's first
+  // byte derived from it (0: no limit, the program waits for a trigger).
+  double FTransferExpectedMs = 0;
+  std::int64_t FFirstByteLimitMs = 0;
+  double FScale = 1, FCos = 1, FSin = 0;
+  bool FRepeatScan = false, FSpinNoise = false;
+  bool FFFTRepeatScan = false;
+  bool FRunActive = false;
+  bool FRunShort = false;
+  int FShortRuns = 0;
+  bool FTransferWithoutData = false;  // a transfer of this acquisition never came
+  // Changes with every start and stop of a run, so the steps of a run that
+  // has been stopped meanwhile do nothing.
+  std::uint64_t FRunSerial = 0;
+  bool FStopping = false;
+  // The end of every run, however it ended: what waits for it goes on.
+  void runEnded();
+  std::vector<std::function<void()>> FIdleWaiters;
+  // Set by a failed write, cleared by the next write that goes through.
+  bool FLinkWriteFailing = false;
+  // Line transfers queued and not yet finished.
+  int FTransfersPending = 0;
+  int FSelectedRow = -1;
+  // The record the acquisition plot shows, and the merging of repaints.
+  std::uint32_t FPlotRecord = 0;
+  bool FRedrawPending = false;
+  std::int64_t FLastRedrawMs = 0;
+  bool FRedrawnOnce = false;
+  // The FID the user chose to see, if any.
+  std::optional<std::uint32_t> FChosenFID;
+  // The lock on the data folder of the run under way (see holdsDataFolder),
+  // and whether the check made that folder (an empty one goes again when a
+  // run that saved nothing lets go).
+  std::unique_ptr<TFolderLock> FRunLock;
+  bool FRunLockMadeFolder = false;
+  bool FRunUnsaved = false;
+  // The data file (.sm2d) a save may replace: the one the operator agreed
+  // to replace, --overwrite's, or the one this run saved itself. Any other
+  // data set found where the save lands is kept.
+  std::string FReplaceApproved;
+  std::string FLastSaved;
+  // While a failed save's set is saved into a folder of the user's.
+  std::string FRescueFolder;
+  // Takes the lock of the data folder for a run that will be saved; false
+  // with the reason shown when another writer holds it.
+  bool lockDataFolder();
+  // The experiment folder written with the data set `dataName` replacing a
+  // set of that name (replace) or not; see saveExperimentFolder.
+  TFileStatus writeExperimentFolder(int landing);
+  int FArrayVariable = -1;           // table index chosen in variableComboBox
+  std::vector<int> FComboVariables;  // table index of each combo item
+};
+
+}  // namespace mirvale

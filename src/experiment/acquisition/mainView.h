@@ -1,0 +1,52 @@
+// Everything the main window's controller makes visible goes through this
+// one interface: message boxes and questions, pane lines, changed controls,
+// pages brought to the front and the acquisition plot. The desktop program
+// implements it with widgets, the command line on the terminal, the tests
+// with a recorder. Other page groups have views of their own
+// (TPageView<their ids>) and share the dialogs.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "common/pageControls.h"
+#include "experiment/acquisition/controls.h"
+#include "link/modifiedD2XXUnit.h"
+
+namespace mirvale {
+
+class TMainView : public TLinkMessages, public TDialogs, public TPageView<TControlId, TPaneId> {
+ public:
+  // A message box with one OK button ("Invalid expression.").
+  void showMessage(const std::string& text) override = 0;
+  // An error dialog (driver errors).
+  void showError(const std::string& text) override = 0;
+  // A Yes/No question; the answer comes through the callback, never by
+  // running a nested event loop (TDialogs).
+  void ask(const std::string& text, std::function<void(bool yes)> answered) override = 0;
+
+  // A pane's text changed; the new lines are the controller's pane(id).
+  void paneLineAdded(TPaneId id, const std::string& line) override = 0;
+  void paneLastLineSet(TPaneId id, const std::string& line) override = 0;
+  void paneFirstLineDeleted(TPaneId id) override = 0;
+  void paneCleared(TPaneId id) override = 0;
+
+  // A control's state changed; the new state is the controller's control(id).
+  void controlChanged(TControlId id, const TControl& state) override = 0;
+  virtual void showPage(TPageId page) = 0;
+
+  // The acquisition plot should be repainted showing record `fid` (with the
+  // cursor when it is on). The view pulls what it draws when it paints:
+  // the controller's acquisitionData() and acquisitionPlotRecord(). The
+  // controller coalesces these requests to about 30 a second.
+  virtual void redrawAcquisition(std::uint32_t fid) = 0;
+  // The acquisition data set was replaced by a new one: whatever the view
+  // keeps of the old set (a pointer, a cached picture) is stale.
+  virtual void acquisitionDataReplaced() {}
+  // The USB link is open, or failed (why: what happened) and must be
+  // opened again.
+  virtual void usbLinkStateChanged(bool /*open*/, const std::string& /*why*/) {}
+};
+
+}  // namespace mirvale

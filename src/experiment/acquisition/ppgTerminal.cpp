@@ -1,0 +1,136 @@
+// The pulse programmer: line transfers, the program transfer and the
+// terminal.
+#include "common/numberText.h"
+#include "experiment/acquisition/mainController.h"
+
+namespace mirvale {
+
+void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& lines) {
+  if (!FLink.usbOpen()) return;
+  // Busy from now on, so a worker that waits for the transfer sees it even
+  // while earlier steps still run.
+  ++FTransfersPending;
+  FState.lineTransferBusy = true;
+  then([this, mode, count = lines.size()] {
+    setEnabled(TControlId::transferButton, false);
+    setEnabled(TControlId::runStopButton, false);
+    setEnabled(TControlId::clearButton, false);
+    setEnabled(TControlId::VariableEdit, false);
+    setEnabled(TControlId::VariableListView, false);
+    setEnabled(TControlId::enableArrayCheckBox, false);
+    ctl(TControlId::USBTxProgressBar).maxValue = static_cast<int>(count);
+    ctl(TControlId::USBTxProgressBar).position = 0;
+    setVisible(TControlId::USBTxProgressBar, true);
+    if (FRxThread) FRxThread->Mode = mode;
+  });
+  // One line per step: the programmer's input buffer holds a single line,
+  // so each line is given 1 ms before the next; the event loop runs (and
+  // the progress bar repaints) in between.
+  auto shared = std::make_shared<const std::vector<std::string>>(lines);
+  FSteps.repeat([this, shared](int pass) {
+    const auto k = static_cast<std::size_t>(pass);
+    if (k > 0) {
+      ctl(TControlId::USBTxProgressBar).position = pass - 1;
+      changed(TControlId::USBTxProgressBar);
+    }
+    if (k >= shared->size()) return false;
+    // The rest of a transfer that lost a line would only make the program
+    // in the instrument look whole.
+    if (FLink.usbOpen() && !writeToLink(FLink.ppgHandle(), ppgLineBytes((*shared)[k]))) return false;
+    pause(kPPGLinePauseMs);
+    return true;
+  });
+  then([this] {
+    setEnabled(TControlId::runStopButton, true);
+    setEnabled(TControlId::clearButton, true);
+    setEnabled(TControlId::VariableEdit, true);
+    setEnabled(TControlId::VariableListView, true);
+    setEnabled(TControlId::enableArrayCheckBox, true);
+    setVisible(TControlId::USBTxProgressBar, false);
+    if (FRxThread) FRxThread->Mode = 1;
+    if (--FTransfersPending == 0) FState.lineTransferBusy = false;
+  });
+}
+
+void TMainController::transferProgram() {
+  if (!FState.ppgCompiled) return FView.showMessage("Please do this after compiling PPG.");
+  if (!FLink.usbOpen()) return FView.showMessage("Please do this after openingUSB communication with the pulser.");
+  if (FState.running || FRunActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
+
+  setEnabled(TControlId::compileButton, false);
+  clearPane(TPaneId::TerminalMemo);
+  clearVariableEditor();
+  recomputeAutomaticCutoff();
+  FView.showPage(TPageId::NMRPage);
+  setItems(TControlId::ArrayVariableListBox, {});
+  if (control(TControlId::enableArrayCheckBox).checked) enableArrays(false);
+  setChecked(TControlId::enableArrayCheckBox, false);
+  setVisible(TControlId::variableGroup, false);
+  refreshVariableList();
+  FView.showPage(TPageId::variablesTab);
+  setCaption(TControlId::currentPPGLabel, "Current pulse program: " + FState.ppg->ppgFileName);
+
+  std::vector<std::string> lines;
+  for (int c = 1; c <= FState.ppg->NOFChannels(); ++c) {
+    lines.push_back("CH" + std::to_string(c));
+    const auto& table = FState.ppg->table(c).compiledPPG;
+    lines.insert(lines.end(), table.begin(), table.end());
+  }
+  lines.push_back("CH1");
+  // Run comes with the transfer itself (which holds it until the last
+  // line), not before other steps still queued.
+  then([this] { setEnabled(TControlId::runStopButton, true); });
+  sendLinesToPPG(0, lines);
+
+  auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
+  replaceAcquisitionData(std::move(empty));
+  setEnabled(TControlId::dataSaveButton, true);
+}
+
+void TMainController::ppgTerminalKeyTyped(char key) {
+  const std::string last = lastLine(TPaneId::TerminalMemo);
+  if (key == kEnterKey) {
+    const std::string rest = last.size() > 1 ? trimBlanks(last.substr(1)) : std::string();
+    if (toUpperAscii(rest) == "G") {
+      setLastLine(TPaneId::TerminalMemo, last.substr(0, 1));
+      FView.showMessage("Please click the RUN button to start PPG.");
+      return;
+    }
+    // Typed lines wait for a line transfer under way, never cut into it.
+    then([this, last] {
+      if (FLink.usbOpen()) writeTypedToLink(FLink.ppgHandle(), std::string_view(last).substr(1));
+    });
+    return;
+  }
+  if (key == kBackspaceKey) {
+    if (last.size() > 1) setLastLine(TPaneId::TerminalMemo, last.substr(0, last.size() - 1));
+    return;
+  }
+  setLastLine(TPaneId::TerminalMemo, last + key);
+}
+
+void TMainController::clearPPGTerminal() {
+  clearPane(TPaneId::TerminalMemo);
+  addLine(TPaneId::TerminalMemo, "");
+  then([this] {
+    if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "\r");
+  });
+}
+
+void TMainController::askPPGBuildNumber() {
+  if (!FLink.usbOpen()) return;
+  FView.showPage(TPageId::pulseProgrammerTerminalPage);
+  then([this] {
+    if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "V\r");
+  });
+}
+
+void TMainController::askPPGClockFrequency() {
+  if (!FLink.usbOpen()) return;
+  FView.showPage(TPageId::pulseProgrammerTerminalPage);
+  then([this] {
+    if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "C\r");
+  });
+}
+
+}  // namespace mirvale

@@ -1,0 +1,268 @@
+// The operations of the "Data Process" page that run off the main thread:
+// which ones do, starting them on a copy of procData, and taking their
+// result back when they end. The worker makes its own copy of procData's
+// points, so the window does not wait for it; until the job ends, the
+// commands that would change procData are refused (the window disables
+// them), and only the display state changes.
+#include <algorithm>
+
+#include "experiment/dataprocess/dataProcessPage.h"
+#include "process/recipe.h"
+#include "process/workspace.h"
+
+namespace mirvale {
+
+namespace {
+
+// The steps of a recipe applied in order to `data`, as loading it from the
+// page does: a step that asks for nothing is skipped; one refused or failed
+// stops the recipe with its message. The requests applied are kept for the
+// record.
+bool applyRecipeSteps(const TRecipe& recipe, TFID_2D& data, std::vector<TCommandRequest>& applied,
+                      std::string& message) {
+  for (std::size_t i = 0; i < recipe.steps.size(); ++i) {
+    // A run of operations on every FID goes through the set once.
+    if (TStepsTogether run; applyStepsTogether(data, recipe.steps, i, run)) {
+      for (std::size_t k = 0; k < run.requests.size(); ++k) {
+        if (!run.failures[k].empty()) {
+          message = "\"" + recipe.steps[i + k].text + "\": " + run.failures[k];
+          return false;
+        }
+        if (run.requests[k].element) applied.push_back(std::move(run.requests[k]));
+      }
+      i += run.requests.size() - 1;
+      continue;
+    }
+    const TRecipeStep& step = recipe.steps[i];
+    TCommandRequest request = step.request(data);
+    TApplyResult checked;
+    if (!requestGoesAhead(data, request, checked)) {
+      if (checked.outcome != TApplyOutcome::refused) continue;
+      message = "\"" + step.text + "\": " + checked.message;
+      return false;
+    }
+    std::string failure;
+    if (!processRequest(request, data, failure)) {
+      message = "\"" + step.text + "\": " + failure;
+      return false;
+    }
+    applied.push_back(std::move(request));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool TDataProcessController::refuseWhileBusy() {
+  if (!FJob) return false;
+  FView.showMessage("\"" + FJob->name() + "\" is still running: wait for it or cancel it first.");
+  return true;
+}
+
+bool TDataProcessController::runsInBackground(const TProcessElement& element) const {
+  return runsInBackground(std::vector<TProcessMode>{element.Mode()});
+}
+
+bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes) const {
+  if (!FDispatcher) return false;
+  const auto matrix = [](TProcessMode mode) { return operationDescription(mode).matrix; };
+  if (std::any_of(modes.begin(), modes.end(), matrix)) return true;
+  return static_cast<std::uint64_t>(FProcData->al()) * FProcData->length_2D() >= FBackgroundPoints;
+}
+
+void TDataProcessController::startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,
+                                      TProcessJob::TWork work, TJobEnd end) {
+  FJob = std::make_unique<TProcessJob>(
+      *FDispatcher, name, std::move(set), std::move(work),
+      [this, name](std::uint64_t done, std::uint64_t total) { FView.operationProgress(name, done, total); },
+      [this, end = std::move(end)](TProcessJob::TOutcome outcome) {
+        // The job ends with this call; its worker has already finished.
+        const std::unique_ptr<TProcessJob> job = std::move(FJob);
+        FView.operationEnded();
+        end(outcome);
+      },
+      source);
+  FView.operationProgress(name, 0, 0);
+}
+
+bool TDataProcessController::startBackground(TCommandRequest& request) {
+  std::unique_ptr<TFID_2D> shell = workShell(*FProcData);
+  if (!shell) return false;
+  const std::string name = request.element->caption();
+  // The request stays with the job: its element is what gets recorded.
+  auto held = std::make_shared<TCommandRequest>(std::move(request));
+  startJob(
+      name, std::move(shell), FProcData.get(),
+      [held](TFID_2D& set, std::string& message) { return processRequest(*held, set, message); },
+      [this, held](TProcessJob::TOutcome& outcome) { backgroundFinished(*held, std::move(outcome)); });
+  return true;
+}
+
+void TDataProcessController::backgroundFinished(TCommandRequest& request, TProcessJob::TOutcome outcome) {
+  if (!outcome.ok) {
+    FView.showMessage(outcome.message);
+    return;
+  }
+  takeWorkResult(*FProcData, *outcome.result);
+  if (request.element) {
+    const TApplyResult r = recordApplied(FOperations, request);
+    operationShown(request.rangeAfter, request.resetCurrentFID);
+    updateListLines(FListLines, r);
+    showListLines();
+  }
+  showCurrentFID();
+  redraw();
+}
+
+void TDataProcessController::cancelOperation() {
+  if (!FJob) return;
+  FJob.reset();
+  FView.operationEnded();
+}
+
+void TDataProcessController::rootMatrix() {
+  FPhasing->settle();
+  if (refuseWhileBusy() || !hasData()) return;
+  auto run = [](TFID_2D& set, std::string& message) {
+    THausholder element;
+    if (element.hausholder_2(set, nullptr) == 0) return true;
+    message = element.errorMessage;
+    return false;
+  };
+  std::unique_ptr<TFID_2D> shell = FDispatcher ? workShell(*FProcData) : nullptr;
+  if (!shell) {
+    std::string message;
+    if (!run(*FProcData, message)) return FView.showMessage(message);
+    showCurrentFID();
+    redraw();
+    return;
+  }
+  // Not recorded: the finished step takes the result and records nothing.
+  auto held = std::make_shared<TCommandRequest>();
+  startJob("Root Matrix", std::move(shell), FProcData.get(), run,
+           [this, held](TProcessJob::TOutcome& outcome) { backgroundFinished(*held, std::move(outcome)); });
+}
+
+void TDataProcessController::arrayCommand(TArrayCommand command) {
+  FPhasing->settle();
+  if (refuseWhileBusy() || !hasData()) return;
+  TFID_2D& set = *FProcData;
+  switch (command) {
+    case TArrayCommand::zeroFill2D:
+      if (zeroFill2D(set) != 0)
+        return FView.showMessage("The data set holds the most FIDs it may (" + std::to_string(kMaxFIDsPerSet) + ").");
+      break;
+    case TArrayCommand::mri2D: mri2D(set); break;
+    case TArrayCommand::reverseOrder: set.reverse(); break;
+    case TArrayCommand::matrixSquare: {
+      THausholder element;
+      if (element.sqr(set) != 0) return FView.showMessage(element.errorMessage);
+      break;
+    }
+  }
+  procDataChanged();
+}
+
+// ---------------------------------------------------------------- replay and recipes
+
+bool TDataProcessController::replayInBackground() {
+  std::vector<TProcessMode> modes;
+  for (std::uint32_t i = 0; i < FOperations.Count(); ++i) modes.push_back(FOperations.Items(i).Mode());
+  if (!runsInBackground(modes)) return false;
+  std::unique_ptr<TFID_2D> shell = workShell(*FProcData);
+  if (!shell) return false;
+  // The worker runs the recorded elements themselves (a replayed element
+  // keeps what its last run reported); nothing else touches the list until
+  // the job ends.
+  auto replay = std::make_shared<TReplayResult>();
+  startJob(
+      "Apply process", std::move(shell), FProcData.get(),
+      [this, replay](TFID_2D& set, std::string&) {
+        *replay = reapplyProcessOperations(FOperations, set);
+        return true;
+      },
+      [this, replay](TProcessJob::TOutcome& outcome) {
+        if (!outcome.ok) {
+          FView.showMessage(outcome.message);
+          return;
+        }
+        // A replay that stops keeps the operations before the failing one,
+        // as one on the main thread does.
+        takeWorkResult(*FProcData, *outcome.result);
+        if (FProcView.currentFID >= FProcData->length_2D()) FProcView.currentFID = 0;
+        FProcView.fitTo(*FProcData);
+        showCurrentFID();
+        // The plot shows the new data also when the replay stopped.
+        redraw();
+        if (!replay->ok) FView.showProcessError(replay->errorLines);
+      });
+  return true;
+}
+
+void TDataProcessController::recordRecipe(std::vector<TCommandRequest>& applied) {
+  for (const TCommandRequest& request : applied) {
+    updateListLines(FListLines, recordApplied(FOperations, request));
+    operationShown(request.rangeAfter, request.resetCurrentFID);
+  }
+  showListLines();
+  showCurrentFID();
+  redraw();
+}
+
+void TDataProcessController::applyRecipe(TRecipe recipe) {
+  std::vector<TProcessMode> modes;
+  for (const TRecipeStep& step : recipe.steps)
+    if (const TCommandRequest r = step.request(*FProcData); r.element) modes.push_back(r.element->Mode());
+  auto held = std::make_shared<TRecipe>(std::move(recipe));
+  auto applied = std::make_shared<std::vector<TCommandRequest>>();
+  // The whole recipe or nothing of it: the steps run on a copy, which
+  // procData takes only when every step has succeeded.
+  auto work = [held, applied](TFID_2D& set, std::string& message) {
+    return applyRecipeSteps(*held, set, *applied, message);
+  };
+  if (runsInBackground(modes)) {
+    if (std::unique_ptr<TFID_2D> shell = workShell(*FProcData)) {
+      startJob("Load recipe", std::move(shell), FProcData.get(), work,
+               [this, applied](TProcessJob::TOutcome& outcome) {
+                 if (!outcome.ok) return FView.showMessage(outcome.message);
+                 takeWorkResult(*FProcData, *outcome.result);
+                 recordRecipe(*applied);
+               });
+      return;
+    }
+  }
+  std::string message;
+  std::unique_ptr<TFID_2D> copy = copyForWork(*FProcData);
+  if (!copy) {
+    // No room for a copy: the steps run on procData itself, and those
+    // applied before a failing one stay applied and recorded.
+    const bool ok = work(*FProcData, message);
+    recordRecipe(*applied);
+    if (!ok) FView.showMessage(message);
+    return;
+  }
+  if (!work(*copy, message)) return FView.showMessage(message);
+  takeWorkResult(*FProcData, *copy);
+  recordRecipe(*applied);
+}
+
+// ---------------------------------------------------------------- new data sets
+
+void TDataProcessController::replaceWithNewSet(const std::string& name, std::uint64_t work,
+                                               std::unique_ptr<TFID_2D> set, TProcessJob::TWork fill) {
+  if (!set) return;
+  if (!FDispatcher || work < FBackgroundPoints) {
+    std::string message;
+    if (!fill(*set, message)) return FView.showMessage(message);
+    setFileNameLabel("");
+    replaceProcData(std::move(set));
+    return;
+  }
+  startJob(name, std::move(set), nullptr, std::move(fill), [this](TProcessJob::TOutcome& outcome) {
+    if (!outcome.ok) return FView.showMessage(outcome.message);
+    setFileNameLabel("");
+    replaceProcData(std::move(outcome.result));
+  });
+}
+
+}  // namespace mirvale
