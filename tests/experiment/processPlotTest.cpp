@@ -9,6 +9,7 @@
 #include "../common/decayingSets.h"
 #include "../common/recordingCanvas.h"
 #include "common/dispatcher.h"
+#include "common/numberText.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataprocess/dataProcessPage.h"
 #include "process/processCommands.h"
@@ -173,6 +174,37 @@ TEST(ProcessPlotControls, PlusAndMinusOnlyWithoutAutoScale) {
   plot.scaleUp();
   plot.scaleDown();
   EXPECT_FLOAT_EQ(p.page.procView().plotScale, dataScale * 1.2f);
+}
+
+TEST(ProcessPlotControls, TheReadOutStaysInsideASetThatShrinksOrIsReplaced) {
+  // 1000 points on a frame 999 pixels wide: pixel 20 + k is point k.
+  TPage p(2, 1000);
+  constexpr int kWide = 1039;
+  auto readout = [&p] {
+    TRecordingCanvas canvas(kWide, kH);
+    draw(p.page.procView(), p.page.procData(), canvas, p.page.procView().currentFID);
+    drawCursor(p.page.procView(), p.page.procData(), canvas);
+    return canvas;
+  };
+  p.page.plotClicked(20 + 100, kWide);
+  p.page.plotClicked(20 + 900, kWide);
+  ASSERT_EQ(p.page.procView().xPointLeft, 900u);
+  // Cut to 500 points: the cursor stands on the last point there is, and
+  // the distance is measured from the click that is still inside.
+  p.page.applyRequest(cutTailCommand("500"));
+  ASSERT_EQ(p.page.procData().al(), 500u);
+  const TRecordingCanvas cut = readout();
+  EXPECT_NE(cut.findText("Cursor Position: 499 (4.99 ms)      "), nullptr);
+  EXPECT_NE(cut.findText("DeltaX = 3.99 ms        "), nullptr);
+  // A new data set forgets the cursor and the click before.
+  fill(p.page.procData(), 2, 800);
+  p.page.resetCurrentFID(true);
+  EXPECT_FALSE(p.page.procView().cursorOn);
+  // The range shown stays (0 … 499 of the 800 points): the click at pixel
+  // 300 is point 150, measured from point 0.
+  p.page.plotClicked(20 + 300, kWide);
+  const double point = std::nearbyint(300.0 * p.page.procView().xfin / 999);
+  EXPECT_NE(readout().findText("DeltaX = " + formatGeneral(10 * 0.001 * point, 5) + " ms        "), nullptr);
 }
 
 TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
