@@ -82,7 +82,7 @@ void TDataSavingPanel::pathButtonClick() {
   FChoose(TWorkspaceDialog::setDataPath, s.dataFilePath, "",
           [panel = QPointer<TDataSavingPanel>(this)](const std::string& chosen) {
             if (!panel) return;
-            if (!chosen.empty()) panel->FMain.setPathButtonChosen(chosen);
+            if (!chosen.empty()) panel->FMain.setDataFolder(chosen);
             panel->showFields();
           });
 }

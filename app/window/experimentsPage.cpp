@@ -82,7 +82,7 @@ TExperimentsPage::TExperimentsPage(TMainController& main, TJobQueue& queue, TBin
     FController->startQueue();
     showStatus();
   });
-  connect(FList, &QListWidget::currentRowChanged, this, [this](int r) { FController->jobListBoxSelect(r); });
+  connect(FList, &QListWidget::currentRowChanged, this, [this](int r) { FController->selectJob(r); });
   // Move up and Move down reorder the queue before it runs; Alt+Up and
   // Alt+Down do the same on the list.
   FMoveUp = new QAction("Move up", this);

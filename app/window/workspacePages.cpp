@@ -166,7 +166,7 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
           [this, &workspace](QListWidgetItem* item) { workspace.openRecentProgram(FList->row(item)); });
   // The arrow keys move the selection that "Close" acts on; Enter opens the
   // selected file as a click does.
-  connect(FList, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.historyListSelect(row); });
+  connect(FList, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.selectRecentProgram(row); });
   for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
     auto* open = new QShortcut(QKeySequence(key), FList);
     open->setContext(Qt::WidgetShortcut);
@@ -175,7 +175,7 @@ TRecentFilesPage::TRecentFilesPage(TWorkspaceController& workspace, TBindings& b
     });
   }
   connect(FList, &QListWidget::customContextMenuRequested, this, [this, &workspace](const QPoint& at) {
-    if (QListWidgetItem* item = FList->itemAt(at)) workspace.historyListSelect(FList->row(item));
+    if (QListWidgetItem* item = FList->itemAt(at)) workspace.selectRecentProgram(FList->row(item));
     QMenu menu(this);
     QAction* close = menu.addAction("Close");
     close->setObjectName("historyCloseAction");

@@ -212,7 +212,7 @@ TEST_F(ExperimentFileTest, SaveDuringARunReleasesTheReceiveThreadInALaterStep) {
 }
 
 TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
-  controller->setPathButtonChosen(dir + "/run7.sm2d");
+  controller->setDataFolder(dir + "/run7.sm2d");
   EXPECT_EQ(controller->state().dataFileName, "run7");
   EXPECT_EQ(controller->state().dataFilePath, dir + "/run7");
   controller->saveDataNow();
@@ -240,7 +240,7 @@ TEST_F(ExperimentFileTest, LoadExperimentIsRefusedDuringARun) {
 // nmr.ini: one with a line break is refused where it is given.
 TEST_F(ExperimentFileTest, NamesWithLineBreaksAreRefusedWhereGiven) {
   const std::string path = controller->state().dataFilePath;
-  controller->setPathButtonChosen(dir + "/a\nb.x");
+  controller->setDataFolder(dir + "/a\nb.x");
   EXPECT_THAT(view.messages, ElementsAre(HasSubstr("holds a line break")));
   EXPECT_EQ(controller->state().dataFilePath, path);
   EXPECT_FALSE(controller->loadPulseProgram(dir + "/test\r.ppg"));

@@ -136,7 +136,7 @@ TEST_F(ControllerTest, JobQueuePageMirrorsTheQueue) {
   page.chooseAndAddJob(dir + "/a.exp");
   page.chooseAndAddJob(dir + "/b.exp");
   page.chooseAndAddJob(dir + "/c.exp");
-  page.jobListBoxSelect(0);
+  page.selectJob(0);
   EXPECT_TRUE(page.control(TJobControlId::deleteMenuItem).enabled);
   page.deleteSelectedJob();
   EXPECT_THAT(page.control(TJobControlId::jobListBox).items, ElementsAre(dir + "/b.exp", dir + "/c.exp"));

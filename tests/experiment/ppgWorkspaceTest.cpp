@@ -87,7 +87,7 @@ TEST_F(WorkspaceTest, OpenEditSaveAndSaveAsFollowTheHistoryRules) {
   EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 0);
 
   // Save of an entry that is not the first moves it to the front.
-  workspace->historyListSelect(1);
+  workspace->selectRecentProgram(1);
   workspace->editProgramText({"one", "changed"});
   EXPECT_TRUE(ctl(TWorkspaceControlId::ppgSaveBtn).enabled);
   EXPECT_TRUE(controller->control(TControlId::compileButton).enabled);
@@ -164,11 +164,11 @@ TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
   EXPECT_EQ(workspace->history().back(), names[1]);
 
   // Close of row 2 loads row 1; close of the top row loads the new top row.
-  workspace->historyListSelect(2);
+  workspace->selectRecentProgram(2);
   workspace->closeRecentFiles();
   EXPECT_EQ(ctl(TWorkspaceControlId::historyList).itemIndex, 1);
   EXPECT_EQ(controller->state().editorFileName, names[19]);
-  workspace->historyListSelect(0);
+  workspace->selectRecentProgram(0);
   workspace->closeRecentFiles();
   EXPECT_EQ(controller->state().editorFileName, names[19]);
   EXPECT_EQ(workspace->history().size(), 18u);
@@ -181,7 +181,7 @@ TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
   EXPECT_EQ(workspace->history().size(), 17u);
   EXPECT_EQ(controller->state().editorFileName, names[19]);
   std::filesystem::remove(names[16]);
-  workspace->historyListSelect(2);  // names[15]; its neighbour above has gone
+  workspace->selectRecentProgram(2);  // names[15]; its neighbour above has gone
   workspace->closeRecentFiles();
   EXPECT_EQ(wview.messages.back(), "File " + names[16] + " does not exist.");
   EXPECT_EQ(controller->state().editorFileName, names[19]);
@@ -190,7 +190,7 @@ TEST_F(WorkspaceTest, HistoryHoldsTwentyAndCloseLoadsTheNeighbour) {
 
   // Closing the last entry empties the editor.
   while (!workspace->history().empty()) {
-    workspace->historyListSelect(0);
+    workspace->selectRecentProgram(0);
     workspace->closeRecentFiles();
   }
   EXPECT_FALSE(workspace->editorFileDefined());

@@ -275,7 +275,7 @@ class TMainController {
   void saveDataNow();
   // "Path" with the name chosen in the save dialog: the data go into a
   // folder of that name (without extension) beside it.
-  void setPathButtonChosen(const std::string& chosen);
+  void setDataFolder(const std::string& chosen);
   // "Save a text data file (.dat)".
   void setTextDataSaved(bool checked);
   // "Automatic data save": every finished run is saved as an experiment folder.

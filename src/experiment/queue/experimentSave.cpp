@@ -155,7 +155,7 @@ std::string lineBreakRefusal(const std::string& name) {
 
 }  // namespace
 
-void TMainController::setPathButtonChosen(const std::string& chosen) {
+void TMainController::setDataFolder(const std::string& chosen) {
   if (trimBlanks(fileNameOf(chosen)).empty()) return;
   if (hasLineBreak(chosen)) return FView.showMessage(lineBreakRefusal(chosen));
   FState.dataFileName = fs::path(fileNameOf(chosen)).stem().string();

@@ -54,7 +54,7 @@ void TJobQueuePageController::chooseAndAddJob(const std::string& chosenFile) {
 
 void TJobQueuePageController::clearJobList() { FQueue.clearJobs(); }
 
-void TJobQueuePageController::jobListBoxSelect(int row) { FQueue.selectRow(row); }
+void TJobQueuePageController::selectJob(int row) { FQueue.selectRow(row); }
 
 void TJobQueuePageController::deleteSelectedJob() { FQueue.deleteSelectedRow(); }
 

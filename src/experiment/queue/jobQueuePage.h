@@ -41,7 +41,7 @@ class TJobQueuePageController {
   // "Add job" with the file the dialog returned (nothing when cancelled).
   void chooseAndAddJob(const std::string& chosenFile);
   void clearJobList();
-  void jobListBoxSelect(int row);
+  void selectJob(int row);
   void deleteSelectedJob();
   // The interval typed (digits) or stepped by the up-down control.
   void editJobInterval(const std::string& text);

@@ -154,7 +154,7 @@ int TWorkspaceController::historyRowOf(const std::string& fileName) const {
   return -1;
 }
 
-void TWorkspaceController::historyListSelect(int row) {
+void TWorkspaceController::selectRecentProgram(int row) {
   if (row < -1 || row >= static_cast<int>(FHistory.size())) row = -1;
   TControl& h = ctl(TWorkspaceControlId::historyList);
   if (h.itemIndex == row) return;
@@ -187,7 +187,7 @@ bool TWorkspaceController::loadHistoryEntry(int row) {
 }
 
 void TWorkspaceController::openRecentProgram(int row) {
-  historyListSelect(row);
+  selectRecentProgram(row);
   const int selected = control(TWorkspaceControlId::historyList).itemIndex;
   if (selected < 0) return;
   // The file the editor holds already: the editor comes to the front.
@@ -303,7 +303,7 @@ void TWorkspaceController::newText() {
   setPane(TWorkspacePaneId::PPGMemo, {});
   setModified(false);
   FEditorFileDefined = false;
-  historyListSelect(-1);
+  selectRecentProgram(-1);
   setCaption(TWorkspaceControlId::currentFileNameLabel, "");
   editorFileName().clear();
   setEnabled(TWorkspaceControlId::ppgSaveBtn, false);

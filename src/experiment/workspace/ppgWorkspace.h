@@ -137,7 +137,7 @@ class TWorkspaceController {
   // A click on row `row` (selects it, then opens that file).
   void openRecentProgram(int row);
   // The selection alone, as a right click before the pop-up menu makes it.
-  void historyListSelect(int row);
+  void selectRecentProgram(int row);
   // The pop-up menu's "Close".
   void closeRecentFiles();
 
