@@ -360,11 +360,18 @@ class TPyDataSet {
 
   void write(const std::string& path, bool text, bool separate) const {
     TFileStatus status;
+    std::uint64_t beyond = 0;
     {
       py::gil_scoped_release release;
-      status = saveProcessedData(*FSet, path, text, separate);
+      beyond = valuesBeyondFloatRange(*FSet);
+      status = saveProcessedDataSet(*FSet, path, text, separate);
     }
     if (!status) raise(gDataError, status.message);
+    if (beyond > 0) {
+      const std::string last = FOperations->Count() > 0 ? recipeLine(FOperations->Items(FOperations->Count() - 1)) : "";
+      const std::string warning = infiniteValuesWarning(beyond, last.empty() ? "the last step" : last);
+      if (PyErr_WarnEx(PyExc_UserWarning, warning.c_str(), 1) < 0) throw py::error_already_set();
+    }
   }
 
   // The path the set was read from, as it was given.
@@ -395,7 +402,8 @@ std::unique_ptr<TPyDataSet> readSet(const std::string& path) {
     status = readDataSetFile(*set, path);
   }
   if (!status) raise(gDataError, status.message);
-  if (!status.warning.empty()) PyErr_WarnEx(PyExc_UserWarning, status.warning.c_str(), 1);
+  if (!status.warning.empty() && PyErr_WarnEx(PyExc_UserWarning, status.warning.c_str(), 1) < 0)
+    throw py::error_already_set();
   auto ds = std::make_unique<TPyDataSet>(std::move(set));
   ds->source = path;
   if (located) {

@@ -315,3 +315,20 @@ def test_peaks_integrals_and_export_are_those_of_the_command_line(tmp_path):
         mirvale.read(source).peaks()
     with pytest.raises(IndexError):
         spectrum.peaks(fid=1)
+
+
+def test_write_is_all_or_nothing_and_warns_of_values_it_cannot_hold(tmp_path):
+    ds = mirvale.DataSet(np.full((2, 16), 1e39 + 0j), dw=1.0)
+    with pytest.warns(UserWarning, match="INF"):
+        ds.write(tmp_path / "big.sm2p")
+    # A pair that cannot be written leaves nothing behind and says why.
+    (tmp_path / "file").write_text("not a folder")
+    with pytest.raises(mirvale.DataError):
+        mirvale.DataSet(np.ones((1, 16)), dw=1.0).write(tmp_path / "file" / "x.sm2p")
+    kept = tmp_path / "kept.sm2p"
+    mirvale.DataSet(np.ones((1, 16)), dw=1.0).write(kept)
+    before = kept.with_suffix(".sm2d").read_bytes()
+    mirvale.DataSet(np.full((1, 16), 2.0 + 0j), dw=1.0).write(kept)
+    assert kept.with_suffix(".sm2d").read_bytes() != before
+    left = sorted(p.name for p in tmp_path.iterdir() if p.name not in ("home", "config"))
+    assert left == ["big.sm2d", "big.sm2p", "file", "kept.sm2d", "kept.sm2p"]
