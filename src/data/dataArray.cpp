@@ -147,21 +147,6 @@ std::vector<TArrayedVariable> experimentArray(const TIniFile& ini) {
   return variables;
 }
 
-// Time values (in us) into the unit of their size; every value repeated
-// for each FID of its step.
-void settleValues(TArrayedVariable& v, bool time, std::uint32_t fidsPerStep) {
-  if (time) {
-    const auto [unit, us] = displayUnit(v.values);
-    v.unit = unit;
-    for (double& x : v.values) x /= us;
-  }
-  if (fidsPerStep <= 1) return;
-  std::vector<double> repeated;
-  repeated.reserve(v.values.size() * fidsPerStep);
-  for (double x : v.values) repeated.insert(repeated.end(), fidsPerStep, x);
-  v.values = std::move(repeated);
-}
-
 }  // namespace
 
 bool TDataArray::fits(std::uint32_t fids, std::uint32_t al) const {
@@ -264,29 +249,24 @@ TDataArray arrayOfExperimentFolder(const std::string& parameterFile, const std::
   const std::size_t length = array.length();
   for (TArrayedVariable& v : array.variables) {
     if (v.values.size() != length) return TDataArray{};
-    settleValues(v, std::find(timeNames.begin(), timeNames.end(), v.name) != timeNames.end(), fidsPerStep);
+    settleArrayValues(v, std::find(timeNames.begin(), timeNames.end(), v.name) != timeNames.end(), fidsPerStep);
   }
   return array;
 }
 
-TDataArray arrayOfVariables(const TVariables& variables, std::uint32_t fidsPerStep) {
-  TDataArray array;
-  std::size_t length = 0;
-  for (int index : variables.arrayedVariableIndex) {
-    if (index < 0 || index >= variables.count()) return TDataArray{};
-    const TVariable& variable = *variables.Variable[static_cast<std::size_t>(index)];
-    TArrayedVariable v;
-    v.name = variable.Name;
-    v.linear = variable.kindOfArray == TKindOfArray::Linear;
-    const std::size_t n = std::min(variable.ArrayedValues.size(),
-                                   static_cast<std::size_t>(std::max(variables.arrayLength(), 0)));
-    v.values.assign(variable.ArrayedValues.begin(), variable.ArrayedValues.begin() + static_cast<std::ptrdiff_t>(n));
-    if (v.values.empty() || (!array.empty() && v.values.size() != length)) return {};
-    length = v.values.size();
-    settleValues(v, variable.typeOfVar == TType::TimeVariable, fidsPerStep);
-    array.variables.push_back(std::move(v));
+
+void settleArrayValues(TArrayedVariable& v, bool time, std::uint32_t fidsPerStep) {
+  if (time) {
+    const auto [unit, us] = displayUnit(v.values);
+    v.unit = unit;
+    for (double& x : v.values) x /= us;
   }
-  return array;
+  if (fidsPerStep <= 1) return;
+  std::vector<double> repeated;
+  repeated.reserve(v.values.size() * fidsPerStep);
+  for (double x : v.values) repeated.insert(repeated.end(), fidsPerStep, x);
+  v.values = std::move(repeated);
 }
+
 
 }  // namespace mirvale

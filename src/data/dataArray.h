@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "compiler/variables.h"
 
 namespace mirvale {
 
@@ -65,8 +64,8 @@ bool readArrayParameterLines(const std::vector<std::string>& lines, TDataArray& 
 // gives each value NST times.
 TDataArray arrayOfExperimentFolder(const std::string& parameterFile, const std::vector<std::string>& parameterLines);
 
-// The array of a run of the compiled program's variables, with `fidsPerStep`
-// FIDs per array step (NST): empty when nothing is arrayed.
-TDataArray arrayOfVariables(const TVariables& variables, std::uint32_t fidsPerStep);
+// Time values (in us, `time`) into the unit of their size; every value
+// repeated for each of the `fidsPerStep` FIDs of its step.
+void settleArrayValues(TArrayedVariable& v, bool time, std::uint32_t fidsPerStep);
 
 }  // namespace mirvale

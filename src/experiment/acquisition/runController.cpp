@@ -8,6 +8,7 @@
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "experiment/acquisition/mainController.h"
+#include "experiment/queue/acquisitionSave.h"
 #include "link/receiverCommands.h"
 #include "link/transferKernel.h"
 

@@ -104,4 +104,24 @@ TFileStatus saveAcquisitionData(const TFID_2D& acqData, const TAcquisitionSave& 
   return status;
 }
 
+TDataArray arrayOfVariables(const TVariables& variables, std::uint32_t fidsPerStep) {
+  TDataArray array;
+  std::size_t length = 0;
+  for (int index : variables.arrayedVariableIndex) {
+    if (index < 0 || index >= variables.count()) return TDataArray{};
+    const TVariable& variable = *variables.Variable[static_cast<std::size_t>(index)];
+    TArrayedVariable v;
+    v.name = variable.Name;
+    v.linear = variable.kindOfArray == TKindOfArray::Linear;
+    const std::size_t n = std::min(variable.ArrayedValues.size(),
+                                   static_cast<std::size_t>(std::max(variables.arrayLength(), 0)));
+    v.values.assign(variable.ArrayedValues.begin(), variable.ArrayedValues.begin() + static_cast<std::ptrdiff_t>(n));
+    if (v.values.empty() || (!array.empty() && v.values.size() != length)) return {};
+    length = v.values.size();
+    settleArrayValues(v, variable.typeOfVar == TType::TimeVariable, fidsPerStep);
+    array.variables.push_back(std::move(v));
+  }
+  return array;
+}
+
 }  // namespace mirvale

@@ -13,6 +13,7 @@
 
 #include "compiler/variables.h"
 #include "data/FIDUnit.h"
+#include "data/dataArray.h"
 #include "data/dataFiles.h"
 
 namespace mirvale {
@@ -24,6 +25,10 @@ namespace mirvale {
 // when the table has no AL or DW.
 TFileStatus acquisitionParameterLines(const TVariables& variables, const std::string& carrierFrequencyText,
                                       std::vector<std::string>& lines);
+
+// The array of a run of the compiled program's variables, with `fidsPerStep`
+// FIDs per array step (NST): empty when nothing is arrayed.
+TDataArray arrayOfVariables(const TVariables& variables, std::uint32_t fidsPerStep);
 
 // How long the data-saving flag stays set after the acquisition data are
 // written, in ms.
