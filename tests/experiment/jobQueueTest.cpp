@@ -160,7 +160,7 @@ TEST_F(JobQueueTest, ExitBetweenTwoJobsAsksAndYesEndsTheQueue) {
   TConfiguration config = loadConfiguration(dir + "/nmr.ini", nmrIni, dir + "/");
   auto outcome = TMainController::TShutdown::exitedDuringRun;
   auto exit = [&] { controller->shutDown(config, nmrIni, [&](TMainController::TShutdown o) { outcome = o; }); };
-  // The question stays open while the worker takes its first job.
+  // The question stays open while the queue takes its first job.
   view.holdAnswers = true;
   exit();
   ASSERT_TRUE(pumpUntil([&] { return queue->selectedRow() == 0; }));
@@ -185,7 +185,7 @@ TEST_F(JobQueueTest, DestroyingARunningQueueDoesNotWaitForTheMainThread) {
   queue->addJob(experiment("a"));
   ASSERT_TRUE(queue->startQueue());
   ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
-  // The worker now waits for the end of the run, which needs this thread.
+  // The queue now waits for the end of the run, which needs this thread.
   queue.reset();
   EXPECT_FALSE(controller->state().jobRunning);
   ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
