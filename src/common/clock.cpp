@@ -71,6 +71,26 @@ void TManualClock::sleepMs(std::int64_t ms) {
   --FSleepers;
 }
 
+bool TManualClock::sleepMsUnless(std::int64_t ms, const std::atomic<bool>& stop) {
+  std::unique_lock<std::mutex> lock(FMutex);
+  if (stop.load()) return false;
+  if (FAutoAdvance) {
+    FNowMs += ms > 0 ? ms : 0;
+    FChanged.notify_all();
+    return true;
+  }
+  std::int64_t wake = FNowMs + (ms > 0 ? ms : 0);
+  ++FSleepers;
+  FChanged.wait(lock, [&] { return FNowMs >= wake || stop.load(); });
+  --FSleepers;
+  return !stop.load();
+}
+
+void TManualClock::wakeSleepers() {
+  std::lock_guard<std::mutex> lock(FMutex);
+  FChanged.notify_all();
+}
+
 int TManualClock::sleepers() {
   std::lock_guard<std::mutex> lock(FMutex);
   return FSleepers;

@@ -23,6 +23,15 @@ class TClock {
   // (time jumps over waits), -1 when the clock moves only when a test
   // advances it.
   virtual std::int64_t realMsFor(std::int64_t ms) { return ms; }
+  // sleepMs that ends early once `stop` is set; false when it is. A clock
+  // whose sleeps can outlast a stop (one that stands until a test moves
+  // it) ends them when wakeSleepers() is called after `stop` was set.
+  virtual bool sleepMsUnless(std::int64_t ms, const std::atomic<bool>& stop) {
+    if (stop.load()) return false;
+    sleepMs(ms);
+    return !stop.load();
+  }
+  virtual void wakeSleepers() {}
 };
 
 // The real steady clock.
@@ -58,6 +67,8 @@ class TManualClock : public TClock {
   explicit TManualClock(bool autoAdvance = false) : FAutoAdvance(autoAdvance) {}
   std::int64_t nowMs() override;
   void sleepMs(std::int64_t ms) override;
+  bool sleepMsUnless(std::int64_t ms, const std::atomic<bool>& stop) override;
+  void wakeSleepers() override;
   std::int64_t realMsFor(std::int64_t ms) override { return FAutoAdvance ? 0 : (ms > 0 ? -1 : 0); }
   void advance(std::int64_t ms);
   // Threads blocked in sleepMs, so a test can advance once they wait.

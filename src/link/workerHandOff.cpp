@@ -5,9 +5,14 @@ namespace mirvale {
 TStopSignal::TStopSignal() : FShared(std::make_shared<TShared>()) {}
 
 void TStopSignal::requestStop() {
-  std::lock_guard<std::mutex> lock(FShared->mutex);
-  FShared->stop = true;
-  FShared->changed.notify_all();
+  {
+    std::lock_guard<std::mutex> lock(FShared->mutex);
+    FShared->stop = true;
+    FShared->stopFlag = true;
+    FShared->changed.notify_all();
+  }
+  // Outside the lock: the clock's sleep reads the flag under its own.
+  if (TClock* clock = FShared->sleepingOn.load()) clock->wakeSleepers();
 }
 
 bool TStopSignal::stopRequested() const {
@@ -35,9 +40,10 @@ bool TStopSignal::handOff(TDispatcher& dispatcher, std::function<void()> fn) {
 }
 
 bool TStopSignal::sleep(TClock& clock, std::int64_t ms) {
-  if (stopRequested()) return false;
-  clock.sleepMs(ms);
-  return !stopRequested();
+  FShared->sleepingOn = &clock;
+  const bool slept = clock.sleepMsUnless(ms, FShared->stopFlag);
+  FShared->sleepingOn = nullptr;
+  return slept;
 }
 
 }  // namespace mirvale

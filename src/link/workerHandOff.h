@@ -5,6 +5,7 @@
 // the other for ever.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -34,6 +35,10 @@ class TStopSignal {
     std::mutex mutex;
     std::condition_variable changed;
     bool stop = false;
+    // The stop as the clock's sleep sees it, and the clock slept on: a
+    // clock that stands (a test's) is woken by the stop.
+    std::atomic<bool> stopFlag{false};
+    std::atomic<TClock*> sleepingOn{nullptr};
   };
   std::shared_ptr<TShared> FShared;
 };
