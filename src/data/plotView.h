@@ -14,6 +14,14 @@
 
 namespace mirvale {
 
+// Both plots' scale buttons and vertical offset bars.
+// One step of the scale buttons "+" or "-".
+constexpr float kScaleStep = 1.2f;
+// The scroll bar's range; its centre puts the zero line mid-plot.
+constexpr int kOffsetBarMax = 1000;
+constexpr int kOffsetBarCentre = 500;
+
+
 enum class TplotMode : std::uint8_t { pmNormal, pmPolar };
 // How the plot draws points.
 enum class FpenStyle : std::uint8_t { line, circle };

@@ -11,12 +11,6 @@ namespace mirvale {
 
 namespace {
 
-// One step of "+" or "-".
-constexpr float kScaleStep = 1.2f;
-// The scroll bar's range; its centre puts the zero line mid-plot.
-constexpr int kOffsetBarMax = 1000;
-constexpr int kOffsetBarCentre = 500;
-
 TFIDPart partOf(TControlId id) {
   if (id == TControlId::imagCheckBox) return TFIDPart::FIDImag;
   if (id == TControlId::absCheckBox) return TFIDPart::FIDAbs;

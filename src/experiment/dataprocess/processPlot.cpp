@@ -6,12 +6,6 @@ namespace mirvale {
 
 namespace {
 
-// One step of "+" or "-".
-constexpr float kScaleStep = 1.2f;
-// The scroll bar's range; its centre puts the zero line mid-plot.
-constexpr int kOffsetBarMax = 1000;
-constexpr int kOffsetBarCentre = 500;
-
 TFIDPart partOf(TProcessPlotControlId id) {
   if (id == TProcessPlotControlId::imagCheckBox) return TFIDPart::FIDImag;
   if (id == TProcessPlotControlId::absCheckBox) return TFIDPart::FIDAbs;
