@@ -67,6 +67,9 @@ class TPairSave {
   TFileStatus commit();
   // Drops what was staged (also done when the save goes uncommitted).
   void abandon();
+  // A writer's failure told of the file the user chose: names in the
+  // staging folder become the names in the pair's folder.
+  TFileStatus ofTarget(TFileStatus status) const;
 
  private:
   std::string FFolder;

@@ -411,10 +411,25 @@ TFileStatus TPairSave::commit() {
   return TFileStatus::success();
 }
 
+TFileStatus TPairSave::ofTarget(TFileStatus status) const {
+  std::string staging = FSave->stagingDir();
+  while (!staging.empty() && staging.back() == '/') staging.pop_back();
+  if (staging.empty()) return status;
+  std::string folder = FFolder;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  std::string& text = status.message;
+  for (std::size_t at; (at = text.find(staging)) != std::string::npos;) {
+    std::size_t end = at + staging.size();
+    while (end < text.size() && text[end] == '/') ++end;
+    text.replace(at, end - at, folder + "/");
+  }
+  return status;
+}
+
 TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm) {
   TPairSave save(fn);
   if (auto s = save.begin(); !s) return s;
-  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm); !s) return s;
+  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm); !s) return save.ofTarget(s);
   return save.commit();
 }
 

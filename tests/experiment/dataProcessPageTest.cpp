@@ -1,16 +1,24 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 
 #include "../common/decayingSets.h"
 #include "../common/recordingCanvas.h"
 #include "common/dispatcher.h"
+#include "common/folderLock.h"
+#include "common/folderSave.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
@@ -346,4 +354,145 @@ TEST_F(DataProcessPage, SavingValuesBeyondTheFileRangeWarns) {
   EXPECT_THAT(view.messages[0], HasSubstr("beyond the range of the data file's 32-bit floats after \"" +
                                           page.operations().Items(1).caption() + "\" and are written as INF."));
   EXPECT_TRUE(fs::exists(path("beyond.sm2d")));
+}
+
+namespace {
+
+// Every file of a folder with a hash of its bytes, without the lock file a
+// killed writer leaves (free again) and the unfinished staging folder it
+// leaves for the next writer to remove.
+std::map<std::string, std::size_t> filesOf(const fs::path& folder) {
+  std::map<std::string, std::size_t> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name == kFolderLockName || TFolderSave::isStagingName(name)) continue;
+    files[name] = std::hash<std::string>{}(*readFileBytes(e.path().string()));
+  }
+  return files;
+}
+
+// How a save in a child process ended (0 saved, 1 not saved, -1 killed)
+// and what the page said.
+struct TChildSave {
+  int status;
+  std::string said;
+};
+enum : int { kSaved = 0, kNotSaved = 1, kKilled = -1 };
+TChildSave saveInChild(TDataProcessController& page, test::TRecordingProcessView& view, const std::string& fn,
+                       const std::function<void()>& before) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    before();
+    view.messages.clear();
+    view.answers = {fn};
+    page.saveProcessedData();
+    for (const std::string& m : view.messages) (void)!::write(fds[1], m.data(), m.size());
+    ::_exit(view.messages.empty() ? kSaved : kNotSaved);
+  }
+  ::close(fds[1]);
+  TChildSave result{0, {}};
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) result.said.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : kKilled;
+  return result;
+}
+
+}  // namespace
+
+// "Save processed data" over the pair it was read from, with its text file,
+// is one all-or-nothing step as `mirvale process` OUT = IN is: failed or
+// killed at each step of the save, or short of disk space, the folder holds
+// the whole old pair (or, once read again, the whole new one) and nothing
+// half-written; a failure says why. A folder another writer holds is
+// refused with that writer's process, and the file dialog is the only
+// question.
+TEST_F(DataProcessPage, SaveProcessedDataReplacesThePairAllOrNothing) {
+  TDataProcessController page(view, dir.string());
+  read(page, path("a.sm2p"));
+  page.applyOperation(TProcessMode::FFT, {});
+  page.setChecked(TProcessControlId::textDataCheckBox, true);
+  const auto before = filesOf(dir);
+  ASSERT_EQ(before.size(), 4u);
+  std::map<std::string, std::string> oldBytes;
+  for (const auto& [name, hash] : before) oldBytes[name] = *readFileBytes(path(name));
+  auto frequencyDomain = [&] {
+    TFID_2D read(1, 1);
+    EXPECT_TRUE(readDataSetFile(read, path("a.sm2p")));
+    return read.length_2D() == 3 && read.FID(0).domain == TDomain::dmFrequency;
+  };
+
+  int stopped = 0;
+  for (int k = 1;; ++k) {
+    int saved = 0;
+    for (const bool kill : {false, true}) {
+      const TChildSave child = saveInChild(page, view, path("a.sm2p"), [k, kill] {
+        setSaveStepHook([k, kill](int step) {
+          if (step == k && kill) ::raise(SIGKILL);
+          return step != k;
+        });
+      });
+      const int status = child.status;
+      ASSERT_TRUE(status == kSaved || status == (kill ? kKilled : kNotSaved)) << "step " << k << ": " << child.said;
+      if (status == kNotSaved) EXPECT_THAT(child.said, ::testing::StartsWith("The processed data were not saved: "));
+      saved += status == kSaved;
+      stopped += status != kSaved;
+      // The reader completes a set the save marked complete before it
+      // stopped; else the folder holds the old pair untouched.
+      if (frequencyDomain()) {
+        const auto now = filesOf(dir);
+        EXPECT_EQ(now.size(), before.size() + 1) << k;
+        EXPECT_NE(now.at("a.sm2d"), before.at("a.sm2d")) << k;
+        EXPECT_TRUE(now.count("a.dat")) << k;
+      } else {
+        EXPECT_EQ(filesOf(dir), before) << "stopped at step " << k;
+      }
+      // Each case starts from the old pair.
+      for (const auto& [name, bytes] : oldBytes) std::ofstream(dir / name, std::ios::binary) << bytes;
+      fs::remove(dir / "a.dat");
+    }
+    if (saved == 2) break;
+    ASSERT_LT(k, 100);
+  }
+  EXPECT_GE(stopped, 8);
+
+  // A real write failure: files may not grow beyond 64 KB, which the
+  // binary pair (24 KB of points) fits in and its text file does not.
+  const TChildSave full = saveInChild(page, view, path("a.sm2p"), [] {
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{64 << 10, 64 << 10};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+  });
+  EXPECT_EQ(full.status, kNotSaved);
+  // The reason names the file the user chose.
+  EXPECT_THAT(full.said, ::testing::StartsWith("The processed data were not saved: Cannot write the file \"" +
+                                               path("a.dat") + "\": File too large"));
+  EXPECT_EQ(filesOf(dir), before);
+
+  // Another writer holds the folder: refused, naming it and its process.
+  {
+    std::string error;
+    const auto held = TFolderLock::acquire(dir.string(), &error);
+    ASSERT_TRUE(held) << error;
+    view.messages.clear();
+    view.answers = {path("a.sm2p")};
+    page.saveProcessedData();
+    EXPECT_THAT(view.messages, ElementsAre("The processed data were not saved: The data folder \"" + dir.string() +
+                                           "\" is in use by another run or save (process " +
+                                           std::to_string(::getpid()) + ")."));
+    EXPECT_EQ(filesOf(dir), before);
+  }
+  // Free again: saved, with no question beyond the file dialog.
+  view.messages.clear();
+  view.dialogs.clear();
+  view.answers = {path("a.sm2p")};
+  page.saveProcessedData();
+  EXPECT_TRUE(view.messages.empty()) << view.messages[0];
+  EXPECT_THAT(view.dialogs, ElementsAre(TProcessDialog::saveProcessed));
+  EXPECT_TRUE(frequencyDomain());
 }

@@ -209,14 +209,20 @@ void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
 
 void TDataProcessController::saveProcessedData() {
   FPhasing->settle();
+  // The worker of an operation still reads procData.
+  if (refuseWhileBusy()) return;
   if (!hasData()) return;
   FView.chooseFile(TProcessDialog::saveProcessed, [this](const std::string& fn) {
     if (fn.empty()) return;
-    const TFileStatus status = mirvale::saveProcessedData(*FProcData, fn,
-                                                          control(TProcessControlId::textDataCheckBox).checked,
-                                                          control(TProcessControlId::separateReImCheckBox).checked);
+    // Written as `mirvale process` writes OUT: the whole new pair with its
+    // text and channel files, or, when the save fails or is cut short, the
+    // old one as it was; a folder that another run or save holds is
+    // refused with that writer's process.
+    const TFileStatus status = saveProcessedDataSet(*FProcData, fn,
+                                                    control(TProcessControlId::textDataCheckBox).checked,
+                                                    control(TProcessControlId::separateReImCheckBox).checked);
     if (!status) {
-      FView.showMessage(status.message);
+      FView.showMessage("The processed data were not saved: " + status.message);
       return;
     }
     if (const std::uint64_t beyond = valuesBeyondFloatRange(*FProcData); beyond > 0) {
