@@ -117,32 +117,32 @@ TPlotControls::TPlotControls(TMainController& main, TBindings& bindings, QWidget
   for (auto [box, id] : {std::pair{FReal, TControlId::realCheckBox}, std::pair{FImag, TControlId::imagCheckBox},
                          std::pair{FAbs, TControlId::absCheckBox}})
     connect(box, &QCheckBox::clicked, this, [&main, resync, id](bool on) {
-      main.showAcquisitionPart(id, on);
+      main.plot().showPart(id, on);
       resync(id);
     });
   connect(FPolar, &QCheckBox::clicked, this, [&main, resync](bool on) {
-    main.setAcquisitionPolarPlot(on);
+    main.plot().setPolarPlot(on);
     resync(TControlId::polarPlotCheckBox);
   });
   connect(FFixRange, &QCheckBox::clicked, this, [&main, resync](bool on) {
-    main.fixAcquisitionPlotRange(on);
+    main.plot().fixRange(on);
     resync(TControlId::fixPlotRangeCheckBox);
   });
   for (auto [radio, id] : {std::pair{FReceiverScale, TControlId::receiverScaleCheckBox},
                            std::pair{FDataScale, TControlId::dataScaleCheckBox},
                            std::pair{FManualScale, TControlId::manualScaleCheckBox}})
-    connect(radio, &QRadioButton::clicked, this, [&main, id] { main.chooseAcquisitionScaleMode(id); });
-  connect(FPlus, &QPushButton::clicked, this, [&main] { main.scaleUp(); });
-  connect(FMinus, &QPushButton::clicked, this, [&main] { main.scaleDown(); });
-  connect(FOffset, &QScrollBar::valueChanged, this, [&main](int p) { main.setVerticalOffset(p); });
+    connect(radio, &QRadioButton::clicked, this, [&main, id] { main.plot().chooseScaleMode(id); });
+  connect(FPlus, &QPushButton::clicked, this, [&main] { main.plot().scaleUp(); });
+  connect(FMinus, &QPushButton::clicked, this, [&main] { main.plot().scaleDown(); });
+  connect(FOffset, &QScrollBar::valueChanged, this, [&main](int p) { main.plot().setVerticalOffset(p); });
   // The controller may hold a bar back (a range of at least one point); the
   // bar then shows where it stopped.
   connect(FIni, &QSlider::valueChanged, this, [&main, resync](int p) {
-    main.setFirstPointShown(p);
+    main.plot().setFirstPointShown(p);
     resync(TControlId::iniTrackBar);
   });
   connect(FFin, &QSlider::valueChanged, this, [&main, resync](int p) {
-    main.setLastPointShown(p);
+    main.plot().setLastPointShown(p);
     resync(TControlId::finTrackBar);
   });
 }
@@ -470,14 +470,14 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   auto* current = named(new QLabel(this), "currentPPGLabel");
   left->addWidget(current);
 
-  FPlot = new TAcqPlotWidget([&main] { return std::shared_ptr<const TFID_2D>(main.acquisitionData()); },
+  FPlot = new TAcqPlotWidget([&main] { return std::shared_ptr<const TFID_2D>(main.plot().data()); },
                              [&main]() -> TPlotView& { return main.state().acqView; },
-                             [&main] { return main.acquisitionPlotRecord(); },
+                             [&main] { return main.plot().record(); },
                              [&main] { return main.state().dataAcquired; }, this);
-  FPlot->onRangeChanged = [&main] { main.acquisitionRangeChanged(); };
-  FPlot->onFIDStep = [&main](int direction) { main.stepAcquisitionFID(direction); };
+  FPlot->onRangeChanged = [&main] { main.plot().rangeChanged(); };
+  FPlot->onFIDStep = [&main](int direction) { main.plot().stepFID(direction); };
   FFIDChooser = new TFIDChooser("acqFIDChooser", this);
-  FFIDChooser->onChosen = [&main](std::uint32_t k) { main.showAcquisitionFID(k); };
+  FFIDChooser->onChosen = [&main](std::uint32_t k) { main.plot().showFID(k); };
   FFIDChooser->onStacked = [this, &main](bool on) {
     main.state().acqView.stacked = on;
     FPlot->requestRedraw();
@@ -552,7 +552,7 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
     FSideTabs->setProperty("last", FSideTabs->currentIndex());
   });
   FSideTabs->setProperty("last", 0);
-  FPlot->onLeftClick = [&main](int x, int widthPx) { main.placeAcquisitionCursor(x, widthPx); };
+  FPlot->onLeftClick = [&main](int x, int widthPx) { main.plot().placeCursor(x, widthPx); };
 }
 
 void TNMRPage::ShowHideInterfaceButtonClick() {

@@ -384,7 +384,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     for (char key : std::string("*idn?\r")) gpib->controller().gpibTerminalKeyTyped(key);
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
-  FController->placeAcquisitionCursor(nmr->plot()->width() / 5, nmr->plot()->width());
+  FController->plot().placeCursor(nmr->plot()->width() / 5, nmr->plot()->width());
   waitFor([] { return false; }, 100);
   nmr->plot()->renderNow();
   int written = 0;

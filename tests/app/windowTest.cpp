@@ -265,10 +265,10 @@ void WindowTest::linearAndRandomArraysRunEveryPosition() {
     if (how == "Page Down") QTest::keyClick(plot, Qt::Key_PageDown);
     if (how == "FID k of N") chooser->setValue(1);
     plot->renderNow();
-    QCOMPARE(main().acquisitionPlotRecord(), c.drawn);
+    QCOMPARE(main().plot().record(), c.drawn);
     QCOMPARE(chooser->value(), static_cast<int>(c.drawn + 1));
     mirvale::testing::TRecordingCanvas canvas(plot->width(), plot->height());
-    draw(view, acq, canvas, main().acquisitionPlotRecord());
+    draw(view, acq, canvas, main().plot().record());
     drawCursor(view, acq, canvas);
     const std::string real = "Real: " + formatGeneral(acq.FID(c.drawn).real.sig[at], 5) + std::string(16, ' ');
     QVERIFY2(canvas.findText(real), (how + ": " + real).c_str());

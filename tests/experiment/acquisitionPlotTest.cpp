@@ -23,20 +23,20 @@ class AcquisitionPlotTest : public ControllerTest {
 };
 
 TEST_F(AcquisitionPlotTest, CursorComesWithTheFirstRunAndASecondClickTakesItAway) {
-  controller->placeAcquisitionCursor(columnOf(10), kWidthPx);
+  controller->plot().placeCursor(columnOf(10), kWidthPx);
   EXPECT_FALSE(acqView().cursorOn);
   ASSERT_TRUE(runToEnd());
-  controller->placeAcquisitionCursor(columnOf(10), kWidthPx);
+  controller->plot().placeCursor(columnOf(10), kWidthPx);
   EXPECT_TRUE(acqView().cursorOn);
   EXPECT_EQ(acqView().xPointLeft, 10u);
-  controller->placeAcquisitionCursor(columnOf(30), kWidthPx);
+  controller->plot().placeCursor(columnOf(30), kWidthPx);
   EXPECT_EQ(acqView().xPointLeft, 30u);
   // The read-out's distance is measured from the click before.
   EXPECT_EQ(acqView().latestClickedXPosition, 10u);
-  controller->placeAcquisitionCursor(columnOf(30), kWidthPx);
+  controller->plot().placeCursor(columnOf(30), kWidthPx);
   EXPECT_FALSE(acqView().cursorOn);
   // Left of the frame is the first point shown.
-  controller->placeAcquisitionCursor(0, kWidthPx);
+  controller->plot().placeCursor(0, kWidthPx);
   EXPECT_TRUE(acqView().cursorOn);
   EXPECT_EQ(acqView().xPointLeft, acqView().xini);
   view.redrawn.clear();
@@ -65,15 +65,15 @@ TEST_F(AcquisitionPlotTest, RangeBarsKeepTheirOrderAndFixedRangesTheirWidth) {
       {true, false, 0, 20, 40, 20, 40},
   };
   for (const TCase& k : cases) {
-    controller->fixAcquisitionPlotRange(false);
-    controller->setFirstPointShown(0);
-    controller->setLastPointShown(k.fromFin);
-    controller->setFirstPointShown(k.fromIni);
-    controller->fixAcquisitionPlotRange(k.fixed);
+    controller->plot().fixRange(false);
+    controller->plot().setFirstPointShown(0);
+    controller->plot().setLastPointShown(k.fromFin);
+    controller->plot().setFirstPointShown(k.fromIni);
+    controller->plot().fixRange(k.fixed);
     if (k.startBar)
-      controller->setFirstPointShown(k.moveTo);
+      controller->plot().setFirstPointShown(k.moveTo);
     else
-      controller->setLastPointShown(k.moveTo);
+      controller->plot().setLastPointShown(k.moveTo);
     EXPECT_EQ(acqView().xini, k.xini) << k.fixed << k.startBar << k.moveTo;
     EXPECT_EQ(acqView().xfin, k.xfin) << k.fixed << k.startBar << k.moveTo;
     EXPECT_EQ(controller->control(TControlId::iniTrackBar).position, static_cast<int>(k.xini));
@@ -84,29 +84,29 @@ TEST_F(AcquisitionPlotTest, RangeBarsKeepTheirOrderAndFixedRangesTheirWidth) {
 TEST_F(AcquisitionPlotTest, ScaleButtonsWorkInManualScaleOnlyAndTheOffsetIsLimited) {
   ASSERT_TRUE(runToEnd());
   const float before = acqView().plotScale;
-  controller->scaleUp();
+  controller->plot().scaleUp();
   EXPECT_EQ(acqView().plotScale, before);
-  controller->chooseAcquisitionScaleMode(TControlId::manualScaleCheckBox);
+  controller->plot().chooseScaleMode(TControlId::manualScaleCheckBox);
   EXPECT_FALSE(acqView().receiverScale);
   EXPECT_FALSE(acqView().autoscale);
   EXPECT_TRUE(controller->control(TControlId::plusButton).enabled);
-  controller->scaleUp();
+  controller->plot().scaleUp();
   EXPECT_FLOAT_EQ(acqView().plotScale, before * 1.2f);
-  controller->scaleDown();
+  controller->plot().scaleDown();
   EXPECT_FLOAT_EQ(acqView().plotScale, before);
-  controller->chooseAcquisitionScaleMode(TControlId::dataScaleCheckBox);
+  controller->plot().chooseScaleMode(TControlId::dataScaleCheckBox);
   EXPECT_TRUE(acqView().autoscale);
   EXPECT_FALSE(controller->control(TControlId::manualScaleCheckBox).checked);
   EXPECT_FALSE(controller->control(TControlId::minusButton).enabled);
 
-  controller->setVerticalOffset(750);
+  controller->plot().setVerticalOffset(750);
   EXPECT_FLOAT_EQ(acqView().vOffset, 0.25f);
-  controller->setVerticalOffset(5000);
+  controller->plot().setVerticalOffset(5000);
   EXPECT_FLOAT_EQ(acqView().vOffset, 0.5f);
-  controller->showAcquisitionPart(TControlId::imagCheckBox, false);
+  controller->plot().showPart(TControlId::imagCheckBox, false);
   EXPECT_FALSE(acqView().plotOption.contains(TFIDPart::FIDImag));
   EXPECT_TRUE(acqView().plotOption.contains(TFIDPart::FIDReal));
-  controller->setAcquisitionPolarPlot(true);
+  controller->plot().setPolarPlot(true);
   EXPECT_EQ(acqView().plotMode, TplotMode::pmPolar);
   // The next run takes the display controls over.
   ASSERT_TRUE(runToEnd());

@@ -137,7 +137,7 @@ TEST_F(ControllerTest, PlotRepaintsAreMergedAndShowTheLatestRecord) {
   ASSERT_FALSE(view.redrawn.empty());
   // At most one repaint every 33 ms of the run, whatever the transfer rate.
   EXPECT_LE(view.redrawn.size(), static_cast<std::size_t>(elapsedMs / 33 + 2));
-  EXPECT_EQ(controller->acquisitionPlotRecord(), acq().length_2D() - 1);
+  EXPECT_EQ(controller->plot().record(), acq().length_2D() - 1);
   // Requests made before the loop turns become one repaint.
   view.redrawn.clear();
   for (int k = 0; k < 10; ++k) controller->stepAcqPhase(true);
@@ -146,10 +146,10 @@ TEST_F(ControllerTest, PlotRepaintsAreMergedAndShowTheLatestRecord) {
   pumpFor(1000);
   EXPECT_EQ(view.redrawn.size(), 1u);
   // The view holds the set it paints even after the controller replaced it.
-  std::shared_ptr<TFID_2D> painted = controller->acquisitionData();
+  std::shared_ptr<TFID_2D> painted = controller->plot().data();
   controller->transferProgram();
   pumpIdle();
-  EXPECT_NE(controller->acquisitionData(), painted);
+  EXPECT_NE(controller->plot().data(), painted);
   EXPECT_EQ(painted->length_2D(), 1u);
 }
 

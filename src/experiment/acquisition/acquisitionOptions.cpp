@@ -187,7 +187,7 @@ bool TMainController::acqPhaseTakesKey(char key) {
   acq.SetacqPhase(static_cast<float>(*value));
   if (d != 0)
     for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
-  requestAcquisitionRedraw(acq.length_2D() - 1);
+  FPlot.requestRedraw(acq.length_2D() - 1);
   return false;
 }
 
@@ -207,7 +207,7 @@ void TMainController::stepAcqPhase(bool up) {
   acq.SetacqPhase(static_cast<float>(value));
   if (d != 0)
     for (std::uint32_t k = 0; k < acq.length_2D(); ++k) acq.FID(k).rotate(d);
-  requestAcquisitionRedraw(acq.length_2D() - 1);
+  FPlot.requestRedraw(acq.length_2D() - 1);
 }
 
 }  // namespace mirvale

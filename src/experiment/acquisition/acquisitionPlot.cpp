@@ -1,11 +1,7 @@
-// The acquisition plot's commands: cursor, parts shown, polar plot, scale
-// modes, the vertical offset and the range bars. They change the plot's
-// view (acqView) and ask for a repaint; the window paints acqData as the
-// view then says.
 #include <algorithm>
 
 #include "data/FIDPlot.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/acquisitionPlot.h"
 
 namespace mirvale {
 
@@ -17,14 +13,49 @@ TFIDPart partOf(TControlId id) {
   return TFIDPart::FIDReal;
 }
 
+// About 30 pictures a second: what the eye follows, whatever the transfer rate.
+constexpr std::int64_t kRedrawIntervalMs = 33;
+
 }  // namespace
 
-void TMainController::redrawLastRecord() {
-  const TFID_2D& acq = *FState.acqData;
-  if (acq.length_2D() > 0) requestAcquisitionRedraw(acq.length_2D() - 1);
+TAcquisitionPlot::TAcquisitionPlot(TAcquisitionContext& shared, TAcquisitionPlotView& view)
+    : TAcquisitionService(shared), FView(view) {}
+
+void TAcquisitionPlot::replaceData(std::shared_ptr<TFID_2D> next) {
+  FState.acqData = std::move(next);
+  // A new set has no cursor and no previous click; its whole length shows.
+  FState.acqView.dataReplaced(*FState.acqData);
+  FState.acqView.showAll(FState.acqData->al());
+  FPlotRecord = 0;
+  FChosenFID.reset();
+  FView.acquisitionDataReplaced();
 }
 
-void TMainController::resetRangeBars() {
+void TAcquisitionPlot::requestRedraw(std::uint32_t fid) {
+  FPlotRecord = fid;
+  if (FRedrawPending) return;
+  FRedrawPending = true;
+  const std::int64_t now = FClock.nowMs();
+  const std::int64_t wait = FRedrawnOnce ? std::max<std::int64_t>(0, FLastRedrawMs + kRedrawIntervalMs - now) : 0;
+  FDispatcher.postAfter(wait, guarded([this] {
+                          FRedrawPending = false;
+                          FRedrawnOnce = true;
+                          FLastRedrawMs = FClock.nowMs();
+                          FView.redrawAcquisition(FPlotRecord);
+                        }));
+}
+
+void TAcquisitionPlot::applyStyle() {
+  FState.acqView.setStyle(FState.acqStyle);
+  redrawLastRecord();
+}
+
+void TAcquisitionPlot::redrawLastRecord() {
+  const TFID_2D& acq = *FState.acqData;
+  if (acq.length_2D() > 0) requestRedraw(acq.length_2D() - 1);
+}
+
+void TAcquisitionPlot::resetRangeBars() {
   const TFID_2D& acq = *FState.acqData;
   const int al = static_cast<int>(acq.al());
   FPage.setRange(TControlId::iniTrackBar, 0, al < 3 ? 0 : al - 2);
@@ -33,18 +64,18 @@ void TMainController::resetRangeBars() {
   FPage.setPosition(TControlId::finTrackBar, static_cast<int>(FState.acqView.xfin));
 }
 
-void TMainController::placeAcquisitionCursor(int xPx, int widthPx) {
+void TAcquisitionPlot::placeCursor(int xPx, int widthPx) {
   if (!FState.dataAcquired) return;
   if (FState.acqData->length_2D() == 0) return;
   if (clickCursor(FState.acqView, *FState.acqData, xPx, widthPx).placed) redrawLastRecord();
 }
 
-std::uint32_t TMainController::acquisitionPlotRecord() const {
+std::uint32_t TAcquisitionPlot::record() const {
   if (FChosenFID && *FChosenFID < FState.acqData->length_2D()) return *FChosenFID;
   return FPlotRecord;
 }
 
-void TMainController::showAcquisitionFID(std::uint32_t k) {
+void TAcquisitionPlot::showFID(std::uint32_t k) {
   const std::uint32_t n = FState.acqData->length_2D();
   if (n == 0) return;
   k = std::min(k, n - 1);
@@ -52,20 +83,20 @@ void TMainController::showAcquisitionFID(std::uint32_t k) {
     FChosenFID.reset();
   else
     FChosenFID = k;
-  requestAcquisitionRedraw(FPlotRecord);
+  requestRedraw(FPlotRecord);
 }
 
-void TMainController::stepAcquisitionFID(int direction) {
+void TAcquisitionPlot::stepFID(int direction) {
   const std::uint32_t n = FState.acqData->length_2D();
   if (n == 0 || direction == 0) return;
-  const std::uint32_t k = acquisitionPlotRecord();
+  const std::uint32_t k = record();
   if (direction < 0 && k == 0) return;
-  showAcquisitionFID(direction < 0 ? k - 1 : std::min(k + 1, n - 1));
+  showFID(direction < 0 ? k - 1 : std::min(k + 1, n - 1));
 }
 
-void TMainController::acquisitionRangeChanged() { resetRangeBars(); }
+void TAcquisitionPlot::rangeChanged() { resetRangeBars(); }
 
-void TMainController::syncAcquisitionView() {
+void TAcquisitionPlot::takeControls() {
   TPlotView& view = FState.acqView;
   view.receiverScale = control(TControlId::receiverScaleCheckBox).checked;
   view.autoscale = control(TControlId::dataScaleCheckBox).checked;
@@ -77,7 +108,7 @@ void TMainController::syncAcquisitionView() {
   view.plotMode = control(TControlId::polarPlotCheckBox).checked ? TplotMode::pmPolar : TplotMode::pmNormal;
 }
 
-void TMainController::showAcquisitionPart(TControlId id, bool checked) {
+void TAcquisitionPlot::showPart(TControlId id, bool checked) {
   if (id != TControlId::realCheckBox && id != TControlId::imagCheckBox && id != TControlId::absCheckBox) return;
   setChecked(id, checked);
   TPlotFIDOption& parts = FState.acqView.plotOption;
@@ -88,13 +119,13 @@ void TMainController::showAcquisitionPart(TControlId id, bool checked) {
   redrawLastRecord();
 }
 
-void TMainController::setAcquisitionPolarPlot(bool checked) {
+void TAcquisitionPlot::setPolarPlot(bool checked) {
   setChecked(TControlId::polarPlotCheckBox, checked);
   FState.acqView.plotMode = checked ? TplotMode::pmPolar : TplotMode::pmNormal;
   redrawLastRecord();
 }
 
-void TMainController::chooseAcquisitionScaleMode(TControlId id) {
+void TAcquisitionPlot::chooseScaleMode(TControlId id) {
   if (id != TControlId::receiverScaleCheckBox && id != TControlId::dataScaleCheckBox &&
       id != TControlId::manualScaleCheckBox)
     return;
@@ -109,48 +140,48 @@ void TMainController::chooseAcquisitionScaleMode(TControlId id) {
   setEnabled(TControlId::minusButton, manual);
   // The record of the array position under way.
   const std::uint32_t record = static_cast<std::uint32_t>(std::max(FState.arrayStep, 1) - 1);
-  if (record < acq.length_2D()) requestAcquisitionRedraw(record);
+  if (record < acq.length_2D()) requestRedraw(record);
 }
 
-void TMainController::scaleUp() {
+void TAcquisitionPlot::scaleUp() {
   if (!control(TControlId::plusButton).enabled) return;
   FState.acqView.plotScale *= kScaleStep;
   redrawLastRecord();
 }
 
-void TMainController::scaleDown() {
+void TAcquisitionPlot::scaleDown() {
   if (!control(TControlId::minusButton).enabled) return;
   FState.acqView.plotScale /= kScaleStep;
   redrawLastRecord();
 }
 
-void TMainController::setVerticalOffset(int position) {
+void TAcquisitionPlot::setVerticalOffset(int position) {
   position = std::clamp(position, 0, kOffsetBarMax);
   FPage.setPosition(TControlId::vOffsetScrollBar, position);
   FState.acqView.setVoffset(static_cast<float>(position - kOffsetBarCentre) / kOffsetBarMax);
   redrawLastRecord();
 }
 
-void TMainController::setFirstPointShown(int position) {
+void TAcquisitionPlot::setFirstPointShown(int position) {
   const TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) return FPage.setPosition(TControlId::iniTrackBar, position);
   showRangeBars(FState.acqView.startBarMoved(position, control(TControlId::finTrackBar).position,
                                              control(TControlId::fixPlotRangeCheckBox).checked, acq.al()));
 }
 
-void TMainController::setLastPointShown(int position) {
+void TAcquisitionPlot::setLastPointShown(int position) {
   const TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) return FPage.setPosition(TControlId::finTrackBar, position);
   showRangeBars(FState.acqView.endBarMoved(position, control(TControlId::iniTrackBar).position,
                                            control(TControlId::fixPlotRangeCheckBox).checked, acq.al()));
 }
 
-void TMainController::showRangeBars(const TPlotView::TRangeBars& bars) {
+void TAcquisitionPlot::showRangeBars(const TPlotView::TRangeBars& bars) {
   FPage.setPosition(TControlId::iniTrackBar, bars.start);
   FPage.setPosition(TControlId::finTrackBar, bars.end);
   redrawLastRecord();
 }
 
-void TMainController::fixAcquisitionPlotRange(bool checked) { setChecked(TControlId::fixPlotRangeCheckBox, checked); }
+void TAcquisitionPlot::fixRange(bool checked) { setChecked(TControlId::fixPlotRangeCheckBox, checked); }
 
 }  // namespace mirvale

@@ -76,15 +76,15 @@ static_assert(sizeof kControlNames / sizeof kControlNames[0] == kControlCount);
 
 const char* controlName(TControlId id) { return kControlNames[static_cast<std::size_t>(id)]; }
 
-std::string logTimeText(const TDateTime& t) {
-  return std::to_string(t.year) + "/" + std::to_string(t.month) + "/" + std::to_string(t.day) + " " +
-         std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
-}
-
 TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& dispatcher, TClock& clock)
-    : FView(view), FLink(link), FDispatcher(dispatcher), FClock(clock) {
+    : TAcquisitionContextOwner(link, dispatcher, clock, view),
+      TAcquisitionService(FContext),
+      FView(view),
+      FPlot(FContext, view) {
+  FPage.setView(nullptr);
   initialiseControls();
   FPage.setView(&FView);
+  FShared.stopRunAfterWriteFailure = [this] { stopRun(); };
   FLink.onOpened = [this] { linkOpened(); };
   FLink.onClosing = [this] { linkClosing(); };
   if (FLink.usbOpen()) linkOpened();
@@ -92,7 +92,7 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
 }
 
 TMainController::~TMainController() {
-  *FAlive = false;
+  *FShared.alive = false;
   FLink.onOpened = nullptr;
   FLink.onClosing = nullptr;
   std::shared_ptr<TReceiveFIDThread> receive;
@@ -101,7 +101,7 @@ TMainController::~TMainController() {
     receive = FReceiveThread;
   }
   if (receive) receive->requestStop();
-  FRxThread.reset();
+  FShared.rxThread.reset();
   receive.reset();
   std::lock_guard<std::mutex> lock(FReceiveMutex);
   FReceiveThread.reset();
@@ -162,77 +162,11 @@ void TMainController::initialiseControls() {
   FState.acqView.showAll(FState.acqData->al());
 }
 
-// ------------------------------------------------------------ controls
-
-void TMainController::changed(TControlId id) { FPage.changed(id); }
-void TMainController::setEnabled(TControlId id, bool enabled) { FPage.setEnabled(id, enabled); }
-void TMainController::setVisible(TControlId id, bool visible) { FPage.setVisible(id, visible); }
-void TMainController::setText(TControlId id, const std::string& text) { FPage.setText(id, text); }
-void TMainController::setCaption(TControlId id, const std::string& caption) { FPage.setCaption(id, caption); }
-void TMainController::setReadOnly(TControlId id, bool readOnly) { FPage.setReadOnly(id, readOnly); }
-void TMainController::setItems(TControlId id, std::vector<std::string> items, int itemIndex) {
-  FPage.setItems(id, std::move(items), itemIndex);
-}
-void TMainController::setItemIndex(TControlId id, int itemIndex) { FPage.setItemIndex(id, itemIndex); }
-void TMainController::setChecked(TControlId id, bool checked) { FPage.setChecked(id, checked); }
-
-// --------------------------------------------------------------- panes
-
-void TMainController::addLine(TPaneId id, const std::string& line) { FPage.addLine(id, line); }
-void TMainController::setLastLine(TPaneId id, const std::string& line) { FPage.setLastLine(id, line); }
-void TMainController::clearPane(TPaneId id) { FPage.clearPane(id); }
-std::string TMainController::lastLine(TPaneId id) const { return FPage.lastLine(id); }
-
-// ---------------------------------------------------------------- plot
-
-namespace {
-// About 30 pictures a second: what the eye follows, whatever the transfer rate.
-constexpr std::int64_t kRedrawIntervalMs = 33;
-}  // namespace
-
-void TMainController::replaceAcquisitionData(std::shared_ptr<TFID_2D> next) {
-  FState.acqData = std::move(next);
-  // A new set has no cursor and no previous click; its whole length shows.
-  FState.acqView.dataReplaced(*FState.acqData);
-  FState.acqView.showAll(FState.acqData->al());
-  FPlotRecord = 0;
-  FChosenFID.reset();
-  FView.acquisitionDataReplaced();
-}
-
-void TMainController::requestAcquisitionRedraw(std::uint32_t fid) {
-  FPlotRecord = fid;
-  if (FRedrawPending) return;
-  FRedrawPending = true;
-  const std::int64_t now = FClock.nowMs();
-  const std::int64_t wait = FRedrawnOnce ? std::max<std::int64_t>(0, FLastRedrawMs + kRedrawIntervalMs - now) : 0;
-  FDispatcher.postAfter(wait, guarded([this] {
-                          FRedrawPending = false;
-                          FRedrawnOnce = true;
-                          FLastRedrawMs = FClock.nowMs();
-                          FView.redrawAcquisition(FPlotRecord);
-                        }));
-}
-
-void TMainController::noteTime() { FState.timeStamp = now ? now() : currentDateTime(); }
-
 // ---------------------------------------------------------------- link
-
-std::function<void()> TMainController::guarded(std::function<void()> fn) {
-  return [alive = FAlive, fn = std::move(fn)] {
-    if (*alive) fn();
-  };
-}
-
-std::function<void(bool)> TMainController::guarded(std::function<void(bool)> fn) {
-  return [alive = FAlive, fn = std::move(fn)](bool yes) {
-    if (*alive) fn(yes);
-  };
-}
 
 void TMainController::linkOpened() {
   TUSBRxThread::THooks hooks;
-  auto alive = FAlive;
+  auto alive = FShared.alive;
   hooks.showText = [this, alive](const std::string& text) {
     if (*alive) showReceivedText(text);
   };
@@ -246,13 +180,13 @@ void TMainController::linkOpened() {
   };
   hooks.endOfSequence = guarded([this] { endOfSequence(); });
   hooks.deviceLost = guarded([this, handle = FLink.ppgHandle()] { deviceLost(handle); });
-  FRxThread = std::make_unique<TUSBRxThread>(FLink.driver(), FLink.ppgHandle(), FDispatcher, FClock, FState.running,
+  FShared.rxThread = std::make_unique<TUSBRxThread>(FLink.driver(), FLink.ppgHandle(), FDispatcher, FClock, FState.running,
                                              std::move(hooks));
 }
 
 void TMainController::linkClosing() {
   // The channels are about to go: neither reader may touch them afterwards.
-  FRxThread.reset();
+  FShared.rxThread.reset();
   std::shared_ptr<TReceiveFIDThread> receive;
   {
     std::lock_guard<std::mutex> lock(FReceiveMutex);
@@ -277,13 +211,13 @@ void TMainController::showReceivedText(const std::string& text) {
 
 void TMainController::deviceLost(TFTHandle handle) {
   if (!FLink.usbOpen() || (handle != FLink.ppgHandle() && handle != FLink.rcvrHandle())) return;
-  const bool wasRunning = FRunActive;
+  const bool wasRunning = FShared.runActive;
   FView.showMessage("The spectrometer does not answer any more: the USB connection has been closed.");
   FView.usbLinkStateChanged(false, "the spectrometer does not answer");
   if (wasRunning) {
     FState.running = false;
     FState.stopRequested = true;
-    FRunActive = false;
+    FShared.runActive = false;
     // The run's steps still queued have nothing to act on.
     ++FRunSerial;
   }
@@ -320,7 +254,7 @@ void TMainController::deviceLost(TFTHandle handle) {
 }
 
 void TMainController::whenIdle(std::function<void()> fn) {
-  if (FRunActive) {
+  if (FShared.runActive) {
     FIdleWaiters.push_back(std::move(fn));
     return;
   }
@@ -331,33 +265,6 @@ void TMainController::runEnded() {
   std::vector<std::function<void()>> waiting;
   waiting.swap(FIdleWaiters);
   for (auto& fn : waiting) FSteps.then(std::move(fn));
-}
-
-bool TMainController::writeToLink(TFTHandle handle, std::string_view bytes) {
-  const TFTStatus status = writeBytes(FLink.driver(), handle, bytes);
-  if (status != ftOk) linkWriteFailed(handle, status);
-  FLinkWriteFailing = status != ftOk;
-  return status == ftOk;
-}
-
-bool TMainController::writeTypedToLink(TFTHandle handle, std::string_view text) {
-  const TFTStatus status = writeTypedLine(FLink.driver(), handle, text);
-  if (status != ftOk) linkWriteFailed(handle, status);
-  FLinkWriteFailing = status != ftOk;
-  return status == ftOk;
-}
-
-void TMainController::linkWriteFailed(TFTHandle handle, TFTStatus status) {
-  if (FLinkWriteFailing) return;
-  FLinkWriteFailing = true;
-  const std::string why =
-      std::string("Failed to write to ") + (handle == FLink.rcvrHandle() ? "USB B" : "USB A") + ftErrorText(status);
-  FView.showMessage(why);
-  if (!FRunActive && !FState.running) return;
-  // An instrument that did not hear a command cannot be trusted to run the
-  // sequence as shown: the run ends here, its data stay.
-  logInfo(why);
-  stopRun();
 }
 
 // ------------------------------------------------------------- compile
@@ -405,7 +312,7 @@ void TMainController::clearProgramPages() {
   // its variables and arrays went with the old compiler object: a row or an
   // array left on the pages would now name a variable of the new program
   // and patch the old one with its addresses. Run waits for the transfer.
-  if (!FRunActive) setEnabled(TControlId::runStopButton, false);
+  if (!FShared.runActive) setEnabled(TControlId::runStopButton, false);
   FSelectedRow = -1;
   setItems(TControlId::VariableListView, {});
   clearVariableEditor();
@@ -414,19 +321,6 @@ void TMainController::clearProgramPages() {
   clearArrayPage();
   setChecked(TControlId::enableArrayCheckBox, false);
   FState.arrayDefined = false;
-}
-
-void TMainController::recomputeAutomaticCutoff() {
-  if (!FState.ppgCompiled || FState.manualCutoff) return;
-  const TVariable* dw = FState.ppg->Variables.find("DW");
-  if (!dw) return;
-  if (auto setting = automaticCutoffSetting(dw->Value)) FState.digitalFilter.setCutOff(setting->cutOff);
-  if (filterChanged) filterChanged();
-}
-
-void TMainController::applyAcqStyle() {
-  FState.acqView.setStyle(FState.acqStyle);
-  redrawLastRecord();
 }
 
 }  // namespace mirvale

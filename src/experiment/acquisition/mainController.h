@@ -19,6 +19,8 @@
 #include "common/dispatcher.h"
 #include "common/folderLock.h"
 #include "common/stepQueue.h"
+#include "experiment/acquisition/acquisitionContext.h"
+#include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/appState.h"
 #include "experiment/acquisition/controls.h"
 #include "experiment/queue/experimentFile.h"
@@ -33,20 +35,17 @@ namespace mirvale {
 struct TConfiguration;
 class TIniFile;
 
-// Keys as the terminal and edit handlers take them.
-constexpr char kEnterKey = '\r';
-constexpr char kBackspaceKey = '\b';
-// The pulse programmer's settling time after a changed value was sent, and
-// after the first value of a new array.
-constexpr std::int64_t kVariableSettleMs = 100;
-constexpr std::int64_t kArraySettleMs = 200;
 // The variable a compile adds when a GPIB instrument is in use.
 constexpr const char* kMagnetCurrentName = "Magnet Current";
 
-// "2014/6/6 7:54:3": no leading zeros.
-std::string logTimeText(const TDateTime& t);
+// Holds the shared context, so that it is made before the services' base.
+struct TAcquisitionContextOwner {
+  TAcquisitionContextOwner(TUSBLink& link, TDispatcher& dispatcher, TClock& clock, TMainView& view)
+      : FContext(link, dispatcher, clock, view, view) {}
+  TAcquisitionContext FContext;
+};
 
-class TMainController {
+class TMainController : private TAcquisitionContextOwner, private TAcquisitionService {
  public:
   // The link's messages should go to the same view. The controller starts
   // the terminal reader whenever the link opens and stops it before it
@@ -57,48 +56,20 @@ class TMainController {
   TMainController& operator=(const TMainController&) = delete;
 
   TAppState& state() { return FState; }
-  // What the acquisition plot draws when it paints: the data set (kept
-  // alive while the view holds it) and the record to show.
-  std::shared_ptr<TFID_2D> acquisitionData() const { return FState.acqData; }
-  std::uint32_t acquisitionPlotRecord() const;
-  // The FID the acquisition plot shows, chosen by the user: it stays until
-  // the next run, or until the last FID is chosen, from which the plot
-  // follows the FID being acquired again. stepAcquisitionFID goes to the
-  // one before (-1) or after (+1).
-  void showAcquisitionFID(std::uint32_t k);
-  void stepAcquisitionFID(int direction);
-  // The acquisition plot's range tools changed its shown range: the range
-  // bars follow.
-  void acquisitionRangeChanged();
+  // The services, each with the commands of its part of the pages.
+  TAcquisitionPlot& plot() { return FPlot; }
   const TControl& control(TControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
   // The time the log lines show; the local time unless a test sets it.
-  std::function<TDateTime()> now = currentDateTime;
+  std::function<TDateTime()>& now = FShared.now;
   // The automatic save of the experiment folder at the end of a run.
   std::function<void()> saveExperiment;
   // The filter page: told whenever the controller changed the filter
   // itself (the automatic cutoff, an experiment file).
-  std::function<void()> filterChanged;
-  // The pulse-program workspace of the window, while there is one. Loading
-  // an experiment file opens its pulse program in the workspace's editor
-  // (so it enters the file history) and presses its Compile & Transfer; a
-  // save opens the saved copy there. Without a workspace (the command line)
-  // the controller only takes the file name and compiles the file itself.
-  struct TProgramEditor {
-    // Loads the file into the editor; false (the reason shown) when it
-    // cannot be read.
-    std::function<bool(const std::string& path)> open;
-    // The editor holds edits that are not saved.
-    std::function<bool()> modified;
-    std::function<void()> compileAndTransfer;
-    // Tells true at once when the editor holds no unsaved edits; otherwise
-    // asks the operator whether to drop them and tells the answer.
-    std::function<void(std::function<void(bool)> answered)> confirmDiscard;
-    // The compiled program was patched: the compiled page shows it anew.
-    std::function<void()> compiledPatched;
-  };
-  TProgramEditor programEditor;
+  std::function<void()>& filterChanged = FShared.filterChanged;
+  // The pulse-program workspace of the window, while there is one.
+  TProgramEditor& programEditor = FShared.programEditor;
   // What replaces or closes the editor text asks first: answered(true)
   // when there is nothing to lose or the operator agreed to drop the edits.
   void confirmEditorDiscard(std::function<void(bool)> answered);
@@ -150,7 +121,7 @@ class TMainController {
   bool acquisitionActive() const;
   // True from the start of a run until it has finished or been stopped,
   // over all positions of an arrayed run.
-  bool runActive() const { return FRunActive; }
+  bool runActive() const { return FShared.runActive; }
   // The last run ended by itself with fewer scans than it asked for (a
   // program that never opens the receiver's gate, transfers that never
   // came); the log says where.
@@ -199,7 +170,7 @@ class TMainController {
   void setStepComboText(const std::string& text);
   void setNacqComboText(const std::string& text);
   void setAcqPhaseText(const std::string& text);
-  void setChecked(TControlId id, bool checked);
+  void setChecked(TControlId id, bool checked) { FPage.setChecked(id, checked); }
 
   // --- variables
   void refreshVariableList();
@@ -224,32 +195,10 @@ class TMainController {
   void applyRandomArray();
   void leaveArrayPage();
 
-  // --- the filter and the style of the acquisition plot
+  // --- the filter
   // The automatic cutoff from the compiled DW; nothing in manual mode or
   // without a compiled program.
   void applyAutoCutoff() { recomputeAutomaticCutoff(); }
-  // The acquisition style copied into acqData and the plot repainted.
-  void applyAcqStyle();
-
-  // --- the acquisition plot ("NMR" page). The view paints what
-  // acquisitionData() holds; these handlers change what it shows.
-  // Left button at pixel column xPx of a plot widthPx wide: places the
-  // cursor (a click on the column where it stands switches it off); only
-  // after a run has started.
-  void placeAcquisitionCursor(int xPx, int widthPx);
-  // "Real", "Imag", "Abs" and "Polar Plot" with their new state.
-  void showAcquisitionPart(TControlId id, bool checked);
-  void setAcquisitionPolarPlot(bool checked);
-  // "Receiver scale", "Data scale" or "Manual scale" chosen.
-  void chooseAcquisitionScaleMode(TControlId id);
-  void scaleUp();
-  void scaleDown();
-  // The vertical scroll bar, 0 … 1000 with the zero line centred at 500.
-  void setVerticalOffset(int position);
-  // The range bars moved to a point index, and "Fix plot range".
-  void setFirstPointShown(int position);
-  void setLastPointShown(int position);
-  void fixAcquisitionPlotRange(bool checked);
 
   // --- start-up and shutdown of the main window
   // The start-up after nmr.ini was read: its settings taken over, the link
@@ -348,25 +297,6 @@ class TMainController {
   void enableControl(TControlId id, bool enabled) { setEnabled(id, enabled); }
 
  private:
-  // Controls and panes, each change told to the view.
-  TControl& ctl(TControlId id) { return FPage.edit(id); }
-  void changed(TControlId id);
-  void setEnabled(TControlId id, bool enabled);
-  void setVisible(TControlId id, bool visible);
-  void setText(TControlId id, const std::string& text);
-  void setCaption(TControlId id, const std::string& caption);
-  void setReadOnly(TControlId id, bool readOnly);
-  void setItems(TControlId id, std::vector<std::string> items, int itemIndex = -1);
-  void setItemIndex(TControlId id, int itemIndex);
-  void addLine(TPaneId id, const std::string& line);
-  void setLastLine(TPaneId id, const std::string& line);
-  void clearPane(TPaneId id);
-  std::string lastLine(TPaneId id) const;
-  void logInfo(const std::string& line) { addLine(TPaneId::infoMemo2, line); }
-  void noteTime();
-  void then(std::function<void()> step) { FSteps.then(std::move(step)); }
-  void pause(std::int64_t ms) { FSteps.pause(ms); }
-
   void initialiseControls();
   void linkOpened();
   void linkClosing();
@@ -375,24 +305,9 @@ class TMainController {
   // The channel of `handle` stopped answering. A report about a channel of
   // an earlier opening of the link is stale and ignored.
   void deviceLost(TFTHandle handle);
-  // Every write of the controller to the instruments: false when it failed,
-  // which linkWriteFailed has then handled.
-  bool writeToLink(TFTHandle handle, std::string_view bytes);
-  bool writeTypedToLink(TFTHandle handle, std::string_view text);
-  // A write to the channel of `handle` failed with `status`: says so and,
-  // while a run is under way, ends it as Stop does (what it acquired is
-  // kept). One message per outage: writes that fail after it, until one
-  // goes through again, add none.
-  void linkWriteFailed(TFTHandle handle, TFTStatus status);
   void joinReceiveThread();
-  bool filterOn() const { return FState.digitalFilter.Taps() > 0; }
-  void recomputeAutomaticCutoff();
   void shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
   void exitNormally(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
-  // Runs fn on the main thread later unless the controller is gone by then.
-  std::function<void()> guarded(std::function<void()> fn);
-  // The same for an answer to a question.
-  std::function<void(bool)> guarded(std::function<void(bool)> fn);
   // The receive thread's main-thread step for one transfer.
   void takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t);
   void enableAfterRun();
@@ -408,19 +323,6 @@ class TMainController {
   void checkScansReceived();
   // Waits in steps, not in a join, for a stopped receive thread to end.
   void joinReceiveThreadSteps();
-  // acqData replaced, the view told.
-  void replaceAcquisitionData(std::shared_ptr<TFID_2D> next);
-  // The acquisition plot is repainted showing record fid; requests in quick
-  // succession are merged into one repaint at most every 33 ms.
-  void requestAcquisitionRedraw(std::uint32_t fid);
-  void redrawLastRecord();
-  // The range bars' limits and positions from the data set's length and range.
-  void resetRangeBars();
-  // The acquisition plot's view takes the scale, parts and polar choice of
-  // the page's controls.
-  void syncAcquisitionView();
-  // The range bars where a move of one of them left them, and the plot.
-  void showRangeBars(const TPlotView::TRangeBars& bars);
   void applyFirstArrayValues();
   // A compile: the variable and array pages of the program before it are
   // emptied, repeat scan is off and Run waits for the transfer.
@@ -434,22 +336,11 @@ class TMainController {
   void undoLastArray(TVariable& v);
   std::string scanCounterText(std::uint32_t scans, std::uint16_t cst) const;
   void setMagnetCurrent(TVariable& v, double x);
-  int comboNumber(TControlId id, int fallback) const;
 
   TMainView& FView;
-  TUSBLink& FLink;
   TGPIBLink* FGPIB = nullptr;
-  TDispatcher& FDispatcher;
-  TClock& FClock;
-  // The main thread's timed steps: every wait the instruments need.
-  TStepQueue FSteps{FDispatcher};
-  TAppState FState;
-  TPageControls<TControlId, TPaneId> FPage;
-  // Cleared when the controller goes; work queued by the threads checks it
-  // on the main thread before it touches anything.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
+  TAcquisitionPlot FPlot;
 
-  std::unique_ptr<TUSBRxThread> FRxThread;
   // The receive thread of the current acquisition. Replaced on the main
   // thread; the terminal reader reaches it under the mutex.
   mutable std::mutex FReceiveMutex;
@@ -466,7 +357,6 @@ class TMainController {
   double FScale = 1, FCos = 1, FSin = 0;
   bool FRepeatScan = false, FSpinNoise = false;
   bool FFFTRepeatScan = false;
-  bool FRunActive = false;
   bool FRunShort = false;
   int FShortRuns = 0;
   bool FTransferWithoutData = false;  // a transfer of this acquisition never came
@@ -477,18 +367,9 @@ class TMainController {
   // The end of every run, however it ended: what waits for it goes on.
   void runEnded();
   std::vector<std::function<void()>> FIdleWaiters;
-  // Set by a failed write, cleared by the next write that goes through.
-  bool FLinkWriteFailing = false;
   // Line transfers queued and not yet finished.
   int FTransfersPending = 0;
   int FSelectedRow = -1;
-  // The record the acquisition plot shows, and the merging of repaints.
-  std::uint32_t FPlotRecord = 0;
-  bool FRedrawPending = false;
-  std::int64_t FLastRedrawMs = 0;
-  bool FRedrawnOnce = false;
-  // The FID the user chose to see, if any.
-  std::optional<std::uint32_t> FChosenFID;
   // The lock on the data folder of the run under way (see holdsDataFolder),
   // and whether the check made that folder (an empty one goes again when a
   // run that saved nothing lets go).

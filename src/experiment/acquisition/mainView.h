@@ -1,6 +1,8 @@
-// Everything the main window's controller makes visible goes through this
+// Everything the acquisition page group makes visible goes through this
 // one interface: message boxes and questions, pane lines, changed controls,
-// pages brought to the front and the acquisition plot. The desktop program
+// pages brought to the front and the acquisition plot. It joins the narrow
+// views of the services (the acquisition plot's TAcquisitionPlotView …);
+// each service is given only its own. The desktop program
 // implements it with widgets, the command line on the terminal, the tests
 // with a recorder. Other page groups have views of their own
 // (TPageView<their ids>) and share the dialogs.
@@ -11,12 +13,16 @@
 #include <string>
 
 #include "common/pageControls.h"
+#include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/controls.h"
 #include "link/modifiedD2XXUnit.h"
 
 namespace mirvale {
 
-class TMainView : public TLinkMessages, public TDialogs, public TPageView<TControlId, TPaneId> {
+class TMainView : public TLinkMessages,
+                  public TDialogs,
+                  public TPageView<TControlId, TPaneId>,
+                  public TAcquisitionPlotView {
  public:
   // A message box with one OK button ("Invalid expression.").
   void showMessage(const std::string& text) override = 0;
@@ -36,14 +42,9 @@ class TMainView : public TLinkMessages, public TDialogs, public TPageView<TContr
   void controlChanged(TControlId id, const TControl& state) override = 0;
   virtual void showPage(TPageId page) = 0;
 
-  // The acquisition plot should be repainted showing record `fid` (with the
-  // cursor when it is on). The view pulls what it draws when it paints:
-  // the controller's acquisitionData() and acquisitionPlotRecord(). The
-  // controller coalesces these requests to about 30 a second.
-  virtual void redrawAcquisition(std::uint32_t fid) = 0;
-  // The acquisition data set was replaced by a new one: whatever the view
-  // keeps of the old set (a pointer, a cached picture) is stale.
-  virtual void acquisitionDataReplaced() {}
+  // The acquisition plot (TAcquisitionPlotView).
+  void redrawAcquisition(std::uint32_t fid) override = 0;
+
   // The USB link is open, or failed (why: what happened) and must be
   // opened again.
   virtual void usbLinkStateChanged(bool /*open*/, const std::string& /*why*/) {}

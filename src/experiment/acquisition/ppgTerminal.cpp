@@ -21,7 +21,7 @@ void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& l
     ctl(TControlId::USBTxProgressBar).maxValue = static_cast<int>(count);
     ctl(TControlId::USBTxProgressBar).position = 0;
     setVisible(TControlId::USBTxProgressBar, true);
-    if (FRxThread) FRxThread->Mode = mode;
+    if (FShared.rxThread) FShared.rxThread->Mode = mode;
   });
   // One line per step: the programmer's input buffer holds a single line,
   // so each line is given 1 ms before the next; the event loop runs (and
@@ -47,7 +47,7 @@ void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& l
     setEnabled(TControlId::VariableListView, true);
     setEnabled(TControlId::enableArrayCheckBox, true);
     setVisible(TControlId::USBTxProgressBar, false);
-    if (FRxThread) FRxThread->Mode = 1;
+    if (FShared.rxThread) FShared.rxThread->Mode = 1;
     if (--FTransfersPending == 0) FState.lineTransferBusy = false;
   });
 }
@@ -55,7 +55,7 @@ void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& l
 void TMainController::transferProgram() {
   if (!FState.ppgCompiled) return FView.showMessage("Please do this after compiling PPG.");
   if (!FLink.usbOpen()) return FView.showMessage("Please do this after openingUSB communication with the pulser.");
-  if (FState.running || FRunActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
+  if (FState.running || FShared.runActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
 
   setEnabled(TControlId::compileButton, false);
   clearPane(TPaneId::TerminalMemo);
@@ -83,7 +83,7 @@ void TMainController::transferProgram() {
   sendLinesToPPG(0, lines);
 
   auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
-  replaceAcquisitionData(std::move(empty));
+  FPlot.replaceData(std::move(empty));
   setEnabled(TControlId::dataSaveButton, true);
 }
 

@@ -26,11 +26,6 @@ void TMainController::sendReceiverCommand(const std::string& text) {
   });
 }
 
-int TMainController::comboNumber(TControlId id, int fallback) const {
-  auto n = parseInteger(control(id).text);
-  return n && *n > 0 ? static_cast<int>(*n) : fallback;
-}
-
 void TMainController::setReceiverAL() {
   const TVariable* al = FState.ppg->Variables.find("AL");
   FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : FState.acqLength;

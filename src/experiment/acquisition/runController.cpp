@@ -70,7 +70,7 @@ void TMainController::joinReceiveThread() {
 
 void TMainController::runOrStop() {
   if (!FState.ppgCompiled || FStopping) return;
-  if (FState.running || FRunActive) return stopRun();
+  if (FState.running || FShared.runActive) return stopRun();
   startRun();
 }
 
@@ -116,7 +116,7 @@ bool TMainController::startRun() {
     FView.showMessage("Please do this after compiling PPG.");
     return false;
   }
-  if (FRunActive || FState.running) return false;
+  if (FShared.runActive || FState.running) return false;
   // A run that cannot reach the instruments would only half start.
   if (!FLink.usbOpen()) {
     FView.showMessage("Cannot run, because the USB communication with the spectrometer is not open.");
@@ -124,14 +124,14 @@ bool TMainController::startRun() {
   }
   // The run begins at once, or in the answer to the overwrite question.
   return readyForRun([this] {
-    if (!FRunActive && !FState.running) beginRun();
+    if (!FShared.runActive && !FState.running) beginRun();
   });
 }
 
 void TMainController::beginRun() {
   const std::uint64_t run = ++FRunSerial;
   // From here the run can be stopped, also while it is still starting.
-  FRunActive = true;
+  FShared.runActive = true;
   FRunShort = false;
   FRunUnsaved = true;
   FState.stopRequested = false;
@@ -161,9 +161,9 @@ void TMainController::beginRun() {
   next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
   // The set knows its array, so that "Get current FID" hands it on.
   if (FState.arrayEnabled) next->array = arrayOfVariables(vars, FState.NST);
-  replaceAcquisitionData(std::move(next));
-  syncAcquisitionView();
-  resetRangeBars();
+  FPlot.replaceData(std::move(next));
+  FPlot.takeControls();
+  FPlot.resetRangeBars();
   FState.dataAcquired = true;
 
   pause(kRunStartSettleMs);
@@ -175,7 +175,7 @@ void TMainController::beginRun() {
 void TMainController::startFirstAcquisition() {
   FState.running = true;
   FState.stopRequested = false;
-  FRunActive = true;
+  FShared.runActive = true;
   setCaption(TControlId::runStopButton, "Stop");
   setEnabled(TControlId::dataSaveButton, true);
   setEnabled(TControlId::RepeatScanCheckBox, false);
@@ -265,7 +265,7 @@ void TMainController::sendStart() {
     settings.scansPerSequence = FState.scansPerSequence;
     settings.firstByteTimeoutMs = FFirstByteLimitMs;
     TReceiveFIDThread::THooks hooks;
-    auto alive = FAlive;
+    auto alive = FShared.alive;
     hooks.transfer = [this, alive, acquisition](const TReceivedTransfer& t) {
       if (*alive) takeTransfer(acquisition, t);
     };
@@ -344,7 +344,7 @@ void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTra
   // than were asked for.
   target.actualNA = static_cast<std::int32_t>(scans);
   setText(TControlId::acqCountEdit, FRepeatScan ? "Repeat scan" : scanCounterText(scans, t.cst));
-  requestAcquisitionRedraw(index);
+  FPlot.requestRedraw(index);
   // The points that did not come keep their old values: the user must know
   // that these data are short.
   if (t.neverStarted) FTransferWithoutData = true;
@@ -379,7 +379,7 @@ void TMainController::enableAfterRun() {
 
 void TMainController::endOfSequence() {
   // A mark that arrives after the run was stopped has nothing to end.
-  if (!FRunActive || FStopping) return;
+  if (!FShared.runActive || FStopping) return;
   setEnabled(TControlId::runStopButton, false);
   const std::uint64_t run = FRunSerial;
   {
@@ -462,7 +462,7 @@ void TMainController::afterSequence() {
       releaseDataFolder();
     }
     FState.running = false;
-    FRunActive = false;
+    FShared.runActive = false;
     setCaption(TControlId::runStopButton, "Run");
     if (FState.jobRunning && jobFinished) jobFinished();
     setEnabled(TControlId::runStopButton, true);
@@ -498,7 +498,7 @@ void TMainController::stopRun() {
   });
   then([this] {
     enableAfterRun();
-    FRunActive = false;
+    FShared.runActive = false;
     FStopping = false;
     runEnded();
     setEnabled(TControlId::runStopButton, true);

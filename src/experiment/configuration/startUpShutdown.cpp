@@ -27,7 +27,7 @@ void TMainController::startUp(const TConfiguration& config) {
   clearPPGTerminal();
 
   FState.running = false;
-  FRunActive = false;
+  FShared.runActive = false;
   runEnded();
   setEnabled(TControlId::runStopButton, false);
   FState.arrayEnabled = false;
@@ -39,7 +39,7 @@ void TMainController::startUp(const TConfiguration& config) {
 
   auto empty = std::make_shared<TFID_2D>(1.0f, 1);
   FState.dataAcquired = false;
-  replaceAcquisitionData(std::move(empty));
+  FPlot.replaceData(std::move(empty));
   FState.NST = 1;
   setItemIndex(TControlId::NSTComboBox, 0);
   setEnabled(TControlId::stepRadioButton2, true);
@@ -76,7 +76,7 @@ void TMainController::shutDown(TConfiguration& config, TIniFile& nmrIni, std::fu
 
 void TMainController::shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni,
                                           std::function<void(TShutdown)> done) {
-  if (FState.running || FRunActive) {
+  if (FState.running || FShared.runActive) {
     FView.ask("The pulse program is still running. Exit anyway?", guarded([this, done](bool yes) {
                 if (!yes) {
                   if (done) done(TShutdown::cancelled);

@@ -81,7 +81,7 @@ void TStylePageController::apply() {
     if (applyProcStyle) applyProcStyle(FMain.state().procStyle);
     return;
   }
-  FMain.applyAcqStyle();
+  FMain.plot().applyStyle();
 }
 
 void TStylePageController::editAcquisitionStyle() {
