@@ -439,7 +439,9 @@ TEST_F(DataProcessPage, SaveProcessedDataReplacesThePairAllOrNothing) {
       });
       const int status = child.status;
       ASSERT_TRUE(status == kSaved || status == (kill ? kKilled : kNotSaved)) << "step " << k << ": " << child.said;
-      if (status == kNotSaved) EXPECT_THAT(child.said, ::testing::StartsWith("The processed data were not saved: "));
+      if (status == kNotSaved) {
+        EXPECT_THAT(child.said, ::testing::StartsWith("The processed data were not saved: "));
+      }
       saved += status == kSaved;
       stopped += status != kSaved;
       // The reader completes a set the save marked complete before it
