@@ -296,61 +296,83 @@ void tiledPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TIn
   }
 }
 
-// One radix-4 pass over `span` points: blocks of 4q points, each combining
-// four transforms of q points. With w = exp(-2*pi*i*k/(4q)) and the four
-// inputs x0..x3 at k, k+q, k+2q, k+3q: b1 = w^2 x1, b2 = w x2, b3 = w^3 x3;
-// the outputs are (x0 + b1) +- (b2 + b3) at k and k+2q, and
+// One radix-4 butterfly at one offset of a block: the four inputs x0..x3
+// lie q points apart. With w = exp(-2*pi*i*k/(4q)): b1 = w^2 x1, b2 = w x2,
+// b3 = w^3 x3; the outputs are (x0 + b1) +- (b2 + b3) at k and k+2q, and
 // (x0 - b1) -+ i(b2 - b3) at k+q and k+3q. This is two radix-2 passes in one.
-void radix4Pass(double* re, double* im, std::uint32_t span, std::uint32_t q, const double* twiddles) {
-  for (std::uint32_t s = 0; s < span; s += 4 * q) {
-    double* r0 = re + s;
-    double* r1 = r0 + q;
-    double* r2 = r1 + q;
-    double* r3 = r2 + q;
-    double* i0 = im + s;
-    double* i1 = i0 + q;
-    double* i2 = i1 + q;
-    double* i3 = i2 + q;
+inline __attribute__((always_inline)) void radix4Butterfly(double* __restrict r, double* __restrict i, std::size_t q,
+                                                           TVec w2r, TVec w2i, TVec w1r, TVec w1i, TVec w3r,
+                                                           TVec w3i) {
+  const TVec x0r = loadVec(r);
+  const TVec x0i = loadVec(i);
+  const TVec x1r = loadVec(r + q);
+  const TVec x1i = loadVec(i + q);
+  const TVec x2r = loadVec(r + 2 * q);
+  const TVec x2i = loadVec(i + 2 * q);
+  const TVec x3r = loadVec(r + 3 * q);
+  const TVec x3i = loadVec(i + 3 * q);
+  const TVec b1r = x1r * w2r - x1i * w2i;
+  const TVec b1i = x1r * w2i + x1i * w2r;
+  const TVec b2r = x2r * w1r - x2i * w1i;
+  const TVec b2i = x2r * w1i + x2i * w1r;
+  const TVec b3r = x3r * w3r - x3i * w3i;
+  const TVec b3i = x3r * w3i + x3i * w3r;
+  const TVec a0r = x0r + b1r;
+  const TVec a0i = x0i + b1i;
+  const TVec a1r = x0r - b1r;
+  const TVec a1i = x0i - b1i;
+  const TVec sr = b2r + b3r;
+  const TVec si = b2i + b3i;
+  const TVec dr = b2r - b3r;
+  const TVec di = b2i - b3i;
+  storeVec(r, a0r + sr);
+  storeVec(i, a0i + si);
+  storeVec(r + 2 * q, a0r - sr);
+  storeVec(i + 2 * q, a0i - si);
+  storeVec(r + q, a1r + di);
+  storeVec(i + q, a1i - dr);
+  storeVec(r + 3 * q, a1r - di);
+  storeVec(i + 3 * q, a1i + dr);
+}
+
+
+// One radix-4 pass over `span` points: blocks of 4q points, each combining
+// four transforms of q points (see radix4Butterfly). The two arrays never
+// overlap.
+void radix4Pass(double* __restrict re, double* __restrict im, std::uint32_t span, std::uint32_t q,
+                const double* twiddles) {
+  const std::size_t blockStride = std::size_t{4} * q;
+  // The passes that run block by block (blocks of up to kBlockPoints in the
+  // first-level cache) hold one vector of twiddles in registers and run it
+  // through every block, instead of loading each block's twiddles again;
+  // the whole-array passes go block by block, so that they keep few lines
+  // of the cache open at a time.
+  if (blockStride <= kBlockPoints) {
     const double* w = twiddles;
     for (std::uint32_t k = 0; k < q; k += 4, w += 24) {
       for (std::uint32_t v = 0; v < 4; v += kLanes) {
-        const std::uint32_t j = k + v;
-        const TVec x0r = loadVec(r0 + j);
-        const TVec x0i = loadVec(i0 + j);
-        const TVec x1r = loadVec(r1 + j);
-        const TVec x1i = loadVec(i1 + j);
-        const TVec x2r = loadVec(r2 + j);
-        const TVec x2i = loadVec(i2 + j);
-        const TVec x3r = loadVec(r3 + j);
-        const TVec x3i = loadVec(i3 + j);
         const TVec w2r = loadVec(w + v);
         const TVec w2i = loadVec(w + 4 + v);
         const TVec w1r = loadVec(w + 8 + v);
         const TVec w1i = loadVec(w + 12 + v);
         const TVec w3r = loadVec(w + 16 + v);
         const TVec w3i = loadVec(w + 20 + v);
-        const TVec b1r = x1r * w2r - x1i * w2i;
-        const TVec b1i = x1r * w2i + x1i * w2r;
-        const TVec b2r = x2r * w1r - x2i * w1i;
-        const TVec b2i = x2r * w1i + x2i * w1r;
-        const TVec b3r = x3r * w3r - x3i * w3i;
-        const TVec b3i = x3r * w3i + x3i * w3r;
-        const TVec a0r = x0r + b1r;
-        const TVec a0i = x0i + b1i;
-        const TVec a1r = x0r - b1r;
-        const TVec a1i = x0i - b1i;
-        const TVec sr = b2r + b3r;
-        const TVec si = b2i + b3i;
-        const TVec dr = b2r - b3r;
-        const TVec di = b2i - b3i;
-        storeVec(r0 + j, a0r + sr);
-        storeVec(i0 + j, a0i + si);
-        storeVec(r2 + j, a0r - sr);
-        storeVec(i2 + j, a0i - si);
-        storeVec(r1 + j, a1r + di);
-        storeVec(i1 + j, a1i - dr);
-        storeVec(r3 + j, a1r - di);
-        storeVec(i3 + j, a1i + dr);
+        double* r = re + k + v;
+        double* i = im + k + v;
+        double* const rEnd = r + span;
+        for (; r < rEnd; r += blockStride, i += blockStride) radix4Butterfly(r, i, q, w2r, w2i, w1r, w1i, w3r, w3i);
+      }
+    }
+    return;
+  }
+  for (std::size_t s = 0; s < span; s += blockStride) {
+    double* r = re + s;
+    double* i = im + s;
+    const double* w = twiddles;
+    for (std::uint32_t k = 0; k < q; k += 4, w += 24, r += 4, i += 4) {
+      for (std::uint32_t v = 0; v < 4; v += kLanes) {
+        radix4Butterfly(r + v, i + v, q, loadVec(w + v), loadVec(w + 4 + v), loadVec(w + 8 + v), loadVec(w + 12 + v),
+                        loadVec(w + 16 + v), loadVec(w + 20 + v));
       }
     }
   }
