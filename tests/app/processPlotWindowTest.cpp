@@ -528,6 +528,25 @@ void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
     QCOMPARE(shown.FID(j).real.sig, expected.FID(j).real.sig);
     QCOMPARE(shown.FID(j).imag.sig, expected.FID(j).imag.sig);
   }
+
+  // Undo of a later step replays the covariance off the main thread too,
+  // with its progress shown, and ends with the same data.
+  apply(FPage->oneDimensional(), TProcessMode::FFT);
+  QCOMPARE(listLines().size(), 2);
+  FPage->operationList()->setFocus();
+  QTest::keyClick(FPage->operationList(), Qt::Key_Z, Qt::ControlModifier);
+  QVERIFY(FPage->controller().busy());
+  QCOMPARE(FPage->controller().runningOperation(), std::string("Undo"));
+  QVERIFY(FPage->findChild<QProgressBar*>("operationProgressBar")->isVisibleTo(FPage.get()));
+  QVERIFY(!FPage->groups()->isEnabled());
+  const int beforeUndo = turns;
+  QVERIFY(ended.wait(60000));
+  QVERIFY(turns > beforeUndo);
+  QCOMPARE(listLines(), QStringList({"1: Covariance (t1 real)"}));
+  for (std::uint32_t j = 0; j < expected.length_2D(); ++j) {
+    QCOMPARE(shown.FID(j).real.sig, expected.FID(j).real.sig);
+    QCOMPARE(shown.FID(j).imag.sig, expected.FID(j).imag.sig);
+  }
   QVERIFY(FMessages.empty());
 }
 

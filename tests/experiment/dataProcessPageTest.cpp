@@ -323,6 +323,77 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   EXPECT_EQ(lines(page), lines(reference));
 }
 
+// Undo of a big set replays the shorter list off the main thread: the page
+// shows the data and the list as they were and refuses what would change
+// them until it ends with the data of the shorter list replayed at once;
+// a cancelled Undo changes nothing and leaves nothing to redo.
+TEST_F(DataProcessPage, UndoOfABigSetReplaysOffTheMainThread) {
+  // At once: the data after the first two steps, and after all three.
+  TDataProcessController reference(view, dir.string());
+  read(reference, path("b.sm2p"));
+  reference.applyOperation(TProcessMode::apodization, {index(1), text("5")});
+  reference.applyOperation(TProcessMode::FFT, {});
+  // The real channel of each FID, and the domain.
+  using TPoints = std::pair<std::vector<std::vector<double>>, TDomain>;
+  const auto pointsOf = [](const TFID_2D& set) {
+    TPoints points{{}, set.FID(0).domain};
+    for (std::uint32_t j = 0; j < set.length_2D(); ++j) points.first.push_back(realOf(set, j));
+    return points;
+  };
+  const TPoints twoSteps = pointsOf(reference.procData());
+  const std::vector<std::string> twoLines = lines(reference);
+  reference.applyRequest(phase0Command(30));
+  const TPoints threeSteps = pointsOf(reference.procData());
+
+  TQueueDispatcher dispatcher;
+  test::TRecordingProcessView backgroundView;
+  TDataProcessController page(backgroundView, dir.string());
+  page.setDispatcher(&dispatcher);
+  page.setBackgroundPoints(1000);
+  backgroundView.answers = {path("b.sm2p")};
+  page.readFIDFromFile();
+  page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
+  waitForTheOperation(dispatcher, page);
+  page.applyOperation(TProcessMode::FFT, {});
+  waitForTheOperation(dispatcher, page);
+  page.applyRequest(phase0Command(30));
+  waitForTheOperation(dispatcher, page);
+  ASSERT_EQ(lines(page), lines(reference));
+  const auto sameAs = [&](const TPoints& expected) { return pointsOf(page.procData()) == expected; };
+  ASSERT_TRUE(sameAs(threeSteps));
+
+  page.undo();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Undo");
+  EXPECT_EQ(lines(page).size(), 3u);
+  EXPECT_TRUE(sameAs(threeSteps));
+  page.cancelOperation();
+  dispatcher.processPending();
+  EXPECT_EQ(lines(page).size(), 3u);
+  EXPECT_TRUE(sameAs(threeSteps));
+  EXPECT_FALSE(page.canRedo());
+
+  page.undo();
+  ASSERT_TRUE(page.busy());
+  // Meanwhile the page moves through its FIDs and refuses what would
+  // change the data, a second Undo and a Redo among them.
+  page.next();
+  EXPECT_EQ(page.control(TProcessControlId::FIDNumberEdit).text, "2");
+  backgroundView.messages.clear();
+  page.undo();
+  page.applyRequest(fftCommand());
+  EXPECT_THAT(backgroundView.messages, ElementsAre(HasSubstr("\"Undo\" is still running"),
+                                                   HasSubstr("\"Undo\" is still running")));
+  waitForTheOperation(dispatcher, page);
+  EXPECT_EQ(lines(page), twoLines);
+  EXPECT_TRUE(sameAs(twoSteps));
+  ASSERT_TRUE(page.canRedo());
+  page.redo();
+  waitForTheOperation(dispatcher, page);
+  EXPECT_EQ(lines(page), lines(reference));
+  EXPECT_TRUE(sameAs(threeSteps));
+}
+
 // On the main thread too, a recipe is applied whole or not at all.
 TEST_F(DataProcessPage, ARecipeThatFailsPartWayChangesNothing) {
   TDataProcessController page(view, dir.string());

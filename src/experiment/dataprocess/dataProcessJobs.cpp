@@ -64,10 +64,14 @@ bool TDataProcessController::runsInBackground(const TProcessElement& element) co
 }
 
 bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes) const {
+  return runsInBackground(modes, *FProcData);
+}
+
+bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes, const TFID_2D& set) const {
   if (!FDispatcher) return false;
   const auto matrix = [](TProcessMode mode) { return operationDescription(mode).matrix; };
   if (std::any_of(modes.begin(), modes.end(), matrix)) return true;
-  return static_cast<std::uint64_t>(FProcData->al()) * FProcData->length_2D() >= FBackgroundPoints;
+  return static_cast<std::uint64_t>(set.al()) * set.length_2D() >= FBackgroundPoints;
 }
 
 void TDataProcessController::startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,

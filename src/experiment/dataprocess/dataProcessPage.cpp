@@ -355,17 +355,43 @@ void TDataProcessController::undo() {
     return;
   }
   // The list without its last step, replayed on the data as read.
-  TProcessOperations shorter;
-  for (std::uint32_t k = 0; k + 1 < n; ++k) shorter.add(FOperations.Items(k).freshCopy());
+  auto shorter = std::make_shared<TProcessOperations>();
+  std::vector<TProcessMode> modes;
+  for (std::uint32_t k = 0; k + 1 < n; ++k) {
+    shorter->add(FOperations.Items(k).freshCopy());
+    modes.push_back(FOperations.Items(k).Mode());
+  }
+  // A long replay runs on a copy of the data as read, which nothing
+  // changes while it runs; a cancelled one leaves the page as it was.
+  if (runsInBackground(modes, *FAsRead)) {
+    if (std::unique_ptr<TFID_2D> shell = workShell(*FAsRead)) {
+      auto replay = std::make_shared<TReplayResult>();
+      startJob(
+          "Undo", std::move(shell), FAsRead.get(),
+          [shorter, replay](TFID_2D& set, std::string&) {
+            *replay = reapplyProcessOperations(*shorter, set);
+            return true;
+          },
+          [this, replay](TProcessJob::TOutcome& outcome) {
+            if (!outcome.ok) return FView.showMessage(outcome.message);
+            undone(*replay, *outcome.result);
+          });
+      return;
+    }
+  }
   std::unique_ptr<TFID_2D> data = copyForWork(*FAsRead);
   if (!data) return FView.showMessage("Undo: a copy of the data does not fit in memory.");
-  const TReplayResult replay = reapplyProcessOperations(shorter, *data);
+  undone(reapplyProcessOperations(*shorter, *data), *data);
+}
+
+void TDataProcessController::undone(const TReplayResult& replay, TFID_2D& data) {
   if (!replay.ok) return FView.showProcessError(replay.errorLines);
+  const std::uint32_t n = FOperations.Count();
   FRedo.push_back(FOperations.Items(n - 1).freshCopy());
   FOperations.Delete(n - 1);
   if (!FListLines.empty()) FListLines.pop_back();
   FPhasing->discard();
-  takeWorkResult(*FProcData, *data);
+  takeWorkResult(*FProcData, data);
   FProcView.fitTo(*FProcData);
   showListLines();
   showCurrentFID();

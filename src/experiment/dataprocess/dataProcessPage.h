@@ -183,8 +183,10 @@ class TDataProcessController {
   TPlotClick plotClicked(int xPx, int widthPx);
 
   // Undo replays the list without its last step on the data as read (the
-  // set read, or as it stood when the list was empty); Redo applies the
-  // step undone last again. A new step forgets what was undone.
+  // set read, or as it stood when the list was empty), off the main thread
+  // where the list's operations would (a big set, a matrix operation);
+  // Redo applies the step undone last again. A new step forgets what was
+  // undone.
   void undo();
   void redo();
   bool canUndo() const { return FOperations.Count() > 0 && FAsRead != nullptr; }
@@ -208,6 +210,10 @@ class TDataProcessController {
   void showNewSet(bool hadData);
   // The data as they are now become those that Undo replays the list on.
   void keepDataAsRead();
+  // Undo's replay has ended on `data`: procData takes them and the last
+  // step goes to what Redo applies again; a replay that failed shows its
+  // error and changes nothing.
+  void undone(const TReplayResult& replay, TFID_2D& data);
   // An operation applied and recorded: the view follows the new data as
   // the request says.
   void operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID);
@@ -220,6 +226,8 @@ class TDataProcessController {
   // thread.
   bool runsInBackground(const TProcessElement& element) const;
   bool runsInBackground(const std::vector<TProcessMode>& modes) const;
+  // The same for work on `set` instead of procData.
+  bool runsInBackground(const std::vector<TProcessMode>& modes, const TFID_2D& set) const;
   // Starts the request's operation on a copy of procData; false when the
   // copy does not fit in memory (the caller then runs it at once).
   bool startBackground(TCommandRequest& request);
