@@ -159,7 +159,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   auto* ppgPage = new QWidget(FTabs);
   auto* ppgLayout = new QHBoxLayout(ppgPage);
   ppgLayout->setContentsMargins(2, 2, 2, 2);
-  FPPGTerminal = terminal("TerminalMemo", ppgPage, [&main](char k) { main.ppgTerminalKeyTyped(k); });
+  FPPGTerminal = terminal("TerminalMemo", ppgPage, [&main](char k) { main.terminals().typeToPPG(k); });
   ppgLayout->addWidget(FPPGTerminal, 1);
   auto* ppgButtons = new QVBoxLayout;
   auto* build = named(new QPushButton("build number", ppgPage), "getBuildNumberButton");
@@ -173,7 +173,7 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   clear->hide();
   FTabs->addTab(ppgPage, "Pulse Programmer");
 
-  FRcvrTerminal = terminal("RCVRTerminalMemo", FTabs, [&main](char k) { main.receiverTerminalKeyTyped(k); });
+  FRcvrTerminal = terminal("RCVRTerminalMemo", FTabs, [&main](char k) { main.terminals().typeToReceiver(k); });
   FTabs->addTab(FRcvrTerminal, "Receiver");
   auto* info = logPane("infoMemo2", FTabs);
   FTabs->addTab(info, "Information");
@@ -194,9 +194,9 @@ TInterfacePanel::TInterfacePanel(TMainController& main, TBindings& bindings, QWi
   bindings.bindPane(TPaneId::VariableInfoMemo, varInfo);
   bindings.bind(TControlId::clearButton, [clear](const TControl& s) { setEnabledKeepingFocus(clear, s.enabled); });
 
-  connect(build, &QPushButton::clicked, this, [&main] { main.askPPGBuildNumber(); });
-  connect(clk, &QPushButton::clicked, this, [&main] { main.askPPGClockFrequency(); });
-  connect(clear, &QPushButton::clicked, this, [&main] { main.clearPPGTerminal(); });
+  connect(build, &QPushButton::clicked, this, [&main] { main.terminals().askPPGBuildNumber(); });
+  connect(clk, &QPushButton::clicked, this, [&main] { main.terminals().askPPGClockFrequency(); });
+  connect(clear, &QPushButton::clicked, this, [&main] { main.terminals().clearPPG(); });
 }
 
 void TInterfacePanel::removeGPIBPage() { FGPIBPage->controller().setUsed(false); }

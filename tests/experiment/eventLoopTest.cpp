@@ -117,7 +117,7 @@ TEST_F(ControllerTest, SeveralFIDsPerScanSetTransferEveryScanInWhateverOrder) {
     order();
     EXPECT_TRUE(controller->control(TControlId::stepRadioButton1).checked);
     EXPECT_FALSE(controller->control(TControlId::stepRadioButton2).enabled);
-    controller->configureReceiver();
+    controller->terminals().configureReceiver();
     pumpIdle();
     EXPECT_THAT(driver->takeLines(true), Contains("SET ST 00000001"));
     controller->chooseAcquisitionMode(0);

@@ -63,7 +63,7 @@ TEST_F(ControllerTest, FilterPageFollowsTheDwellTimeUntilTheCutoffIsSetByHand) {
   EXPECT_TRUE(filter.control(TFilterControlId::Memo1).text.empty());
   EXPECT_FALSE(filter.control(TFilterControlId::cutoffGroup).visible);
   driver->takeLines(true);
-  controller->configureReceiver();
+  controller->terminals().configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), Contains("SET AF 00000000"));
   filter.switchFilterOn();

@@ -91,7 +91,7 @@ TEST_F(ControllerTest, ScansPerSequenceMultiplyTheReceiverCount) {
   controller->chooseAcquisitionMode(1);
   controller->setNacqComboText("3");
   controller->runScansPerSequenceOfBox();
-  controller->configureReceiver();
+  controller->terminals().configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ::testing::Contains("SET NA 0000000C"));
 }

@@ -1,6 +1,7 @@
 // The two terminals, the program transfer, the pane line limit and the
 // acquisition options.
 #include <gmock/gmock.h>
+#include <type_traits>
 
 #include "common/numberText.h"
 #include "controllerFixture.h"
@@ -12,15 +13,16 @@ using ::testing::IsEmpty;
 
 namespace {
 
-void type(TMainController& c, const std::string& text, void (TMainController::*key)(char)) {
-  for (char ch : text) (c.*key)(ch);
+template <class TService>
+void type(TService& service, const std::string& text, void (TService::*key)(char)) {
+  for (char ch : text) (service.*key)(ch);
 }
 
 // Types and waits until the controller has sent it and heard the answer.
-#define TYPE(text, key)                                          \
-  do {                                                           \
-    type(*controller, text, &TMainController::key);              \
-    pumpIdle();                                                  \
+#define TYPE(text, service, key)                                             \
+  do {                                                                       \
+    type(service, text, &std::remove_reference_t<decltype(service)>::key);   \
+    pumpIdle();                                                              \
   } while (false)
 
 // The options set by what they mean give what the page's controls give:
@@ -72,39 +74,39 @@ TEST_F(ControllerTest, PulseProgrammerTerminal) {
   };
   for (const TCase& k : cases) {
     view.messages.clear();
-    controller->clearPPGTerminal();
+    controller->terminals().clearPPG();
     driver->takeLines();
-    type(*controller, k.typed, &TMainController::ppgTerminalKeyTyped);
+    type(controller->terminals(), k.typed, &TInstrumentTerminals::typeToPPG);
     EXPECT_EQ(driver->takeLines(), k.sent) << k.typed;
     EXPECT_EQ(view.messages, k.shown) << k.typed;
   }
   // "G" typed into the terminal never starts the sequence; the line keeps
   // only its prompt.
-  controller->clearPPGTerminal();
-  type(*controller, ">g", &TMainController::ppgTerminalKeyTyped);
-  controller->ppgTerminalKeyTyped(kEnterKey);
+  controller->terminals().clearPPG();
+  type(controller->terminals(), ">g", &TInstrumentTerminals::typeToPPG);
+  controller->terminals().typeToPPG(kEnterKey);
   EXPECT_EQ(controller->pane(TPaneId::TerminalMemo).back(), ">");
 }
 
 TEST_F(ControllerTest, ReceiverTerminal) {
   start();
   driver->takeLines(true);
-  TYPE("set st 5\r", receiverTerminalKeyTyped);
+  TYPE("set st 5\r", controller->terminals(), typeToReceiver);
   EXPECT_THAT(driver->takeLines(true), ElementsAre("SET ST 5"));
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
-  TYPE("g\r", receiverTerminalKeyTyped);
+  TYPE("g\r", controller->terminals(), typeToReceiver);
   EXPECT_THAT(driver->takeLines(true), IsEmpty());
   EXPECT_THAT(view.messages, ElementsAre("Please click the RUN button to start acquisition."));
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
   // Backspace never eats the prompt.
-  TYPE("\b\b", receiverTerminalKeyTyped);
+  TYPE("\b\b", controller->terminals(), typeToReceiver);
   EXPECT_EQ(controller->pane(TPaneId::RCVRTerminalMemo).back(), "[RCVR]>");
 }
 
 TEST_F(ControllerTest, PanesKeepBelowTwoHundredLines) {
   start();
   // Typed faster than the receiver answers: the lines still come in order.
-  for (int k = 0; k < 250; ++k) type(*controller, std::to_string(k) + "\r", &TMainController::receiverTerminalKeyTyped);
+  for (int k = 0; k < 250; ++k) type(controller->terminals(), std::to_string(k) + "\r", &TInstrumentTerminals::typeToReceiver);
   pumpIdle();
   const auto& lines = controller->pane(TPaneId::RCVRTerminalMemo);
   EXPECT_EQ(lines.size(), 199u);
@@ -117,13 +119,13 @@ TEST_F(ControllerTest, ReceiverConfiguration) {
   ASSERT_TRUE(compile(onePulseSource(8, 1024)));
   controller->state().digitalFilter.setTaps(0);
   driver->takeLines(true);
-  controller->configureReceiver();
+  controller->terminals().configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ElementsAre("SET AL 000003FF", "SET NA 00000008", "SET DW 00000190",
                                                    "SET ST 00000001", "SET AF 00000000"));
   controller->state().digitalFilter.setTaps(135);
-  controller->setReceiverAF();
-  controller->setReceiverCO();
+  controller->terminals().setReceiverAF();
+  controller->terminals().setReceiverCO();
   pumpIdle();
   auto lines = driver->takeLines(true);
   ASSERT_EQ(lines.size(), 2u);

@@ -168,7 +168,7 @@ void TMainController::sendNALoopCount() {
   }
   lines.push_back("CH1");
   lines.push_back("");
-  sendLinesToPPG(0, lines);
+  FTerminals.sendLinesToPPG(0, lines);
 }
 
 bool TMainController::acqPhaseTakesKey(char key) {

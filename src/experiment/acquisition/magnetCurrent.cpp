@@ -28,7 +28,7 @@ void TMainController::setMagnetCurrent(TVariable& v, double x) {
   refreshVariableList();
   setEnabled(TControlId::applyButton, false);
   // As at start-up, the pulse programmer gets "i" after the field changed.
-  sendLinesToPPG(0, {"i"});
+  FTerminals.sendLinesToPPG(0, {"i"});
   pause(kVariableSettleMs);
 }
 

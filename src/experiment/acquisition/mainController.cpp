@@ -80,7 +80,8 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
     : TAcquisitionContextOwner(link, dispatcher, clock, view),
       TAcquisitionService(FContext),
       FView(view),
-      FPlot(FContext, view) {
+      FPlot(FContext, view),
+      FTerminals(FContext, view) {
   FPage.setView(nullptr);
   initialiseControls();
   FPage.setView(&FView);
@@ -168,7 +169,7 @@ void TMainController::linkOpened() {
   TUSBRxThread::THooks hooks;
   auto alive = FShared.alive;
   hooks.showText = [this, alive](const std::string& text) {
-    if (*alive) showReceivedText(text);
+    if (*alive) FTerminals.showPPGText(text);
   };
   hooks.endMark = [this] {
     std::lock_guard<std::mutex> lock(FReceiveMutex);
@@ -197,16 +198,6 @@ void TMainController::linkClosing() {
     receive->join();
   }
   FState.running = false;
-}
-
-void TMainController::showReceivedText(const std::string& text) {
-  for (char ch : text) {
-    if (ch == '\r') {
-      addLine(TPaneId::TerminalMemo, "");
-      continue;
-    }
-    setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + ch);
-  }
 }
 
 void TMainController::deviceLost(TFTHandle handle) {

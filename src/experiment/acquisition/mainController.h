@@ -22,6 +22,7 @@
 #include "experiment/acquisition/acquisitionContext.h"
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/appState.h"
+#include "experiment/acquisition/terminals.h"
 #include "experiment/acquisition/controls.h"
 #include "experiment/queue/experimentFile.h"
 #include "experiment/acquisition/mainView.h"
@@ -58,6 +59,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TAppState& state() { return FState; }
   // The services, each with the commands of its part of the pages.
   TAcquisitionPlot& plot() { return FPlot; }
+  TInstrumentTerminals& terminals() { return FTerminals; }
   const TControl& control(TControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
@@ -86,26 +88,9 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // acqLength and dwellTime from AL and DW, TRANSFER enabled.
   void installCompiledProgram(std::unique_ptr<TnmrPPG> ppg);
 
-  // --- pulse programmer
-  // Writes the lines to the pulse programmer with the transfer's controls
-  // disabled and the reader quiet (mode 0).
-  void sendLinesToPPG(int mode, const std::vector<std::string>& lines);
+  // --- the program
+  // The compiled program to the pulse programmer.
   void transferProgram();
-  void ppgTerminalKeyTyped(char key);
-  void clearPPGTerminal();
-  void askPPGBuildNumber();
-  void askPPGClockFrequency();
-
-  // --- receiver
-  void sendReceiverCommand(const std::string& text);
-  void setReceiverAL();
-  void setReceiverNA();
-  void setReceiverDW();
-  void setReceiverST();
-  void setReceiverAF();
-  void setReceiverCO();
-  void configureReceiver();
-  void receiverTerminalKeyTyped(char key);
 
   // --- run
   void runOrStop();
@@ -300,8 +285,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   void initialiseControls();
   void linkOpened();
   void linkClosing();
-  void showReceivedText(const std::string& text);
-  void receiverTerminalKey(char key);
   // The channel of `handle` stopped answering. A report about a channel of
   // an earlier opening of the link is stale and ignored.
   void deviceLost(TFTHandle handle);
@@ -340,6 +323,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TMainView& FView;
   TGPIBLink* FGPIB = nullptr;
   TAcquisitionPlot FPlot;
+  TInstrumentTerminals FTerminals;
 
   // The receive thread of the current acquisition. Replaced on the main
   // thread; the terminal reader reaches it under the mutex.
@@ -367,8 +351,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // The end of every run, however it ended: what waits for it goes on.
   void runEnded();
   std::vector<std::function<void()>> FIdleWaiters;
-  // Line transfers queued and not yet finished.
-  int FTransfersPending = 0;
   int FSelectedRow = -1;
   // The lock on the data folder of the run under way (see holdsDataFolder),
   // and whether the check made that folder (an empty one goes again when a

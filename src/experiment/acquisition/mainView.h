@@ -15,6 +15,7 @@
 #include "common/pageControls.h"
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/controls.h"
+#include "experiment/acquisition/terminals.h"
 #include "link/modifiedD2XXUnit.h"
 
 namespace mirvale {
@@ -22,7 +23,8 @@ namespace mirvale {
 class TMainView : public TLinkMessages,
                   public TDialogs,
                   public TPageView<TControlId, TPaneId>,
-                  public TAcquisitionPlotView {
+                  public TAcquisitionPlotView,
+                  public TInstrumentTerminalView {
  public:
   // A message box with one OK button ("Invalid expression.").
   void showMessage(const std::string& text) override = 0;
@@ -40,7 +42,7 @@ class TMainView : public TLinkMessages,
 
   // A control's state changed; the new state is the controller's control(id).
   void controlChanged(TControlId id, const TControl& state) override = 0;
-  virtual void showPage(TPageId page) = 0;
+  void showPage(TPageId page) override = 0;
 
   // The acquisition plot (TAcquisitionPlotView).
   void redrawAcquisition(std::uint32_t fid) override = 0;

@@ -1,11 +1,14 @@
 // The pulse programmer: line transfers, the program transfer and the
 // terminal.
 #include "common/numberText.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/terminals.h"
 
 namespace mirvale {
 
-void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& lines) {
+TInstrumentTerminals::TInstrumentTerminals(TAcquisitionContext& shared, TInstrumentTerminalView& view)
+    : TAcquisitionService(shared), FView(view) {}
+
+void TInstrumentTerminals::sendLinesToPPG(int mode, const std::vector<std::string>& lines) {
   if (!FLink.usbOpen()) return;
   // Busy from now on, so a worker that waits for the transfer sees it even
   // while earlier steps still run.
@@ -52,42 +55,7 @@ void TMainController::sendLinesToPPG(int mode, const std::vector<std::string>& l
   });
 }
 
-void TMainController::transferProgram() {
-  if (!FState.ppgCompiled) return FView.showMessage("Please do this after compiling PPG.");
-  if (!FLink.usbOpen()) return FView.showMessage("Please do this after openingUSB communication with the pulser.");
-  if (FState.running || FShared.runActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
-
-  setEnabled(TControlId::compileButton, false);
-  clearPane(TPaneId::TerminalMemo);
-  clearVariableEditor();
-  recomputeAutomaticCutoff();
-  FView.showPage(TPageId::NMRPage);
-  setItems(TControlId::ArrayVariableListBox, {});
-  if (control(TControlId::enableArrayCheckBox).checked) enableArrays(false);
-  setChecked(TControlId::enableArrayCheckBox, false);
-  setVisible(TControlId::variableGroup, false);
-  refreshVariableList();
-  FView.showPage(TPageId::variablesTab);
-  setCaption(TControlId::currentPPGLabel, "Current pulse program: " + FState.ppg->ppgFileName);
-
-  std::vector<std::string> lines;
-  for (int c = 1; c <= FState.ppg->NOFChannels(); ++c) {
-    lines.push_back("CH" + std::to_string(c));
-    const auto& table = FState.ppg->table(c).compiledPPG;
-    lines.insert(lines.end(), table.begin(), table.end());
-  }
-  lines.push_back("CH1");
-  // Run comes with the transfer itself (which holds it until the last
-  // line), not before other steps still queued.
-  then([this] { setEnabled(TControlId::runStopButton, true); });
-  sendLinesToPPG(0, lines);
-
-  auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
-  FPlot.replaceData(std::move(empty));
-  setEnabled(TControlId::dataSaveButton, true);
-}
-
-void TMainController::ppgTerminalKeyTyped(char key) {
+void TInstrumentTerminals::typeToPPG(char key) {
   const std::string last = lastLine(TPaneId::TerminalMemo);
   if (key == kEnterKey) {
     const std::string rest = last.size() > 1 ? trimBlanks(last.substr(1)) : std::string();
@@ -109,7 +77,7 @@ void TMainController::ppgTerminalKeyTyped(char key) {
   setLastLine(TPaneId::TerminalMemo, last + key);
 }
 
-void TMainController::clearPPGTerminal() {
+void TInstrumentTerminals::clearPPG() {
   clearPane(TPaneId::TerminalMemo);
   addLine(TPaneId::TerminalMemo, "");
   then([this] {
@@ -117,7 +85,7 @@ void TMainController::clearPPGTerminal() {
   });
 }
 
-void TMainController::askPPGBuildNumber() {
+void TInstrumentTerminals::askPPGBuildNumber() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
   then([this] {
@@ -125,12 +93,22 @@ void TMainController::askPPGBuildNumber() {
   });
 }
 
-void TMainController::askPPGClockFrequency() {
+void TInstrumentTerminals::askPPGClockFrequency() {
   if (!FLink.usbOpen()) return;
   FView.showPage(TPageId::pulseProgrammerTerminalPage);
   then([this] {
     if (FLink.usbOpen()) writeToLink(FLink.ppgHandle(), "C\r");
   });
+}
+
+void TInstrumentTerminals::showPPGText(const std::string& text) {
+  for (char ch : text) {
+    if (ch == '\r') {
+      addLine(TPaneId::TerminalMemo, "");
+      continue;
+    }
+    setLastLine(TPaneId::TerminalMemo, lastLine(TPaneId::TerminalMemo) + ch);
+  }
 }
 
 }  // namespace mirvale

@@ -1,6 +1,6 @@
 // The receiver: its configuration commands and its terminal.
 #include "common/numberText.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/terminals.h"
 #include "link/receiverCommands.h"
 
 namespace mirvale {
@@ -11,7 +11,7 @@ const std::string kReceiverPrompt = "[RCVR]>";
 
 }  // namespace
 
-void TMainController::sendReceiverCommand(const std::string& text) {
+void TInstrumentTerminals::sendReceiverCommand(const std::string& text) {
   then([this, text] {
     setLastLine(TPaneId::RCVRTerminalMemo, kReceiverPrompt + text);
     if (FLink.usbOpen()) writeTypedToLink(FLink.rcvrHandle(), toUpperAscii(text));
@@ -26,13 +26,13 @@ void TMainController::sendReceiverCommand(const std::string& text) {
   });
 }
 
-void TMainController::setReceiverAL() {
+void TInstrumentTerminals::setReceiverAL() {
   const TVariable* al = FState.ppg->Variables.find("AL");
   FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : FState.acqLength;
   sendReceiverCommand(setALCommand(FState.acqLength));
 }
 
-void TMainController::setReceiverNA() {
+void TInstrumentTerminals::setReceiverNA() {
   const TVariable* na = FState.ppg->Variables.find("NA");
   FState.nOfAccumulations = na ? static_cast<std::uint32_t>(roundHalfEven(na->Value)) : FState.nOfAccumulations;
   FState.scansPerSequence = control(TControlId::nacqComboBox).enabled
@@ -41,14 +41,14 @@ void TMainController::setReceiverNA() {
   sendReceiverCommand(setNACommand(FState.NST * FState.nOfAccumulations * FState.scansPerSequence));
 }
 
-void TMainController::setReceiverDW() {
+void TInstrumentTerminals::setReceiverDW() {
   const TVariable* dw = FState.ppg->Variables.find("DW");
   if (dw) FState.dwellTime = static_cast<float>(dw->Value);
   FState.dwellCount = dwellCountOf(FState.dwellTime);
   sendReceiverCommand(setDWCommand(FState.dwellCount));
 }
 
-void TMainController::setReceiverST() {
+void TInstrumentTerminals::setReceiverST() {
   // With more than one FID per scan set every scan is transferred, in
   // whatever order the settings were made: the receive thread takes each
   // transfer as the next FID of the set.
@@ -58,13 +58,13 @@ void TMainController::setReceiverST() {
   sendReceiverCommand(setSTCommand(FState.scansPerTransfer));
 }
 
-void TMainController::setReceiverAF() { sendReceiverCommand(setAFCommand(filterOn())); }
+void TInstrumentTerminals::setReceiverAF() { sendReceiverCommand(setAFCommand(filterOn())); }
 
-void TMainController::setReceiverCO() {
+void TInstrumentTerminals::setReceiverCO() {
   if (filterOn()) sendReceiverCommand(setCOCommand(FState.digitalFilter.HexCoeffArray()));
 }
 
-void TMainController::configureReceiver() {
+void TInstrumentTerminals::configureReceiver() {
   setReceiverAL();
   setReceiverNA();
   setReceiverDW();
@@ -73,13 +73,13 @@ void TMainController::configureReceiver() {
   setReceiverCO();
 }
 
-void TMainController::receiverTerminalKeyTyped(char key) {
+void TInstrumentTerminals::typeToReceiver(char key) {
   // A key typed while a command waits for its answer goes to the line
   // after that answer, as typed.
-  then([this, key] { receiverTerminalKey(key); });
+  then([this, key] { receiverKey(key); });
 }
 
-void TMainController::receiverTerminalKey(char key) {
+void TInstrumentTerminals::receiverKey(char key) {
   if (FState.running) return;
   const std::string last = lastLine(TPaneId::RCVRTerminalMemo);
   if (key == kEnterKey) {

@@ -48,6 +48,41 @@ std::string TMainController::scanCounterText(std::uint32_t scans, std::uint16_t 
   return text + " scans";
 }
 
+void TMainController::transferProgram() {
+  if (!FState.ppgCompiled) return FView.showMessage("Please do this after compiling PPG.");
+  if (!FLink.usbOpen()) return FView.showMessage("Please do this after openingUSB communication with the pulser.");
+  if (FState.running || FShared.runActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
+
+  setEnabled(TControlId::compileButton, false);
+  clearPane(TPaneId::TerminalMemo);
+  clearVariableEditor();
+  recomputeAutomaticCutoff();
+  FView.showPage(TPageId::NMRPage);
+  setItems(TControlId::ArrayVariableListBox, {});
+  if (control(TControlId::enableArrayCheckBox).checked) enableArrays(false);
+  setChecked(TControlId::enableArrayCheckBox, false);
+  setVisible(TControlId::variableGroup, false);
+  refreshVariableList();
+  FView.showPage(TPageId::variablesTab);
+  setCaption(TControlId::currentPPGLabel, "Current pulse program: " + FState.ppg->ppgFileName);
+
+  std::vector<std::string> lines;
+  for (int c = 1; c <= FState.ppg->NOFChannels(); ++c) {
+    lines.push_back("CH" + std::to_string(c));
+    const auto& table = FState.ppg->table(c).compiledPPG;
+    lines.insert(lines.end(), table.begin(), table.end());
+  }
+  lines.push_back("CH1");
+  // Run comes with the transfer itself (which holds it until the last
+  // line), not before other steps still queued.
+  then([this] { setEnabled(TControlId::runStopButton, true); });
+  FTerminals.sendLinesToPPG(0, lines);
+
+  auto empty = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
+  FPlot.replaceData(std::move(empty));
+  setEnabled(TControlId::dataSaveButton, true);
+}
+
 bool TMainController::acquisitionActive() const {
   std::lock_guard<std::mutex> lock(FReceiveMutex);
   return FReceiveThread && !FReceiveThread->finished();
@@ -140,7 +175,7 @@ void TMainController::beginRun() {
   // the receiver had left over stays in it.
   clearPane(TPaneId::infoMemo2);
   discardReceiverGarbage();
-  configureReceiver();
+  FTerminals.configureReceiver();
 
   TVariables& vars = FState.ppg->Variables;
   if (control(TControlId::enableArrayCheckBox).checked && vars.NOfArray() == 0) {

@@ -98,7 +98,7 @@ void TMainController::setVariableValue(int index, TUnitOfTime unit, double x) {
   refreshVariableList();
   if (programEditor.compiledPatched) programEditor.compiledPatched();
   setEnabled(TControlId::applyButton, false);
-  sendLinesToPPG(0, ppg.updateCommand);
+  FTerminals.sendLinesToPPG(0, ppg.updateCommand);
   for (const auto& line : ppg.Messages) addLine(TPaneId::VariableInfoMemo, line);
   pause(kVariableSettleMs);
 }

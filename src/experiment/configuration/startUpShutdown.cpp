@@ -24,7 +24,7 @@ void TMainController::startUp(const TConfiguration& config) {
   FState.digitalFilter.setBitLength(10);
   FView.showPage(TPageId::NMRPage);
   FView.showPage(TPageId::informationPage);
-  clearPPGTerminal();
+  FTerminals.clearPPG();
 
   FState.running = false;
   FShared.runActive = false;
@@ -47,7 +47,7 @@ void TMainController::startUp(const TConfiguration& config) {
 
   clearPane(TPaneId::RCVRTerminalMemo);
   addLine(TPaneId::RCVRTerminalMemo, "[RCVR]>");
-  if (FLink.usbOpen()) sendLinesToPPG(0, {"i", "v"});
+  if (FLink.usbOpen()) FTerminals.sendLinesToPPG(0, {"i", "v"});
   // The line transfer enables Run again at its end; nothing is compiled yet.
   then([this] { setEnabled(TControlId::runStopButton, false); });
 
