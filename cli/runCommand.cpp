@@ -294,17 +294,17 @@ bool TRun::applySettings() {
            << (time ? ": a time value takes its unit letter (n, u, m or s)" : ": the value is not a number") << "\n";
       return false;
     }
-    c.selectVariable(row);
+    c.variables().select(row);
     // What the window's editor does not let one change (ACQTIME = DW x AL).
     if (!c.control(TControlId::VariableEdit).enabled) {
       FErr << "mirvale run: --set " << nv.name << ": cannot be set ("
            << c.control(TControlId::variableEditLabel).caption << ")\n";
       return false;
     }
-    c.editVariableValue(nv.value.substr(0, nv.value.size() - (unit >= 0 ? 1 : 0)));
-    if (time) c.chooseVariableUnit(unit);
+    c.variables().editValue(nv.value.substr(0, nv.value.size() - (unit >= 0 ? 1 : 0)));
+    if (time) c.variables().chooseUnit(unit);
     const int messagesBefore = FView->messages;
-    c.applyVariableValue();
+    c.variables().applyValue();
     // The window shows why in its variable pane; here it follows the refusal.
     if (FView->messages != messagesBefore && s.ppg->erra) {
       FErr << "mirvale run: --set " << nv.name << "=" << nv.value << ":";

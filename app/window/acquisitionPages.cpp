@@ -228,11 +228,11 @@ TVariablesPage::TVariablesPage(TMainController& main, TBindings& bindings, QWidg
   bindings.bind(TControlId::applyButton, apply);
 
   connect(list, &QTreeWidget::itemClicked, this,
-          [list, &main](QTreeWidgetItem* item) { main.selectVariable(list->indexOfTopLevelItem(item)); });
-  connect(edit, &QLineEdit::textEdited, this, [&main](const QString& t) { main.editVariableValue(ss(t)); });
-  new TKeyForwarder(edit, [&main](char k) { main.variableValueKeyTyped(k); }, TKeyForwarder::TKeys::enterOnly);
-  connect(unit, &QComboBox::activated, this, [&main](int k) { main.chooseVariableUnit(k); });
-  connect(apply, &QPushButton::clicked, this, [&main] { main.applyVariableValue(); });
+          [list, &main](QTreeWidgetItem* item) { main.variables().select(list->indexOfTopLevelItem(item)); });
+  connect(edit, &QLineEdit::textEdited, this, [&main](const QString& t) { main.variables().editValue(ss(t)); });
+  new TKeyForwarder(edit, [&main](char k) { main.variables().typeValueKey(k); }, TKeyForwarder::TKeys::enterOnly);
+  connect(unit, &QComboBox::activated, this, [&main](int k) { main.variables().chooseUnit(k); });
+  connect(apply, &QPushButton::clicked, this, [&main] { main.variables().applyValue(); });
 }
 
 // ---------------------------------------------------------- Array tab

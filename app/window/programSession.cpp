@@ -358,7 +358,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   // The pages show what they do: channel 1's compiled lines, a template
   // expanded over two rows of parameters.
   FWorkspace->showCompiledChannel(0);
-  FController->selectVariable(0);
+  FController->variables().select(0);
   FWorkspace->editModulationParameters({"5u 80", "10u 60"});
   FWorkspace->editModulationSequence("pulse(%1; TX, A1(%2))");
   FWorkspace->mapModulation();

@@ -150,10 +150,10 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
 }
 
 TEST_F(ExperimentFileTest, SaveWithoutDataWritesSourceExperimentAndCopiesOnly) {
-  controller->selectVariable(row("P1"));
-  controller->editVariableValue("7.25");
-  controller->chooseVariableUnit(1);
-  controller->applyVariableValue();
+  controller->variables().select(row("P1"));
+  controller->variables().editValue("7.25");
+  controller->variables().chooseUnit(1);
+  controller->variables().applyValue();
   ASSERT_TRUE(controller->saveExperimentFolder());
   EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
   auto source = readTextLines(dir + "/exp/test.ppg");

@@ -23,9 +23,9 @@ class MagnetCurrentTest : public ControllerTest {
     view.messages.clear();
   }
   void apply(const std::string& text) {
-    controller->selectVariable(row(kMagnetCurrentName));
-    controller->editVariableValue(text);
-    controller->applyVariableValue();
+    controller->variables().select(row(kMagnetCurrentName));
+    controller->variables().editValue(text);
+    controller->variables().applyValue();
     pumpIdle();
   }
   std::unique_ptr<TVirtualMagnetSupply> supply = createVirtualMagnetSupply();

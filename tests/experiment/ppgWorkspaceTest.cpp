@@ -333,9 +333,9 @@ TEST_F(WorkspaceTest, CompiledPageFollowsAnAppliedVariable) {
     return std::any_of(shown.begin(), shown.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
   };
   ASSERT_TRUE(describes("OUT (0xA1) for 5 us (800=0x000000031C+4 counts)"));
-  controller->selectVariable(row("P1"));
-  controller->editVariableValue("7");
-  controller->applyVariableValue();
+  controller->variables().select(row("P1"));
+  controller->variables().editValue("7");
+  controller->variables().applyValue();
   pumpIdle();
   ASSERT_EQ(variable("P1").Value, 7);
   EXPECT_TRUE(describes("A1 000000045C"));

@@ -215,7 +215,7 @@ TEST_F(TimingRules, AcqPhaseStepsTurnTheDataByTenDegrees) {
 TEST_F(TimingRules, AChangedValueIsGiven100Milliseconds) {
   ASSERT_TRUE(load(onePulseSource()));
   const int row = controller->state().ppg->Variables.index("P1");
-  controller->setVariableValue(row, TUnitOfTime::microSeconds, 7);
+  controller->variables().setValue(row, TUnitOfTime::microSeconds, 7);
   const std::int64_t sent = stepUntil([&] { return !controller->state().lineTransferBusy; });
   ASSERT_GE(sent, 0);
   EXPECT_EQ(stepUntil([&] { return !controller->busy(); }), sent + 100);

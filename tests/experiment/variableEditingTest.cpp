@@ -18,10 +18,10 @@ class VariablesTest : public ControllerTest {
     view.messages.clear();
   }
   void applyValue(const std::string& name, const std::string& text, int unit = -1) {
-    controller->selectVariable(row(name));
-    controller->editVariableValue(text);
-    if (unit >= 0) controller->chooseVariableUnit(unit);
-    controller->applyVariableValue();
+    controller->variables().select(row(name));
+    controller->variables().editValue(text);
+    if (unit >= 0) controller->variables().chooseUnit(unit);
+    controller->variables().applyValue();
     pumpIdle();
   }
   void randomArray(const std::string& name, const std::vector<std::string>& lines) {
@@ -39,7 +39,7 @@ TEST_F(VariablesTest, ListAndWhereUsedText) {
   const auto& rows = controller->control(TControlId::VariableListView).items;
   EXPECT_THAT(rows, ::testing::Contains("P1\tpulse length\t5u"));
   EXPECT_THAT(rows, ::testing::Contains("POWER\tamplitude\t80"));
-  controller->selectVariable(row("POWER"));
+  controller->variables().select(row("POWER"));
   EXPECT_EQ(controller->control(TControlId::variableEditLabel).caption, "Edit POWER");
   EXPECT_FALSE(controller->control(TControlId::timeUnitBox).visible);
   const auto& memo = controller->pane(TPaneId::VariableInfoMemo);
@@ -47,7 +47,7 @@ TEST_F(VariablesTest, ListAndWhereUsedText) {
   EXPECT_EQ(memo[memo.size() - 4], "POWER (amplitude) is an amplitude variable used at the following address(es):");
   EXPECT_EQ(memo[memo.size() - 3], "  CH1: 004 (A1), ");
   EXPECT_EQ(memo[memo.size() - 2], "  CH2: ");
-  controller->selectVariable(row("ACQTIME"));
+  controller->variables().select(row("ACQTIME"));
   EXPECT_EQ(controller->control(TControlId::variableEditLabel).caption, "ACQTIME=DW*AL");
   EXPECT_FALSE(controller->control(TControlId::VariableEdit).enabled);
 }
@@ -81,11 +81,11 @@ TEST_F(VariablesTest, ApplyPatchesAndSendsTheLines) {
 }
 
 TEST_F(VariablesTest, ApplyNeedsASelectionAndNoRun) {
-  controller->applyVariableValue();
+  controller->variables().applyValue();
   EXPECT_THAT(view.messages, ElementsAre("Variable not selected."));
   controller->state().running = true;
-  controller->selectVariable(row("P1"));
-  controller->editVariableValue("6");
+  controller->variables().select(row("P1"));
+  controller->variables().editValue("6");
   EXPECT_FALSE(controller->control(TControlId::applyButton).enabled);
   controller->state().running = false;
 }
@@ -172,11 +172,11 @@ TEST_F(VariablesTest, RandomArrayRefusals) {
 }
 
 TEST_F(VariablesTest, SetVariableValueGuards) {
-  controller->setVariableValue(999, TUnitOfTime::noUnit, 1);
+  controller->variables().setValue(999, TUnitOfTime::noUnit, 1);
   EXPECT_THAT(view.messages, ElementsAre("Invalid number."));
   controller->installCompiledProgram(std::make_unique<TnmrPPG>(3));
   view.messages.clear();
-  controller->setVariableValue(0, TUnitOfTime::noUnit, 1);
+  controller->variables().setValue(0, TUnitOfTime::noUnit, 1);
   EXPECT_THAT(view.messages, ElementsAre("Pulse program has not been compiled yet."));
 }
 

@@ -114,11 +114,11 @@ void TMainController::setRepeatScan(bool checked) {
   if (na < 0) return;
   if (checked) {
     FState.rememberedNA = static_cast<std::uint32_t>(roundHalfEven(FState.ppg->Variables.Variable[na]->Value));
-    setVariableValue(na, TUnitOfTime::noUnit, kRepeatScanNA);
+    FVariables.setValue(na, TUnitOfTime::noUnit, kRepeatScanNA);
     return;
   }
   setChecked(TControlId::fft_RepeatScanCheckBox, false);
-  setVariableValue(na, TUnitOfTime::noUnit, FState.rememberedNA);
+  FVariables.setValue(na, TUnitOfTime::noUnit, FState.rememberedNA);
 }
 
 void TMainController::setRepeatScanFFT(bool checked) {
@@ -144,31 +144,7 @@ void TMainController::chooseAcquisitionMode(int itemIndex) {
   FState.NST = static_cast<std::uint16_t>(itemIndex + 1);
   if (FState.NST > 1) transferEveryScan();
   setEnabled(TControlId::stepRadioButton2, FState.NST == 1);
-  sendNALoopCount();
-}
-
-void TMainController::sendNALoopCount() {
-  const TVariable* na = FState.ppg->Variables.find("NA");
-  if (!na) return;
-  setEnabled(TControlId::applyButton, false);
-  const double count = roundHalfEven(na->Value * FState.NST);
-  const std::string field = hexField(0, 2) + hexField(static_cast<std::uint32_t>(count), 8);
-  std::vector<std::string> lines;
-  for (int c = 1; c <= FState.ppg->NOFChannels(); ++c) {
-    lines.push_back("CH" + std::to_string(c));
-    const auto& table = FState.ppg->table(c).compiledPPG;
-    for (int m = 0; m < na->Count(c - 1); ++m) {
-      const int at = na->whereIs(c - 1, m);
-      if (at < 0 || at >= static_cast<int>(table.size())) continue;
-      std::string line = table[static_cast<std::size_t>(at)];
-      // Characters 10 to 19 are the ten-digit count field of the line.
-      if (line.size() >= 19) line.replace(9, 10, field);
-      lines.push_back(line);
-    }
-  }
-  lines.push_back("CH1");
-  lines.push_back("");
-  FTerminals.sendLinesToPPG(0, lines);
+  FVariables.sendNALoopCount();
 }
 
 bool TMainController::acqPhaseTakesKey(char key) {

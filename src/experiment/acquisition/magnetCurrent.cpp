@@ -1,11 +1,11 @@
 // The magnet current: the variable "Magnet Current" is written to the
 // magnet supply over GPIB instead of patching the compiled program.
 #include "experiment/queue/experimentFile.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/variableEditor.h"
 
 namespace mirvale {
 
-void TMainController::setMagnetCurrent(TVariable& v, double x) {
+void TVariableEditor::setMagnetCurrent(TVariable& v, double x) {
   if (!FGPIB || !FGPIB->available()) {
     FView.showMessage("The magnet current cannot be set: the GPIB link is unavailable.");
     return;
@@ -25,7 +25,7 @@ void TMainController::setMagnetCurrent(TVariable& v, double x) {
   v.Value = x;
   // The list shows Numeric; an amplitude's Numeric is its value.
   v.Numeric = x;
-  refreshVariableList();
+  refreshList();
   setEnabled(TControlId::applyButton, false);
   // As at start-up, the pulse programmer gets "i" after the field changed.
   FTerminals.sendLinesToPPG(0, {"i"});

@@ -81,7 +81,8 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
       TAcquisitionService(FContext),
       FView(view),
       FPlot(FContext, view),
-      FTerminals(FContext, view) {
+      FTerminals(FContext, view),
+      FVariables(FContext, view, FTerminals) {
   FPage.setView(nullptr);
   initialiseControls();
   FPage.setView(&FView);
@@ -232,7 +233,7 @@ void TMainController::deviceLost(TFTHandle handle) {
         else
           FState.ppg->updateVariable(v.Name, v.ArrayedValues[0]);
       }
-      refreshVariableList();
+      FVariables.refreshList();
       FState.arrayStep = 1;
     }
     enableAfterRun();
@@ -284,18 +285,6 @@ void TMainController::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   const TVariable* dw = FState.ppg->Variables.find("DW");
   FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : 0;
   FState.dwellTime = dw ? static_cast<float>(roundHalfEven(dw->Value)) : 0;
-  FSelectedRow = -1;
-}
-
-// The edit box under the variable list back to its empty state: no
-// variable chosen, nothing to apply, no unit box, no repeated scan.
-void TMainController::clearVariableEditor() {
-  setCaption(TControlId::variableEditLabel, "Edit Variable");
-  setText(TControlId::VariableEdit, "");
-  setEnabled(TControlId::VariableEdit, false);
-  setEnabled(TControlId::applyButton, false);
-  setVisible(TControlId::timeUnitBox, false);
-  setChecked(TControlId::RepeatScanCheckBox, false);
 }
 
 void TMainController::clearProgramPages() {
@@ -304,9 +293,7 @@ void TMainController::clearProgramPages() {
   // array left on the pages would now name a variable of the new program
   // and patch the old one with its addresses. Run waits for the transfer.
   if (!FShared.runActive) setEnabled(TControlId::runStopButton, false);
-  FSelectedRow = -1;
-  setItems(TControlId::VariableListView, {});
-  clearVariableEditor();
+  FVariables.clearList();
   setChecked(TControlId::fft_RepeatScanCheckBox, false);
   setEnabled(TControlId::fft_RepeatScanCheckBox, false);
   clearArrayPage();

@@ -23,6 +23,7 @@
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/appState.h"
 #include "experiment/acquisition/terminals.h"
+#include "experiment/acquisition/variableEditor.h"
 #include "experiment/acquisition/controls.h"
 #include "experiment/queue/experimentFile.h"
 #include "experiment/acquisition/mainView.h"
@@ -36,8 +37,6 @@ namespace mirvale {
 struct TConfiguration;
 class TIniFile;
 
-// The variable a compile adds when a GPIB instrument is in use.
-constexpr const char* kMagnetCurrentName = "Magnet Current";
 
 // Holds the shared context, so that it is made before the services' base.
 struct TAcquisitionContextOwner {
@@ -60,6 +59,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // The services, each with the commands of its part of the pages.
   TAcquisitionPlot& plot() { return FPlot; }
   TInstrumentTerminals& terminals() { return FTerminals; }
+  TVariableEditor& variables() { return FVariables; }
   const TControl& control(TControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
@@ -143,7 +143,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   void setRepeatScanFFT(bool checked);
   void setSpinNoise(bool checked);
   void chooseAcquisitionMode(int itemIndex);
-  void sendNALoopCount();
   void acqPhaseKeyTyped(char key);
   // For a field that edits itself: true when it should take the key
   // (digits, ".", Backspace, while data exist); Enter applies the phase,
@@ -156,17 +155,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   void setNacqComboText(const std::string& text);
   void setAcqPhaseText(const std::string& text);
   void setChecked(TControlId id, bool checked) { FPage.setChecked(id, checked); }
-
-  // --- variables
-  void refreshVariableList();
-  void setVariableValue(int index, TUnitOfTime unit, double x);
-  void restoreVariableEdit(int index);
-  void selectVariable(int row);
-  void editVariableValue(const std::string& text);
-  void chooseVariableUnit(int itemIndex);
-  void variableValueKeyTyped(char key);
-  void applyVariableValue();
-  int selectedVariableRow() const { return FSelectedRow; }
 
   // --- arrays
   void enableArrays(bool checked);
@@ -202,7 +190,10 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // --- the GPIB instrument
   // The link the magnet current is set through when useGPIB is 1; it must
   // outlive the controller. Without one the setting is refused.
-  void setGPIBLink(TGPIBLink* gpib) { FGPIB = gpib; }
+  void setGPIBLink(TGPIBLink* gpib) {
+    FGPIB = gpib;
+    FVariables.setGPIBLink(gpib);
+  }
 
   // --- experiment files and the experiment folder
   // The Save command of the data location.
@@ -310,20 +301,18 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // A compile: the variable and array pages of the program before it are
   // emptied, repeat scan is off and Run waits for the transfer.
   void clearProgramPages();
-  void clearVariableEditor();
   // The array page without arrays ("no array"); the variable table is left
   // alone.
   void clearArrayPage();
   std::string arrayNames() const;
-  TVariable* variableAt(int index);
   void undoLastArray(TVariable& v);
   std::string scanCounterText(std::uint32_t scans, std::uint16_t cst) const;
-  void setMagnetCurrent(TVariable& v, double x);
 
   TMainView& FView;
   TGPIBLink* FGPIB = nullptr;
   TAcquisitionPlot FPlot;
   TInstrumentTerminals FTerminals;
+  TVariableEditor FVariables;
 
   // The receive thread of the current acquisition. Replaced on the main
   // thread; the terminal reader reaches it under the mutex.
@@ -351,7 +340,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // The end of every run, however it ended: what waits for it goes on.
   void runEnded();
   std::vector<std::function<void()>> FIdleWaiters;
-  int FSelectedRow = -1;
   // The lock on the data folder of the run under way (see holdsDataFolder),
   // and whether the check made that folder (an empty one goes again when a
   // run that saved nothing lets go).

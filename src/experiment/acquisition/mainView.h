@@ -16,6 +16,7 @@
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/controls.h"
 #include "experiment/acquisition/terminals.h"
+#include "experiment/acquisition/variableEditor.h"
 #include "link/modifiedD2XXUnit.h"
 
 namespace mirvale {
@@ -24,7 +25,8 @@ class TMainView : public TLinkMessages,
                   public TDialogs,
                   public TPageView<TControlId, TPaneId>,
                   public TAcquisitionPlotView,
-                  public TInstrumentTerminalView {
+                  public TInstrumentTerminalView,
+                  public TVariableView {
  public:
   // A message box with one OK button ("Invalid expression.").
   void showMessage(const std::string& text) override = 0;

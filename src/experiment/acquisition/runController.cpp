@@ -55,14 +55,14 @@ void TMainController::transferProgram() {
 
   setEnabled(TControlId::compileButton, false);
   clearPane(TPaneId::TerminalMemo);
-  clearVariableEditor();
+  FVariables.clearEditor();
   recomputeAutomaticCutoff();
   FView.showPage(TPageId::NMRPage);
   setItems(TControlId::ArrayVariableListBox, {});
   if (control(TControlId::enableArrayCheckBox).checked) enableArrays(false);
   setChecked(TControlId::enableArrayCheckBox, false);
   setVisible(TControlId::variableGroup, false);
-  refreshVariableList();
+  FVariables.refreshList();
   FView.showPage(TPageId::variablesTab);
   setCaption(TControlId::currentPPGLabel, "Current pulse program: " + FState.ppg->ppgFileName);
 
@@ -396,7 +396,7 @@ void TMainController::applyFirstArrayValues() {
   TVariables& vars = FState.ppg->Variables;
   for (int idx : vars.arrayedVariableIndex) {
     TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
-    if (!v.ArrayedValues.empty()) setVariableValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[0]);
+    if (!v.ArrayedValues.empty()) FVariables.setValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[0]);
   }
   FState.arrayStep = 1;
   pause(kArrayStepSettleMs);
@@ -465,7 +465,7 @@ void TMainController::afterSequence() {
     // starts when all lines are sent and the programmer has settled.
     for (int idx : vars.arrayedVariableIndex) {
       TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
-      setVariableValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[static_cast<std::size_t>(FState.arrayStep - 1)]);
+      FVariables.setValue(idx, TUnitOfTime::microSeconds, v.ArrayedValues[static_cast<std::size_t>(FState.arrayStep - 1)]);
     }
     pause(kArrayStepSettleMs);
     then([this, run, length] {
