@@ -20,6 +20,22 @@ const TKernelSet& kernels() {
 #endif
 }
 
+// The dense products gain from AVX-512's wider vectors and registers; the
+// other kernels, bound by memory or by the order of their sums, do not,
+// and keep the AVX2 set.
+const TKernelSet& productKernels() {
+#if defined(MIRVALE_POINT_HAVE_AVX2)
+  static const TKernelSet& chosen = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }() ? avx512Kernels
+      : kernels();
+  return chosen;
+#else
+  return genericKernels;
+#endif
+}
+
 }  // namespace
 
 void weight(const double* w, double* re, double* im, double* abs, std::uint32_t n) {
@@ -40,7 +56,7 @@ void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, d
 
 void productPanel(const double* a, const double* b, std::uint32_t m, double divisor, double* const* out,
                   std::uint32_t col0, std::uint32_t rows, std::uint32_t cols) {
-  kernels().productPanel(a, b, m, divisor, out, col0, rows, cols);
+  productKernels().productPanel(a, b, m, divisor, out, col0, rows, cols);
 }
 
 void columnProducts(const double* t, std::uint32_t stride, std::uint32_t rows, const double* u, std::uint32_t len,

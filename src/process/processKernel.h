@@ -2,7 +2,8 @@
 // the one-dimensional operations and the moves and dense products of the
 // array operations, compiled once per instruction set
 // (processKernelGeneric.cpp for the baseline, processKernelAvx2.cpp for
-// AVX2) and chosen at run time by processKernel.cpp.
+// AVX2, processKernelAvx512.cpp for AVX-512, whose dense products use
+// vectors of eight doubles) and chosen at run time by processKernel.cpp.
 //
 // Every kernel does, per point, exactly the arithmetic of the plain loop it
 // replaces, without fused multiply-adds: the results are the same bits on
@@ -35,8 +36,8 @@ void transposeRows(const double* const* src, std::uint32_t m, std::uint32_t n, d
 // j < m of a[j][r] b[j][c], j in order from 0) / divisor for r < rows <=
 // kPanelRows and c < cols <= kPanelCols, for a packed as m rows of
 // kPanelRows values and b as m rows of kPanelCols.
-constexpr std::uint32_t kPanelRows = 4;
-constexpr std::uint32_t kPanelCols = 8;
+constexpr std::uint32_t kPanelRows = 8;
+constexpr std::uint32_t kPanelCols = 16;
 void productPanel(const double* a, const double* b, std::uint32_t m, double divisor, double* const* out,
                   std::uint32_t col0, std::uint32_t rows, std::uint32_t cols);
 

@@ -8,6 +8,10 @@
 #if !defined(MIRVALE_POINT_LANES) || !defined(MIRVALE_POINT_SET)
 #error "MIRVALE_POINT_LANES and MIRVALE_POINT_SET must be defined before including this file"
 #endif
+// The dense products may use wider vectors than the other kernels.
+#ifndef MIRVALE_POINT_PANEL_LANES
+#define MIRVALE_POINT_PANEL_LANES MIRVALE_POINT_LANES
+#endif
 
 #include <cstddef>
 #include <cstdint>
@@ -157,28 +161,58 @@ inline void transposeImpl(const double* const* src, std::uint32_t m, std::uint32
   }
 }
 
-inline void productPanelImpl(const double* __restrict a, const double* __restrict b, std::uint32_t m, double divisor,
-                             double* const* out, std::uint32_t col0, std::uint32_t rows, std::uint32_t cols) {
-  constexpr std::uint32_t kVecs = kPanelCols / kLanes;
-  TVec s[kPanelRows][kVecs] = {};
+// The products' register block: kBlockRows x kBlockCols sums in registers,
+// as many as the set's registers hold with a few to spare for the operands,
+// so that the adders always have independent sums to work on. A panel is
+// worked on block by block; every sum still runs over j in order.
+constexpr int kPanelLanes = MIRVALE_POINT_PANEL_LANES;
+typedef double TPanelVec __attribute__((vector_size(kPanelLanes * sizeof(double))));
+constexpr std::uint32_t kBlockRows = kPanelLanes >= 8 ? 8 : 4;
+constexpr std::uint32_t kBlockCols = kPanelLanes >= 8 ? 16 : 8;
+static_assert(kPanelRows % kBlockRows == 0 && kPanelCols % kBlockCols == 0, "a panel is whole register blocks");
+
+inline TPanelVec loadPanelVec(const double* p) {
+  TPanelVec v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline void productBlock(const double* __restrict a, const double* __restrict b, std::uint32_t m, double divisor,
+                         double* const* out, std::uint32_t col0, std::uint32_t rows, std::uint32_t cols) {
+  constexpr std::uint32_t kVecs = kBlockCols / kPanelLanes;
+  TPanelVec s[kBlockRows][kVecs] = {};
   for (std::uint32_t j = 0; j < m; ++j) {
     const double* aj = a + static_cast<std::size_t>(j) * kPanelRows;
     const double* bj = b + static_cast<std::size_t>(j) * kPanelCols;
-    TVec bv[kVecs];
-    for (std::uint32_t q = 0; q < kVecs; ++q) bv[q] = loadVec(bj + q * kLanes);
-    for (std::uint32_t r = 0; r < kPanelRows; ++r) {
+    TPanelVec bv[kVecs];
+    for (std::uint32_t q = 0; q < kVecs; ++q) bv[q] = loadPanelVec(bj + q * kPanelLanes);
+    for (std::uint32_t r = 0; r < kBlockRows; ++r) {
       const double x = aj[r];
       for (std::uint32_t q = 0; q < kVecs; ++q) s[r][q] += x * bv[q];
     }
   }
-  if (cols == kPanelCols) {
+  if (cols == kBlockCols) {
     for (std::uint32_t r = 0; r < rows; ++r) {
-      for (std::uint32_t q = 0; q < kVecs; ++q) storeVec(out[r] + col0 + q * kLanes, s[r][q] / divisor);
+      for (std::uint32_t q = 0; q < kVecs; ++q) {
+        const TPanelVec v = s[r][q] / divisor;
+        __builtin_memcpy(out[r] + col0 + q * kPanelLanes, &v, sizeof v);
+      }
     }
     return;
   }
   for (std::uint32_t r = 0; r < rows; ++r) {
-    for (std::uint32_t c = 0; c < cols; ++c) out[r][col0 + c] = s[r][c / kLanes][c % kLanes] / divisor;
+    for (std::uint32_t c = 0; c < cols; ++c) out[r][col0 + c] = s[r][c / kPanelLanes][c % kPanelLanes] / divisor;
+  }
+}
+
+inline void productPanelImpl(const double* __restrict a, const double* __restrict b, std::uint32_t m, double divisor,
+                             double* const* out, std::uint32_t col0, std::uint32_t rows, std::uint32_t cols) {
+  for (std::uint32_t r0 = 0; r0 < rows; r0 += kBlockRows) {
+    for (std::uint32_t c0 = 0; c0 < cols; c0 += kBlockCols) {
+      const std::uint32_t blockRows = rows - r0 < kBlockRows ? rows - r0 : kBlockRows;
+      const std::uint32_t blockCols = cols - c0 < kBlockCols ? cols - c0 : kBlockCols;
+      productBlock(a + r0, b + c0, m, divisor, out + r0, col0 + c0, blockRows, blockCols);
+    }
   }
 }
 

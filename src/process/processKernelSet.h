@@ -21,8 +21,9 @@ struct TKernelSet {
 };
 
 // The baseline kernels (processKernelGeneric.cpp) and, on x86-64, the AVX2
-// ones (processKernelAvx2.cpp).
+// ones (processKernelAvx2.cpp) and the AVX-512 ones (processKernelAvx512.cpp).
 extern const TKernelSet genericKernels;
 extern const TKernelSet avx2Kernels;
+extern const TKernelSet avx512Kernels;
 
 }  // namespace mirvale::pointkernel

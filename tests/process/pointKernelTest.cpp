@@ -60,18 +60,31 @@ TEST(PointKernels, TheInstructionSetsGiveTheSameBits) {
   EXPECT_EQ(sums[0], sums[1]);
   EXPECT_EQ(z[0], z[1]);
 
-  // One register block of a product, whole and cut at both edges.
+  // One panel of a product, whole and cut at both edges, across the
+  // register blocks of every set; AVX-512 has products of its own.
+  std::vector<const TKernelSet*> productSets = {&genericKernels, &avx2Kernels};
+  if (__builtin_cpu_supports("avx512f")) productSets.push_back(&avx512Kernels);
   const auto a = wave(7 * kPanelRows, 1, 0.4), b = wave(7 * kPanelCols, 2, 0.9);
-  for (std::uint32_t rows : {kPanelRows, 3u}) {
-    for (std::uint32_t cols : {kPanelCols, 5u}) {
-      std::vector<double> out[2];
-      for (int s = 0; s < 2; ++s) {
+  for (std::uint32_t rows : {kPanelRows, 5u, 3u}) {
+    for (std::uint32_t cols : {kPanelCols, 11u, 5u}) {
+      std::vector<std::vector<double>> out(productSets.size());
+      for (std::size_t s = 0; s < productSets.size(); ++s) {
         out[s].assign(kPanelRows * (kPanelCols + 2), -1.0);
         double* outRows[kPanelRows];
         for (std::uint32_t r = 0; r < kPanelRows; ++r) outRows[r] = out[s].data() + r * (kPanelCols + 2);
-        sets[s]->productPanel(a.data(), b.data(), 7, 3.0, outRows, 1, rows, cols);
+        productSets[s]->productPanel(a.data(), b.data(), 7, 3.0, outRows, 1, rows, cols);
       }
-      EXPECT_EQ(out[0], out[1]) << rows << " x " << cols;
+      // The plain loop, sums in order of j; nothing outside the block is
+      // written.
+      std::vector<double> expected(kPanelRows * (kPanelCols + 2), -1.0);
+      for (std::uint32_t r = 0; r < rows; ++r) {
+        for (std::uint32_t c = 0; c < cols; ++c) {
+          double sum = 0;
+          for (std::uint32_t j = 0; j < 7; ++j) sum += a[j * kPanelRows + r] * b[j * kPanelCols + c];
+          expected[r * (kPanelCols + 2) + 1 + c] = sum / 3.0;
+        }
+      }
+      for (std::size_t s = 0; s < productSets.size(); ++s) EXPECT_EQ(out[s], expected) << rows << " x " << cols;
     }
   }
 #else
