@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "data/fft.h"
 #include "data/ppmScale.h"
 
 namespace mirvale {
@@ -40,7 +41,8 @@ namespace mirvale {
 
 namespace {
 
-constexpr double kDegree = 3.14159265358979 / 180;
+constexpr double kPi = 3.14159265358979;
+constexpr double kDegree = kPi / 180;
 
 // Lines and the points beside them: the points whose magnitude passes
 // `threshold`, widened by `margin` points on each side, as runs of
@@ -76,6 +78,8 @@ struct TLinePhase {
   double gamma = 0;
   // a: the height turned by the line's phase (its angle).
   std::complex<double> amplitude;
+  // The share of the points near the line that its model explains, 0 ... 1.
+  double explained = 1;
 };
 
 // The shape from the magnitudes `a` with its top at index `top`; false
@@ -117,11 +121,41 @@ bool fitShape(const std::vector<double>& a, std::uint32_t top, double& centre, d
   return true;
 }
 
-// The line's shape with amplitude 1 at point k, under a first-order phase
-// that turns the spectrum by `ramp` radians per point: only far from a line
-// does its tail turn by much, but many tails add up.
-std::complex<double> lorentzian(const TLinePhase& l, double k, double ramp) {
-  return l.gamma / std::complex<double>(l.gamma, -(k - l.position)) * std::polar(1.0, ramp * (k - l.position));
+// How a spectrum's lines are sampled: a first-order phase that turns the
+// spectrum by `ramp` radians per point, and the share of its n points
+// that the FID filled before any zeros. Only far from a line does its tail
+// turn by much, but many tails add up.
+struct TLineShape {
+  double ramp = 0;
+  double filled = 1;
+};
+
+// The share of the spectrum's points that its FID filled: the points up to
+// the last one that is not zero, against all. A length the transform does
+// not take counts as filled.
+double filledShare(const TFID& f) {
+  const std::uint32_t n = f.AL();
+  if (n < 2 || powerOfTwoCeil(n) != n) return 1;
+  std::vector<double> re(f.real.sig.begin(), f.real.sig.end()), im(f.imag.sig.begin(), f.imag.sig.end());
+  fftInverseCentred(re.data(), im.data(), n);
+  double largest = 0;
+  for (std::uint32_t k = 0; k < n; ++k) largest = std::max(largest, std::hypot(re[k], im[k]));
+  std::uint32_t last = n - 1;
+  while (last > 0 && std::hypot(re[last], im[last]) <= 1e-9 * largest) --last;
+  return (last + 1.0) / n;
+}
+
+// The line's shape with amplitude 1 at point k. A FID cut off before it
+// has decayed (a line narrower than about a point) gives the line a
+// factor 1 - exp(-2 pi gamma filled) exp(2 pi i (k - c) filled): at the
+// points of a spectrum without zero filling a complex constant, which
+// turns the line by up to tens of degrees, depending on where between two
+// points it stands.
+std::complex<double> lorentzian(const TLinePhase& l, double k, const TLineShape& shape) {
+  const double u = k - l.position;
+  const std::complex<double> cut =
+      1.0 - std::exp(-2 * kPi * l.gamma * shape.filled) * std::polar(1.0, 2 * kPi * u * shape.filled);
+  return l.gamma / std::complex<double>(l.gamma, -u) * cut * std::polar(1.0, shape.ramp * u);
 }
 
 // The lines' amplitudes by a matched filter over five widths on either
@@ -129,7 +163,7 @@ std::complex<double> lorentzian(const TLinePhase& l, double k, double ramp) {
 // then, in a few rounds, each line's place, width and amplitude again with
 // the other lines' modelled shapes taken away, so that a neighbour's tail
 // neither moves nor turns it.
-void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, double ramp) {
+void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, const TLineShape& sampling) {
   const auto n = static_cast<double>(f.AL());
   std::vector<std::complex<double>> z;
   std::vector<double> magnitude;
@@ -145,7 +179,7 @@ void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, double ramp) {
         std::complex<double> v(f.real.sig[k], f.imag.sig[k]);
         if (round > 0) {
           for (std::size_t o = 0; o < lines.size(); ++o) {
-            if (o != r) v -= lines[o].amplitude * lorentzian(lines[o], k, ramp);
+            if (o != r) v -= lines[o].amplitude * lorentzian(lines[o], k, sampling);
           }
         }
         z[k - from] = v;
@@ -168,7 +202,7 @@ void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, double ramp) {
         std::complex<double> num;
         double den = 0;
         for (std::uint32_t k = from; k <= to; ++k) {
-          const std::complex<double> shape = lorentzian(trial, k, ramp);
+          const std::complex<double> shape = lorentzian(trial, k, sampling);
           num += z[k - from] * std::conj(shape);
           den += std::norm(shape);
         }
@@ -189,6 +223,15 @@ void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, double ramp) {
         l.position = (lo + hi) / 2;
       }
       match(l.position, &l.amplitude);
+      // How much of its points the line explains: a line whose model fails
+      // there (a partner missed, a crowded multiplet) tells its phase less
+      // surely.
+      double energy = 0, left = 0;
+      for (std::uint32_t k = from; k <= to; ++k) {
+        energy += std::norm(z[k - from]);
+        left += std::norm(z[k - from] - l.amplitude * lorentzian(l, k, sampling));
+      }
+      l.explained = energy > 0 ? std::max(0.0, 1 - left / energy) : 0;
     }
   }
 }
@@ -231,17 +274,22 @@ TAutoPhaseAngles findAutoPhase(const TFID& f, bool zeroOnly) {
     if (lines.size() == kMostLines) break;
     TLinePhase line;
     if (!fitShape(a, k, line.position, line.gamma)) continue;
-    // The top of all within three widths: a bump on the flank of a bigger
-    // line is none.
+    // The top of all within three widths, or parted from each higher point
+    // there by a valley below half its height: a bump on the flank of a
+    // bigger line is none, the other line of a resolved doublet is one.
     const auto reach = static_cast<std::uint32_t>(std::ceil(3 * line.gamma)) + 2;
     bool highest = true;
     for (std::uint32_t j = k > reach ? k - reach : 0; j <= std::min(n - 1, k + reach) && highest; ++j) {
-      highest = a[j] <= a[k];
+      if (a[j] <= a[k]) continue;
+      double valley = a[k];
+      for (std::uint32_t i = std::min(j, k); i <= std::max(j, k); ++i) valley = std::min(valley, a[i]);
+      highest = valley < a[k] / 2;
     }
     if (highest) lines.push_back(line);
   }
   if (lines.empty()) return {};
-  fitAmplitudes(f, lines, 0);
+  TLineShape shape{0, filledShare(f)};
+  fitAmplitudes(f, lines, shape);
   // Turned by phase0 + phase1 x (pivot - k) / N every line is to lie on the
   // real axis, either way: the doubled angles make the fit blind to a
   // line's sign. For a first order the best zero order follows in closed
@@ -251,7 +299,7 @@ TAutoPhaseAngles findAutoPhase(const TFID& f, bool zeroOnly) {
     std::complex<double> sum;
     for (const TLinePhase& l : lines) {
       const double turned = std::arg(l.amplitude) + phase1Deg * kDegree * (pivot - l.position) / n;
-      sum += std::abs(l.amplitude) * std::polar(1.0, 2 * turned);
+      sum += std::abs(l.amplitude) * l.explained * l.explained * std::polar(1.0, 2 * turned);
     }
     if (phase0Deg) *phase0Deg = -std::arg(sum) / 2 / kDegree;
     return std::abs(sum);
@@ -260,7 +308,10 @@ TAutoPhaseAngles findAutoPhase(const TFID& f, bool zeroOnly) {
   // The first order found once, then again with the lines' tails turned by
   // it, from near there.
   for (int pass = 0; pass < 3 && !zeroOnly && lines.size() > 1; ++pass) {
-    if (pass > 0) fitAmplitudes(f, lines, best1 * kDegree / n);
+    if (pass > 0) {
+      shape.ramp = best1 * kDegree / n;
+      fitAmplitudes(f, lines, shape);
+    }
     const double from = pass == 0 ? -720 : best1 - 20, to = pass == 0 ? 720 : best1 + 20;
     double bestValue = -1;
     for (double p1 = from; p1 <= to; p1 += 1) {

@@ -70,11 +70,12 @@ double firstOrderFound(TFID_2D& set) {
 }  // namespace
 
 // Both Bruker sets: with the delay the file records (GRPDLY; the older
-// set only DECIM 8 with DSPFVS 12) taken out, the spectrum needs a
-// first-order phase of less than a sixth of a turn (about 55 and 30
-// degrees: the delay of the receiver before the filter), where the delay
-// alone makes some 19000 and 27000 degrees; half a point of delay more
-// makes 180 degrees.
+// set only DECIM 8 with DSPFVS 12) taken out, the spectrum needs a small
+// first-order phase (a fit of the raw FID's lines puts it at about 8
+// degrees for the naphthoic acid; the automatic phase finds -11 and 18,
+// the lines spanning a fifth of the width), where the delay alone makes
+// some 19000 and 27000 degrees; half a point of delay more makes 180
+// degrees.
 TEST(GroupDelay, RealBrukerSpectraNeedLittleFirstOrderPhase) {
   for (const char* name : {"bruker/naphthoic-acid-1h", "bruker/coffee-2d"}) {
     SCOPED_TRACE(name);
@@ -83,7 +84,7 @@ TEST(GroupDelay, RealBrukerSpectraNeedLittleFirstOrderPhase) {
     const std::vector<std::string> list = apply(*set, {"groupdelay", "fft"});
     EXPECT_EQ(list[0].rfind("1: Group delay removed: ", 0), 0u) << list[0];
     EXPECT_EQ(set->groupDelayPoints, 0);
-    EXPECT_LT(std::fabs(firstOrderFound(*set)), 60);
+    EXPECT_LT(std::fabs(firstOrderFound(*set)), 25);
 
     auto off = readReal(name);
     apply(*off, {"groupdelay:" + formatNumber(off->groupDelayPoints + 0.5), "fft"});
@@ -311,6 +312,42 @@ TEST(AutoPhase, FindsKnownPhasesWithinTwoDegrees) {
       for (std::uint32_t k = from; k <= to; ++k) overlap += got[k] * std::conj(truth[k]);
       EXPECT_LT(std::fabs(std::arg(overlap)) * 180 / kPi, 2.0) << "line at " << l.position;
     }
+  }
+}
+
+// Lines narrower than a point, whose FID is cut off long before it has
+// decayed (as in a well-shimmed proton spectrum): each line's samples are
+// the closed-form transform of a decaying tone of n points, sum of q^t =
+// (1 - q^n) / (1 - q), which turns each line by where between two points
+// it stands. At a signal-to-noise of 200 the automatic phase still brings
+// every line within 2 degrees.
+TEST(AutoPhase, FindsThePhaseOfLinesCutOffBeforeTheyDecay) {
+  constexpr std::uint32_t n = 4096;
+  const std::vector<TLine> lines = {{700.3, 0.15, 1.0}, {1210.8, 0.25, 0.7}, {1214.4, 0.3, 0.6},
+                                    {2333.55, 0.2, 0.9}, {3050.9, 0.4, 0.5}};
+  auto cutOff = [&](double noise) {
+    TPoints z = lorentzians(n, {}, noise);
+    for (const TLine& l : lines) {
+      const double r = 2 * kPi * l.gamma / n;
+      for (std::uint32_t m = 0; m < n; ++m) {
+        const std::complex<double> q = std::exp(std::complex<double>(-r, 2 * kPi * (m - l.position) / n));
+        z[m] += l.height * (1 - std::exp(-r)) * (1.0 - std::pow(q, n)) / (1.0 - q);
+      }
+    }
+    return z;
+  };
+  const TPoints truth = cutOff(0);
+  TPoints turned = cutOff(1.0 / 200);
+  for (std::uint32_t k = 0; k < n; ++k) turned[k] *= std::polar(1.0, -(50 + 120 * (0.0 - k) / n) * kPi / 180);
+  auto set = spectrumSet(turned);
+  apply(*set, {"autophase"});
+  const TPoints got = pointsOf(set->FID(0));
+  for (const TLine& l : lines) {
+    std::complex<double> overlap;
+    for (auto k = static_cast<std::uint32_t>(l.position - 3); k <= static_cast<std::uint32_t>(l.position + 4); ++k) {
+      overlap += got[k] * std::conj(truth[k]);
+    }
+    EXPECT_LT(std::fabs(std::arg(overlap)) * 180 / kPi, 2.0) << "line at " << l.position;
   }
 }
 
