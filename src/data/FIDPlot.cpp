@@ -26,6 +26,11 @@ constexpr int kBitLabelInsetPx = 50;
 constexpr int kAmplitudeLabelGapPx = 6;
 // Rows kept free between a bit label and the zero line or another label.
 constexpr int kBitLabelGapPx = 2;
+// A bit label stands on a box of the plot's background this much wider
+// than its text on either side: the grey text stays readable where a
+// bright trace (the magnitude's yellow) runs behind it. The box keeps to
+// the label's rows, so its line stays whole.
+constexpr int kBitLabelPadPx = 2;
 // A trace step shorter than this many pixels is merged with its neighbours
 // into one vertical minimum-to-maximum segment: long records then cost a few
 // segments per pixel column instead of one per point.
@@ -105,6 +110,17 @@ void label(TPlotCanvas& canvas, int x, int y, const std::string& text, const TCa
   const TTextExtent extent = canvas.textExtent(text, font);
   x = std::max(0, std::min(x, canvas.widthPx() - extent.widthPx));
   y = std::max(0, std::min(y, canvas.heightPx() - extent.heightPx));
+  canvas.text(x, y, text, font);
+}
+
+// A label on a box of `background` padded by padPx on the left and right,
+// placed as `label` places it.
+void labelOnBox(TPlotCanvas& canvas, int x, int y, const std::string& text, const TCanvasFont& font,
+                TCanvasColour background, int padPx) {
+  const TTextExtent extent = canvas.textExtent(text, font);
+  x = std::max(0, std::min(x, canvas.widthPx() - extent.widthPx));
+  y = std::max(0, std::min(y, canvas.heightPx() - extent.heightPx));
+  canvas.fillRect(x - padPx, y, x + extent.widthPx + padPx, y + extent.heightPx, background);
   canvas.text(x, y, text, font);
 }
 
@@ -284,14 +300,16 @@ void drawBitLabels(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, 
     });
     if (!clear) continue;
     taken.emplace_back(top, bottom);
-    label(canvas, f.right - kBitLabelInsetPx, top, std::to_string(l.bits) + " bit", font);
+    const TCanvasColour background = view.style.backgroundColor;
+    labelOnBox(canvas, f.right - kBitLabelInsetPx, top, std::to_string(l.bits) + " bit", font, background,
+               kBitLabelPadPx);
     // The amplitude axis: the line's value in receiver units, just before
     // its number of bits.
     if (view.amplitudeAxis && l.bits >= 1 && l.bits <= 62) {
       const std::int64_t value = std::int64_t{1} << (l.bits - 1);
       const std::string text = std::to_string(l.belowZero ? -value : value);
       const int x = f.right - kBitLabelInsetPx - kAmplitudeLabelGapPx - canvas.textExtent(text, font).widthPx;
-      if (x > f.left) label(canvas, x, top, text, font);
+      if (x > f.left) labelOnBox(canvas, x, top, text, font, background, kBitLabelPadPx);
     }
   }
 }

@@ -382,6 +382,36 @@ TEST(NormalPlot, BitLines) {
   EXPECT_THAT(tallTops, UnorderedElementsAre(118 - 20, 157 - 20, 185 - 20, 205 + 1, 233 + 1, 272 + 1));
 }
 
+// Each bit label and its value stand on a box of the plot's background, 2
+// pixels wider than the text on either side and as high as it, painted
+// just before the text (so after the traces): a trace running behind a
+// label is hidden there, and the label's line is not.
+TEST(NormalPlot, BitLabelsStandOnTheBackground) {
+  auto data = constantSet(100, 1000, 0);
+  data->amplitudeAxis = true;
+  const TCanvasColour background = canvasColour(1, 2, 3);
+  data->style.backgroundColor = background;
+  const TRecordingCanvas canvas = drawn(*data);
+  const std::vector<int> lines = acrossLines(canvas);
+  int labels = 0;
+  for (std::size_t i = 0; i < canvas.calls.size(); ++i) {
+    const TCanvasCall& t = canvas.calls[i];
+    if (t.kind != TCallKind::text || t.font.sizePt != 9) continue;
+    ++labels;
+    ASSERT_GT(i, 0u);
+    const TCanvasCall& box = canvas.calls[i - 1];
+    const int x = t.points[0].x, y = t.points[0].y;
+    const int w = static_cast<int>(t.text.size()) * TRecordingCanvas::kCharWidthPx;
+    EXPECT_EQ(box.kind, TCallKind::fillRect) << t.text;
+    EXPECT_EQ(box.colour, background) << t.text;
+    EXPECT_EQ(box.points, (std::vector<TCanvasPoint>{{x - 2, y}, {x + w + 2, y + TRecordingCanvas::kTextHeightPx}}))
+        << t.text;
+    for (int line : lines) EXPECT_FALSE(y <= line && line < y + TRecordingCanvas::kTextHeightPx) << t.text;
+  }
+  // Six labels, each with its value.
+  EXPECT_EQ(labels, 12);
+}
+
 TEST(NormalPlot, BitLinesStayInsideTheFrame) {
   // Zero line on the top edge: no value above it to take a logarithm of.
   auto top = constantSet(100, 1000, 0);
