@@ -275,11 +275,11 @@ bool TRun::chooseArrayVariable(const std::string& name) {
 bool TRun::applySettings() {
   TMainController& c = *FController;
   TAppState& s = c.state();
-  if (FO.nst > 1) c.setAcquisitionMode(FO.nst);
+  if (FO.nst > 1) c.options().setAcquisitionMode(FO.nst);
   if (FO.nst > 1 && FO.step > 1)
     FErr << "mirvale run: with --nst above 1 every scan is transferred; --step " << FO.step << " is not used\n";
-  if (FO.step > 1) c.setScansPerTransfer(FO.step);
-  if (FO.scansPerSequence > 1) c.setScansPerSequence(FO.scansPerSequence);
+  if (FO.step > 1) c.options().setScansPerTransfer(FO.step);
+  if (FO.scansPerSequence > 1) c.options().setScansPerSequence(FO.scansPerSequence);
   for (const TNamedValue& nv : FO.sets) {
     const int row = s.ppg->Variables.index(nv.name);
     if (row < 0) {
@@ -339,7 +339,7 @@ bool TRun::applySettings() {
     c.applyRandomArray();
     if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
   }
-  if (!FO.acqPhase.empty()) c.setAcqPhaseText(FO.acqPhase);
+  if (!FO.acqPhase.empty()) c.options().setAcqPhaseText(FO.acqPhase);
   if (FO.text) c.setChecked(TControlId::saveTextDataCheckBox, true);
   return FView->messages == 0;
 }

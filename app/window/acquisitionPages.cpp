@@ -397,31 +397,31 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
   bindings.bind(TControlId::fft_RepeatScanCheckBox, fft);
   bindings.bind(TControlId::spinNoiseCheckBox, spin);
 
-  connect(every, &QRadioButton::clicked, this, [&main] { main.transferEveryScan(); });
-  connect(everyN, &QRadioButton::clicked, this, [&main] { main.transferEveryStepOfScans(); });
-  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.stepBoxTakesKey(k); }));
-  connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
+  connect(every, &QRadioButton::clicked, this, [&main] { main.options().transferEveryScan(); });
+  connect(everyN, &QRadioButton::clicked, this, [&main] { main.options().transferEveryStepOfScans(); });
+  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.options().stepBoxTakesKey(k); }));
+  connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().setStepComboText(ss(t)); });
   // A number chosen from the list, or a text pasted or left behind, comes
   // to the controller too; leaving the box shows the number in force.
-  connect(step, &QComboBox::textActivated, this, [&main](const QString& t) { main.setStepComboText(ss(t)); });
-  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.stepBoxTakesKey(kEnterKey); });
-  connect(step, &QComboBox::activated, this, [&main, step](int k) { main.setStepComboText(ss(step->itemText(k))); });
-  connect(one, &QRadioButton::clicked, this, [&main] { main.runOneScanPerSequence(); });
-  connect(more, &QRadioButton::clicked, this, [&main] { main.runScansPerSequenceOfBox(); });
-  connect(nacq, &QComboBox::activated, this, [&main, nacq](int k) { main.setNacqComboText(ss(nacq->itemText(k))); });
+  connect(step, &QComboBox::textActivated, this, [&main](const QString& t) { main.options().setStepComboText(ss(t)); });
+  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.options().stepBoxTakesKey(kEnterKey); });
+  connect(step, &QComboBox::activated, this, [&main, step](int k) { main.options().setStepComboText(ss(step->itemText(k))); });
+  connect(one, &QRadioButton::clicked, this, [&main] { main.options().runOneScanPerSequence(); });
+  connect(more, &QRadioButton::clicked, this, [&main] { main.options().runScansPerSequenceOfBox(); });
+  connect(nacq, &QComboBox::activated, this, [&main, nacq](int k) { main.options().setNacqComboText(ss(nacq->itemText(k))); });
   connect(nst, &QComboBox::activated, this, [&main, &bindings](int k) {
-    main.chooseAcquisitionMode(k);
+    main.options().chooseAcquisitionMode(k);
     bindings.show(TControlId::NSTComboBox, main.control(TControlId::NSTComboBox));
   });
-  auto box = [this, &main, &bindings](QCheckBox* b, TControlId id, void (TMainController::*click)(bool)) {
+  auto box = [this, &main, &bindings](QCheckBox* b, TControlId id, void (TAcquisitionOptions::*click)(bool)) {
     connect(b, &QCheckBox::clicked, this, [&main, &bindings, id, click](bool on) {
-      (main.*click)(on);
+      (main.options().*click)(on);
       bindings.show(id, main.control(id));
     });
   };
-  box(repeat, TControlId::RepeatScanCheckBox, &TMainController::setRepeatScan);
-  box(fft, TControlId::fft_RepeatScanCheckBox, &TMainController::setRepeatScanFFT);
-  box(spin, TControlId::spinNoiseCheckBox, &TMainController::setSpinNoise);
+  box(repeat, TControlId::RepeatScanCheckBox, &TAcquisitionOptions::setRepeatScan);
+  box(fft, TControlId::fft_RepeatScanCheckBox, &TAcquisitionOptions::setRepeatScanFFT);
+  box(spin, TControlId::spinNoiseCheckBox, &TAcquisitionOptions::setSpinNoise);
 }
 
 // ----------------------------------------------------------- NMR page
@@ -541,10 +541,10 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
 
   connect(run, &QPushButton::clicked, this, [&main] { main.runOrStop(); });
   connect(transfer, &QPushButton::clicked, this, [&main] { main.transferProgram(); });
-  new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.acqPhaseTakesKey(k); }));
-  connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.setAcqPhaseText(ss(t)); });
-  connect(up, &QToolButton::clicked, this, [&main] { main.stepAcqPhase(true); });
-  connect(down, &QToolButton::clicked, this, [&main] { main.stepAcqPhase(false); });
+  new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.options().acqPhaseTakesKey(k); }));
+  connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().setAcqPhaseText(ss(t)); });
+  connect(up, &QToolButton::clicked, this, [&main] { main.options().stepAcqPhase(true); });
+  connect(down, &QToolButton::clicked, this, [&main] { main.options().stepAcqPhase(false); });
   connect(FShowHide, &QPushButton::clicked, this, [this] { ShowHideInterfaceButtonClick(); });
   connect(FSideTabs, &QTabWidget::currentChanged, this, [this, &main](int) {
     // Leaving the Array tab with an array half set disables it.

@@ -104,14 +104,14 @@ TEST_F(ControllerTest, SeveralFIDsPerScanSetTransferEveryScanInWhateverOrder) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
   auto stepFirst = [&] {
-    controller->setStepComboText("2");
-    controller->transferEveryStepOfScans();
-    controller->chooseAcquisitionMode(1);
+    controller->options().setStepComboText("2");
+    controller->options().transferEveryStepOfScans();
+    controller->options().chooseAcquisitionMode(1);
   };
   auto nstFirst = [&] {
-    controller->chooseAcquisitionMode(1);
-    controller->setStepComboText("2");
-    controller->transferEveryStepOfScans();
+    controller->options().chooseAcquisitionMode(1);
+    controller->options().setStepComboText("2");
+    controller->options().transferEveryStepOfScans();
   };
   for (const auto& order : {std::function<void()>(stepFirst), std::function<void()>(nstFirst)}) {
     order();
@@ -120,7 +120,7 @@ TEST_F(ControllerTest, SeveralFIDsPerScanSetTransferEveryScanInWhateverOrder) {
     controller->terminals().configureReceiver();
     pumpIdle();
     EXPECT_THAT(driver->takeLines(true), Contains("SET ST 00000001"));
-    controller->chooseAcquisitionMode(0);
+    controller->options().chooseAcquisitionMode(0);
     pumpIdle();
     EXPECT_TRUE(controller->control(TControlId::stepRadioButton2).enabled);
   }
@@ -140,7 +140,7 @@ TEST_F(ControllerTest, PlotRepaintsAreMergedAndShowTheLatestRecord) {
   EXPECT_EQ(controller->plot().record(), acq().length_2D() - 1);
   // Requests made before the loop turns become one repaint.
   view.redrawn.clear();
-  for (int k = 0; k < 10; ++k) controller->stepAcqPhase(true);
+  for (int k = 0; k < 10; ++k) controller->options().stepAcqPhase(true);
   EXPECT_THAT(view.redrawn, IsEmpty());
   pumpUntil([&] { return !view.redrawn.empty(); });
   pumpFor(1000);

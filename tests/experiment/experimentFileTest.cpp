@@ -93,9 +93,9 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   linearArray("POWER", "10", "12.5", "3");
   randomArray("PH", {"0", "90.25", "-2.5"});
   ASSERT_THAT(view.messages, IsEmpty());
-  controller->setNacqComboText("3");
-  controller->runScansPerSequenceOfBox();
-  controller->setAcqPhaseText("12.5");
+  controller->options().setNacqComboText("3");
+  controller->options().runScansPerSequenceOfBox();
+  controller->options().setAcqPhaseText("12.5");
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   controller->state().carrierFrequencyText = "270.13";
   controller->state().manualCutoff = true;
@@ -125,8 +125,8 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
 
   // A fresh transfer forgets every array and option; the file restores them.
   controller->transferProgram();
-  controller->runOneScanPerSequence();
-  controller->setAcqPhaseText("0");
+  controller->options().runOneScanPerSequence();
+  controller->options().setAcqPhaseText("0");
   controller->state().manualCutoff = false;
   ASSERT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
   EXPECT_EQ(controller->loadExperiment(exp), "");
@@ -297,13 +297,13 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   for (auto [id, text] : std::vector<std::pair<TControlId, std::string>>{
            {TControlId::AcqPhaseEdit, "abc"}, {TControlId::nacqComboBox, "2.5"}}) {
     SCOPED_TRACE(controlName(id));
-    controller->setAcqPhaseText("0");
-    controller->runOneScanPerSequence();
-    controller->transferEveryScan();
-    if (id == TControlId::AcqPhaseEdit) controller->setAcqPhaseText(text);
+    controller->options().setAcqPhaseText("0");
+    controller->options().runOneScanPerSequence();
+    controller->options().transferEveryScan();
+    if (id == TControlId::AcqPhaseEdit) controller->options().setAcqPhaseText(text);
     if (id == TControlId::nacqComboBox) {
-      controller->setNacqComboText(text);
-      controller->runScansPerSequenceOfBox();
+      controller->options().setNacqComboText(text);
+      controller->options().runScansPerSequenceOfBox();
     }
     view.messages.clear();
     EXPECT_FALSE(controller->saveExperimentFolder());
@@ -312,14 +312,14 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   }
   // The step box takes no text that is not a number: it keeps the one
   // before, which the save writes.
-  controller->setAcqPhaseText("0");
-  controller->runOneScanPerSequence();
-  controller->setStepComboText("7");
-  controller->setStepComboText("x");
-  controller->transferEveryStepOfScans();
+  controller->options().setAcqPhaseText("0");
+  controller->options().runOneScanPerSequence();
+  controller->options().setStepComboText("7");
+  controller->options().setStepComboText("x");
+  controller->options().transferEveryStepOfScans();
   EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "7");
   EXPECT_EQ(controller->state().scansPerTransfer, 7u);
-  controller->transferEveryScan();
+  controller->options().transferEveryScan();
   controller->state().carrierFrequencyText = "100,5";
   EXPECT_FALSE(controller->saveExperimentFolder());
   EXPECT_FALSE(fs::exists(dir + "/exp"));

@@ -36,9 +36,9 @@ std::vector<std::string> logLines(const std::vector<std::string>& info) {
 }
 
 void setStep(TMainController& c, int step) {
-  if (step == 1) return c.transferEveryScan();
-  c.setStepComboText(std::to_string(step));
-  c.transferEveryStepOfScans();
+  if (step == 1) return c.options().transferEveryScan();
+  c.options().setStepComboText(std::to_string(step));
+  c.options().transferEveryStepOfScans();
 }
 
 struct TCounterCase {
@@ -57,7 +57,7 @@ TEST_P(CounterTest, CountsScansAndFillsTheFIDs) {
   const TCounterCase& k = GetParam();
   start();
   ASSERT_TRUE(load(onePulseSource(k.na)));
-  controller->chooseAcquisitionMode(k.nst - 1);
+  controller->options().chooseAcquisitionMode(k.nst - 1);
   setStep(*controller, k.step);
   ASSERT_TRUE(runToEnd());
   EXPECT_THAT(view.counter, ElementsAreArray(k.counters));
@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ControllerTest, ScansPerSequenceMultiplyTheReceiverCount) {
   start();
   ASSERT_TRUE(load(onePulseSource(2)));
-  controller->chooseAcquisitionMode(1);
-  controller->setNacqComboText("3");
-  controller->runScansPerSequenceOfBox();
+  controller->options().chooseAcquisitionMode(1);
+  controller->options().setNacqComboText("3");
+  controller->options().runScansPerSequenceOfBox();
   controller->terminals().configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ::testing::Contains("SET NA 0000000C"));
@@ -183,7 +183,7 @@ TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
 TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
-  controller->setRepeatScan(true);
+  controller->options().setRepeatScan(true);
   EXPECT_EQ(variable("NA").Value, 9999999);
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 6; }));
@@ -191,7 +191,7 @@ TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
   EXPECT_THAT(view.counter, ElementsAre("0 scans", "Repeat scan"));
   // Each transfer replaced the data: one scan's worth, not an accumulation.
   EXPECT_NEAR(acq().FID(0).abs.sig[0], 5000, 250);
-  controller->setRepeatScan(false);
+  controller->options().setRepeatScan(false);
   EXPECT_EQ(variable("NA").Value, 4);
   EXPECT_FALSE(controller->control(TControlId::fft_RepeatScanCheckBox).checked);
 }
@@ -199,8 +199,8 @@ TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
 TEST_F(ControllerTest, RepeatScanWithFFTShowsEachScanAsASpectrum) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
-  controller->setRepeatScan(true);
-  controller->setRepeatScanFFT(true);
+  controller->options().setRepeatScan(true);
+  controller->options().setRepeatScanFFT(true);
   ASSERT_TRUE(controller->startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 3; }));
   controller->stopRun();
@@ -216,7 +216,7 @@ TEST_F(ControllerTest, RepeatScanWithFFTShowsEachScanAsASpectrum) {
 TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
   start();
   ASSERT_TRUE(load(onePulseSource(3)));
-  controller->setSpinNoise(true);
+  controller->options().setSpinNoise(true);
   ASSERT_TRUE(controller->startRun());
   // The box would change the transfer step under the running receiver.
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
@@ -232,7 +232,7 @@ TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
 TEST_F(ControllerTest, ArrayedHypercomplexRunAppendsNSTFIDsPerPosition) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->chooseAcquisitionMode(1);
+  controller->options().chooseAcquisitionMode(1);
   linearArray("POWER", "40", "20", "3");
   ASSERT_TRUE(runToEnd());
   ASSERT_EQ(acq().length_2D(), 6u);
@@ -244,7 +244,7 @@ TEST_F(ControllerTest, AnArrayedRunsDataSetKnowsItsArrayForEveryFID) {
   // Two FIDs per position: each value stands for both.
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->chooseAcquisitionMode(1);
+  controller->options().chooseAcquisitionMode(1);
   linearArray("P1", "2", "3", "3");
   ASSERT_TRUE(runToEnd());
   const TDataArray& array = acq().array;
@@ -260,7 +260,7 @@ TEST_F(ControllerTest, TheAcquisitionPhaseTurnsIncomingData) {
   ASSERT_TRUE(load(onePulseSource(1)));
   ASSERT_TRUE(runToEnd());
   std::vector<double> re0 = acq().FID(0).real.sig, im0 = acq().FID(0).imag.sig;
-  controller->setAcqPhaseText("90");
+  controller->options().setAcqPhaseText("90");
   ASSERT_TRUE(runToEnd());
   const TFID& f = acq().FID(0);
   for (std::size_t i = 0; i < 8; ++i) {

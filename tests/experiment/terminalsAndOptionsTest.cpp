@@ -45,9 +45,9 @@ TEST_F(ControllerTest, ScansPerTransferAndSequenceSetByIntent) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.nst) + "/" + std::to_string(c.step));
-    controller->setAcquisitionMode(c.nst);
-    controller->setScansPerTransfer(c.step);
-    controller->setScansPerSequence(c.sequence);
+    controller->options().setAcquisitionMode(c.nst);
+    controller->options().setScansPerTransfer(c.step);
+    controller->options().setScansPerSequence(c.sequence);
     EXPECT_EQ(controller->state().NST, c.nst);
     EXPECT_EQ(controller->state().scansPerTransfer, c.inForce);
     EXPECT_EQ(controller->control(TControlId::stepRadioButton2).checked, c.stepChosen);
@@ -178,12 +178,12 @@ TEST_F(ControllerTest, HypercomplexAcquisitionResendsTheLoopCount) {
       if (l.rfind(address + " = ", 0) == 0) return l.substr(9, 10);
     return std::string("none");
   };
-  controller->setStepComboText("10");
-  controller->transferEveryStepOfScans();
-  controller->chooseAcquisitionMode(1);
+  controller->options().setStepComboText("10");
+  controller->options().transferEveryStepOfScans();
+  controller->options().chooseAcquisitionMode(1);
   EXPECT_EQ(fieldSent(), "00000000C8");
   EXPECT_TRUE(controller->control(TControlId::stepRadioButton1).checked);
-  controller->chooseAcquisitionMode(0);
+  controller->options().chooseAcquisitionMode(0);
   EXPECT_EQ(fieldSent(), "0000000064");
   // The compiled program keeps its own count.
   EXPECT_EQ(controller->state().ppg->table(1).compiledPPG[static_cast<std::size_t>(naLine)].substr(9, 10),
@@ -192,8 +192,8 @@ TEST_F(ControllerTest, HypercomplexAcquisitionResendsTheLoopCount) {
 
 TEST_F(ControllerTest, OptionsWithoutAProgramFallBack) {
   start();
-  controller->setRepeatScan(true);
-  controller->chooseAcquisitionMode(1);
+  controller->options().setRepeatScan(true);
+  controller->options().chooseAcquisitionMode(1);
   controller->enableArrays(true);
   EXPECT_FALSE(controller->control(TControlId::RepeatScanCheckBox).checked);
   EXPECT_EQ(controller->control(TControlId::NSTComboBox).itemIndex, 0);
@@ -202,11 +202,11 @@ TEST_F(ControllerTest, OptionsWithoutAProgramFallBack) {
 
 TEST_F(ControllerTest, StepBoxAndSpinNoise) {
   start();
-  controller->transferEveryStepOfScans();
-  controller->setStepComboText("");
-  type(*controller, "0x\r", &TMainController::stepBoxKeyTyped);
+  controller->options().transferEveryStepOfScans();
+  controller->options().setStepComboText("");
+  type(controller->options(), "0x\r", &TAcquisitionOptions::stepBoxKeyTyped);
   EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "1");
-  controller->setSpinNoise(true);
+  controller->options().setSpinNoise(true);
   EXPECT_TRUE(controller->control(TControlId::stepRadioButton1).checked);
   EXPECT_FALSE(controller->control(TControlId::stepComboBox).enabled);
   EXPECT_TRUE(controller->control(TControlId::saveTextDataCheckBox).checked);
@@ -216,20 +216,20 @@ TEST_F(ControllerTest, AcqPhaseTurnsTheDataOnce) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
   // Without data every key puts the field back to 0.
-  controller->setAcqPhaseText("45");
-  controller->acqPhaseKeyTyped('5');
+  controller->options().setAcqPhaseText("45");
+  controller->options().acqPhaseKeyTyped('5');
   EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, "0");
   ASSERT_TRUE(runToEnd());
   const double re = acq().FID(0).real.sig[3], im = acq().FID(0).imag.sig[3];
-  controller->setAcqPhaseText("");
-  type(*controller, "9a0\r", &TMainController::acqPhaseKeyTyped);
+  controller->options().setAcqPhaseText("");
+  type(controller->options(), "9a0\r", &TAcquisitionOptions::acqPhaseKeyTyped);
   EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, "90");
   EXPECT_NEAR(acq().FID(0).real.sig[3], -im, 1e-6);
   EXPECT_NEAR(acq().FID(0).imag.sig[3], re, 1e-6);
-  controller->acqPhaseKeyTyped(kEnterKey);
+  controller->options().acqPhaseKeyTyped(kEnterKey);
   EXPECT_NEAR(acq().FID(0).real.sig[3], -im, 1e-6);
-  controller->setAcqPhaseText("9..0");
-  controller->acqPhaseKeyTyped(kEnterKey);
+  controller->options().setAcqPhaseText("9..0");
+  controller->options().acqPhaseKeyTyped(kEnterKey);
   EXPECT_THAT(view.messages, ElementsAre("Acq Phase: Invalid number."));
 }
 

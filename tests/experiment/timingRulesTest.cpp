@@ -167,14 +167,14 @@ std::shared_ptr<TFID_2D> rampData() {
 TEST_F(TimingRules, RepaintsComeAtMostEvery33Milliseconds) {
   controller->state().acqData = rampData();
   // The first request is painted at once.
-  controller->stepAcqPhase(true);
+  controller->options().stepAcqPhase(true);
   runDue();
   ASSERT_EQ(view.redrawn.size(), 1u);
   const std::int64_t first = clock.nowMs();
   // Requests within the next 33 ms become one repaint, 33 ms after the first.
   for (int k = 0; k < 5; ++k) {
     clock.advance(5);
-    controller->stepAcqPhase(true);
+    controller->options().stepAcqPhase(true);
     runDue();
   }
   EXPECT_EQ(stepUntil([&] { return view.redrawn.size() == 2; }), first + 33);
@@ -182,7 +182,7 @@ TEST_F(TimingRules, RepaintsComeAtMostEvery33Milliseconds) {
   runDue();
   EXPECT_EQ(view.redrawn.size(), 2u);
   // Long after the last repaint a request is painted at once again.
-  controller->stepAcqPhase(false);
+  controller->options().stepAcqPhase(false);
   runDue();
   EXPECT_EQ(view.redrawn.size(), 3u);
 }
@@ -199,7 +199,7 @@ TEST_F(TimingRules, AcqPhaseStepsTurnTheDataByTenDegrees) {
   const TCase cases[] = {{1, "10", 10}, {8, "90", 90}, {-12, "-30", -30}, {40, "360", 360}, {-80, "-360", -360}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.text);
-    for (int k = 0; k < std::abs(c.clicks); ++k) controller->stepAcqPhase(c.clicks > 0);
+    for (int k = 0; k < std::abs(c.clicks); ++k) controller->options().stepAcqPhase(c.clicks > 0);
     EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, c.text);
     const TFID& f = controller->state().acqData->FID(0);
     const double phi = c.degrees * std::acos(-1.0) / 180;

@@ -85,6 +85,9 @@ struct TAcquisitionContext {
   // True from the start of a run until it has finished or been stopped,
   // over all positions of an arrayed run.
   bool runActive = false;
+  // Each scan of a repeated scan is transformed as it comes; the run's
+  // receive steps read it with every transfer.
+  bool fftRepeatScan = false;
   // Set by a failed write, cleared by the next write that goes through.
   bool linkWriteFailing = false;
   // The time the log lines show; the local time unless a test sets it.

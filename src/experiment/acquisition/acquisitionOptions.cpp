@@ -1,10 +1,7 @@
-// The options that shape an acquisition: transfer step, scans per
-// sequence, repeat scan with its per-scan FFT, spin noise, hypercomplex
-// acquisition and the acquisition phase.
 #include <algorithm>
 
 #include "common/numberText.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/acquisitionOptions.h"
 
 namespace mirvale {
 
@@ -26,28 +23,32 @@ std::string typedInto(const std::string& text, char key) {
 
 }  // namespace
 
-void TMainController::setScansPerTransfer(int scans) {
+TAcquisitionOptions::TAcquisitionOptions(TAcquisitionContext& shared, TAcquisitionOptionsView& view,
+                                         TVariableEditor& variables, TAcquisitionPlot& plot)
+    : TAcquisitionService(shared), FView(view), FVariables(variables), FPlot(plot) {}
+
+void TAcquisitionOptions::setScansPerTransfer(int scans) {
   if (scans <= 1) return transferEveryScan();
   setStepComboText(std::to_string(std::min<std::int64_t>(scans, kMaxScansPerTransferBox)));
   transferEveryStepOfScans();
 }
 
-void TMainController::setScansPerSequence(int scans) {
+void TAcquisitionOptions::setScansPerSequence(int scans) {
   if (scans <= 1) return runOneScanPerSequence();
   setNacqComboText(std::to_string(scans));
   runScansPerSequenceOfBox();
 }
 
-void TMainController::setAcquisitionMode(int nst) { chooseAcquisitionMode(nst - 1); }
+void TAcquisitionOptions::setAcquisitionMode(int nst) { chooseAcquisitionMode(nst - 1); }
 
-void TMainController::transferEveryScan() {
+void TAcquisitionOptions::transferEveryScan() {
   setChecked(TControlId::stepRadioButton1, true);
   setChecked(TControlId::stepRadioButton2, false);
   setEnabled(TControlId::stepComboBox, false);
   FState.scansPerTransfer = 1;
 }
 
-void TMainController::transferEveryStepOfScans() {
+void TAcquisitionOptions::transferEveryStepOfScans() {
   // Several FIDs per scan set need every scan transferred: the choice is
   // locked while NST > 1.
   if (FState.NST > 1) return transferEveryScan();
@@ -57,7 +58,7 @@ void TMainController::transferEveryStepOfScans() {
   FState.scansPerTransfer = static_cast<std::uint32_t>(comboNumber(TControlId::stepComboBox, 1));
 }
 
-void TMainController::setStepComboText(const std::string& text) {
+void TAcquisitionOptions::setStepComboText(const std::string& text) {
   // The box takes digits only: a text with anything else leaves the text
   // before it standing (and shown again).
   const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
@@ -68,10 +69,10 @@ void TMainController::setStepComboText(const std::string& text) {
   if (n && *n > 0 && control(TControlId::stepRadioButton2).checked && FState.NST == 1)
     FState.scansPerTransfer = static_cast<std::uint32_t>(std::min<std::int64_t>(*n, kMaxScansPerTransferBox));
 }
-void TMainController::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
-void TMainController::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
+void TAcquisitionOptions::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
+void TAcquisitionOptions::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
 
-bool TMainController::stepBoxTakesKey(char key) {
+bool TAcquisitionOptions::stepBoxTakesKey(char key) {
   if (key == kEnterKey) {
     // The box then shows the number in force: at least one scan, at most
     // the receiver's kMaxScansPerTransferBox.
@@ -84,26 +85,26 @@ bool TMainController::stepBoxTakesKey(char key) {
   return key == kBackspaceKey || isDigit(key);
 }
 
-void TMainController::stepBoxKeyTyped(char key) {
+void TAcquisitionOptions::stepBoxKeyTyped(char key) {
   if (!stepBoxTakesKey(key)) return;
   setText(TControlId::stepComboBox, typedInto(control(TControlId::stepComboBox).text, key));
 }
 
-void TMainController::runOneScanPerSequence() {
+void TAcquisitionOptions::runOneScanPerSequence() {
   setChecked(TControlId::nacqRadioButton1, true);
   setChecked(TControlId::nacqRadioButton2, false);
   setEnabled(TControlId::nacqComboBox, false);
   FState.scansPerSequence = 1;
 }
 
-void TMainController::runScansPerSequenceOfBox() {
+void TAcquisitionOptions::runScansPerSequenceOfBox() {
   setChecked(TControlId::nacqRadioButton2, true);
   setChecked(TControlId::nacqRadioButton1, false);
   setEnabled(TControlId::nacqComboBox, true);
   FState.scansPerSequence = static_cast<std::uint32_t>(comboNumber(TControlId::nacqComboBox, 1));
 }
 
-void TMainController::setRepeatScan(bool checked) {
+void TAcquisitionOptions::setRepeatScan(bool checked) {
   if (!FState.ppgCompiled) {
     setChecked(TControlId::RepeatScanCheckBox, false);
     return;
@@ -121,20 +122,20 @@ void TMainController::setRepeatScan(bool checked) {
   FVariables.setValue(na, TUnitOfTime::noUnit, FState.rememberedNA);
 }
 
-void TMainController::setRepeatScanFFT(bool checked) {
+void TAcquisitionOptions::setRepeatScanFFT(bool checked) {
   setChecked(TControlId::fft_RepeatScanCheckBox, checked);
   // The receive thread reads it with every transfer.
-  if (FState.running) FFFTRepeatScan = checked;
+  if (FState.running) FShared.fftRepeatScan = checked;
 }
 
-void TMainController::setSpinNoise(bool checked) {
+void TAcquisitionOptions::setSpinNoise(bool checked) {
   setChecked(TControlId::spinNoiseCheckBox, checked);
   if (!checked) return;
   setChecked(TControlId::saveTextDataCheckBox, true);
   transferEveryScan();
 }
 
-void TMainController::chooseAcquisitionMode(int itemIndex) {
+void TAcquisitionOptions::chooseAcquisitionMode(int itemIndex) {
   if (!FState.ppgCompiled) {
     setItemIndex(TControlId::NSTComboBox, 0);
     return;
@@ -147,7 +148,7 @@ void TMainController::chooseAcquisitionMode(int itemIndex) {
   FVariables.sendNALoopCount();
 }
 
-bool TMainController::acqPhaseTakesKey(char key) {
+bool TAcquisitionOptions::acqPhaseTakesKey(char key) {
   TFID_2D& acq = *FState.acqData;
   if (acq.length_2D() == 0) {
     setText(TControlId::AcqPhaseEdit, "0");
@@ -167,12 +168,12 @@ bool TMainController::acqPhaseTakesKey(char key) {
   return false;
 }
 
-void TMainController::acqPhaseKeyTyped(char key) {
+void TAcquisitionOptions::acqPhaseKeyTyped(char key) {
   if (!acqPhaseTakesKey(key)) return;
   setText(TControlId::AcqPhaseEdit, typedInto(control(TControlId::AcqPhaseEdit).text, key));
 }
 
-void TMainController::stepAcqPhase(bool up) {
+void TAcquisitionOptions::stepAcqPhase(bool up) {
   double value = parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0) + (up ? 10 : -10);
   const TControl& upDown = control(TControlId::AcqPhaseUpDown);
   value = std::max<double>(upDown.minValue, std::min<double>(upDown.maxValue, value));

@@ -82,7 +82,8 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
       FView(view),
       FPlot(FContext, view),
       FTerminals(FContext, view),
-      FVariables(FContext, view, FTerminals) {
+      FVariables(FContext, view, FTerminals),
+      FOptions(FContext, view, FVariables, FPlot) {
   FPage.setView(nullptr);
   initialiseControls();
   FPage.setView(&FView);

@@ -20,6 +20,7 @@
 #include "common/folderLock.h"
 #include "common/stepQueue.h"
 #include "experiment/acquisition/acquisitionContext.h"
+#include "experiment/acquisition/acquisitionOptions.h"
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/appState.h"
 #include "experiment/acquisition/terminals.h"
@@ -60,6 +61,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TAcquisitionPlot& plot() { return FPlot; }
   TInstrumentTerminals& terminals() { return FTerminals; }
   TVariableEditor& variables() { return FVariables; }
+  TAcquisitionOptions& options() { return FOptions; }
   const TControl& control(TControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
@@ -119,41 +121,8 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   // tests pump the dispatcher until this is false.
   bool busy() const { return FSteps.busy(); }
 
-  // --- acquisition options
-  // What the options page and the command line set, by what they mean:
-  // the scans the receiver sums between two transfers (1: every scan; a
-  // step is not taken while NST > 1; at most 500), the scans of one
-  // sequence run, and the acquisition mode NST (FIDs per scan set, from 1).
-  // The page's controls show the values in force.
-  void setScansPerTransfer(int scans);
-  void setScansPerSequence(int scans);
-  void setAcquisitionMode(int nst);
-  void transferEveryScan();
-  void transferEveryStepOfScans();
-  // A key typed at the end of the step box: only digits, Backspace and
-  // Enter (the text becomes its number, 1 for empty or 0).
-  void stepBoxKeyTyped(char key);
-  // The same keys for a box that edits itself where its caret is: true
-  // when the box should take the key; Enter is carried out here.
-  bool stepBoxTakesKey(char key);
-  void runOneScanPerSequence();
-  void runScansPerSequenceOfBox();
-  // The check box's new state is given.
-  void setRepeatScan(bool checked);
-  void setRepeatScanFFT(bool checked);
-  void setSpinNoise(bool checked);
-  void chooseAcquisitionMode(int itemIndex);
-  void acqPhaseKeyTyped(char key);
-  // For a field that edits itself: true when it should take the key
-  // (digits, ".", Backspace, while data exist); Enter applies the phase,
-  // and without data any key sets the field back to "0".
-  bool acqPhaseTakesKey(char key);
-  // The up-down control stepped up (true) or down by 10 degrees.
-  void stepAcqPhase(bool up);
-  // Plain edits of option fields, as a user types them.
-  void setStepComboText(const std::string& text);
-  void setNacqComboText(const std::string& text);
-  void setAcqPhaseText(const std::string& text);
+  // A check box that has no command of its own (the data location's),
+  // set as a user sets it.
   void setChecked(TControlId id, bool checked) { FPage.setChecked(id, checked); }
 
   // --- arrays
@@ -313,6 +282,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TAcquisitionPlot FPlot;
   TInstrumentTerminals FTerminals;
   TVariableEditor FVariables;
+  TAcquisitionOptions FOptions;
 
   // The receive thread of the current acquisition. Replaced on the main
   // thread; the terminal reader reaches it under the mutex.
@@ -329,7 +299,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   std::int64_t FFirstByteLimitMs = 0;
   double FScale = 1, FCos = 1, FSin = 0;
   bool FRepeatScan = false, FSpinNoise = false;
-  bool FFFTRepeatScan = false;
   bool FRunShort = false;
   int FShortRuns = 0;
   bool FTransferWithoutData = false;  // a transfer of this acquisition never came

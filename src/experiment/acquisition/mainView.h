@@ -13,6 +13,7 @@
 #include <string>
 
 #include "common/pageControls.h"
+#include "experiment/acquisition/acquisitionOptions.h"
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/controls.h"
 #include "experiment/acquisition/terminals.h"
@@ -26,7 +27,8 @@ class TMainView : public TLinkMessages,
                   public TPageView<TControlId, TPaneId>,
                   public TAcquisitionPlotView,
                   public TInstrumentTerminalView,
-                  public TVariableView {
+                  public TVariableView,
+                  public TAcquisitionOptionsView {
  public:
   // A message box with one OK button ("Invalid expression.").
   void showMessage(const std::string& text) override = 0;

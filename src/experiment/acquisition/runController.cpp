@@ -283,7 +283,7 @@ void TMainController::sendStart() {
     FSin = std::sin(phi);
     FScale = filterOn() ? kFilterScaleCorrection : 1.0;
     FRepeatScan = control(TControlId::RepeatScanCheckBox).checked;
-    FFFTRepeatScan = control(TControlId::fft_RepeatScanCheckBox).checked;
+    FShared.fftRepeatScan = control(TControlId::fft_RepeatScanCheckBox).checked;
     FSpinNoise = control(TControlId::spinNoiseCheckBox).checked;
 
     // The receive thread is in place before the instruments start: a short
@@ -358,7 +358,7 @@ void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTra
       last.imag.sig[i] = 0;
       last.abs.sig[i] += scan.abs.sig[i];
     }
-  } else if (FFFTRepeatScan) {
+  } else if (FShared.fftRepeatScan) {
     TFID scan(acq.al());
     accumulateTransfer(t.bytes.data(), t.points, FScale, FCos, FSin, FRepeatScan,
                        {target.real.sig.data(), target.imag.sig.data(), target.abs.sig.data()}, scan.real.sig.data(),

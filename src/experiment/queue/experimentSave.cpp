@@ -590,21 +590,21 @@ std::string TMainController::loadExperiment(const std::string& file) {
   if (filterChanged) filterChanged();
 
   if (r.transferEveryScan) {
-    transferEveryScan();
+    FOptions.transferEveryScan();
   } else {
-    setStepComboText(std::to_string(r.scansPerTransfer));
-    transferEveryStepOfScans();
+    FOptions.setStepComboText(std::to_string(r.scansPerTransfer));
+    FOptions.transferEveryStepOfScans();
   }
 
-  setAcqPhaseText(shortestNumber(r.acquisitionPhaseDeg));
-  if (FState.ppgCompiled) chooseAcquisitionMode(r.acquisitionMode - 1);
+  FOptions.setAcqPhaseText(shortestNumber(r.acquisitionPhaseDeg));
+  if (FState.ppgCompiled) FOptions.chooseAcquisitionMode(r.acquisitionMode - 1);
   if (r.moreThanOneScansPerSequence) {
-    setNacqComboText(std::to_string(r.scansPerSequence));
-    runScansPerSequenceOfBox();
+    FOptions.setNacqComboText(std::to_string(r.scansPerSequence));
+    FOptions.runScansPerSequenceOfBox();
   } else {
-    runOneScanPerSequence();
+    FOptions.runOneScanPerSequence();
   }
-  if (r.spinNoise != control(TControlId::spinNoiseCheckBox).checked) setSpinNoise(r.spinNoise);
+  if (r.spinNoise != control(TControlId::spinNoiseCheckBox).checked) FOptions.setSpinNoise(r.spinNoise);
   if (r.spinNoise) FState.acqData->saveMode = TsaveMode::smBoth;
   return "";
 }
