@@ -153,9 +153,11 @@ double filledShare(const TFID& f) {
 // points it stands.
 std::complex<double> lorentzian(const TLinePhase& l, double k, const TLineShape& shape) {
   const double u = k - l.position;
-  const std::complex<double> cut =
-      1.0 - std::exp(-2 * kPi * l.gamma * shape.filled) * std::polar(1.0, 2 * kPi * u * shape.filled);
-  return l.gamma / std::complex<double>(l.gamma, -u) * cut * std::polar(1.0, shape.ramp * u);
+  std::complex<double> z = l.gamma / std::complex<double>(l.gamma, -u);
+  // Below 1e-12 (a line wider than about four points) the cut is 1.
+  const double decayed = 2 * kPi * l.gamma * shape.filled;
+  if (decayed < 28) z *= 1.0 - std::exp(-decayed) * std::polar(1.0, 2 * kPi * u * shape.filled);
+  return shape.ramp == 0 ? z : z * std::polar(1.0, shape.ramp * u);
 }
 
 // The lines' amplitudes by a matched filter over five widths on either
