@@ -131,3 +131,21 @@ def test_the_recorded_group_delay_leaves_little_first_order_phase(name):
     order = np.argsort(turned)
     median = turned[order][np.searchsorted(np.cumsum(weight[order]), weight.sum() / 2)]
     assert median < 6, (median, found, phase0)
+
+
+def test_the_varian_sets_phase_is_the_one_its_operator_saved():
+    """procpar keeps the phase the spectrum was shown with: rp at the right
+    (low-frequency) edge and lp more towards the left edge. The automatic
+    phase, p0 at point 0 and p0 - p1 at the last point, finds the same."""
+    folder = SOURCE / "tests" / "testdata" / "real" / "vnmr" / "proton"
+    text = (folder / "procpar").read_text()
+    saved = {key: float(re.search(rf"^{key} .*\n\S+ (\S+)", text, re.M).group(1)) for key in ("rp", "lp")}
+    listed = mirvale_list(folder, "fft", "autophase")
+    phase0 = float(re.search(r"0th order ([-0-9.]+) degree", listed[1]).group(1))
+    phase1 = float(re.search(r"1st order ([-0-9.]+) degree", listed[1]).group(1))
+
+    def turn(a):
+        return (a + 180) % 360 - 180
+
+    assert abs(turn(phase0 - phase1 - saved["rp"])) < 3, (phase0, phase1, saved)
+    assert abs(phase1 - saved["lp"]) < 5, (phase1, saved)
