@@ -261,11 +261,11 @@ class TRun {
 
 bool TRun::chooseArrayVariable(const std::string& name) {
   TMainController& c = *FController;
-  if (!c.state().arrayEnabled) c.enableArrays(true);
+  if (!c.state().arrayEnabled) c.run().enableArrays(true);
   const auto& items = c.control(TControlId::variableComboBox).items;
   for (std::size_t k = 0; k < items.size(); ++k) {
     if (items[k] != name) continue;
-    c.chooseVariableToArray(static_cast<int>(k));
+    c.run().chooseVariableToArray(static_cast<int>(k));
     return true;
   }
   FErr << "mirvale run: " << name << " cannot be arrayed (not a variable of the program, or arrayed already)\n";
@@ -321,22 +321,22 @@ bool TRun::applySettings() {
     }
     if (!chooseArrayVariable(nv.name)) return false;
     const std::size_t before = c.control(TControlId::ArrayVariableListBox).items.size();
-    c.chooseArrayKind(0);
-    c.setArrayField(TControlId::initialValueEdit, parts[0]);
-    c.setArrayField(TControlId::incrementEdit, parts[1]);
-    c.setArrayField(TControlId::arrayLengthEdit, parts[2]);
+    c.run().chooseArrayKind(0);
+    c.run().setArrayField(TControlId::initialValueEdit, parts[0]);
+    c.run().setArrayField(TControlId::incrementEdit, parts[1]);
+    c.run().setArrayField(TControlId::arrayLengthEdit, parts[2]);
     // Time values are given in microseconds.
-    c.setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-    c.setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-    c.applyLinearArray();
+    c.run().setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+    c.run().setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+    c.run().applyLinearArray();
     if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
   }
   for (const TNamedValue& nv : FO.randoms) {
     if (!chooseArrayVariable(nv.name)) return false;
     const std::size_t before = c.control(TControlId::ArrayVariableListBox).items.size();
-    c.chooseArrayKind(1);
-    c.setRandomArrayLines(splitCommas(nv.value));
-    c.applyRandomArray();
+    c.run().chooseArrayKind(1);
+    c.run().setRandomArrayLines(splitCommas(nv.value));
+    c.run().applyRandomArray();
     if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
   }
   if (!FO.acqPhase.empty()) c.options().setAcqPhaseText(FO.acqPhase);
@@ -394,38 +394,38 @@ int TRun::execute() {
     s.digitalFilter.setCutOff(settleCutoff(static_cast<float>(*parseNumber(FO.filter))).cutOff);
     s.manualCutoff = true;
   }
-  c.installCompiledProgram(std::move(ppg));
-  c.runsAreSaved = true;
-  c.overwriteAllowed = FO.overwrite;
+  c.run().installCompiledProgram(std::move(ppg));
+  c.run().runsAreSaved = true;
+  c.run().overwriteAllowed = FO.overwrite;
   s.editorFileName = FO.program;
   FOut << "Compiled " << FO.program << "\n";
   if (!FLink->openUSBDevices()) return 1;
-  c.transferProgram();
+  c.run().transferProgram();
   if (!applySettings()) return 1;
   // The run is saved at its end: nothing is measured that cannot be saved
   // or would replace earlier data unasked.
-  if (c.dataSetExists() && !FO.overwrite) {
-    FErr << "mirvale run: " << c.dataFileToWrite() << " exists already; give --overwrite to replace that data set\n";
+  if (c.run().dataSetExists() && !FO.overwrite) {
+    FErr << "mirvale run: " << c.run().dataFileToWrite() << " exists already; give --overwrite to replace that data set\n";
     return 1;
   }
-  if (const std::string why = c.dataTargetProblem(); !why.empty()) {
+  if (const std::string why = c.run().dataTargetProblem(); !why.empty()) {
     FErr << "mirvale run: " << why << "\n";
     return 1;
   }
 
   gInterrupted = false;
   auto previous = std::signal(SIGINT, onInterrupt);
-  if (!c.startRun()) {
+  if (!c.run().startRun()) {
     std::signal(SIGINT, previous);
     return 1;
   }
   bool interrupted = false;
   // The controller's steps (line transfers, the instruments' settling
   // times) run in this loop; the run has ended when none is left.
-  while (c.runActive() || c.busy()) {
+  while (c.run().runActive() || c.busy()) {
     if ((gInterrupted || (FHooks.stopWanted && FHooks.stopWanted())) && !interrupted) {
       interrupted = true;
-      c.stopRun();
+      c.run().stopRun();
     }
     FDispatcher->waitAndProcess(10);
   }
@@ -446,12 +446,12 @@ int TRun::finish(bool interrupted) {
     if (FView->messages == messagesBefore) FErr << "mirvale run: " << status.message << "\n";
     return 1;
   }
-  FOut << "Data: " << replaceExtension(FController->lastSavedDataFile(), ".sm2p") << " and .sm2d (" << s.acqData->length_2D()
+  FOut << "Data: " << replaceExtension(FController->run().lastSavedDataFile(), ".sm2p") << " and .sm2d (" << s.acqData->length_2D()
        << (s.acqData->length_2D() == 1 ? " FID of " : " FIDs of ") << s.acqData->al() << " points)\n";
   if (interrupted) return 130;
   // A run that ended without finishing (the device went away) is a failure,
   // and so is one that received fewer scans than it was run for.
-  if (FController->runEndedShort()) {
+  if (FController->run().runEndedShort()) {
     FErr << "mirvale run: fewer scans were received than the run asked for (see the log above)\n";
     return 1;
   }
@@ -508,7 +508,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     // Every queued run saves its folder, whether or not the file asks for
     // the automatic save; a data set found there already is kept (the run
     // takes a fresh name).
-    controller.runsAreSaved = true;
+    controller.run().runsAreSaved = true;
     for (const std::string& f : files) queue.addJob(f);
     queue.setIntervalSeconds(intervalS);
     gInterrupted = false;
@@ -518,7 +518,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     while (queue.running() || controller.busy()) {
       if ((gInterrupted || (hooks.stopWanted && hooks.stopWanted())) && !interrupted) {
         interrupted = true;
-        controller.stopRun();
+        controller.run().stopRun();
       }
       dispatcher.waitAndProcess(10);
     }
@@ -526,13 +526,13 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     std::signal(SIGINT, previous);
     view.endProgress();
     // Ctrl-C saves what the stopped run acquired, as in the program form.
-    if (interrupted && controller.runDataUnsaved() && controller.state().acqData->length_2D() > 0)
+    if (interrupted && controller.run().runDataUnsaved() && controller.state().acqData->length_2D() > 0)
       (void)controller.saveExperimentFolder();
     out << queue.finishedJobs() << " of " << files.size() << " experiments finished.\n";
     for (const std::string& f : queue.failures()) err << "mirvale run: failed: " << f << "\n";
     if (queue.finishedJobs() != static_cast<int>(files.size())) status = 1;
-    if (controller.shortRuns() > 0) {
-      err << "mirvale run: " << controller.shortRuns()
+    if (controller.run().shortRuns() > 0) {
+      err << "mirvale run: " << controller.run().shortRuns()
           << " of the runs received fewer scans than they asked for (see the log above)\n";
       status = 1;
     }

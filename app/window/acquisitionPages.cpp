@@ -320,22 +320,22 @@ TArrayPage::TArrayPage(TMainController& main, TBindings& bindings, QWidget* pare
   bindings.bind(TControlId::ArrayVariableListBox, applied);
 
   connect(enable, &QCheckBox::clicked, this, [&main, &bindings](bool on) {
-    main.enableArrays(on);
+    main.run().enableArrays(on);
     bindings.show(TControlId::enableArrayCheckBox, main.control(TControlId::enableArrayCheckBox));
   });
-  connect(combo, &QComboBox::activated, this, [&main](int k) { main.chooseVariableToArray(k); });
-  connect(linear, &QRadioButton::clicked, this, [&main] { main.chooseArrayKind(0); });
-  connect(random, &QRadioButton::clicked, this, [&main] { main.chooseArrayKind(1); });
+  connect(combo, &QComboBox::activated, this, [&main](int k) { main.run().chooseVariableToArray(k); });
+  connect(linear, &QRadioButton::clicked, this, [&main] { main.run().chooseArrayKind(0); });
+  connect(random, &QRadioButton::clicked, this, [&main] { main.run().chooseArrayKind(1); });
   for (auto [edit, id] : {std::pair{initial, TControlId::initialValueEdit}, std::pair{increment, TControlId::incrementEdit},
                           std::pair{length, TControlId::arrayLengthEdit}})
-    connect(edit, &QLineEdit::textEdited, this, [&main, id](const QString& t) { main.setArrayField(id, ss(t)); });
+    connect(edit, &QLineEdit::textEdited, this, [&main, id](const QString& t) { main.run().setArrayField(id, ss(t)); });
   connect(initialUnit, &QComboBox::activated, this,
-          [&main](int k) { main.setArrayUnit(TControlId::initialUnitBox, k); });
+          [&main](int k) { main.run().setArrayUnit(TControlId::initialUnitBox, k); });
   connect(incrementUnit, &QComboBox::activated, this,
-          [&main](int k) { main.setArrayUnit(TControlId::incrementUnitBox, k); });
-  connect(memo, &QPlainTextEdit::textChanged, this, [&main, memo] { main.setRandomArrayLines(paneLinesOf(memo)); });
-  connect(linearApply, &QPushButton::clicked, this, [&main] { main.applyLinearArray(); });
-  connect(randomApply, &QPushButton::clicked, this, [&main] { main.applyRandomArray(); });
+          [&main](int k) { main.run().setArrayUnit(TControlId::incrementUnitBox, k); });
+  connect(memo, &QPlainTextEdit::textChanged, this, [&main, memo] { main.run().setRandomArrayLines(paneLinesOf(memo)); });
+  connect(linearApply, &QPushButton::clicked, this, [&main] { main.run().applyLinearArray(); });
+  connect(randomApply, &QPushButton::clicked, this, [&main] { main.run().applyRandomArray(); });
 }
 
 // -------------------------------------------------------- Options tab
@@ -539,8 +539,8 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
     bar->setVisible(s.visible);
   });
 
-  connect(run, &QPushButton::clicked, this, [&main] { main.runOrStop(); });
-  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferProgram(); });
+  connect(run, &QPushButton::clicked, this, [&main] { main.run().runOrStop(); });
+  connect(transfer, &QPushButton::clicked, this, [&main] { main.run().transferProgram(); });
   new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.options().acqPhaseTakesKey(k); }));
   connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().setAcqPhaseText(ss(t)); });
   connect(up, &QToolButton::clicked, this, [&main] { main.options().stepAcqPhase(true); });
@@ -548,7 +548,7 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   connect(FShowHide, &QPushButton::clicked, this, [this] { ShowHideInterfaceButtonClick(); });
   connect(FSideTabs, &QTabWidget::currentChanged, this, [this, &main](int) {
     // Leaving the Array tab with an array half set disables it.
-    if (FSideTabs->property("last").toInt() == FArrayTab) main.leaveArrayPage();
+    if (FSideTabs->property("last").toInt() == FArrayTab) main.run().leaveArrayPage();
     FSideTabs->setProperty("last", FSideTabs->currentIndex());
   });
   FSideTabs->setProperty("last", 0);

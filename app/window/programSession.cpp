@@ -351,7 +351,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
     error = "the demonstration did not compile and transfer";
     return -1;
   }
-  if (!FController->startRun() || !waitFor([this] { return !FController->runActive() && !FController->busy(); }, 120000)) {
+  if (!FController->run().startRun() || !waitFor([this] { return !FController->run().runActive() && !FController->busy(); }, 120000)) {
     error = "the demonstration did not run to its end";
     return -1;
   }

@@ -219,7 +219,7 @@ TCompiledPage::TCompiledPage(TWorkspaceController& workspace, TMainController& m
           [channels, &workspace](QListWidgetItem* item) { workspace.showCompiledChannel(channels->row(item)); });
   // A channel chosen with the arrow keys is shown as a clicked one is.
   connect(channels, &QListWidget::currentRowChanged, this, [&workspace](int row) { workspace.showCompiledChannel(row); });
-  connect(transfer, &QPushButton::clicked, this, [&main] { main.transferProgram(); });
+  connect(transfer, &QPushButton::clicked, this, [&main] { main.run().transferProgram(); });
   connect(exportButton, &QPushButton::clicked, this, [&workspace] { workspace.exportCompiledProgram(); });
 }
 

@@ -290,7 +290,7 @@ void PagesWindowTest::styleSettingsRestyleThePlotsAtOnceAndNmrIniAtExit() {
   openCompileTransfer(write("one.ppg", onePulse("10u")));
   click("runStopButton");
   QVERIFY(QTest::qWaitFor([this] { return main().state().running.load(); }, 10000));
-  QVERIFY(QTest::qWaitFor([this] { return !main().runActive() && !main().busy(); }, 60000));
+  QVERIFY(QTest::qWaitFor([this] { return !main().run().runActive() && !main().busy(); }, 60000));
   TAcqPlotWidget* plot = FSession->window().nmrPage()->plot();
   plot->renderNow();
   const std::uint32_t realColour = 0x2080F0;

@@ -96,8 +96,8 @@ class TWindowSessionHarness {
   }
   // Stops a run still going, then ends the session and removes the folder.
   void endSession() {
-    if (FSession && main().runActive()) {
-      main().stopRun();
+    if (FSession && main().run().runActive()) {
+      main().run().stopRun();
       if (!waitForRunEnd(5000)) qWarning("run did not end");
     }
     FSession.reset();
@@ -108,7 +108,7 @@ class TWindowSessionHarness {
   TMainController& main() { return FSession->controller(); }
   std::string folder() const { return FDir->path().toStdString(); }
   bool waitForRunEnd(int ms = 30000) {
-    return waitUntil([this] { return !main().runActive() && !main().busy(); }, ms);
+    return waitUntil([this] { return !main().run().runActive() && !main().busy(); }, ms);
   }
 
   // The widget of that name, on a page brought to the front as a user

@@ -61,13 +61,13 @@ bool ControllerTest::compile(const std::string& source) {
   const bool ok = ppg->compiled && !ppg->erra;
   if (!ok)
     for (const auto& m : ppg->Messages) ADD_FAILURE() << m;
-  controller->installCompiledProgram(std::move(ppg));
+  controller->run().installCompiledProgram(std::move(ppg));
   return ok;
 }
 
 bool ControllerTest::load(const std::string& source) {
   if (!compile(source)) return false;
-  controller->transferProgram();
+  controller->run().transferProgram();
   pumpIdle();
   driver->takeLines();
   return true;
@@ -88,8 +88,8 @@ void ControllerTest::pumpFor(std::int64_t clockMs) {
 }
 
 bool ControllerTest::runToEnd() {
-  if (!controller->startRun()) return false;
-  return pumpUntil([&] { return !controller->runActive() && !controller->busy(); });
+  if (!controller->run().startRun()) return false;
+  return pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); });
 }
 
 int ControllerTest::row(const std::string& name) { return controller->state().ppg->Variables.index(name); }
@@ -98,18 +98,18 @@ TVariable& ControllerTest::variable(const std::string& name) { return *controlle
 
 void ControllerTest::linearArray(const std::string& name, const std::string& initial, const std::string& increment,
                                  const std::string& length, int initialUnit, int incrementUnit) {
-  if (!controller->state().arrayEnabled) controller->enableArrays(true);
+  if (!controller->state().arrayEnabled) controller->run().enableArrays(true);
   const auto& items = controller->control(TControlId::variableComboBox).items;
   auto at = std::find(items.begin(), items.end(), name);
   ASSERT_NE(at, items.end()) << name;
-  controller->chooseVariableToArray(static_cast<int>(at - items.begin()));
-  controller->chooseArrayKind(0);
-  controller->setArrayField(TControlId::initialValueEdit, initial);
-  controller->setArrayField(TControlId::incrementEdit, increment);
-  controller->setArrayField(TControlId::arrayLengthEdit, length);
-  controller->setArrayUnit(TControlId::initialUnitBox, initialUnit);
-  controller->setArrayUnit(TControlId::incrementUnitBox, incrementUnit);
-  controller->applyLinearArray();
+  controller->run().chooseVariableToArray(static_cast<int>(at - items.begin()));
+  controller->run().chooseArrayKind(0);
+  controller->run().setArrayField(TControlId::initialValueEdit, initial);
+  controller->run().setArrayField(TControlId::incrementEdit, increment);
+  controller->run().setArrayField(TControlId::arrayLengthEdit, length);
+  controller->run().setArrayUnit(TControlId::initialUnitBox, initialUnit);
+  controller->run().setArrayUnit(TControlId::incrementUnitBox, incrementUnit);
+  controller->run().applyLinearArray();
 }
 
 void ControllerTest::TearDown() {

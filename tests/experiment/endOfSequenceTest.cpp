@@ -158,7 +158,7 @@ class EndOfSequenceTest : public ::testing::TestWithParam<bool> {
     ASSERT_EQ(ppg->loadFromFile(file), 0);
     ppg->compile();
     ASSERT_TRUE(ppg->compiled && !ppg->erra);
-    controller->installCompiledProgram(std::move(ppg));
+    controller->run().installCompiledProgram(std::move(ppg));
   }
   void TearDown() override {
     {
@@ -187,7 +187,7 @@ class EndOfSequenceTest : public ::testing::TestWithParam<bool> {
   bool endHandedOverOrReceiverThere() {
     std::unique_lock<std::mutex> lock(dispatcher.mutex);
     return dispatcher.changed.wait_for(lock, std::chrono::milliseconds(kSafetyMs), [&] {
-      return dispatcher.postsWhileIdle > 0 || controller->acquisitionActive();
+      return dispatcher.postsWhileIdle > 0 || controller->run().acquisitionActive();
     });
   }
 
@@ -203,8 +203,8 @@ class EndOfSequenceTest : public ::testing::TestWithParam<bool> {
 TEST_P(EndOfSequenceTest, DataThatFollowTheEndMarkAreKept) {
   const bool holdStart = GetParam();
   if (holdStart) driver.afterMark = [this] { ASSERT_TRUE(endHandedOverOrReceiverThere()); };
-  ASSERT_TRUE(controller->startRun());
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  ASSERT_TRUE(controller->run().startRun());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
   const TFID& f = controller->state().acqData->FID(0);
   ASSERT_NE(f.real.sig[0], 0) << "the transfer was lost";
   for (std::uint32_t k = 0; k < kAL; ++k) {

@@ -26,7 +26,7 @@ TEST_F(ControllerTest, TransferGoesOutLineByLineWhileTheLoopKeepsTurning) {
   std::size_t total = 1;  // the closing "CH1"
   for (int c = 1; c <= 3; ++c) total += 1 + controller->state().ppg->table(c).compiledPPG.size();
 
-  controller->transferProgram();
+  controller->run().transferProgram();
   // The click returns with the first line sent and the rest to come.
   EXPECT_TRUE(controller->busy());
   EXPECT_TRUE(controller->control(TControlId::USBTxProgressBar).visible);
@@ -57,13 +57,13 @@ TEST_F(ControllerTest, StopWhileTheRunStartsNeverStartsTheInstruments) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
   driver->takeLines(true);
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   // The receiver is still being configured.
   EXPECT_TRUE(controller->busy());
-  EXPECT_TRUE(controller->runActive());
-  controller->runOrStop();
+  EXPECT_TRUE(controller->run().runActive());
+  controller->run().runOrStop();
   pumpIdle();
-  EXPECT_FALSE(controller->runActive());
+  EXPECT_FALSE(controller->run().runActive());
   EXPECT_THAT(driver->takeLines(true), Not(Contains("G")));
   EXPECT_THAT(driver->takeLines(), Not(Contains("G")));
   EXPECT_THAT(view.info.back(), HasSubstr("Sequence aborted ("));
@@ -80,22 +80,22 @@ TEST_F(ControllerTest, OverwriteQuestionChangesNothingUntilItIsAnswered) {
   std::filesystem::create_directories(dir + "/run7");
   std::ofstream(dir + "/run7/run7.sm2d") << "x";
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
-  controller->saveExperiment = [] {};
+  controller->run().saveExperiment = [] {};
   view.holdAnswers = true;
   const int replacedBefore = view.replaced;
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(view.pending);
   // Long enough for the receiver to be configured and the run started.
   pumpFor(2000);
-  EXPECT_FALSE(controller->runActive());
+  EXPECT_FALSE(controller->run().runActive());
   EXPECT_EQ(view.replaced, replacedBefore);
   EXPECT_THAT(driver->takeLines(true), IsEmpty());
 
   auto yes = std::move(view.pending);
   yes(true);
   EXPECT_THAT(view.messages, IsEmpty());
-  EXPECT_TRUE(controller->runActive());
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  EXPECT_TRUE(controller->run().runActive());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
   EXPECT_THAT(view.info.back(), HasSubstr("Sequence FINISHED at "));
   EXPECT_EQ(view.replaced, replacedBefore + 1);
 }
@@ -147,7 +147,7 @@ TEST_F(ControllerTest, PlotRepaintsAreMergedAndShowTheLatestRecord) {
   EXPECT_EQ(view.redrawn.size(), 1u);
   // The view holds the set it paints even after the controller replaced it.
   std::shared_ptr<TFID_2D> painted = controller->plot().data();
-  controller->transferProgram();
+  controller->run().transferProgram();
   pumpIdle();
   EXPECT_NE(controller->plot().data(), painted);
   EXPECT_EQ(painted->length_2D(), 1u);

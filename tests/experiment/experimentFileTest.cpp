@@ -42,10 +42,10 @@ class ExperimentFileTest : public ControllerTest {
   }
   void randomArray(const std::string& name, const std::vector<std::string>& lines) {
     const auto& items = controller->control(TControlId::variableComboBox).items;
-    controller->chooseVariableToArray(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
-    controller->chooseArrayKind(1);
-    controller->setRandomArrayLines(lines);
-    controller->applyRandomArray();
+    controller->run().chooseVariableToArray(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
+    controller->run().chooseArrayKind(1);
+    controller->run().setRandomArrayLines(lines);
+    controller->run().applyRandomArray();
   }
   std::vector<std::string> files(const std::string& folder) {
     std::vector<std::string> names;
@@ -124,7 +124,7 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   }
 
   // A fresh transfer forgets every array and option; the file restores them.
-  controller->transferProgram();
+  controller->run().transferProgram();
   controller->options().runOneScanPerSequence();
   controller->options().setAcqPhaseText("0");
   controller->state().manualCutoff = false;
@@ -197,7 +197,7 @@ TEST_F(ExperimentFileTest, SaveAfterARunWritesDataAndLog) {
 // later step lets the transfers go on.
 TEST_F(ExperimentFileTest, SaveDuringARunReleasesTheReceiveThreadInALaterStep) {
   ASSERT_TRUE(load(onePulseSource(400)));
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return acq().length_2D() > 0 && acq().FID(0).actualNA > 0; }));
   ASSERT_TRUE(controller->state().running);
   ASSERT_TRUE(controller->saveExperimentFolder());
@@ -205,10 +205,10 @@ TEST_F(ExperimentFileTest, SaveDuringARunReleasesTheReceiveThreadInALaterStep) {
   EXPECT_TRUE(fileExists(dir + "/exp/exp.sm2d"));
   ASSERT_TRUE(pumpUntil([&] { return !controller->state().dataSaving.load(); }));
   const int scans = acq().FID(0).actualNA;
-  ASSERT_TRUE(pumpUntil([&] { return acq().FID(0).actualNA > scans || !controller->runActive(); }));
+  ASSERT_TRUE(pumpUntil([&] { return acq().FID(0).actualNA > scans || !controller->run().runActive(); }));
   EXPECT_GT(acq().FID(0).actualNA, scans);
-  controller->stopRun();
-  EXPECT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  controller->run().stopRun();
+  EXPECT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
 }
 
 TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
@@ -226,14 +226,14 @@ TEST_F(ExperimentFileTest, LoadExperimentIsRefusedDuringARun) {
   ASSERT_TRUE(load(onePulseSource(400)));
   ASSERT_TRUE(controller->saveExperimentFolder());
   const std::string program = controller->state().ppg->ppgFileName;
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
   controller->chooseAndLoadExperiment(controller->state().dataFilePath + "/test.exp");
   EXPECT_THAT(view.messages, ElementsAre("Cannot load an experiment, because the pulse program is running."));
   EXPECT_EQ(controller->state().ppg->ppgFileName, program);
   EXPECT_TRUE(controller->state().running);
-  controller->stopRun();
-  EXPECT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  controller->run().stopRun();
+  EXPECT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
 }
 
 // Names given in the window's fields go into the experiment file and

@@ -99,11 +99,11 @@ class FaultMatrixTest : public ControllerTest, public ::testing::WithParamInterf
     view.messages.clear();
     if (!queued(c.kind)) {
       if (c.closed) {
-        EXPECT_FALSE(controller->startRun());
+        EXPECT_FALSE(controller->run().startRun());
         return;
       }
-      ASSERT_TRUE(controller->startRun());
-      ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+      ASSERT_TRUE(controller->run().startRun());
+      ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
       return;
     }
     ASSERT_TRUE(controller->saveExperimentFolder());
@@ -112,7 +112,7 @@ class FaultMatrixTest : public ControllerTest, public ::testing::WithParamInterf
     queue->setIntervalSeconds(1);
     queue->addJob(dir + "/run/test.exp");
     ASSERT_TRUE(queue->startQueue());
-    ASSERT_TRUE(pumpUntil([&] { return !queue->running() && !controller->runActive() && !controller->busy(); }));
+    ASSERT_TRUE(pumpUntil([&] { return !queue->running() && !controller->run().runActive() && !controller->busy(); }));
   }
 
   std::unique_ptr<TJobQueue> queue;
@@ -130,7 +130,7 @@ TEST_P(FaultMatrixTest, TheRunEndsKeepsItsDataAndTheNextRunGoesThrough) {
 
   // Its end, its message and the state of the controls.
   EXPECT_FALSE(controller->state().running);
-  EXPECT_FALSE(controller->runActive());
+  EXPECT_FALSE(controller->run().runActive());
   EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
   EXPECT_EQ(controller->state().arrayStep, 1);
   if (arrayed(c.kind)) {
@@ -190,7 +190,7 @@ TEST_P(FaultMatrixTest, TheRunEndsKeepsItsDataAndTheNextRunGoesThrough) {
   if (!link->usbOpen()) {
     driver->spectrometer().replug();
     ASSERT_TRUE(link->openUSBDevices());
-    controller->transferProgram();
+    controller->run().transferProgram();
     ASSERT_TRUE(pumpIdle());
   }
   view.info.clear();

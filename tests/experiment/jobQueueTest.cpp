@@ -128,12 +128,12 @@ TEST_F(JobQueueTest, StopEndsTheQueueAfterTheRunAndClearIsRefusedMeanwhile) {
   queue->addJob(b);
   ASSERT_TRUE(queue->startQueue());
   EXPECT_FALSE(queue->runJobEnabled());
-  ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
+  ASSERT_TRUE(pumpUntil([&] { return controller->run().runActive(); }));
   queue->clearJobs();
   queue->selectRow(0);
   queue->moveSelectedRow(1);
   EXPECT_EQ(queue->rows(), (std::vector<std::string>{a, b}));
-  controller->stopRun();
+  controller->run().stopRun();
   ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
   EXPECT_TRUE(queue->runJobEnabled());
   EXPECT_FALSE(saved("b"));
@@ -145,7 +145,7 @@ TEST_F(JobQueueTest, ARowAddedWhileTheQueueRunsRunsLast) {
   queue->addJob(a);
   queue->addJob(b);
   ASSERT_TRUE(queue->startQueue());
-  ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
+  ASSERT_TRUE(pumpUntil([&] { return controller->run().runActive(); }));
   queue->addJob(c);
   ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
   EXPECT_EQ(queue->finishedJobs(), 3);
@@ -177,18 +177,18 @@ TEST_F(JobQueueTest, ExitBetweenTwoJobsAsksAndYesEndsTheQueue) {
   EXPECT_EQ(outcome, TMainController::TShutdown::exited);
   ASSERT_TRUE(pumpUntil([&] { return !queue->running(); }));
   EXPECT_THAT(view.messages, IsEmpty());
-  EXPECT_FALSE(controller->runActive());
+  EXPECT_FALSE(controller->run().runActive());
   EXPECT_TRUE(fileExists(dir + "/nmr.ini"));
 }
 
 TEST_F(JobQueueTest, DestroyingARunningQueueDoesNotWaitForTheMainThread) {
   queue->addJob(experiment("a"));
   ASSERT_TRUE(queue->startQueue());
-  ASSERT_TRUE(pumpUntil([&] { return controller->runActive(); }));
+  ASSERT_TRUE(pumpUntil([&] { return controller->run().runActive(); }));
   // The queue now waits for the end of the run, which needs this thread.
   queue.reset();
   EXPECT_FALSE(controller->state().jobRunning);
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive(); }));
 }
 
 // The queue's waits are timed steps of the dispatcher: on a clock that

@@ -52,7 +52,7 @@ TEST_F(ControllerTest, FilterPageFollowsTheDwellTimeUntilTheCutoffIsSetByHand) {
   EXPECT_FLOAT_EQ(filter.filter().CutOff(), 0.1f);
   EXPECT_EQ(filter.control(TFilterControlId::cutoffFreqLabel).caption, "400.0 kHz");
   // A transfer keeps a cutoff set by hand.
-  controller->transferProgram();
+  controller->run().transferProgram();
   pumpIdle();
   EXPECT_FLOAT_EQ(filter.filter().CutOff(), 0.1f);
   filter.chooseAutomaticCutoff();

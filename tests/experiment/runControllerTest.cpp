@@ -151,23 +151,23 @@ TEST_F(ControllerTest, ArrayedRunSendsOnlyThePatchesAndEndsAtTheFirstValues) {
 TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
   start();
   int saves = 0;
-  controller->saveExperiment = [&] { ++saves; };
+  controller->run().saveExperiment = [&] { ++saves; };
   ASSERT_TRUE(load(onePulseSource(2)));
   linearArray("P1", "2", "3", "3");
   controller->state().dataFilePath = dir + "/run";
   controller->state().dataFileName = "run";
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return controller->state().arrayStep == 2; }));
-  controller->stopRun();
+  controller->run().stopRun();
   // Stop is heard at once; the abort is logged once the instruments settled.
   EXPECT_FALSE(controller->state().running);
   pumpIdle();
   const std::string aborted = view.info.back();
   EXPECT_THAT(aborted, HasSubstr("Sequence aborted ("));
   EXPECT_THAT(aborted, HasSubstr(std::string(") at ") + kTime + "."));
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive(); }));
   EXPECT_EQ(controller->state().arrayStep, 1);
   EXPECT_EQ(variable("P1").Value, 2);
   EXPECT_EQ(saves, 0);
@@ -185,9 +185,9 @@ TEST_F(ControllerTest, RepeatScanOverwritesAndCountsRepeatScan) {
   ASSERT_TRUE(load(onePulseSource(4)));
   controller->options().setRepeatScan(true);
   EXPECT_EQ(variable("NA").Value, 9999999);
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 6; }));
-  controller->stopRun();
+  controller->run().stopRun();
   EXPECT_THAT(view.counter, ElementsAre("0 scans", "Repeat scan"));
   // Each transfer replaced the data: one scan's worth, not an accumulation.
   EXPECT_NEAR(acq().FID(0).abs.sig[0], 5000, 250);
@@ -201,9 +201,9 @@ TEST_F(ControllerTest, RepeatScanWithFFTShowsEachScanAsASpectrum) {
   ASSERT_TRUE(load(onePulseSource(4)));
   controller->options().setRepeatScan(true);
   controller->options().setRepeatScanFFT(true);
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.redrawn.size() >= 3; }));
-  controller->stopRun();
+  controller->run().stopRun();
   const TFID& f = acq().FID(0);
   EXPECT_EQ(f.domain, TDomain::dmFrequency);
   // The 1 kHz line of a 5 ms T2 is one sharp peak near the centre.
@@ -217,11 +217,11 @@ TEST_F(ControllerTest, SpinNoiseAddsMagnitudes) {
   start();
   ASSERT_TRUE(load(onePulseSource(3)));
   controller->options().setSpinNoise(true);
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   // The box would change the transfer step under the running receiver.
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
   EXPECT_FALSE(controller->control(TControlId::spinNoiseCheckBox).enabled);
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
   EXPECT_TRUE(controller->control(TControlId::spinNoiseCheckBox).enabled);
   const TFID& f = acq().FID(0);
   EXPECT_NEAR(f.real.sig[0], 3 * 5000.0, 0.05 * 3 * 5000);
@@ -329,8 +329,8 @@ TEST_F(ControllerTest, VanishCountsTheScansOfTheWholeArrayedRun) {
   start("[FAULTS]\nvanishAfterScans=3\n");
   ASSERT_TRUE(load(onePulseSource(2)));
   linearArray("P1", "2", "3", "3");
-  ASSERT_TRUE(controller->startRun());
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+  ASSERT_TRUE(controller->run().startRun());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive(); }));
   EXPECT_FALSE(link->usbOpen());
   const auto log = logLines(view.info);
   EXPECT_THAT(log, ::testing::Contains(std::string("Array (2/3) started at ") + kTime + "."));
@@ -341,8 +341,8 @@ TEST_F(ControllerTest, VanishCountsTheScansOfTheWholeArrayedRun) {
 TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
   start("[FAULTS]\nvanishAfterScans=2\n");
   ASSERT_TRUE(load(onePulseSource(5)));
-  ASSERT_TRUE(controller->startRun());
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive(); }));
+  ASSERT_TRUE(controller->run().startRun());
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive(); }));
   ASSERT_THAT(view.messages, ::testing::Not(IsEmpty()));
   EXPECT_EQ(view.messages.front(), "The spectrometer does not answer any more: the USB connection has been closed.");
   EXPECT_FALSE(link->usbOpen());
@@ -353,14 +353,14 @@ TEST_F(ControllerTest, AVanishedDeviceEndsTheRunAndClosesTheLink) {
   EXPECT_EQ(controller->control(TControlId::runStopButton).caption, "Run");
   // A run while the link is closed is refused and starts nothing.
   view.messages.clear();
-  EXPECT_FALSE(controller->startRun());
+  EXPECT_FALSE(controller->run().startRun());
   EXPECT_THAT(view.messages,
               ElementsAre("Cannot run, because the USB communication with the spectrometer is not open."));
   EXPECT_FALSE(controller->state().running);
   // Reopened, the same program runs again.
   driver->spectrometer().replug();
   ASSERT_TRUE(link->openUSBDevices());
-  controller->transferProgram();
+  controller->run().transferProgram();
   view.info.clear();
   ASSERT_TRUE(runToEnd());
   EXPECT_EQ(logLines(view.info).back(), std::string("Sequence FINISHED at ") + kTime + ".");
@@ -396,8 +396,8 @@ TEST_F(ControllerTest, AFailedWriteEndsTheRunSaysWhyAndKeepsTheData) {
       if (handle == receiver && bytes == "G\r") *started = true;
       return static_cast<TFTStatus>(fails ? ftIoError : ftOk);
     };
-    ASSERT_TRUE(controller->startRun());
-    ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+    ASSERT_TRUE(controller->run().startRun());
+    ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
     EXPECT_THAT(view.messages, ElementsAre(c.message));
     const auto log = logLines(view.info);
     EXPECT_THAT(log, ::testing::Contains(c.message));
@@ -421,7 +421,7 @@ TEST_F(ControllerTest, AFailedLineEndsTheTransfer) {
   driver->failWrite = [&](TFTHandle handle, const std::string&) {
     return static_cast<TFTStatus>(handle == link->ppgHandle() && ++lines > 2 ? ftIoError : ftOk);
   };
-  controller->transferProgram();
+  controller->run().transferProgram();
   ASSERT_TRUE(pumpIdle());
   EXPECT_THAT(view.messages, ElementsAre("Failed to write to USB A - General IO error..."));
   EXPECT_EQ(driver->takeLines().size(), 2u);
@@ -439,7 +439,7 @@ TEST_F(ControllerTest, OverwriteQuestionAnsweredNoStartsNothing) {
   std::ofstream(dir + "/run7/sample.sm2d") << "x";
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   view.answer = false;
-  EXPECT_FALSE(controller->startRun());
+  EXPECT_FALSE(controller->run().startRun());
   EXPECT_THAT(view.questions, ElementsAre(dir + "/run7 already exists. Overwrite?"));
   EXPECT_FALSE(controller->state().running);
   EXPECT_THAT(driver->takeLines(), IsEmpty());
@@ -474,7 +474,7 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
     controller->state().dataFilePath = k.folder;
     controller->state().dataFileName = k.name;
     view.messages.clear();
-    EXPECT_FALSE(controller->startRun()) << k.reason;
+    EXPECT_FALSE(controller->run().startRun()) << k.reason;
     EXPECT_THAT(view.messages, ElementsAre(HasSubstr(k.reason)));
     EXPECT_THAT(driver->takeLines(), IsEmpty()) << k.reason;
   }
@@ -496,7 +496,7 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
 TEST_F(ControllerTest, EnabledArrayWithoutArraysRunsOnceAndUnchecks) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->enableArrays(true);
+  controller->run().enableArrays(true);
   ASSERT_TRUE(runToEnd());
   EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);
   EXPECT_EQ(acq().length_2D(), 1u);
@@ -505,13 +505,13 @@ TEST_F(ControllerTest, EnabledArrayWithoutArraysRunsOnceAndUnchecks) {
 TEST_F(ControllerTest, ClosingTheLinkDuringARunNeitherHangsNorCrashes) {
   start();
   ASSERT_TRUE(load(onePulseSource(1000)));
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return view.counter.size() > 2; }));
   link->closeUSBDevices();
-  EXPECT_FALSE(controller->acquisitionActive());
-  controller->stopRun();
+  EXPECT_FALSE(controller->run().acquisitionActive());
+  controller->run().stopRun();
   pumpIdle();
-  EXPECT_FALSE(controller->runActive());
+  EXPECT_FALSE(controller->run().runActive());
   // Destroying the controller with work still queued is safe as well.
   controller.reset();
   ASSERT_TRUE(pumpUntil([&] { return dispatcher.pendingSteps() == 0; }));
@@ -533,7 +533,7 @@ TEST_F(ControllerTest, ASetThatAppearedDuringTheRunIsAskedAboutWhenTheSaveLands)
     controller->state().dataFileName = "land";
     view.questions.clear();
     view.holdAnswers = true;
-    ASSERT_TRUE(controller->startRun());
+    ASSERT_TRUE(controller->run().startRun());
     ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
     std::ofstream(folder + "/land.sm2d") << "kept";
     ASSERT_TRUE(pumpUntil([&] { return !view.questions.empty(); }));
@@ -557,7 +557,7 @@ TEST_F(ControllerTest, TheRunHoldsItsFolderUntilItsSaveIsDone) {
   const std::string folder = dir + "/held";
   controller->state().dataFilePath = folder;
   controller->state().dataFileName = "held";
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
   std::string why;
   EXPECT_FALSE(TFolderLock::acquire(folder, &why));
@@ -565,7 +565,7 @@ TEST_F(ControllerTest, TheRunHoldsItsFolderUntilItsSaveIsDone) {
   controller->saveDataNow();
   EXPECT_TRUE(fileExists(folder + "/held.sm2p"));
   EXPECT_FALSE(TFolderLock::acquire(folder)) << "a Save during the run let the folder go";
-  ASSERT_TRUE(pumpUntil([&] { return !controller->runActive() && !controller->busy(); }));
+  ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
   EXPECT_THAT(view.info, Contains(HasSubstr("\"held\" saved at ")));
   EXPECT_TRUE(TFolderLock::acquire(folder, &why)) << why;
 }

@@ -74,16 +74,16 @@ TEST_F(StartUpShutdownTest, NormalExitWritesTheConfiguration) {
 TEST_F(StartUpShutdownTest, ExitDuringARunAsksAndThenWritesNothing) {
   controller->startUp(config);
   ASSERT_TRUE(load(onePulseSource(100000)));
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   view.answer = false;
   EXPECT_EQ(shutDown(), TMainController::TShutdown::cancelled);
   EXPECT_THAT(view.questions, ElementsAre("The pulse program is still running. Exit anyway?"));
   EXPECT_TRUE(link->usbOpen());
-  EXPECT_TRUE(controller->runActive());
+  EXPECT_TRUE(controller->run().runActive());
   view.answer = true;
   EXPECT_EQ(shutDown(), TMainController::TShutdown::exitedDuringRun);
   EXPECT_FALSE(link->usbOpen());
-  EXPECT_FALSE(controller->runActive());
+  EXPECT_FALSE(controller->run().runActive());
   EXPECT_FALSE(fileExists(iniFile));
 }
 

@@ -137,7 +137,7 @@ TEST_F(ControllerTest, TransferSendsEveryChannelQuietly) {
   start();
   ASSERT_TRUE(compile(onePulseSource()));
   driver->takeLines();
-  controller->transferProgram();
+  controller->run().transferProgram();
   pumpIdle();
   std::vector<std::string> expected;
   for (int c = 1; c <= 3; ++c) {
@@ -158,10 +158,10 @@ TEST_F(ControllerTest, TransferSendsEveryChannelQuietly) {
 
 TEST_F(ControllerTest, TransferIsRefusedWithoutProgramOrLink) {
   start();
-  controller->transferProgram();
+  controller->run().transferProgram();
   ASSERT_TRUE(compile(onePulseSource()));
   link->closeUSBDevices();
-  controller->transferProgram();
+  controller->run().transferProgram();
   EXPECT_THAT(view.messages, ElementsAre("Please do this after compiling PPG.",
                                          "Please do this after openingUSB communication with the pulser."));
 }
@@ -194,7 +194,7 @@ TEST_F(ControllerTest, OptionsWithoutAProgramFallBack) {
   start();
   controller->options().setRepeatScan(true);
   controller->options().chooseAcquisitionMode(1);
-  controller->enableArrays(true);
+  controller->run().enableArrays(true);
   EXPECT_FALSE(controller->control(TControlId::RepeatScanCheckBox).checked);
   EXPECT_EQ(controller->control(TControlId::NSTComboBox).itemIndex, 0);
   EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);

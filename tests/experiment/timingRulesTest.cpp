@@ -124,7 +124,7 @@ class TimingRules : public ::testing::Test {
   // work, running what the threads hand over meanwhile.
   bool workersDone() {
     const std::int64_t deadline = systemClock().nowMs() + 60000;
-    while (controller->acquisitionActive()) {
+    while (controller->run().acquisitionActive()) {
       if (systemClock().nowMs() > deadline) return false;
       dispatcher.waitAndProcess(1);
     }
@@ -137,8 +137,8 @@ class TimingRules : public ::testing::Test {
     if (ppg->loadFromFile(file) != 0) return false;
     ppg->compile();
     if (!ppg->compiled) return false;
-    controller->installCompiledProgram(std::move(ppg));
-    controller->transferProgram();
+    controller->run().installCompiledProgram(std::move(ppg));
+    controller->run().transferProgram();
     return idle();
   }
   bool logged(const std::string& text) {
@@ -225,7 +225,7 @@ TEST_F(TimingRules, AChangedValueIsGiven100Milliseconds) {
 // configured; Stop waits 100 ms for the instruments before it reports.
 TEST_F(TimingRules, RunStartAndStopWait100Milliseconds) {
   ASSERT_TRUE(load(onePulseSource()));
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_GE(stepUntil([&] { return driver.lastWriteMs(kA, "G\r") >= 0; }), 0);
   const std::int64_t started = driver.lastWriteMs(kA, "G\r");
   // The receiver's last command ends with the next-to-last CR before the
@@ -239,7 +239,7 @@ TEST_F(TimingRules, RunStartAndStopWait100Milliseconds) {
   EXPECT_EQ(started - returns[returns.size() - 2], kReceiverAnswerWaitMs + 100);
   const std::int64_t stop = started + 50;
   stepUntil([&] { return clock.nowMs() >= stop; });
-  controller->stopRun();
+  controller->run().stopRun();
   // The receive thread ends on the stop without the clock moving; the 100 ms
   // are then the controller's own.
   ASSERT_TRUE(workersDone());
@@ -251,21 +251,21 @@ TEST_F(TimingRules, RunStartAndStopWait100Milliseconds) {
 // acquisition starts.
 TEST_F(TimingRules, ArrayPositionsWait200MillisecondsAfterTheirValues) {
   ASSERT_TRUE(load(onePulseSource(1)));
-  controller->enableArrays(true);
+  controller->run().enableArrays(true);
   const auto& items = controller->control(TControlId::variableComboBox).items;
   const auto at = std::find(items.begin(), items.end(), "P1");
   ASSERT_NE(at, items.end());
-  controller->chooseVariableToArray(static_cast<int>(at - items.begin()));
-  controller->chooseArrayKind(0);
-  controller->setArrayField(TControlId::initialValueEdit, "5");
-  controller->setArrayField(TControlId::incrementEdit, "1");
-  controller->setArrayField(TControlId::arrayLengthEdit, "3");
-  controller->setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-  controller->setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-  controller->applyLinearArray();
+  controller->run().chooseVariableToArray(static_cast<int>(at - items.begin()));
+  controller->run().chooseArrayKind(0);
+  controller->run().setArrayField(TControlId::initialValueEdit, "5");
+  controller->run().setArrayField(TControlId::incrementEdit, "1");
+  controller->run().setArrayField(TControlId::arrayLengthEdit, "3");
+  controller->run().setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+  controller->run().setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+  controller->run().applyLinearArray();
   ASSERT_EQ(controller->state().ppg->Variables.NOfArray(), 1) << ::testing::PrintToString(view.messages);
   ASSERT_TRUE(idle());
-  ASSERT_TRUE(controller->startRun());
+  ASSERT_TRUE(controller->run().startRun());
   ASSERT_GE(stepUntil([&] { return driver.lastWriteMs(kB, "G\r") >= 0; }), 0);
   // The end mark of position 1.
   driver.endMark();
@@ -275,7 +275,7 @@ TEST_F(TimingRules, ArrayPositionsWait200MillisecondsAfterTheirValues) {
   ASSERT_GE(valuesSent, 0);
   EXPECT_EQ(stepUntil([&] { return logged("Array (2/3) started at "); }), valuesSent + 100 + 200);
 
-  controller->stopRun();
+  controller->run().stopRun();
   ASSERT_TRUE(idle());
 }
 

@@ -25,12 +25,12 @@ class VariablesTest : public ControllerTest {
     pumpIdle();
   }
   void randomArray(const std::string& name, const std::vector<std::string>& lines) {
-    if (!controller->state().arrayEnabled) controller->enableArrays(true);
+    if (!controller->state().arrayEnabled) controller->run().enableArrays(true);
     const auto& items = controller->control(TControlId::variableComboBox).items;
-    controller->chooseVariableToArray(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
-    controller->chooseArrayKind(1);
-    controller->setRandomArrayLines(lines);
-    controller->applyRandomArray();
+    controller->run().chooseVariableToArray(static_cast<int>(std::find(items.begin(), items.end(), name) - items.begin()));
+    controller->run().chooseArrayKind(1);
+    controller->run().setRandomArrayLines(lines);
+    controller->run().applyRandomArray();
   }
   const std::vector<std::string>& arrays() { return controller->control(TControlId::ArrayVariableListBox).items; }
 };
@@ -131,7 +131,7 @@ TEST_F(VariablesTest, LinearArrayRefusals) {
   }
   // Leaving the page with nothing applied switches arrays off.
   view.messages.clear();
-  controller->leaveArrayPage();
+  controller->run().leaveArrayPage();
   EXPECT_THAT(view.messages, ElementsAre("Array setting has not been finished, and has been disabled automatically."));
   EXPECT_FALSE(controller->control(TControlId::enableArrayCheckBox).checked);
 }
@@ -148,7 +148,7 @@ TEST_F(VariablesTest, ArraysShareOneLength) {
   EXPECT_THAT(controller->state().ppg->Variables.arrayedVariableIndex, ElementsAre(row("P1"), row("POWER")));
   EXPECT_TRUE(controller->control(TControlId::randomArrayMemo).items.empty());
   // Unchecking the box forgets every array.
-  controller->enableArrays(false);
+  controller->run().enableArrays(false);
   EXPECT_EQ(controller->state().ppg->Variables.NOfArray(), 0);
   EXPECT_EQ(variable("POWER").kindOfArray, TKindOfArray::Fixed);
   EXPECT_THAT(arrays(), IsEmpty());
@@ -174,7 +174,7 @@ TEST_F(VariablesTest, RandomArrayRefusals) {
 TEST_F(VariablesTest, SetVariableValueGuards) {
   controller->variables().setValue(999, TUnitOfTime::noUnit, 1);
   EXPECT_THAT(view.messages, ElementsAre("Invalid number."));
-  controller->installCompiledProgram(std::make_unique<TnmrPPG>(3));
+  controller->run().installCompiledProgram(std::make_unique<TnmrPPG>(3));
   view.messages.clear();
   controller->variables().setValue(0, TUnitOfTime::noUnit, 1);
   EXPECT_THAT(view.messages, ElementsAre("Pulse program has not been compiled yet."));

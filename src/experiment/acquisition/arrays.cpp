@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/numberText.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/runControl.h"
 
 namespace mirvale {
 
@@ -35,7 +35,7 @@ std::string outOfRangeText(std::size_t k, double value) {
 
 }  // namespace
 
-void TMainController::enableArrays(bool checked) {
+void TRunControl::enableArrays(bool checked) {
   if (!FState.ppgCompiled) {
     setChecked(TControlId::enableArrayCheckBox, false);
     return;
@@ -65,7 +65,7 @@ void TMainController::enableArrays(bool checked) {
   vars.arrayedVariableIndex.clear();
 }
 
-void TMainController::clearArrayPage() {
+void TRunControl::clearArrayPage() {
   setItems(TControlId::ArrayVariableListBox, {});
   setItems(TControlId::variableComboBox, {});
   FComboVariables.clear();
@@ -78,7 +78,7 @@ void TMainController::clearArrayPage() {
   FState.arrayStep = 1;
 }
 
-void TMainController::chooseVariableToArray(int itemIndex) {
+void TRunControl::chooseVariableToArray(int itemIndex) {
   if (itemIndex < 0 || itemIndex >= static_cast<int>(FComboVariables.size())) return;
   FArrayVariable = FComboVariables[static_cast<std::size_t>(itemIndex)];
   TVariable& v = *FVariables.variableAt(FArrayVariable);
@@ -101,20 +101,20 @@ void TMainController::chooseVariableToArray(int itemIndex) {
   setItemIndex(TControlId::initialUnitBox, time ? static_cast<int>(v.unitOfTime) : -1);
 }
 
-void TMainController::chooseArrayKind(int itemIndex) {
+void TRunControl::chooseArrayKind(int itemIndex) {
   setItemIndex(TControlId::arrayKindRadioGroup, itemIndex);
   setVisible(TControlId::randomPanel, itemIndex == 1);
   setVisible(TControlId::linearPanel, itemIndex != 1);
 }
 
-void TMainController::setArrayField(TControlId id, const std::string& text) { setText(id, text); }
-void TMainController::setArrayUnit(TControlId id, int itemIndex) { setItemIndex(id, itemIndex); }
+void TRunControl::setArrayField(TControlId id, const std::string& text) { setText(id, text); }
+void TRunControl::setArrayUnit(TControlId id, int itemIndex) { setItemIndex(id, itemIndex); }
 
-void TMainController::setRandomArrayLines(const std::vector<std::string>& lines) {
+void TRunControl::setRandomArrayLines(const std::vector<std::string>& lines) {
   setItems(TControlId::randomArrayMemo, lines);
 }
 
-void TMainController::undoLastArray(TVariable& v) {
+void TRunControl::undoLastArray(TVariable& v) {
   TVariables& vars = FState.ppg->Variables;
   v.kindOfArray = TKindOfArray::Fixed;
   v.setarrayLength(1);
@@ -122,7 +122,7 @@ void TMainController::undoLastArray(TVariable& v) {
   if (!vars.arrayedVariableIndex.empty()) vars.arrayedVariableIndex.pop_back();
 }
 
-void TMainController::applyLinearArray() {
+void TRunControl::applyLinearArray() {
   TVariable* v = FVariables.variableAt(FArrayVariable);
   if (!v) return;
   FState.arrayDefined = false;
@@ -222,7 +222,7 @@ void TMainController::applyLinearArray() {
   setVisible(TControlId::arrayKindRadioGroup, false);
 }
 
-void TMainController::applyRandomArray() {
+void TRunControl::applyRandomArray() {
   TVariable* v = FVariables.variableAt(FArrayVariable);
   if (!v) return;
   FView.showPage(TPageId::variablesTab);
@@ -279,7 +279,7 @@ void TMainController::applyRandomArray() {
   setVisible(TControlId::arrayKindRadioGroup, false);
 }
 
-void TMainController::leaveArrayPage() {
+void TRunControl::leaveArrayPage() {
   if (!FState.arrayEnabled || FState.arrayDefined) return;
   enableArrays(false);
   FView.showMessage("Array setting has not been finished, and has been disabled automatically.");

@@ -16,6 +16,7 @@
 #include "experiment/acquisition/acquisitionOptions.h"
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/controls.h"
+#include "experiment/acquisition/runControl.h"
 #include "experiment/acquisition/terminals.h"
 #include "experiment/acquisition/variableEditor.h"
 #include "link/modifiedD2XXUnit.h"
@@ -28,7 +29,8 @@ class TMainView : public TLinkMessages,
                   public TAcquisitionPlotView,
                   public TInstrumentTerminalView,
                   public TVariableView,
-                  public TAcquisitionOptionsView {
+                  public TAcquisitionOptionsView,
+                  public TRunView {
  public:
   // A message box with one OK button ("Invalid expression.").
   void showMessage(const std::string& text) override = 0;
@@ -53,7 +55,7 @@ class TMainView : public TLinkMessages,
 
   // The USB link is open, or failed (why: what happened) and must be
   // opened again.
-  virtual void usbLinkStateChanged(bool /*open*/, const std::string& /*why*/) {}
+  void usbLinkStateChanged(bool /*open*/, const std::string& /*why*/) override {}
 };
 
 }  // namespace mirvale

@@ -11,7 +11,7 @@
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "experiment/queue/experimentFile.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/runControl.h"
 
 namespace fs = std::filesystem;
 
@@ -47,26 +47,26 @@ fs::path existingAncestor(fs::path p) {
 
 }  // namespace
 
-std::string TMainController::noDataFileNameProblem() const {
+std::string TRunControl::noDataFileNameProblem() const {
   // A data path that ends with its separator names a folder but no data
   // set: the files would be called ".sm2p" and ".sm2d".
   return "No data file name is set: the data folder \"" + FState.dataFilePath +
          "\" ends with a separator. Please choose the data folder with Path.";
 }
 
-std::string TMainController::dataFileToWrite() const {
+std::string TRunControl::dataFileToWrite() const {
   std::string dir = FState.dataFilePath;
   while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
   const std::string& name = FState.freshDataFileName.empty() ? FState.dataFileName : FState.freshDataFileName;
   return dir + "/" + name + ".sm2d";
 }
 
-bool TMainController::dataSetExists() const {
+bool TRunControl::dataSetExists() const {
   if (control(TControlId::createSubdirectoryCheckBox).checked) return false;
   return fileExists(dataFileToWrite());
 }
 
-void TMainController::takeFreshDataFileName() {
+void TRunControl::takeFreshDataFileName() {
   const std::string taken = FState.dataFileName;
   FState.freshDataFileName.clear();
   for (unsigned n = 1;; ++n) {
@@ -77,7 +77,7 @@ void TMainController::takeFreshDataFileName() {
           FState.freshDataFileName + "\".");
 }
 
-std::string TMainController::dataTargetProblem() const {
+std::string TRunControl::dataTargetProblem() const {
   const std::string& folder = FState.dataFilePath;
   const std::string& name = FState.freshDataFileName.empty() ? FState.dataFileName : FState.freshDataFileName;
   if (hasLineBreak(folder)) return "The data folder \"" + folder + "\" holds a line break.";
@@ -111,10 +111,8 @@ std::string TMainController::dataTargetProblem() const {
     return "The data folder \"" + folder + "\" cannot be written (" + existing.string() + " is not writable).";
 
   // The experiment file must take the run's settings and arrays.
-  TExperimentRecord record;
-  std::string text;
-  if (auto s = captureExperiment(record); !s) return s.message;
-  if (auto s = experimentFileText(record, text); !s) return s.message;
+  if (experimentFileProblem)
+    if (std::string problem = experimentFileProblem(); !problem.empty()) return problem;
 
   // What the run will hand the save: AL points of 8 bytes per FID, one
   // FID per position of an arrayed run and per FID of the scan set.
@@ -134,7 +132,7 @@ std::string TMainController::dataTargetProblem() const {
   return "";
 }
 
-std::string TMainController::runSettingsProblem() const {
+std::string TRunControl::runSettingsProblem() const {
   const TVariable* na = FState.ppg->Variables.find("NA");
   const std::uint64_t accumulations = na ? static_cast<std::uint64_t>(std::max(roundHalfEven(na->Value), 1.0)) : 1;
   const std::uint64_t perSequence = control(TControlId::nacqRadioButton2).checked
@@ -153,14 +151,14 @@ std::string TMainController::runSettingsProblem() const {
   return "";
 }
 
-bool TMainController::dataTargetReady() {
+bool TRunControl::dataTargetReady() {
   const std::string problem = dataTargetProblem();
   if (problem.empty()) return true;
   FView.showMessage("The run cannot be saved, so it does not start: " + problem);
   return false;
 }
 
-bool TMainController::lockDataFolder() {
+bool TRunControl::lockDataFolder() {
   const std::string folder = FState.dataFilePath;
   if (FRunLock && FRunLock->covers(folder)) return true;
   releaseDataFolder();
@@ -179,7 +177,15 @@ bool TMainController::lockDataFolder() {
   return true;
 }
 
-void TMainController::releaseDataFolder() {
+void TRunControl::dataSaved(const std::string& dataFile) {
+  FReplaceApproved = dataFile;
+  FLastSaved = dataFile;
+  if (FState.running) return;
+  FRunUnsaved = false;
+  releaseDataFolder();
+}
+
+void TRunControl::releaseDataFolder() {
   if (!FRunLock) return;
   const std::string folder = FRunLock->folder();
   FRunLock.reset();
@@ -190,7 +196,7 @@ void TMainController::releaseDataFolder() {
   FRunLockMadeFolder = false;
 }
 
-bool TMainController::readyForRun(std::function<void()> go) {
+bool TRunControl::readyForRun(std::function<void()> go) {
   if (const std::string problem = runSettingsProblem(); !problem.empty()) {
     FView.showMessage("The run does not start: " + problem);
     return false;

@@ -7,7 +7,7 @@
 
 #include "common/numberText.h"
 #include "common/textFile.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/acquisition/runControl.h"
 #include "experiment/queue/acquisitionSave.h"
 #include "link/receiverCommands.h"
 #include "link/transferKernel.h"
@@ -30,7 +30,48 @@ constexpr std::int64_t kThreadEndPollMs = 5;
 
 }  // namespace
 
-std::string TMainController::arrayNames() const {
+TRunControl::TRunControl(TAcquisitionContext& shared, TRunView& view, TInstrumentTerminals& terminals,
+                         TVariableEditor& variables, TAcquisitionPlot& plot)
+    : TAcquisitionService(shared), FView(view), FTerminals(terminals), FVariables(variables), FPlot(plot) {}
+
+TRunControl::~TRunControl() {
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (receive) receive->requestStop();
+  // The terminal reader, which reaches the receive thread, goes first.
+  FShared.rxThread.reset();
+  receive.reset();
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  FReceiveThread.reset();
+}
+
+void TRunControl::receiverEndMark() {
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  if (FReceiveThread) FReceiveThread->requestFinish();
+}
+
+bool TRunControl::receiverFinished() const {
+  std::lock_guard<std::mutex> lock(FReceiveMutex);
+  return !FReceiveThread || FReceiveThread->finished();
+}
+
+void TRunControl::linkClosing() {
+  std::shared_ptr<TReceiveFIDThread> receive;
+  {
+    std::lock_guard<std::mutex> lock(FReceiveMutex);
+    receive = FReceiveThread;
+  }
+  if (receive) {
+    receive->requestStop();
+    receive->join();
+  }
+  FState.running = false;
+}
+
+std::string TRunControl::arrayNames() const {
   std::string names;
   const TVariables& vars = FState.ppg->Variables;
   for (int idx : vars.arrayedVariableIndex) {
@@ -40,7 +81,7 @@ std::string TMainController::arrayNames() const {
   return names;
 }
 
-std::string TMainController::scanCounterText(std::uint32_t scans, std::uint16_t cst) const {
+std::string TRunControl::scanCounterText(std::uint32_t scans, std::uint16_t cst) const {
   std::string text = std::to_string(scans);
   if (FState.NST > 1) text += " (" + std::to_string(cst + 1) + ")";
   text += "/" + std::to_string(FNA);
@@ -48,7 +89,7 @@ std::string TMainController::scanCounterText(std::uint32_t scans, std::uint16_t 
   return text + " scans";
 }
 
-void TMainController::transferProgram() {
+void TRunControl::transferProgram() {
   if (!FState.ppgCompiled) return FView.showMessage("Please do this after compiling PPG.");
   if (!FLink.usbOpen()) return FView.showMessage("Please do this after openingUSB communication with the pulser.");
   if (FState.running || FShared.runActive) return FView.showMessage("Cannot transfer, because the pulse program is running.");
@@ -83,12 +124,12 @@ void TMainController::transferProgram() {
   setEnabled(TControlId::dataSaveButton, true);
 }
 
-bool TMainController::acquisitionActive() const {
+bool TRunControl::acquisitionActive() const {
   std::lock_guard<std::mutex> lock(FReceiveMutex);
   return FReceiveThread && !FReceiveThread->finished();
 }
 
-void TMainController::joinReceiveThread() {
+void TRunControl::joinReceiveThread() {
   std::shared_ptr<TReceiveFIDThread> receive;
   {
     std::lock_guard<std::mutex> lock(FReceiveMutex);
@@ -103,13 +144,13 @@ void TMainController::joinReceiveThread() {
   if (FReceiveThread == receive) FReceiveThread.reset();
 }
 
-void TMainController::runOrStop() {
+void TRunControl::runOrStop() {
   if (!FState.ppgCompiled || FStopping) return;
   if (FState.running || FShared.runActive) return stopRun();
   startRun();
 }
 
-void TMainController::discardReceiverGarbage() {
+void TRunControl::discardReceiverGarbage() {
   if (!FLink.usbOpen()) return;
   // Each read is followed by 200 ms for what is still on its way; the
   // clean-up ends with a CR, which also ends a transfer the receiver may
@@ -128,7 +169,7 @@ void TMainController::discardReceiverGarbage() {
   });
 }
 
-void TMainController::joinReceiveThreadSteps() {
+void TRunControl::joinReceiveThreadSteps() {
   // A stopped thread still cleans the receiver's buffer before it ends;
   // the main thread looks again later instead of waiting in a join.
   FSteps.repeat([this](int) {
@@ -146,7 +187,7 @@ void TMainController::joinReceiveThreadSteps() {
   });
 }
 
-bool TMainController::startRun() {
+bool TRunControl::startRun() {
   if (!FState.ppgCompiled) {
     FView.showMessage("Please do this after compiling PPG.");
     return false;
@@ -163,7 +204,7 @@ bool TMainController::startRun() {
   });
 }
 
-void TMainController::beginRun() {
+void TRunControl::beginRun() {
   const std::uint64_t run = ++FRunSerial;
   // From here the run can be stopped, also while it is still starting.
   FShared.runActive = true;
@@ -207,7 +248,7 @@ void TMainController::beginRun() {
   });
 }
 
-void TMainController::startFirstAcquisition() {
+void TRunControl::startFirstAcquisition() {
   FState.running = true;
   FState.stopRequested = false;
   FShared.runActive = true;
@@ -229,7 +270,7 @@ void TMainController::startFirstAcquisition() {
   startAcquisition();
 }
 
-void TMainController::startAcquisition() {
+void TRunControl::startAcquisition() {
   if (FLink.usbOpen()) {
     FState.running = true;
     FState.stopRequested = false;
@@ -244,7 +285,7 @@ void TMainController::startAcquisition() {
   });
 }
 
-void TMainController::sendStart() {
+void TRunControl::sendStart() {
   if (FLink.usbOpen()) {
     // What the programmer said before the start is of no interest; a
     // channel that keeps talking is not waited for.
@@ -331,7 +372,7 @@ void TMainController::sendStart() {
   }
 }
 
-void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t) {
+void TRunControl::takeTransfer(std::uint64_t acquisition, const TReceivedTransfer& t) {
   // A transfer of an acquisition that has been stopped and replaced
   // belongs to nobody.
   if (acquisition != FAcquisition) return;
@@ -392,7 +433,7 @@ void TMainController::takeTransfer(std::uint64_t acquisition, const TReceivedTra
             std::to_string(acq.al()) + " points received).");
 }
 
-void TMainController::applyFirstArrayValues() {
+void TRunControl::applyFirstArrayValues() {
   TVariables& vars = FState.ppg->Variables;
   for (int idx : vars.arrayedVariableIndex) {
     TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
@@ -402,7 +443,7 @@ void TMainController::applyFirstArrayValues() {
   pause(kArrayStepSettleMs);
 }
 
-void TMainController::enableAfterRun() {
+void TRunControl::enableAfterRun() {
   for (TControlId id : {TControlId::timeUnitBox, TControlId::VariableEdit, TControlId::VariableListView,
                         TControlId::filterGroup, TControlId::dataTransferOptionGroup, TControlId::AcqPhaseUpDown,
                         TControlId::RepeatScanCheckBox, TControlId::spinNoiseCheckBox,
@@ -412,7 +453,7 @@ void TMainController::enableAfterRun() {
   setReadOnly(TControlId::AcqPhaseEdit, false);
 }
 
-void TMainController::endOfSequence() {
+void TRunControl::endOfSequence() {
   // A mark that arrives after the run was stopped has nothing to end.
   if (!FShared.runActive || FStopping) return;
   setEnabled(TControlId::runStopButton, false);
@@ -434,7 +475,7 @@ void TMainController::endOfSequence() {
 // run for; one that brought fewer (no acquisition gate, fewer acquisitions
 // per pass than the receiver counts on) says so, or its data would pass
 // for a whole measurement.
-void TMainController::checkScansReceived() {
+void TRunControl::checkScansReceived() {
   if (FState.stopRequested || FRepeatScan || !FState.acqData) return;
   const TFID_2D& acq = *FState.acqData;
   const std::uint32_t n = acq.length_2D();
@@ -454,7 +495,7 @@ void TMainController::checkScansReceived() {
   }
 }
 
-void TMainController::afterSequence() {
+void TRunControl::afterSequence() {
   const std::uint64_t run = FRunSerial;
   TVariables& vars = FState.ppg->Variables;
   const int length = vars.arrayLength();
@@ -505,7 +546,7 @@ void TMainController::afterSequence() {
   });
 }
 
-void TMainController::stopRun() {
+void TRunControl::stopRun() {
   // A second Stop while the first one settles changes nothing.
   if (FStopping) return;
   FStopping = true;
@@ -545,6 +586,104 @@ void TMainController::stopRun() {
     // the operator decides with Save.
     if (!runsAreSaved) releaseDataFolder();
   });
+}
+
+void TRunControl::deviceLost(TFTHandle handle) {
+  if (!FLink.usbOpen() || (handle != FLink.ppgHandle() && handle != FLink.rcvrHandle())) return;
+  const bool wasRunning = FShared.runActive;
+  FView.showMessage("The spectrometer does not answer any more: the USB connection has been closed.");
+  FView.usbLinkStateChanged(false, "the spectrometer does not answer");
+  if (wasRunning) {
+    FState.running = false;
+    FState.stopRequested = true;
+    FShared.runActive = false;
+    // The run's steps still queued have nothing to act on.
+    ++FRunSerial;
+  }
+  if (wasRunning) runEnded();
+  // Every call on a vanished device fails until both channels are closed;
+  // closing them lets the user open the link again.
+  FLink.closeUSBDevices();
+  if (wasRunning) {
+    // A queued run that can never finish ends the queue.
+    if (FState.jobRunning && stopJob) stopJob();
+    if (FState.arrayEnabled) {
+      // The arrayed variables go back to their first values as after any
+      // other end of a run; with the programmer gone they are set in the
+      // compiled tables only, which the next TRANSFER sends whole.
+      TVariables& vars = FState.ppg->Variables;
+      for (int idx : vars.arrayedVariableIndex) {
+        TVariable& v = *vars.Variable[static_cast<std::size_t>(idx)];
+        if (v.ArrayedValues.empty()) continue;
+        if (v.typeOfVar == TType::TimeVariable)
+          FState.ppg->updateVariable(v.Name, v.ArrayedValues[0], TUnitOfTime::microSeconds);
+        else
+          FState.ppg->updateVariable(v.Name, v.ArrayedValues[0]);
+      }
+      FVariables.refreshList();
+      FState.arrayStep = 1;
+    }
+    enableAfterRun();
+    setCaption(TControlId::runStopButton, "Run");
+    noteTime();
+    FView.showPage(TPageId::informationPage);
+    logInfo("Sequence aborted (" + control(TControlId::acqCountEdit).text + ") at " + logTimeText(FState.timeStamp) +
+            ".");
+  }
+}
+
+void TRunControl::whenIdle(std::function<void()> fn) {
+  if (FShared.runActive) {
+    FIdleWaiters.push_back(std::move(fn));
+    return;
+  }
+  FSteps.then(std::move(fn));
+}
+
+void TRunControl::runEnded() {
+  std::vector<std::function<void()>> waiting;
+  waiting.swap(FIdleWaiters);
+  for (auto& fn : waiting) FSteps.then(std::move(fn));
+}
+
+void TRunControl::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
+  if (!ppg) return;
+  FState.ppg = std::move(ppg);
+  FState.ppgCompiled = FState.ppg->compiled && !FState.ppg->erra;
+  FState.NST = 1;
+  setItemIndex(TControlId::NSTComboBox, 0);
+  setEnabled(TControlId::stepRadioButton2, true);
+  clearProgramPages();
+  if (!FState.ppgCompiled) return;
+  // The magnet supply's current is edited like a variable of the program;
+  // it goes to the GPIB instrument, not into the compiled tables.
+  if (FState.useGPIB == 1 && !FState.ppg->Variables.defined(kMagnetCurrentName)) {
+    TVariable& current = FState.ppg->Variables.add(kMagnetCurrentName, TType::ampVariable);
+    current.Value = 0;
+    // A current, not a percentage of the transmitter's amplitude: the supply
+    // is the judge of what it can give (a sweep may well cross zero), so any
+    // finite number goes, as the Apply of a single value always did.
+    current.setLimits(-std::numeric_limits<double>::max(), std::numeric_limits<double>::max());
+  }
+  setEnabled(TControlId::transferButton, true);
+  const TVariable* al = FState.ppg->Variables.find("AL");
+  const TVariable* dw = FState.ppg->Variables.find("DW");
+  FState.acqLength = al ? static_cast<std::uint32_t>(roundHalfEven(al->Value)) : 0;
+  FState.dwellTime = dw ? static_cast<float>(roundHalfEven(dw->Value)) : 0;
+}
+
+void TRunControl::clearProgramPages() {
+  // The pulse programmer still holds the program of the last transfer, but
+  // its variables and arrays went with the old compiler object: a row or an
+  // array left on the pages would now name a variable of the new program
+  // and patch the old one with its addresses. Run waits for the transfer.
+  if (!FShared.runActive) setEnabled(TControlId::runStopButton, false);
+  FVariables.clearList();
+  setChecked(TControlId::fft_RepeatScanCheckBox, false);
+  setEnabled(TControlId::fft_RepeatScanCheckBox, false);
+  clearArrayPage();
+  setChecked(TControlId::enableArrayCheckBox, false);
+  FState.arrayDefined = false;
 }
 
 }  // namespace mirvale

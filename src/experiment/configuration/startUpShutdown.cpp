@@ -28,7 +28,7 @@ void TMainController::startUp(const TConfiguration& config) {
 
   FState.running = false;
   FShared.runActive = false;
-  runEnded();
+  FRun.runEnded();
   setEnabled(TControlId::runStopButton, false);
   FState.arrayEnabled = false;
   FState.arrayStep = 1;
@@ -82,7 +82,7 @@ void TMainController::shutDownAfterEditor(TConfiguration& config, TIniFile& nmrI
                   if (done) done(TShutdown::cancelled);
                   return;
                 }
-                stopRun();
+                FRun.stopRun();
                 FLink.closeUSBDevices();
                 if (done) done(TShutdown::exitedDuringRun);
               }));
@@ -96,7 +96,7 @@ void TMainController::shutDownAfterEditor(TConfiguration& config, TIniFile& nmrI
                   if (done) done(TShutdown::cancelled);
                   return;
                 }
-                if (stopJob) stopJob();
+                if (FRun.stopJob) FRun.stopJob();
                 exitNormally(config, nmrIni, done);
               }));
     return;

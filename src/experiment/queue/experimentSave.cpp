@@ -127,7 +127,7 @@ TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
 
 void TMainController::saveDataNow() {
   if (!FState.ppgCompiled) return;
-  if (FState.dataFileName.empty()) return FView.showMessage(noDataFileNameProblem());
+  if (FState.dataFileName.empty()) return FView.showMessage(FRun.noDataFileNameProblem());
   if (control(TControlId::createSubdirectoryCheckBox).checked) {
     (void)saveExperimentFolder();
     return;
@@ -329,12 +329,12 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   // The whole set or nothing: the files are written aside and replace the
   // old ones only once every one of them is complete.
   std::string error;
-  auto save = std::make_unique<TFolderSave>(target, FRunLock.get());
+  auto save = std::make_unique<TFolderSave>(target, FRun.dataFolderLock());
   auto failed = [&](const std::string& why) {
     save->abandon();
     // A Save pressed while the run measures keeps the run's hold on its
     // folder for the save at its end.
-    if (!FState.running) releaseDataFolder();
+    if (!FState.running) FRun.releaseDataFolder();
     const std::string notSaved = "The experiment was not saved into \"" + target + "\": " + why;
     const bool measured = FState.dataAcquired && FState.acqData->length_2D() > 0;
     if (rescue) return TFileStatus::failure(why);
@@ -363,8 +363,8 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   std::string expName = replaceExtension(fileNameOf(editor), ".exp");
   bool fresh = !FState.freshDataFileName.empty();
   if (!rescue && !subDirectory && !fresh && setExistsIn(target, dataName) &&
-      FReplaceApproved != target + "/" + dataName + ".sm2d" && landing != 1) {
-    if (landing == 0 && !runsAreSaved && !FState.jobRunning) {
+      !FRun.replaceApproved(target + "/" + dataName + ".sm2d") && landing != 1) {
+    if (landing == 0 && !FRun.runsAreSaved && !FState.jobRunning) {
       save->abandon();
       FView.ask(target + "/" + dataName + ".sm2d appeared while the run measured. Overwrite?",
                 guarded([this](bool yes) { (void)writeExperimentFolder(yes ? 1 : 2); }));
@@ -459,12 +459,7 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   save.reset();
   if (!savedAt.empty()) logInfo(savedAt);
   if (rescue) return TFileStatus::success();
-  FReplaceApproved = target + "/" + dataName + ".sm2d";
-  FLastSaved = FReplaceApproved;
-  if (!FState.running) {
-    FRunUnsaved = false;
-    releaseDataFolder();
-  }
+  FRun.dataSaved(target + "/" + dataName + ".sm2d");
   // The editor now shows the saved copy, so further edits go to the folder.
   // Edits not yet saved stay in the editor with the file they belong to.
   const std::string savedCopy = target + "/" + sourceName;
@@ -500,9 +495,9 @@ bool TMainController::compileAndTransfer() {
     FState.ppgCompiled = false;
     return false;
   }
-  installCompiledProgram(std::move(ppg));
+  FRun.installCompiledProgram(std::move(ppg));
   // The lines go out in steps; what the caller does next is sent after them.
-  transferProgram();
+  FRun.transferProgram();
   return true;
 }
 
@@ -542,10 +537,10 @@ std::string TMainController::loadExperiment(const std::string& file) {
     // An experiment whose arrays cannot be restored is not run as a plain
     // one: the caller gets the reason and the array experiment stays off.
     auto refuse = [&](const std::string& why) {
-      enableArrays(false);
+      FRun.enableArrays(false);
       return "Experiment file \"" + file + "\": " + why;
     };
-    enableArrays(true);
+    FRun.enableArrays(true);
     for (const TExperimentArray& a : r.arrays) {
       const auto& items = control(TControlId::variableComboBox).items;
       auto at = std::find_if(items.begin(), items.end(), [&](const std::string& s) { return equalsNoCase(s, a.name); });
@@ -553,28 +548,28 @@ std::string TMainController::loadExperiment(const std::string& file) {
       const TVariable* v = FState.ppg->Variables.find(*at);
       if (std::string why = v ? arrayValueProblem(*v, a, r.arrayLength) : ""; !why.empty()) return refuse(why);
       const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
-      chooseVariableToArray(static_cast<int>(at - items.begin()));
+      FRun.chooseVariableToArray(static_cast<int>(at - items.begin()));
       if (a.linear) {
-        chooseArrayKind(0);
-        setArrayField(TControlId::initialValueEdit, shortestNumber(a.initialValue));
-        setArrayField(TControlId::incrementEdit, shortestNumber(a.increment));
-        setArrayField(TControlId::arrayLengthEdit, std::to_string(r.arrayLength));
-        setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-        setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-        applyLinearArray();
+        FRun.chooseArrayKind(0);
+        FRun.setArrayField(TControlId::initialValueEdit, shortestNumber(a.initialValue));
+        FRun.setArrayField(TControlId::incrementEdit, shortestNumber(a.increment));
+        FRun.setArrayField(TControlId::arrayLengthEdit, std::to_string(r.arrayLength));
+        FRun.setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+        FRun.setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+        FRun.applyLinearArray();
       } else {
-        chooseArrayKind(1);
+        FRun.chooseArrayKind(1);
         std::vector<std::string> lines;
         for (double x : a.values) lines.push_back(shortestNumber(x));
-        setRandomArrayLines(lines);
-        applyRandomArray();
+        FRun.setRandomArrayLines(lines);
+        FRun.applyRandomArray();
       }
       // The Array page has shown why it refused the values.
       if (control(TControlId::ArrayVariableListBox).items.size() == before)
         return refuse("the array of " + a.name + " cannot be set up.");
     }
   } else if (control(TControlId::enableArrayCheckBox).checked) {
-    enableArrays(false);
+    FRun.enableArrays(false);
   }
 
   if (!r.filterOn) {

@@ -26,7 +26,7 @@ void TJobQueue::after(std::int64_t ms, std::function<void()> fn) {
 }
 
 void TJobQueue::afterIdle(std::int64_t settleMs, std::function<void()> fn) {
-  FController.whenIdle(guarded([this, settleMs, fn = std::move(fn)] { after(settleMs, fn); }));
+  FController.run().whenIdle(guarded([this, settleMs, fn = std::move(fn)] { after(settleMs, fn); }));
 }
 
 void TJobQueue::beginJob() {
@@ -60,7 +60,7 @@ void TJobQueue::loadJob() {
 
 void TJobQueue::startJobRun() {
   FController.enableControl(TControlId::runStopButton, true);
-  FRun->runStarted = FController.startRun();
+  FRun->runStarted = FController.run().startRun();
   if (FRun->runStarted) return;  // goes on in jobRunEnded or terminate
   failJob("the run did not start.");
   nextJob();
@@ -112,18 +112,18 @@ void TJobQueue::endQueue() {
 
 TJobQueue::TJobQueue(TMainController& controller, TDispatcher& dispatcher)
     : FController(controller), FDispatcher(dispatcher), FSteps(dispatcher) {
-  FController.jobFinished = [this] {
+  FController.run().jobFinished = [this] {
     if (!FRun || FRun->terminated || FRun->jobFinished) return;
     FRun->jobFinished = true;
     jobRunEnded();
   };
-  FController.stopJob = [this] { terminate(); };
+  FController.run().stopJob = [this] { terminate(); };
 }
 
 TJobQueue::~TJobQueue() {
   *FAlive = false;
-  FController.jobFinished = nullptr;
-  FController.stopJob = nullptr;
+  FController.run().jobFinished = nullptr;
+  FController.run().stopJob = nullptr;
   FController.state().jobRunning = false;
 }
 

@@ -365,7 +365,7 @@ void TWorkspaceController::compileProgram() {
     return;
   }
   // A run steps, stops and saves with the program it started with.
-  if (FMain.runActive() || FMain.state().running) {
+  if (FMain.run().runActive() || FMain.state().running) {
     FView.showMessage("Cannot compile, because the pulse program is running.");
     return;
   }
@@ -383,7 +383,7 @@ void TWorkspaceController::compileProgram() {
 
   if (ppg->erra || !ppg->compiled) {
     std::vector<std::string> messages = ppg->Messages;
-    FMain.installCompiledProgram(std::move(ppg));
+    FMain.run().installCompiledProgram(std::move(ppg));
     FView.showWorkspacePage(TWorkspacePage::errorsTab);
     setPane(TWorkspacePaneId::errorMessageMemo, std::move(messages), TTextColour::red);
     return;
@@ -402,7 +402,7 @@ void TWorkspaceController::compileProgram() {
   for (int c = 1; c <= channels; ++c) ch.items.push_back("CH" + std::to_string(c));
   ch.itemIndex = -1;
   changed(TWorkspaceControlId::CHListView);
-  FMain.installCompiledProgram(std::move(ppg));
+  FMain.run().installCompiledProgram(std::move(ppg));
 }
 
 void TWorkspaceController::showErrorLine(int row) {
@@ -420,7 +420,7 @@ void TWorkspaceController::compileAndTransferProgram() {
     return;
   }
   compileProgram();
-  if (FMain.state().ppgCompiled) FMain.transferProgram();
+  if (FMain.state().ppgCompiled) FMain.run().transferProgram();
 }
 
 // -------------------------------------------------------- compiled PPG
