@@ -48,7 +48,8 @@ inline std::atomic<std::uint32_t> recentLines{0xffffu};
 inline void* allocate(std::size_t bytes) {
   const bool big = bytes >= kPage;
   const std::size_t slack = big ? kSlack : kSmallSlack;
-  if (bytes > SIZE_MAX - slack) throw std::bad_array_new_length();
+  // No object may be larger than PTRDIFF_MAX bytes, slack included.
+  if (bytes > static_cast<std::size_t>(PTRDIFF_MAX) - slack) throw std::bad_array_new_length();
   void* raw = ::operator new(bytes + slack);
   const auto start = reinterpret_cast<std::uintptr_t>(raw) + sizeof(void*);
   std::uintptr_t points = (start + kLine - 1) & ~(kLine - 1);
@@ -85,7 +86,7 @@ struct TChannelAllocator {
   template <typename U>
   TChannelAllocator(const TChannelAllocator<U>&) noexcept {}
   T* allocate(std::size_t n) {
-    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    if (n > static_cast<std::size_t>(PTRDIFF_MAX) / sizeof(T)) throw std::bad_array_new_length();
     return static_cast<T*>(channelBlocks::allocate(n * sizeof(T)));
   }
   void deallocate(T* p, std::size_t) noexcept { channelBlocks::release(p); }
