@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -129,6 +130,30 @@ TEST(InfoCommandProgram, RunsFromTheCommandLine) {
   EXPECT_EQ(std::system(command.c_str()), 0);
   const std::string bad = std::string(MIRVALE_CLI_PATH) + " info 2> /dev/null";
   EXPECT_EQ(WEXITSTATUS(std::system(bad.c_str())), 2);
+}
+
+// The USB libraries are loaded by the commands that open the bridge, not
+// by those that only read files: the dynamic loader's trace of `info`
+// names none of them, that of `devices --device ftdi` does.
+TEST(InfoCommandProgram, LoadsNoUSBLibrary) {
+  auto librariesLoaded = [](const std::string& args) {
+    const std::string command = "LD_DEBUG=libs " + std::string(MIRVALE_CLI_PATH) + " " + args + " 2>&1 >/dev/null";
+    FILE* pipe = ::popen(command.c_str(), "r");
+    std::string trace;
+    char buffer[4096];
+    for (std::size_t n; pipe && (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) trace.append(buffer, n);
+    if (pipe) ::pclose(pipe);
+    // Lines "calling init: /lib/.../libusb-1.0.so.0", one a library.
+    std::vector<std::string> usb;
+    std::istringstream lines(trace);
+    for (std::string line; std::getline(lines, line);)
+      for (const char* name : {"libftdi1", "libusb", "libudev"})
+        if (line.find("calling init: ") != std::string::npos && line.find(name) != std::string::npos)
+          usb.push_back(name);
+    return usb;
+  };
+  EXPECT_THAT(librariesLoaded("info " + kTestData + "/vnmr/satrec2D.procpar"), ::testing::IsEmpty());
+  EXPECT_THAT(librariesLoaded("devices --device ftdi"), ::testing::Contains("libftdi1"));
 }
 
 TEST_F(InfoCommand, RealDataSetsByFolderOrAnyOfTheirFiles) {

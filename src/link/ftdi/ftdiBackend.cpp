@@ -1,5 +1,6 @@
 #include "link/ftdi/ftdiBackend.h"
 
+#include <dlfcn.h>
 #include <ftdi.h>
 #include <libusb.h>
 
@@ -10,6 +11,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 #include "link/openHandles.h"
@@ -17,6 +19,74 @@
 namespace mirvale {
 
 namespace {
+
+// libftdi1, and libusb beneath it, are loaded when the first bridge driver
+// is made rather than when the program starts, so that the commands that
+// open no device (info, plot, process, ...) never load the USB stack; the
+// headers give the functions' types only.
+struct TFtdiLibrary {
+  decltype(&::ftdi_new) newContext = nullptr;
+  decltype(&::ftdi_free) freeContext = nullptr;
+  decltype(&::ftdi_usb_find_all) findAll = nullptr;
+  decltype(&::ftdi_list_free) listFree = nullptr;
+  decltype(&::ftdi_usb_get_strings) getStrings = nullptr;
+  decltype(&::ftdi_set_interface) setInterface = nullptr;
+  decltype(&::ftdi_usb_open_dev) openDevice = nullptr;
+  decltype(&::ftdi_usb_close) closeDevice = nullptr;
+  decltype(&::ftdi_set_baudrate) setBaudRate = nullptr;
+  decltype(&::ftdi_write_data) writeData = nullptr;
+  decltype(&::ftdi_read_data) readData = nullptr;
+  decltype(&::libusb_ref_device) refDevice = nullptr;
+  decltype(&::libusb_unref_device) unrefDevice = nullptr;
+  decltype(&::libusb_get_active_config_descriptor) activeConfig = nullptr;
+  decltype(&::libusb_get_config_descriptor) config = nullptr;
+  decltype(&::libusb_free_config_descriptor) freeConfig = nullptr;
+  decltype(&::libusb_get_bus_number) busNumber = nullptr;
+  decltype(&::libusb_get_device_address) deviceAddress = nullptr;
+  // Why the library cannot be used; empty once every function was found.
+  std::string reason;
+};
+
+// The library as the build found it (its shared-object name), loaded once
+// per process and kept for its lifetime.
+const TFtdiLibrary& ftdiLibrary() {
+  static const TFtdiLibrary library = [] {
+    TFtdiLibrary l;
+    void* handle = dlopen(MIRVALE_LIBFTDI1_SONAME, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+      const char* why = dlerror();
+      l.reason = std::string("libftdi1 (" MIRVALE_LIBFTDI1_SONAME ") cannot be loaded") + (why ? std::string(": ") + why : "");
+      return l;
+    }
+    // The handle's look-up also searches the libraries it depends on,
+    // libusb among them.
+    auto look = [&](const char* symbol, auto& function) {
+      void* address = dlsym(handle, symbol);
+      if (!address && l.reason.empty()) l.reason = std::string("libftdi1 has no entry point ") + symbol;
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(address);
+    };
+    look("ftdi_new", l.newContext);
+    look("ftdi_free", l.freeContext);
+    look("ftdi_usb_find_all", l.findAll);
+    look("ftdi_list_free", l.listFree);
+    look("ftdi_usb_get_strings", l.getStrings);
+    look("ftdi_set_interface", l.setInterface);
+    look("ftdi_usb_open_dev", l.openDevice);
+    look("ftdi_usb_close", l.closeDevice);
+    look("ftdi_set_baudrate", l.setBaudRate);
+    look("ftdi_write_data", l.writeData);
+    look("ftdi_read_data", l.readData);
+    look("libusb_ref_device", l.refDevice);
+    look("libusb_unref_device", l.unrefDevice);
+    look("libusb_get_active_config_descriptor", l.activeConfig);
+    look("libusb_get_config_descriptor", l.config);
+    look("libusb_free_config_descriptor", l.freeConfig);
+    look("libusb_get_bus_number", l.busNumber);
+    look("libusb_get_device_address", l.deviceAddress);
+    return l;
+  }();
+  return library;
+}
 
 // One channel of a chip as the device list shows it.
 struct TListedChannel {
@@ -32,24 +102,24 @@ class TDeviceList {
   // Lists through `context` when given (the devices then belong to it and
   // can be opened with it), else through a context of its own.
   explicit TDeviceList(ftdi_context* context = nullptr) : FOwnContext(context == nullptr) {
-    FContext = context ? context : ftdi_new();
+    FContext = context ? context : ftdiLibrary().newContext();
     if (!FContext) {
       FStatus = ftInsufficientResources;
       return;
     }
     ftdi_device_list* list = nullptr;
     // Vendor and product 0 search every product id of FTDI's vendor id.
-    int found = ftdi_usb_find_all(FContext, &list, 0, 0);
+    int found = ftdiLibrary().findAll(FContext, &list, 0, 0);
     if (found < 0) {
       FStatus = ftIoError;
       return;
     }
     for (ftdi_device_list* entry = list; entry; entry = entry->next) addChip(entry->dev);
-    ftdi_list_free(&list);
+    ftdiLibrary().listFree(&list);
   }
   ~TDeviceList() {
-    for (auto& channel : FChannels) libusb_unref_device(channel.device);
-    if (FContext && FOwnContext) ftdi_free(FContext);
+    for (auto& channel : FChannels) ftdiLibrary().unrefDevice(channel.device);
+    if (FContext && FOwnContext) ftdiLibrary().freeContext(FContext);
   }
   TDeviceList(const TDeviceList&) = delete;
   TDeviceList& operator=(const TDeviceList&) = delete;
@@ -61,7 +131,7 @@ class TDeviceList {
   void addChip(libusb_device* device) {
     char product[128] = {};
     TFTStatus stringStatus = ftOk;
-    if (ftdi_usb_get_strings(FContext, device, nullptr, 0, product, sizeof product, nullptr, 0) < 0) {
+    if (ftdiLibrary().getStrings(FContext, device, nullptr, 0, product, sizeof product, nullptr, 0) < 0) {
       // Typically no permission on the device node: it is present but we
       // cannot ask it anything.
       stringStatus = ftDeviceNotOpened;
@@ -69,15 +139,15 @@ class TDeviceList {
     }
     int interfaces = 1;
     libusb_config_descriptor* config = nullptr;
-    if (libusb_get_active_config_descriptor(device, &config) == 0 ||
-        libusb_get_config_descriptor(device, 0, &config) == 0) {
+    if (ftdiLibrary().activeConfig(device, &config) == 0 ||
+        ftdiLibrary().config(device, 0, &config) == 0) {
       interfaces = config->bNumInterfaces > 0 ? config->bNumInterfaces : 1;
-      libusb_free_config_descriptor(config);
+      ftdiLibrary().freeConfig(config);
     }
     if (interfaces > 4) interfaces = 4;
     for (int i = 0; i < interfaces; ++i) {
       TListedChannel channel;
-      channel.device = libusb_ref_device(device);
+      channel.device = ftdiLibrary().refDevice(device);
       channel.interfaceNumber = i + 1;
       channel.description = product;
       if (interfaces > 1) channel.description += std::string(" ") + static_cast<char>('A' + i);
@@ -113,7 +183,7 @@ struct TOpenChannel {
     std::uint8_t chunk[4096];
     while (!stop.load()) {
       // Returns within the chip's latency time even when nothing came.
-      int n = ftdi_read_data(context, chunk, sizeof chunk);
+      int n = ftdiLibrary().readData(context, chunk, sizeof chunk);
       if (n < 0) {
         failed = true;  // unplugged: every later call reports an IO error
         return;
@@ -136,14 +206,19 @@ class TFtdiDriver : public TUSBDriver {
 
   std::string name() const override { return "ftdi"; }
   std::string summary() const override { return "FTDI USB bridge through libftdi1"; }
+  std::string unavailableReason() const override { return FLibrary.reason; }
 
+  // Without the library there are no devices, as with the D2XX one.
   TFTStatus deviceCount(std::uint32_t& count) override {
+    count = 0;
+    if (!loaded()) return ftOk;
     TDeviceList list;
     count = static_cast<std::uint32_t>(list.channels().size());
     return list.status();
   }
 
   TFTStatus deviceDescription(std::uint32_t index, char (&buffer)[kDescriptionBufferSize]) override {
+    if (!loaded()) return ftDeviceNotFound;
     TDeviceList list;
     if (list.status() != ftOk) return list.status();
     if (index >= list.channels().size()) return ftDeviceNotFound;
@@ -156,9 +231,10 @@ class TFtdiDriver : public TUSBDriver {
 
   TFTStatus openByDescription(const char* description, TFTHandle& handle) override {
     handle = kNoHandle;
+    if (!loaded()) return ftDeviceNotFound;
     if (!description) return ftInvalidArgs;
     auto channel = std::make_shared<TOpenChannel>();
-    channel->context = ftdi_new();
+    channel->context = ftdiLibrary().newContext();
     if (!channel->context) return ftInsufficientResources;
     TFTStatus status = ftDeviceNotFound;
     {
@@ -167,10 +243,10 @@ class TFtdiDriver : public TUSBDriver {
       for (const TListedChannel& listed : list.channels()) {
         if (status != ftDeviceNotFound) break;
         if (listed.descriptionStatus != ftOk || !openDescriptionMatches(description, listed.description)) continue;
-        int bus = libusb_get_bus_number(listed.device), address = libusb_get_device_address(listed.device);
+        int bus = ftdiLibrary().busNumber(listed.device), address = ftdiLibrary().deviceAddress(listed.device);
         if (isOpen(bus, address, listed.interfaceNumber)) continue;
-        if (ftdi_set_interface(channel->context, static_cast<ftdi_interface>(listed.interfaceNumber)) < 0 ||
-            ftdi_usb_open_dev(channel->context, listed.device) < 0) {
+        if (ftdiLibrary().setInterface(channel->context, static_cast<ftdi_interface>(listed.interfaceNumber)) < 0 ||
+            ftdiLibrary().openDevice(channel->context, listed.device) < 0) {
           status = ftDeviceNotOpened;
           break;
         }
@@ -181,7 +257,7 @@ class TFtdiDriver : public TUSBDriver {
       }
     }
     if (status != ftOk) {
-      ftdi_free(channel->context);
+      ftdiLibrary().freeContext(channel->context);
       return status;
     }
     channel->reader = std::thread([raw = channel.get()] { raw->readLoop(); });
@@ -194,7 +270,7 @@ class TFtdiDriver : public TUSBDriver {
     if (!channel) return ftInvalidHandle;
     if (channel->failed) return ftIoError;
     std::lock_guard<std::mutex> lock(channel->callMutex);
-    return ftdi_set_baudrate(channel->context, static_cast<int>(baudRate)) < 0 ? ftInvalidBaudRate : ftOk;
+    return ftdiLibrary().setBaudRate(channel->context, static_cast<int>(baudRate)) < 0 ? ftInvalidBaudRate : ftOk;
   }
 
   TFTStatus write(TFTHandle handle, const std::uint8_t* bytes, std::uint32_t count,
@@ -206,7 +282,7 @@ class TFtdiDriver : public TUSBDriver {
     if (count == 0) return ftOk;
     if (!bytes) return ftInvalidArgs;
     std::lock_guard<std::mutex> lock(channel->callMutex);
-    int n = ftdi_write_data(channel->context, bytes, static_cast<int>(count));
+    int n = ftdiLibrary().writeData(channel->context, bytes, static_cast<int>(count));
     if (n < 0) return ftIoError;
     written = static_cast<std::uint32_t>(n);
     return ftOk;
@@ -242,6 +318,7 @@ class TFtdiDriver : public TUSBDriver {
 
  private:
   std::shared_ptr<TOpenChannel> find(TFTHandle handle) { return FOpen.find(handle); }
+  bool loaded() const { return FLibrary.reason.empty(); }
 
   bool isOpen(int bus, int address, int interfaceNumber) {
     return FOpen.any([&](const std::shared_ptr<TOpenChannel>& channel) {
@@ -253,12 +330,14 @@ class TFtdiDriver : public TUSBDriver {
     channel.stop = true;
     if (channel.reader.joinable()) channel.reader.join();
     std::lock_guard<std::mutex> lock(channel.callMutex);
-    int closed = ftdi_usb_close(channel.context);
-    ftdi_free(channel.context);
+    int closed = ftdiLibrary().closeDevice(channel.context);
+    ftdiLibrary().freeContext(channel.context);
     channel.context = nullptr;
     return closed < 0 || channel.failed ? ftIoError : ftOk;
   }
 
+  // Loaded with the first driver made.
+  const TFtdiLibrary& FLibrary = ftdiLibrary();
   TOpenHandles<std::shared_ptr<TOpenChannel>> FOpen;
 };
 
