@@ -339,7 +339,7 @@ bool TRun::applySettings() {
     c.run().applyRandomArray();
     if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
   }
-  if (!FO.acqPhase.empty()) c.options().setAcqPhaseText(FO.acqPhase);
+  if (!FO.acqPhase.empty()) c.options().editAcqPhaseText(FO.acqPhase);
   if (FO.text) c.setChecked(TControlId::saveTextDataCheckBox, true);
   return FView->messages == 0;
 }

@@ -399,16 +399,16 @@ TOptionsPage::TOptionsPage(TMainController& main, TBindings& bindings, QWidget* 
 
   connect(every, &QRadioButton::clicked, this, [&main] { main.options().transferEveryScan(); });
   connect(everyN, &QRadioButton::clicked, this, [&main] { main.options().transferEveryStepOfScans(); });
-  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.options().stepBoxTakesKey(k); }));
-  connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().setStepComboText(ss(t)); });
+  new TKeyForwarder(step->lineEdit(), std::function<bool(char)>([&main](char k) { return main.options().transferStepTakesKey(k); }));
+  connect(step->lineEdit(), &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().editTransferStepText(ss(t)); });
   // A number chosen from the list, or a text pasted or left behind, comes
   // to the controller too; leaving the box shows the number in force.
-  connect(step, &QComboBox::textActivated, this, [&main](const QString& t) { main.options().setStepComboText(ss(t)); });
-  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.options().stepBoxTakesKey(kEnterKey); });
-  connect(step, &QComboBox::activated, this, [&main, step](int k) { main.options().setStepComboText(ss(step->itemText(k))); });
+  connect(step, &QComboBox::textActivated, this, [&main](const QString& t) { main.options().editTransferStepText(ss(t)); });
+  connect(step->lineEdit(), &QLineEdit::editingFinished, this, [&main] { main.options().transferStepTakesKey(kEnterKey); });
+  connect(step, &QComboBox::activated, this, [&main, step](int k) { main.options().editTransferStepText(ss(step->itemText(k))); });
   connect(one, &QRadioButton::clicked, this, [&main] { main.options().runOneScanPerSequence(); });
-  connect(more, &QRadioButton::clicked, this, [&main] { main.options().runScansPerSequenceOfBox(); });
-  connect(nacq, &QComboBox::activated, this, [&main, nacq](int k) { main.options().setNacqComboText(ss(nacq->itemText(k))); });
+  connect(more, &QRadioButton::clicked, this, [&main] { main.options().runScansPerSequenceShown(); });
+  connect(nacq, &QComboBox::activated, this, [&main, nacq](int k) { main.options().editScansPerSequenceText(ss(nacq->itemText(k))); });
   connect(nst, &QComboBox::activated, this, [&main, &bindings](int k) {
     main.options().chooseAcquisitionMode(k);
     bindings.show(TControlId::NSTComboBox, main.control(TControlId::NSTComboBox));
@@ -542,7 +542,7 @@ TNMRPage::TNMRPage(TMainController& main, TBindings& bindings, QWidget* parent) 
   connect(run, &QPushButton::clicked, this, [&main] { main.run().runOrStop(); });
   connect(transfer, &QPushButton::clicked, this, [&main] { main.run().transferProgram(); });
   new TKeyForwarder(phase, std::function<bool(char)>([&main](char k) { return main.options().acqPhaseTakesKey(k); }));
-  connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().setAcqPhaseText(ss(t)); });
+  connect(phase, &QLineEdit::textEdited, this, [&main](const QString& t) { main.options().editAcqPhaseText(ss(t)); });
   connect(up, &QToolButton::clicked, this, [&main] { main.options().stepAcqPhase(true); });
   connect(down, &QToolButton::clicked, this, [&main] { main.options().stepAcqPhase(false); });
   connect(FShowHide, &QPushButton::clicked, this, [this] { ShowHideInterfaceButtonClick(); });

@@ -104,13 +104,13 @@ TEST_F(ControllerTest, SeveralFIDsPerScanSetTransferEveryScanInWhateverOrder) {
   start();
   ASSERT_TRUE(load(onePulseSource(4)));
   auto stepFirst = [&] {
-    controller->options().setStepComboText("2");
+    controller->options().editTransferStepText("2");
     controller->options().transferEveryStepOfScans();
     controller->options().chooseAcquisitionMode(1);
   };
   auto nstFirst = [&] {
     controller->options().chooseAcquisitionMode(1);
-    controller->options().setStepComboText("2");
+    controller->options().editTransferStepText("2");
     controller->options().transferEveryStepOfScans();
   };
   for (const auto& order : {std::function<void()>(stepFirst), std::function<void()>(nstFirst)}) {

@@ -93,9 +93,9 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   linearArray("POWER", "10", "12.5", "3");
   randomArray("PH", {"0", "90.25", "-2.5"});
   ASSERT_THAT(view.messages, IsEmpty());
-  controller->options().setNacqComboText("3");
-  controller->options().runScansPerSequenceOfBox();
-  controller->options().setAcqPhaseText("12.5");
+  controller->options().editScansPerSequenceText("3");
+  controller->options().runScansPerSequenceShown();
+  controller->options().editAcqPhaseText("12.5");
   controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
   controller->state().carrierFrequencyText = "270.13";
   controller->state().manualCutoff = true;
@@ -126,7 +126,7 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   // A fresh transfer forgets every array and option; the file restores them.
   controller->run().transferProgram();
   controller->options().runOneScanPerSequence();
-  controller->options().setAcqPhaseText("0");
+  controller->options().editAcqPhaseText("0");
   controller->state().manualCutoff = false;
   ASSERT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
   EXPECT_EQ(controller->loadExperiment(exp), "");
@@ -297,13 +297,13 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   for (auto [id, text] : std::vector<std::pair<TControlId, std::string>>{
            {TControlId::AcqPhaseEdit, "abc"}, {TControlId::nacqComboBox, "2.5"}}) {
     SCOPED_TRACE(controlName(id));
-    controller->options().setAcqPhaseText("0");
+    controller->options().editAcqPhaseText("0");
     controller->options().runOneScanPerSequence();
     controller->options().transferEveryScan();
-    if (id == TControlId::AcqPhaseEdit) controller->options().setAcqPhaseText(text);
+    if (id == TControlId::AcqPhaseEdit) controller->options().editAcqPhaseText(text);
     if (id == TControlId::nacqComboBox) {
-      controller->options().setNacqComboText(text);
-      controller->options().runScansPerSequenceOfBox();
+      controller->options().editScansPerSequenceText(text);
+      controller->options().runScansPerSequenceShown();
     }
     view.messages.clear();
     EXPECT_FALSE(controller->saveExperimentFolder());
@@ -312,10 +312,10 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   }
   // The step box takes no text that is not a number: it keeps the one
   // before, which the save writes.
-  controller->options().setAcqPhaseText("0");
+  controller->options().editAcqPhaseText("0");
   controller->options().runOneScanPerSequence();
-  controller->options().setStepComboText("7");
-  controller->options().setStepComboText("x");
+  controller->options().editTransferStepText("7");
+  controller->options().editTransferStepText("x");
   controller->options().transferEveryStepOfScans();
   EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "7");
   EXPECT_EQ(controller->state().scansPerTransfer, 7u);

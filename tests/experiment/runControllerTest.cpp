@@ -37,7 +37,7 @@ std::vector<std::string> logLines(const std::vector<std::string>& info) {
 
 void setStep(TMainController& c, int step) {
   if (step == 1) return c.options().transferEveryScan();
-  c.options().setStepComboText(std::to_string(step));
+  c.options().editTransferStepText(std::to_string(step));
   c.options().transferEveryStepOfScans();
 }
 
@@ -89,8 +89,8 @@ TEST_F(ControllerTest, ScansPerSequenceMultiplyTheReceiverCount) {
   start();
   ASSERT_TRUE(load(onePulseSource(2)));
   controller->options().chooseAcquisitionMode(1);
-  controller->options().setNacqComboText("3");
-  controller->options().runScansPerSequenceOfBox();
+  controller->options().editScansPerSequenceText("3");
+  controller->options().runScansPerSequenceShown();
   controller->terminals().configureReceiver();
   pumpIdle();
   EXPECT_THAT(driver->takeLines(true), ::testing::Contains("SET NA 0000000C"));
@@ -260,7 +260,7 @@ TEST_F(ControllerTest, TheAcquisitionPhaseTurnsIncomingData) {
   ASSERT_TRUE(load(onePulseSource(1)));
   ASSERT_TRUE(runToEnd());
   std::vector<double> re0 = acq().FID(0).real.sig, im0 = acq().FID(0).imag.sig;
-  controller->options().setAcqPhaseText("90");
+  controller->options().editAcqPhaseText("90");
   ASSERT_TRUE(runToEnd());
   const TFID& f = acq().FID(0);
   for (std::size_t i = 0; i < 8; ++i) {

@@ -178,7 +178,7 @@ TEST_F(ControllerTest, HypercomplexAcquisitionResendsTheLoopCount) {
       if (l.rfind(address + " = ", 0) == 0) return l.substr(9, 10);
     return std::string("none");
   };
-  controller->options().setStepComboText("10");
+  controller->options().editTransferStepText("10");
   controller->options().transferEveryStepOfScans();
   controller->options().chooseAcquisitionMode(1);
   EXPECT_EQ(fieldSent(), "00000000C8");
@@ -203,8 +203,8 @@ TEST_F(ControllerTest, OptionsWithoutAProgramFallBack) {
 TEST_F(ControllerTest, StepBoxAndSpinNoise) {
   start();
   controller->options().transferEveryStepOfScans();
-  controller->options().setStepComboText("");
-  type(controller->options(), "0x\r", &TAcquisitionOptions::stepBoxKeyTyped);
+  controller->options().editTransferStepText("");
+  type(controller->options(), "0x\r", &TAcquisitionOptions::typeTransferStepKey);
   EXPECT_EQ(controller->control(TControlId::stepComboBox).text, "1");
   controller->options().setSpinNoise(true);
   EXPECT_TRUE(controller->control(TControlId::stepRadioButton1).checked);
@@ -216,20 +216,20 @@ TEST_F(ControllerTest, AcqPhaseTurnsTheDataOnce) {
   start();
   ASSERT_TRUE(load(onePulseSource(1)));
   // Without data every key puts the field back to 0.
-  controller->options().setAcqPhaseText("45");
-  controller->options().acqPhaseKeyTyped('5');
+  controller->options().editAcqPhaseText("45");
+  controller->options().typeAcqPhaseKey('5');
   EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, "0");
   ASSERT_TRUE(runToEnd());
   const double re = acq().FID(0).real.sig[3], im = acq().FID(0).imag.sig[3];
-  controller->options().setAcqPhaseText("");
-  type(controller->options(), "9a0\r", &TAcquisitionOptions::acqPhaseKeyTyped);
+  controller->options().editAcqPhaseText("");
+  type(controller->options(), "9a0\r", &TAcquisitionOptions::typeAcqPhaseKey);
   EXPECT_EQ(controller->control(TControlId::AcqPhaseEdit).text, "90");
   EXPECT_NEAR(acq().FID(0).real.sig[3], -im, 1e-6);
   EXPECT_NEAR(acq().FID(0).imag.sig[3], re, 1e-6);
-  controller->options().acqPhaseKeyTyped(kEnterKey);
+  controller->options().typeAcqPhaseKey(kEnterKey);
   EXPECT_NEAR(acq().FID(0).real.sig[3], -im, 1e-6);
-  controller->options().setAcqPhaseText("9..0");
-  controller->options().acqPhaseKeyTyped(kEnterKey);
+  controller->options().editAcqPhaseText("9..0");
+  controller->options().typeAcqPhaseKey(kEnterKey);
   EXPECT_THAT(view.messages, ElementsAre("Acq Phase: Invalid number."));
 }
 

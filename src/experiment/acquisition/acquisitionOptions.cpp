@@ -29,14 +29,14 @@ TAcquisitionOptions::TAcquisitionOptions(TAcquisitionContext& shared, TAcquisiti
 
 void TAcquisitionOptions::setScansPerTransfer(int scans) {
   if (scans <= 1) return transferEveryScan();
-  setStepComboText(std::to_string(std::min<std::int64_t>(scans, kMaxScansPerTransferBox)));
+  editTransferStepText(std::to_string(std::min<std::int64_t>(scans, kMaxScansPerTransferBox)));
   transferEveryStepOfScans();
 }
 
 void TAcquisitionOptions::setScansPerSequence(int scans) {
   if (scans <= 1) return runOneScanPerSequence();
-  setNacqComboText(std::to_string(scans));
-  runScansPerSequenceOfBox();
+  editScansPerSequenceText(std::to_string(scans));
+  runScansPerSequenceShown();
 }
 
 void TAcquisitionOptions::setAcquisitionMode(int nst) { chooseAcquisitionMode(nst - 1); }
@@ -58,7 +58,7 @@ void TAcquisitionOptions::transferEveryStepOfScans() {
   FState.scansPerTransfer = static_cast<std::uint32_t>(comboNumber(TControlId::stepComboBox, 1));
 }
 
-void TAcquisitionOptions::setStepComboText(const std::string& text) {
+void TAcquisitionOptions::editTransferStepText(const std::string& text) {
   // The box takes digits only: a text with anything else leaves the text
   // before it standing (and shown again).
   const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
@@ -69,24 +69,24 @@ void TAcquisitionOptions::setStepComboText(const std::string& text) {
   if (n && *n > 0 && control(TControlId::stepRadioButton2).checked && FState.NST == 1)
     FState.scansPerTransfer = static_cast<std::uint32_t>(std::min<std::int64_t>(*n, kMaxScansPerTransferBox));
 }
-void TAcquisitionOptions::setNacqComboText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
-void TAcquisitionOptions::setAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
+void TAcquisitionOptions::editScansPerSequenceText(const std::string& text) { setText(TControlId::nacqComboBox, text); }
+void TAcquisitionOptions::editAcqPhaseText(const std::string& text) { setText(TControlId::AcqPhaseEdit, text); }
 
-bool TAcquisitionOptions::stepBoxTakesKey(char key) {
+bool TAcquisitionOptions::transferStepTakesKey(char key) {
   if (key == kEnterKey) {
     // The box then shows the number in force: at least one scan, at most
     // the receiver's kMaxScansPerTransferBox.
     const auto n = parseInteger(control(TControlId::stepComboBox).text);
     const std::int64_t inForce = control(TControlId::stepRadioButton2).checked ? FState.scansPerTransfer : 1;
     const std::int64_t value = std::clamp<std::int64_t>(n ? *n : inForce, 1, kMaxScansPerTransferBox);
-    setStepComboText(std::to_string(value));
+    editTransferStepText(std::to_string(value));
     return false;
   }
   return key == kBackspaceKey || isDigit(key);
 }
 
-void TAcquisitionOptions::stepBoxKeyTyped(char key) {
-  if (!stepBoxTakesKey(key)) return;
+void TAcquisitionOptions::typeTransferStepKey(char key) {
+  if (!transferStepTakesKey(key)) return;
   setText(TControlId::stepComboBox, typedInto(control(TControlId::stepComboBox).text, key));
 }
 
@@ -97,7 +97,7 @@ void TAcquisitionOptions::runOneScanPerSequence() {
   FState.scansPerSequence = 1;
 }
 
-void TAcquisitionOptions::runScansPerSequenceOfBox() {
+void TAcquisitionOptions::runScansPerSequenceShown() {
   setChecked(TControlId::nacqRadioButton2, true);
   setChecked(TControlId::nacqRadioButton1, false);
   setEnabled(TControlId::nacqComboBox, true);
@@ -168,7 +168,7 @@ bool TAcquisitionOptions::acqPhaseTakesKey(char key) {
   return false;
 }
 
-void TAcquisitionOptions::acqPhaseKeyTyped(char key) {
+void TAcquisitionOptions::typeAcqPhaseKey(char key) {
   if (!acqPhaseTakesKey(key)) return;
   setText(TControlId::AcqPhaseEdit, typedInto(control(TControlId::AcqPhaseEdit).text, key));
 }

@@ -39,20 +39,20 @@ class TAcquisitionOptions : private TAcquisitionService {
   void transferEveryStepOfScans();
   // A key typed at the end of the step box: only digits, Backspace and
   // Enter (the text becomes its number, 1 for empty or 0).
-  void stepBoxKeyTyped(char key);
+  void typeTransferStepKey(char key);
   // The same keys for a box that edits itself where its caret is: true
   // when the box should take the key; Enter is carried out here.
-  bool stepBoxTakesKey(char key);
+  bool transferStepTakesKey(char key);
   // The sequence choices: one scan, or the scans shown.
   void runOneScanPerSequence();
-  void runScansPerSequenceOfBox();
+  void runScansPerSequenceShown();
   // The check boxes' new state is given.
   void setRepeatScan(bool checked);
   void setRepeatScanFFT(bool checked);
   void setSpinNoise(bool checked);
   // The acquisition mode's list entry (0: normal, 1: hypercomplex, …).
   void chooseAcquisitionMode(int itemIndex);
-  void acqPhaseKeyTyped(char key);
+  void typeAcqPhaseKey(char key);
   // For a field that edits itself: true when it should take the key
   // (digits, ".", Backspace, while data exist); Enter applies the phase,
   // and without data any key sets the field back to "0".
@@ -60,9 +60,9 @@ class TAcquisitionOptions : private TAcquisitionService {
   // The up-down control stepped up (true) or down by 10 degrees.
   void stepAcqPhase(bool up);
   // Plain edits of option fields, as a user types them.
-  void setStepComboText(const std::string& text);
-  void setNacqComboText(const std::string& text);
-  void setAcqPhaseText(const std::string& text);
+  void editTransferStepText(const std::string& text);
+  void editScansPerSequenceText(const std::string& text);
+  void editAcqPhaseText(const std::string& text);
 
  private:
   TAcquisitionOptionsView& FView;

@@ -587,15 +587,15 @@ std::string TMainController::loadExperiment(const std::string& file) {
   if (r.transferEveryScan) {
     FOptions.transferEveryScan();
   } else {
-    FOptions.setStepComboText(std::to_string(r.scansPerTransfer));
+    FOptions.editTransferStepText(std::to_string(r.scansPerTransfer));
     FOptions.transferEveryStepOfScans();
   }
 
-  FOptions.setAcqPhaseText(shortestNumber(r.acquisitionPhaseDeg));
+  FOptions.editAcqPhaseText(shortestNumber(r.acquisitionPhaseDeg));
   if (FState.ppgCompiled) FOptions.chooseAcquisitionMode(r.acquisitionMode - 1);
   if (r.moreThanOneScansPerSequence) {
-    FOptions.setNacqComboText(std::to_string(r.scansPerSequence));
-    FOptions.runScansPerSequenceOfBox();
+    FOptions.editScansPerSequenceText(std::to_string(r.scansPerSequence));
+    FOptions.runScansPerSequenceShown();
   } else {
     FOptions.runOneScanPerSequence();
   }
