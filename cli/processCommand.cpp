@@ -217,7 +217,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
       return 130;
     }
     if (!streamed.status) {
-      err << "mirvale process: " << streamed.status.message << "\n";
+      err << "mirvale process: " << save.ofTarget(streamed.status).message << "\n";
       return 1;
     }
     if (!reader.warning().empty()) err << "mirvale process: " << reader.warning() << "\n";
@@ -247,7 +247,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
     }
     if (!printListAndSaveRecipe(a, listLines, operations, out, err)) return 1;
     if (auto status = writer.commit(); !status) {
-      err << "mirvale process: " << status.message << "\n";
+      err << "mirvale process: " << save.ofTarget(status).message << "\n";
       return 1;
     }
   }
@@ -256,7 +256,7 @@ std::optional<int> processStreamed(const TProcessArgs& a, const TRecipe& recipe,
   const std::vector<std::string> record = frequencyRecordLines(procData);
   parameters.insert(parameters.begin() + 3, record.begin(), record.end());
   if (auto status = writeProcessedParameterFile(parameters, save.stagedName()); !status) {
-    err << "mirvale process: " << status.message << "\n";
+    err << "mirvale process: " << save.ofTarget(status).message << "\n";
     return 1;
   }
   if (auto status = save.commit(); !status) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -170,6 +173,39 @@ TEST_F(ProcessCommand, AFailingOperationWritesNothing) {
   EXPECT_EQ(r.status, 1);
   EXPECT_THAT(r.err, HasSubstr("Invalid X2."));
   EXPECT_FALSE(fs::exists(path("out.sm2d")));
+}
+
+// A write that fails for want of space (files may not grow beyond 4 KB
+// here) names the file the user asked for, on both ways of writing OUT
+// (FID by FID, and the whole set with its text file), and writes nothing.
+TEST_F(ProcessCommand, AFailedWriteNamesTheChosenFile) {
+  for (const bool text : {false, true}) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      ::close(fds[0]);
+      std::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      ::setrlimit(RLIMIT_FSIZE, &limit);
+      std::vector<std::string> args = {path("in.sm2p"), path("out/o.sm2p"), "--op", "fft"};
+      if (text) args.push_back("--text");
+      const TRun r = runProcess(args);
+      (void)!::write(fds[1], r.err.data(), r.err.size());
+      ::_exit(r.status);
+    }
+    ::close(fds[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<std::size_t>(n));
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << text;
+    EXPECT_THAT(said, HasSubstr("mirvale process: Cannot write the file \"" + path("out/o.sm2d") + "\": File too large"))
+        << text;
+    EXPECT_FALSE(fs::exists(path("out/o.sm2d"))) << text;
+  }
 }
 
 // A covariance too large for the memory given is refused before anything
