@@ -1,4 +1,4 @@
-// mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate]
+// mirvale process IN OUT (--op OP ... | --recipe FILE) [--text [--ppm]] [--separate]
 //                        [--print-list] [--save-recipe FILE] [--memory-limit MB]
 //
 // Reads the file pair IN as "Read FID from file" does, applies the
@@ -51,6 +51,7 @@ struct TProcessArgs {
   std::string saveRecipe;
   std::string memoryLimitText;
   bool text = false;
+  bool ppm = false;
   bool separate = false;
   bool printList = false;
   std::uint64_t memoryLimitMB = 0;  // 0: the memory the machine has
@@ -81,7 +82,7 @@ std::unique_ptr<CLI::App> processParser(TProcessArgs& a) {
       "Reads a data set as \"Read FID from file\" does, applies the operations in order as the data-process page "
       "does (consecutive phase corrections, cuts and zero-fills merge), prints the numbered list and writes OUT as "
       "\"Save processed data\" does.",
-      {"mirvale process IN OUT (--op OP ... | --recipe FILE) [--text] [--separate] [--print-list]",
+      {"mirvale process IN OUT (--op OP ... | --recipe FILE) [--text [--ppm]] [--separate] [--print-list]",
        "  [--save-recipe FILE] [--memory-limit MB]"});
   app->add_option("IN", a.positional, "IN, the data set to read (any that mirvale info reads), then OUT, the .sm2p/.sm2d pair to write")
       ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll);
@@ -89,6 +90,9 @@ std::unique_ptr<CLI::App> processParser(TProcessArgs& a) {
   addValue(*app, "--recipe", a.recipe, "Applies the operations of a recipe file, one a line; this or --op is needed",
            "FILE");
   app->add_flag("--text", a.text, "Writes the text files too");
+  app->add_flag("--ppm", a.ppm,
+                "With --text: each line of the .dat table starts with the point's shift in ppm (a spectrum on a "
+                "known ppm scale only)");
   app->add_flag("--separate", a.separate, "Writes the real and imaginary parts separately");
   app->add_flag("--print-list", a.printList, "Prints the list only; OUT may then be left out");
   addValue(*app, "--save-recipe", a.saveRecipe, "Writes the applied list as a recipe file", "FILE",
@@ -114,6 +118,10 @@ bool checkArgs(TProcessArgs& a, std::string& why) {
   }
   if (a.ops.empty() == a.recipe.empty()) {
     why = "give either --op operations or --recipe FILE";
+    return false;
+  }
+  if (a.ppm && !a.text) {
+    why = "--ppm adds a column to the text table: give --text too";
     return false;
   }
   // OUT may be left out when only the list is wanted.
@@ -348,7 +356,12 @@ int processCommand(const std::vector<std::string>& args, std::ostream& out, std:
     // after the last step, as the streamed way sees them.
     warnOfInfiniteValues(err, beyond, recipe.steps.empty() ? "the last step" : recipe.steps.back().text);
   }
-  if (auto status = saveProcessedDataSet(procData, a.positional[1], a.text, a.separate); !status) {
+  if (a.ppm) {
+    if (const std::string why = ppmColumnRefusal(procData); !why.empty()) {
+      err << "mirvale process: warning: the text table has no ppm column: " << why << "\n";
+    }
+  }
+  if (auto status = saveProcessedDataSet(procData, a.positional[1], a.text, a.separate, a.ppm); !status) {
     err << "mirvale process: " << status.message << "\n";
     return 1;
   }

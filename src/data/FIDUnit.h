@@ -281,6 +281,9 @@ class TFID_2D {
   TsaveMode saveMode = TsaveMode::smBinary;
   // Makes the writer add separate real and imaginary files.
   bool saveReImSeparately = false;
+  // Makes the ".dat" text table start each line with the point's shift in
+  // ppm (where ppmColumnRefusal gives no reason against it).
+  bool savePpmColumn = false;
   // True while a data file is being read into the set and processed.
   bool busy = false;
   // Set from "Repeat scan" when a run starts; read by the plot.

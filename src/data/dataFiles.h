@@ -46,7 +46,13 @@ std::string savedAtLine(const std::string& baseName, const TDateTime& t);
 // "Save processed data": sets saveMode (smBoth with text data, else
 // smBinary) and saveReImSeparately, writes the data files with SaveToFile
 // under `fn` changed to ".sm2d" and then the three-line parameter file.
-TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm);
+// With ppmColumn the ".dat" text table starts each line with the point's
+// shift in ppm, when ppmColumnRefusal gives no reason against it.
+TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
+                              bool ppmColumn = false);
+// Why the set's text table can have no ppm column ("" when it can): every
+// FID is to be a spectrum on a known ppm scale.
+std::string ppmColumnRefusal(const TFID_2D& set);
 
 // A data file pair (with its text and separate-channel files) written as
 // one set: into a staging folder beside it, then put in place in one step
@@ -77,7 +83,8 @@ class TPairSave {
   std::unique_ptr<class TFolderSave> FSave;
 };
 // saveProcessedData through a TPairSave.
-TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm);
+TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
+                                 bool ppmColumn = false);
 
 // How many real and imaginary values of the set lie beyond the range of a
 // 32-bit float, which the data file can only hold as INF.

@@ -21,6 +21,7 @@
 #include "data/dataFiles.h"
 #include "data/dataFormats.h"
 #include "data/dataSetFiles.h"
+#include "data/ppmScale.h"
 #include "data/sm2Stream.h"
 
 namespace fs = std::filesystem;
@@ -88,14 +89,18 @@ TFileStatus writeChannel(const TFID_2D& set, THalfFID TFID::*channel, const std:
   return finish(out);
 }
 
-// ".dat": one line per point of every FID: real, imaginary, magnitude.
+// ".dat": one line per point of every FID: real, imaginary, magnitude,
+// after the point's ppm when savePpmColumn asks and the set has the scale.
 TFileStatus writeDat(const TFID_2D& set, const std::string& path) {
   TAtomicFileWriter out(path);
+  const bool ppm = set.savePpmColumn && ppmColumnRefusal(set).empty();
+  const TPpmScale scale = ppmScale(set);
   std::string line;
   for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
     const TFID& f = set.FID(i);
     for (std::uint32_t k = 0; k < set.al(); ++k) {
-      line = formatNumber(pointOf(f.real, k));
+      line = ppm ? formatNumber(scale.ppmOfOffset(offsetHzOfPoint(set, set.al(), k))) + "   " : std::string();
+      line += formatNumber(pointOf(f.real, k));
       line += "   ";
       line += formatNumber(pointOf(f.imag, k));
       line += "   ";
@@ -355,10 +360,22 @@ TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, c
   return writeLines(replaceExtension(fn, ".sm2p"), lines);
 }
 
-TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm) {
+TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
+                              bool ppmColumn) {
   procData.saveMode = textData ? TsaveMode::smBoth : TsaveMode::smBinary;
   procData.saveReImSeparately = separateReIm;
-  return sm2PairFormat().write(procData, fn);
+  procData.savePpmColumn = ppmColumn;
+  TFileStatus status = sm2PairFormat().write(procData, fn);
+  procData.savePpmColumn = false;
+  return status;
+}
+
+std::string ppmColumnRefusal(const TFID_2D& set) {
+  if (!ppmScale(set).known()) return "the data set has no spectrometer frequency (sf1), so it has no ppm scale";
+  for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
+    if (set.FID(i).domain != TDomain::dmFrequency) return "the data are not a spectrum; transform them first";
+  }
+  return "";
 }
 
 std::uint64_t valuesBeyondFloatRange(const TFID_2D& set) {
@@ -426,10 +443,13 @@ TFileStatus TPairSave::ofTarget(TFileStatus status) const {
   return status;
 }
 
-TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm) {
+TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
+                                 bool ppmColumn) {
   TPairSave save(fn);
   if (auto s = save.begin(); !s) return s;
-  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm); !s) return save.ofTarget(s);
+  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm, ppmColumn); !s) {
+    return save.ofTarget(s);
+  }
   return save.commit();
 }
 

@@ -280,6 +280,66 @@ TEST_F(ProcessCommand, ReadsEveryFormatAndASpectrumStaysASpectrum) {
   EXPECT_EQ(readTextLines(path("back.sm2p"))->size(), 3u);
 }
 
+// --text --ppm: each line of the .dat table starts with the point's shift,
+// (nu - BF1) / BF1 x 10^6 with nu = SFO1 + (N/2 - k) SW_h / N, from the
+// Bruker set's own keys; the other columns are those of the table without
+// it, which keeps its layout. A FID, or a set without sf1, gets no column
+// and a warning; --ppm without --text is a usage error.
+TEST_F(ProcessCommand, TextTablesGainAPpmColumnWhenAsked) {
+  const std::string bruker = std::string(MIRVALE_TESTDATA_DIR) + "/real/bruker/naphthoic-acid-1h";
+  const double sfo1 = 500.13750195, bf1 = 500.13, swHz = 17482.5174825175;
+  constexpr std::uint32_t n = 8192;
+  TRun with = runProcess({bruker, path("ppm.sm2p"), "--op", "fft", "--text", "--ppm"});
+  ASSERT_EQ(with.status, 0) << with.err;
+  EXPECT_EQ(with.err, "");
+  TRun without = runProcess({bruker, path("plain.sm2p"), "--op", "fft", "--text"});
+  ASSERT_EQ(without.status, 0) << without.err;
+  const auto lines = readTextLines(path("ppm.dat"));
+  const auto plain = readTextLines(path("plain.dat"));
+  ASSERT_TRUE(lines && plain);
+  ASSERT_EQ(lines->size(), n);
+  ASSERT_EQ(plain->size(), n);
+  for (const std::uint32_t k : {0u, 1u, 4095u, 4096u, 6000u, n - 1}) {
+    const std::string& line = (*lines)[k];
+    const std::size_t gap = line.find("   ");
+    ASSERT_NE(gap, std::string::npos) << line;
+    const double nu = sfo1 + (n / 2.0 - k) * swHz / n * 1e-6;
+    // The set keeps its dwell time as a 32-bit float: 1e-6 ppm is 0.0005
+    // Hz, where a point is 2.1 Hz.
+    EXPECT_NEAR(std::stod(line.substr(0, gap)), (nu - bf1) / bf1 * 1e6, 1e-6) << k;
+    EXPECT_EQ(line.substr(gap + 3), (*plain)[k]) << k;
+  }
+
+  struct TCase {
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+  };
+  TFID_2D noScale(10, 1000);
+  mirvale::testing::addDecayingFIDs(noScale, 1, 1.0);
+  noScale.Setsf1(0);
+  noScale.FID(0).domain = TDomain::dmFrequency;
+  ASSERT_TRUE(saveProcessedData(noScale, path("noscale.sm2p"), false, false));
+  for (const TCase& c : {TCase{{bruker, path("fid.sm2p"), "--op", "groupdelay", "--text", "--ppm"}, 0,
+                               "the data are not a spectrum"},
+                         TCase{{path("noscale.sm2p"), path("ns.sm2p"), "--op", "mul:2", "--text", "--ppm"}, 0,
+                               "no spectrometer frequency (sf1)"},
+                         TCase{{bruker, path("x.sm2p"), "--op", "fft", "--ppm"}, 2, "give --text too"}}) {
+    SCOPED_TRACE(c.args[3]);
+    const TRun r = runProcess(c.args);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    EXPECT_THAT(r.err, HasSubstr(c.err));
+    if (c.status == 0) {
+      const auto table = readTextLines(replaceExtension(c.args[1], ".dat"));
+      ASSERT_TRUE(table);
+      // Three columns, as without --ppm.
+      EXPECT_EQ(std::count((*table)[0].begin(), (*table)[0].end(), ' '), 6) << (*table)[0];
+    }
+  }
+  EXPECT_FALSE(fs::exists(path("x.sm2d")));
+  EXPECT_THAT(runProcess({"--help"}).out, HasSubstr("--ppm"));
+}
+
 TEST_F(ProcessCommand, HelpListsEveryOperationAndLimitsAreRefused) {
   TRun help = runProcess({"--help"});
   ASSERT_EQ(help.status, 0);

@@ -427,6 +427,43 @@ TEST_F(DataProcessPage, SavingValuesBeyondTheFileRangeWarns) {
   EXPECT_TRUE(fs::exists(path("beyond.sm2d")));
 }
 
+// With the ppm box checked, the text table of "Save processed data" starts
+// each line with the point's shift: sf1 100 MHz, 0 ppm at the carrier, 100
+// kHz over 1024 points (the transform fills 1000 to 1024), so point k at
+// (512 - k) x 100000 / 1024 Hz, that over 100 ppm.
+// Unchecked, the table keeps its three columns; a FID has no ppm and says so.
+TEST_F(DataProcessPage, TheTextTableHasAPpmColumnWhenThePpmBoxIsChecked) {
+  TDataProcessController page(view, dir.string());
+  read(page, path("a.sm2p"));
+  page.setChecked(TProcessControlId::textDataCheckBox, true);
+  page.setFrequencyAxisPpm(true);
+  view.answers.push_back(path("fid.sm2p"));
+  page.saveProcessedData();
+  EXPECT_THAT(view.messages, ElementsAre("The text table has no ppm column: the data are not a spectrum; transform "
+                                         "them first."));
+  page.applyOperation(TProcessMode::FFT, {});
+  view.messages.clear();
+  view.answers.push_back(path("ppm.sm2p"));
+  page.saveProcessedData();
+  page.setFrequencyAxisPpm(false);
+  view.answers.push_back(path("plain.sm2p"));
+  page.saveProcessedData();
+  EXPECT_TRUE(view.messages.empty());
+  const auto withPpm = readTextLines(path("ppm.dat")), plain = readTextLines(path("plain.dat")),
+             fid = readTextLines(path("fid.dat"));
+  ASSERT_TRUE(withPpm && plain && fid);
+  ASSERT_EQ(withPpm->size(), 3072u);
+  for (const std::size_t k : {0u, 250u, 512u, 1023u, 1024u, 3071u}) {
+    const std::string& line = (*withPpm)[k];
+    const std::size_t gap = line.find("   ");
+    EXPECT_NEAR(std::stod(line.substr(0, gap)), (512.0 - k % 1024) * 100000 / 1024 / 100, 1e-6) << k;
+    EXPECT_EQ(line.substr(gap + 3), (*plain)[k]) << k;
+    if (k < fid->size()) {
+      EXPECT_EQ(std::count((*fid)[k].begin(), (*fid)[k].end(), ' '), 6) << (*fid)[k];
+    }
+  }
+}
+
 namespace {
 
 // Every file of a folder with a hash of its bytes, without the lock file a

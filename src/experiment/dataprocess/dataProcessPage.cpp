@@ -218,12 +218,18 @@ void TDataProcessController::saveProcessedData() {
     // text and channel files, or, when the save fails or is cut short, the
     // old one as it was; a folder that another run or save holds is
     // refused with that writer's process.
-    const TFileStatus status = saveProcessedDataSet(*FProcData, fn,
-                                                    control(TProcessControlId::textDataCheckBox).checked,
-                                                    control(TProcessControlId::separateReImCheckBox).checked);
+    // With the ppm box checked, the text table starts each line with the
+    // point's shift, as mirvale process --text --ppm writes it.
+    const bool text = control(TProcessControlId::textDataCheckBox).checked;
+    const bool ppm = text && frequencyAxisPpm();
+    const TFileStatus status = saveProcessedDataSet(*FProcData, fn, text,
+                                                    control(TProcessControlId::separateReImCheckBox).checked, ppm);
     if (!status) {
       FView.showMessage("The processed data were not saved: " + status.message);
       return;
+    }
+    if (const std::string why = ppm ? ppmColumnRefusal(*FProcData) : ""; !why.empty()) {
+      FView.showMessage("The text table has no ppm column: " + why + ".");
     }
     if (const std::uint64_t beyond = valuesBeyondFloatRange(*FProcData); beyond > 0) {
       const std::uint32_t n = FOperations.Count();
