@@ -35,7 +35,7 @@ const std::map<std::string, std::vector<std::string>> kOptions = {
     {"run",
      {"--help", "--device", "--sim-config", "--data", "--set", "--linear", "--random", "--step",
       "--scans-per-sequence", "--nst", "--acq-phase", "--filter", "--text", "--overwrite", "--speed", "--interval"}},
-    {"process", {"--help", "--op", "--recipe", "--text", "--separate", "--print-list", "--save-recipe",
+    {"process", {"--help", "--op", "--recipe", "--text", "--ppm", "--separate", "--print-list", "--save-recipe",
                  "--memory-limit"}},
     {"info", {"--help"}},
     {"plot",
