@@ -441,7 +441,7 @@ int TRun::finish(bool interrupted) {
   // The whole experiment folder, as the window's Save writes it: data, log,
   // the program with the values used, the experiment file and the copies.
   const int messagesBefore = FView->messages;
-  TFileStatus status = FController->saveExperimentFolder();
+  TFileStatus status = FController->experimentFiles().saveExperimentFolder();
   if (!status) {
     if (FView->messages == messagesBefore) FErr << "mirvale run: " << status.message << "\n";
     return 1;
@@ -527,7 +527,7 @@ int runExperiments(const CLI::App& app, const TRunArguments& a, std::ostream& ou
     view.endProgress();
     // Ctrl-C saves what the stopped run acquired, as in the program form.
     if (interrupted && controller.run().runDataUnsaved() && controller.state().acqData->length_2D() > 0)
-      (void)controller.saveExperimentFolder();
+      (void)controller.experimentFiles().saveExperimentFolder();
     out << queue.finishedJobs() << " of " << files.size() << " experiments finished.\n";
     for (const std::string& f : queue.failures()) err << "mirvale run: failed: " << f << "\n";
     if (queue.finishedJobs() != static_cast<int>(files.size())) status = 1;

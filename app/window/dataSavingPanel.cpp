@@ -58,12 +58,12 @@ TDataSavingPanel::TDataSavingPanel(TMainController& main, TBindings& bindings, T
   });
 
   connect(path, &QPushButton::clicked, this, [this] { pathButtonClick(); });
-  connect(save, &QPushButton::clicked, this, [&main] { main.saveDataNow(); });
-  connect(text, &QCheckBox::clicked, this, [&main](bool checked) { main.setTextDataSaved(checked); });
+  connect(save, &QPushButton::clicked, this, [&main] { main.experimentFiles().saveDataNow(); });
+  connect(text, &QCheckBox::clicked, this, [&main](bool checked) { main.experimentFiles().setTextDataSaved(checked); });
   connect(automatic, &QCheckBox::clicked, this,
-          [&main](bool checked) { main.setAutomaticDataSave(checked); });
+          [&main](bool checked) { main.experimentFiles().setAutomaticDataSave(checked); });
   connect(FCarrier, &QLineEdit::textEdited, this,
-          [&main](const QString& t) { main.editCarrierFrequency(ss(t)); });
+          [&main](const QString& t) { main.experimentFiles().editCarrierFrequency(ss(t)); });
   connect(load, &QPushButton::clicked, this, [this] { chooseAndLoadExperiment(); });
   showFields();
 }
@@ -82,14 +82,14 @@ void TDataSavingPanel::pathButtonClick() {
   FChoose(TWorkspaceDialog::setDataPath, s.dataFilePath, "",
           [panel = QPointer<TDataSavingPanel>(this)](const std::string& chosen) {
             if (!panel) return;
-            if (!chosen.empty()) panel->FMain.setDataFolder(chosen);
+            if (!chosen.empty()) panel->FMain.experimentFiles().setDataFolder(chosen);
             panel->showFields();
           });
 }
 
 void TDataSavingPanel::chooseAndLoadExperiment() {
   // The refusal during a run comes before the file dialog.
-  if (FMain.state().running) return FMain.chooseAndLoadExperiment("");
+  if (FMain.state().running) return FMain.experimentFiles().chooseAndLoadExperiment("");
   // The experiment's program replaces the editor text: unsaved edits are
   // asked about before the dialog.
   FMain.confirmEditorDiscard([panel = QPointer<TDataSavingPanel>(this)](bool yes) {
@@ -97,7 +97,7 @@ void TDataSavingPanel::chooseAndLoadExperiment() {
     panel->FChoose(TWorkspaceDialog::loadExperiment, panel->FMain.state().dataFilePath, "",
                    [panel](const std::string& chosen) {
                      if (!panel) return;
-                     if (!chosen.empty()) panel->FMain.chooseAndLoadExperiment(chosen);
+                     if (!chosen.empty()) panel->FMain.experimentFiles().chooseAndLoadExperiment(chosen);
                      if (panel) panel->showFields();
                    });
   });

@@ -69,23 +69,23 @@ struct TArrayState {
 };
 
 TEST_F(ExperimentFileTest, AutomaticSaveAndCarrierFieldGoIntoTheFileAndComeBack) {
-  controller->setAutomaticDataSave(true);
-  controller->editCarrierFrequency("121.5");
+  controller->experimentFiles().setAutomaticDataSave(true);
+  controller->experimentFiles().editCarrierFrequency("121.5");
   EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   TIniFile ini(dir + "/exp/test.exp");
   EXPECT_TRUE(ini.readBool("File", "automaticDataSave", false));
   EXPECT_EQ(ini.readFloat("File", "carrierFrequency", 0), 121.5);
 
-  controller->setAutomaticDataSave(false);
-  controller->editCarrierFrequency("300");
-  EXPECT_EQ(controller->loadExperiment(dir + "/exp/test.exp"), "");
+  controller->experimentFiles().setAutomaticDataSave(false);
+  controller->experimentFiles().editCarrierFrequency("300");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(dir + "/exp/test.exp"), "");
   EXPECT_TRUE(ctl(TControlId::automaticDataSaveCheckBox).checked);
   EXPECT_EQ(controller->state().carrierFrequencyText, "121.5");
 
   // A field that is no number stops the save with the reason.
-  controller->editCarrierFrequency("12x");
-  EXPECT_FALSE(controller->saveExperimentFolder());
+  controller->experimentFiles().editCarrierFrequency("12x");
+  EXPECT_FALSE(controller->experimentFiles().saveExperimentFolder());
 }
 
 TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
@@ -106,7 +106,7 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   std::map<std::string, TArrayState> before;
   for (const char* n : {"P1", "POWER", "PH"})
     before[n] = {variable(n).kindOfArray, variable(n).ArrayedValues};
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
 
   const std::string exp = dir + "/exp/test.exp";
   TIniFile ini(exp);
@@ -129,7 +129,7 @@ TEST_F(ExperimentFileTest, TwoLinearAndOneRandomArrayReadBackUnchanged) {
   controller->options().editAcqPhaseText("0");
   controller->state().manualCutoff = false;
   ASSERT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
-  EXPECT_EQ(controller->loadExperiment(exp), "");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(exp), "");
   EXPECT_THAT(view.messages, IsEmpty());
   EXPECT_EQ(ctl(TControlId::ArrayVariableListBox).items, listBefore);
   for (const char* n : {"P1", "POWER", "PH"}) {
@@ -154,7 +154,7 @@ TEST_F(ExperimentFileTest, SaveWithoutDataWritesSourceExperimentAndCopiesOnly) {
   controller->variables().editValue("7.25");
   controller->variables().chooseUnit(1);
   controller->variables().applyValue();
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
   auto source = readTextLines(dir + "/exp/test.ppg");
   ASSERT_TRUE(source);
@@ -177,13 +177,13 @@ TEST_F(ExperimentFileTest, ImportedFilesBesideTheProgramAreCopied) {
   std::string source = onePulseSource();
   source.replace(source.find("delay(10u)"), 10, "import(sub.inc)\nimport(" + dir + "/elsewhere/far.inc)");
   ASSERT_TRUE(compile(source));
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"gates.ini", "sub.inc", "test.exp", "test.ppg"}));
 }
 
 TEST_F(ExperimentFileTest, SaveAfterARunWritesDataAndLog) {
   ASSERT_TRUE(runToEnd());
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   EXPECT_EQ(files(dir + "/exp"), (std::vector<std::string>{"exp.log", "exp.sm2d", "exp.sm2p", "gates.ini", "test.exp",
                                                            "test.ppg"}));
   auto log = readTextLines(dir + "/exp/exp.log");
@@ -200,7 +200,7 @@ TEST_F(ExperimentFileTest, SaveDuringARunReleasesTheReceiveThreadInALaterStep) {
   ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return acq().length_2D() > 0 && acq().FID(0).actualNA > 0; }));
   ASSERT_TRUE(controller->state().running);
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   EXPECT_TRUE(controller->state().dataSaving.load());
   EXPECT_TRUE(fileExists(dir + "/exp/exp.sm2d"));
   ASSERT_TRUE(pumpUntil([&] { return !controller->state().dataSaving.load(); }));
@@ -212,23 +212,23 @@ TEST_F(ExperimentFileTest, SaveDuringARunReleasesTheReceiveThreadInALaterStep) {
 }
 
 TEST_F(ExperimentFileTest, PathNamesTheFolderAndLoadShowsItsError) {
-  controller->setDataFolder(dir + "/run7.sm2d");
+  controller->experimentFiles().setDataFolder(dir + "/run7.sm2d");
   EXPECT_EQ(controller->state().dataFileName, "run7");
   EXPECT_EQ(controller->state().dataFilePath, dir + "/run7");
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_TRUE(fileExists(dir + "/run7/test.exp"));
-  controller->chooseAndLoadExperiment(dir + "/none.exp");
+  controller->experimentFiles().chooseAndLoadExperiment(dir + "/none.exp");
   EXPECT_THAT(view.messages, ::testing::ElementsAre("File does not exist."));
 }
 
 // Load Experiment would replace the running program and its settings.
 TEST_F(ExperimentFileTest, LoadExperimentIsRefusedDuringARun) {
   ASSERT_TRUE(load(onePulseSource(400)));
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   const std::string program = controller->state().ppg->ppgFileName;
   ASSERT_TRUE(controller->run().startRun());
   ASSERT_TRUE(pumpUntil([&] { return controller->state().running.load(); }));
-  controller->chooseAndLoadExperiment(controller->state().dataFilePath + "/test.exp");
+  controller->experimentFiles().chooseAndLoadExperiment(controller->state().dataFilePath + "/test.exp");
   EXPECT_THAT(view.messages, ElementsAre("Cannot load an experiment, because the pulse program is running."));
   EXPECT_EQ(controller->state().ppg->ppgFileName, program);
   EXPECT_TRUE(controller->state().running);
@@ -240,11 +240,11 @@ TEST_F(ExperimentFileTest, LoadExperimentIsRefusedDuringARun) {
 // nmr.ini: one with a line break is refused where it is given.
 TEST_F(ExperimentFileTest, NamesWithLineBreaksAreRefusedWhereGiven) {
   const std::string path = controller->state().dataFilePath;
-  controller->setDataFolder(dir + "/a\nb.x");
+  controller->experimentFiles().setDataFolder(dir + "/a\nb.x");
   EXPECT_THAT(view.messages, ElementsAre(HasSubstr("holds a line break")));
   EXPECT_EQ(controller->state().dataFilePath, path);
-  EXPECT_FALSE(controller->loadPulseProgram(dir + "/test\r.ppg"));
-  EXPECT_THAT(controller->loadExperiment(dir + "/x\n/test.exp"), HasSubstr("holds a line break"));
+  EXPECT_FALSE(controller->experimentFiles().loadPulseProgram(dir + "/test\r.ppg"));
+  EXPECT_THAT(controller->experimentFiles().loadExperiment(dir + "/x\n/test.exp"), HasSubstr("holds a line break"));
   EXPECT_EQ(controller->state().dataFilePath, path);
 }
 
@@ -252,11 +252,11 @@ TEST_F(ExperimentFileTest, SubdirectoryTakesTheNextFreeNumber) {
   fs::create_directories(dir + "/exp/1");
   fs::create_directories(dir + "/exp/2");
   controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_THAT(view.questions, IsEmpty());
   EXPECT_TRUE(fileExists(dir + "/exp/3/test.exp"));
   EXPECT_TRUE(files(dir + "/exp/2").empty());
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_TRUE(fileExists(dir + "/exp/4/test.exp"));
 }
 
@@ -269,7 +269,7 @@ TEST_F(ExperimentFileTest, RemainsOfAnInterruptedSaveAreClearedByTheNextSave) {
   fs::create_directories(dir + "/exp/2/.mirvale-saving");
   std::ofstream(dir + "/exp/2/.mirvale-saving/.complete");
   controller->setChecked(TControlId::createSubdirectoryCheckBox, true);
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_EQ(files(dir + "/exp/1"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
   // A complete set waiting to be put in place is data: that folder stays.
   EXPECT_TRUE(fs::exists(dir + "/exp/2/.mirvale-saving/.complete"));
@@ -278,17 +278,17 @@ TEST_F(ExperimentFileTest, RemainsOfAnInterruptedSaveAreClearedByTheNextSave) {
   setDataLocation(dir + "/plain");
   fs::create_directories(dir + "/plain");
   std::ofstream(dir + "/plain/plain.sm2p.mirvale-tmp42") << "half";
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_EQ(files(dir + "/plain"), (std::vector<std::string>{"gates.ini", "test.exp", "test.ppg"}));
 }
 
 TEST_F(ExperimentFileTest, SaveCommandAsksBeforeOverwritingAnExistingFolder) {
-  controller->saveDataNow();  // no folder yet: no question
+  controller->experimentFiles().saveDataNow();  // no folder yet: no question
   EXPECT_THAT(view.questions, IsEmpty());
   ASSERT_TRUE(fileExists(dir + "/exp/test.exp"));
   fs::remove(dir + "/exp/test.exp");
   view.answer = false;
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_THAT(view.questions, ::testing::ElementsAre(dir + "/exp already exists. Overwrite?"));
   EXPECT_FALSE(fileExists(dir + "/exp/test.exp"));
 }
@@ -306,7 +306,7 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
       controller->options().runScansPerSequenceShown();
     }
     view.messages.clear();
-    EXPECT_FALSE(controller->saveExperimentFolder());
+    EXPECT_FALSE(controller->experimentFiles().saveExperimentFolder());
     EXPECT_THAT(view.messages, Contains(HasSubstr("\"" + text + "\"")));
     EXPECT_FALSE(fs::exists(dir + "/exp"));
   }
@@ -321,7 +321,7 @@ TEST_F(ExperimentFileTest, AFieldThatDoesNotParseWritesNothing) {
   EXPECT_EQ(controller->state().scansPerTransfer, 7u);
   controller->options().transferEveryScan();
   controller->state().carrierFrequencyText = "100,5";
-  EXPECT_FALSE(controller->saveExperimentFolder());
+  EXPECT_FALSE(controller->experimentFiles().saveExperimentFolder());
   EXPECT_FALSE(fs::exists(dir + "/exp"));
 }
 
@@ -357,20 +357,20 @@ TEST_F(ExperimentFileTest, NamesThatLeaveTheFolderAreRefusedAndNothingLoads) {
     const std::string file = writeFile("bad.exp", text);
     const std::string pathBefore = controller->state().dataFilePath;
     const std::string editorBefore = controller->state().editorFileName;
-    const std::string error = controller->loadExperiment(file);
+    const std::string error = controller->experimentFiles().loadExperiment(file);
     EXPECT_THAT(error, HasSubstr("\"" + c.named + "\""));
     EXPECT_THAT(error, HasSubstr(file));
     EXPECT_EQ(controller->state().dataFilePath, pathBefore);
     EXPECT_EQ(controller->state().editorFileName, editorBefore);
     EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked);
   }
-  EXPECT_EQ(controller->loadExperiment(writeFile("good.exp", good)), "");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(writeFile("good.exp", good)), "");
   EXPECT_EQ(controller->state().dataFileName, "run");
   EXPECT_EQ(controller->state().scansPerSequence, 2u);
   // Two dots inside a name are only a name.
   std::string dots = good;
   dots.replace(dots.find("Filename=run"), 12, "Filename=run..2");
-  EXPECT_EQ(controller->loadExperiment(writeFile("dots.exp", dots)), "");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(writeFile("dots.exp", dots)), "");
   EXPECT_EQ(controller->state().dataFileName, "run..2");
   // A line break would write a key of its own: the writer refuses it.
   for (const char* name : {"run\n[File]\nFilename=other", "run\rx"}) {
@@ -383,15 +383,15 @@ TEST_F(ExperimentFileTest, NamesThatLeaveTheFolderAreRefusedAndNothingLoads) {
 }
 
 TEST_F(ExperimentFileTest, MissingFilesAndSectionsAndUnknownVariables) {
-  EXPECT_EQ(controller->loadExperiment(dir + "/none.exp"), "File does not exist.");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(dir + "/none.exp"), "File does not exist.");
   linearArray("P1", "1", "1", "2");
   // No Array section: the array experiment goes off.
-  EXPECT_EQ(controller->loadExperiment(writeFile("plain.exp", "[File]\nPPGFilename=test.ppg\n")), "");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(writeFile("plain.exp", "[File]\nPPGFilename=test.ppg\n")), "");
   EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked);
   EXPECT_THAT(ctl(TControlId::ArrayVariableListBox).items, IsEmpty());
   EXPECT_EQ(controller->state().dataFileName, "Untitled");
   // A program missing from the experiment's folder stops the loading.
-  EXPECT_THAT(controller->loadExperiment(writeFile("gone.exp", "[File]\nPPGFilename=gone.ppg\n")),
+  EXPECT_THAT(controller->experimentFiles().loadExperiment(writeFile("gone.exp", "[File]\nPPGFilename=gone.ppg\n")),
               HasSubstr("gone.ppg"));
   // Arrays that cannot be restored fail the loading with the file's name
   // and the reason; the array experiment is off.
@@ -405,7 +405,7 @@ TEST_F(ExperimentFileTest, MissingFilesAndSectionsAndUnknownVariables) {
   };
   for (const auto& k : refused) {
     const std::string file = writeFile("refused.exp", k.text);
-    const std::string error = controller->loadExperiment(file);
+    const std::string error = controller->experimentFiles().loadExperiment(file);
     EXPECT_THAT(error, HasSubstr(file)) << k.reason;
     EXPECT_THAT(error, HasSubstr(k.reason));
     EXPECT_FALSE(ctl(TControlId::enableArrayCheckBox).checked) << k.reason;

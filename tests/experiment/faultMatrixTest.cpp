@@ -106,7 +106,7 @@ class FaultMatrixTest : public ControllerTest, public ::testing::WithParamInterf
       ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));
       return;
     }
-    ASSERT_TRUE(controller->saveExperimentFolder());
+    ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
     std::filesystem::remove(dataFile());
     queue = std::make_unique<TJobQueue>(*controller, dispatcher);
     queue->setIntervalSeconds(1);

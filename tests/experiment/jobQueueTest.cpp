@@ -40,7 +40,7 @@ class JobQueueTest : public ControllerTest {
     controller->state().dataFilePath = dir + "/" + name;
     controller->state().dataFileName = name;
     controller->setChecked(TControlId::automaticDataSaveCheckBox, true);
-    EXPECT_TRUE(controller->saveExperimentFolder());
+    EXPECT_TRUE(controller->experimentFiles().saveExperimentFolder());
     return dir + "/" + name + "/test.exp";
   }
   bool runQueue() {

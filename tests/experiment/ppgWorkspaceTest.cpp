@@ -353,7 +353,7 @@ TEST_F(WorkspaceTest, ExperimentsOpenTheirProgramInTheEditor) {
   ASSERT_TRUE(pumpIdle());
   controller->state().dataFilePath = dir + "/exp";
   controller->state().dataFileName = "exp";
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   const std::string copy = dir + "/exp/one.ppg";
   EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, copy);
   ASSERT_FALSE(workspace->history().empty());
@@ -362,7 +362,7 @@ TEST_F(WorkspaceTest, ExperimentsOpenTheirProgramInTheEditor) {
 
   workspace->loadPulseProgram(p);
   (void)driver->takeLines();
-  EXPECT_EQ(controller->loadExperiment(dir + "/exp/one.exp"), "");
+  EXPECT_EQ(controller->experimentFiles().loadExperiment(dir + "/exp/one.exp"), "");
   ASSERT_TRUE(pumpIdle());
   EXPECT_EQ(ctl(TWorkspaceControlId::currentFileNameLabel).caption, copy);
   EXPECT_EQ(controller->state().editorFileName, copy);
@@ -372,7 +372,7 @@ TEST_F(WorkspaceTest, ExperimentsOpenTheirProgramInTheEditor) {
   EXPECT_FALSE(driver->takeLines().empty());
 
   workspace->editProgramText({"edited"});
-  ASSERT_TRUE(controller->saveExperimentFolder());
+  ASSERT_TRUE(controller->experimentFiles().saveExperimentFolder());
   EXPECT_EQ(lines(TWorkspacePaneId::PPGMemo), std::vector<std::string>{"edited"});
   EXPECT_TRUE(workspace->modified());
   EXPECT_EQ(controller->state().editorFileName, copy);

@@ -483,7 +483,7 @@ TEST_F(ControllerTest, RunThatCannotBeSavedDoesNotStart) {
   controller->state().dataFilePath = dir + "/nameless/";
   controller->state().dataFileName = "";
   view.messages.clear();
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_THAT(view.messages, ElementsAre(HasSubstr("No data file name is set")));
   EXPECT_FALSE(std::filesystem::exists(dir + "/nameless"));
   // Two dots inside a name are only a name.
@@ -562,7 +562,7 @@ TEST_F(ControllerTest, TheRunHoldsItsFolderUntilItsSaveIsDone) {
   std::string why;
   EXPECT_FALSE(TFolderLock::acquire(folder, &why));
   EXPECT_THAT(why, HasSubstr("is in use by another run or save"));
-  controller->saveDataNow();
+  controller->experimentFiles().saveDataNow();
   EXPECT_TRUE(fileExists(folder + "/held.sm2p"));
   EXPECT_FALSE(TFolderLock::acquire(folder)) << "a Save during the run let the folder go";
   ASSERT_TRUE(pumpUntil([&] { return !controller->run().runActive() && !controller->busy(); }));

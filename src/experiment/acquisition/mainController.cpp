@@ -84,7 +84,8 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
       FTerminals(FContext, view),
       FVariables(FContext, view, FTerminals),
       FOptions(FContext, view, FVariables, FPlot),
-      FRun(FContext, view, FTerminals, FVariables, FPlot) {
+      FRun(FContext, view, FTerminals, FVariables, FPlot),
+      FExperimentFiles(FContext, view, FRun, FOptions) {
   FPage.setView(nullptr);
   initialiseControls();
   FPage.setView(&FView);
@@ -92,11 +93,11 @@ TMainController::TMainController(TMainView& view, TUSBLink& link, TDispatcher& d
   FLink.onOpened = [this] { linkOpened(); };
   FLink.onClosing = [this] { linkClosing(); };
   if (FLink.usbOpen()) linkOpened();
-  FRun.saveExperiment = [this] { (void)saveExperimentFolder(); };
+  FRun.saveExperiment = [this] { (void)FExperimentFiles.saveExperimentFolder(); };
   FRun.experimentFileProblem = [this] {
     TExperimentRecord record;
     std::string text;
-    if (auto s = captureExperiment(record); !s) return s.message;
+    if (auto s = FExperimentFiles.captureExperiment(record); !s) return s.message;
     if (auto s = experimentFileText(record, text); !s) return s.message;
     return std::string();
   };

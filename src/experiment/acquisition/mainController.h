@@ -31,6 +31,7 @@
 #include "experiment/acquisition/variableEditor.h"
 #include "experiment/acquisition/controls.h"
 #include "experiment/queue/experimentFile.h"
+#include "experiment/queue/experimentFiles.h"
 #include "experiment/acquisition/mainView.h"
 #include "gpib/GPIB.h"
 #include "link/ReceiveFIDThread.h"
@@ -67,6 +68,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TVariableEditor& variables() { return FVariables; }
   TAcquisitionOptions& options() { return FOptions; }
   TRunControl& run() { return FRun; }
+  TExperimentFiles& experimentFiles() { return FExperimentFiles; }
   const TControl& control(TControlId id) const { return FPage.control(id); }
   const std::vector<std::string>& pane(TPaneId id) const { return FPage.pane(id); }
   TUSBLink& link() { return FLink; }
@@ -116,35 +118,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
     FVariables.setGPIBLink(gpib);
   }
 
-  // --- experiment files and the experiment folder
-  // The Save command of the data location.
-  void saveDataNow();
-  // "Path" with the name chosen in the save dialog: the data go into a
-  // folder of that name (without extension) beside it.
-  void setDataFolder(const std::string& chosen);
-  // "Save a text data file (.dat)".
-  void setTextDataSaved(bool checked);
-  // "Automatic data save": every finished run is saved as an experiment folder.
-  void setAutomaticDataSave(bool checked);
-  // The carrier frequency field (MHz) as typed; it goes into the data's
-  // parameter file as it stands and is read as a number when saved.
-  void editCarrierFrequency(const std::string& text);
-  // "Load Experiment" with the chosen file; a failure is shown.
-  void chooseAndLoadExperiment(const std::string& file);
-  // Writes the experiment folder; a failure is shown and returned. Nothing
-  // is written when a field of the experiment file does not parse. The
-  // saveExperiment hook calls this unless a caller replaces it.
-  TFileStatus saveExperimentFolder();
-  // The settings of the controls as the experiment file records them.
-  TFileStatus captureExperiment(TExperimentRecord& record) const;
-  // Loads, compiles, transfers and applies an experiment file; an empty
-  // text on success, else why not ("File does not exist.").
-  std::string loadExperiment(const std::string& file);
-  // The editor takes the file; false (and the reason shown) when it
-  // cannot be read.
-  bool loadPulseProgram(const std::string& path);
-  // Compile & Transfer of the editor's file; false when it did not compile.
-  bool compileAndTransfer();
   // For the job queue, which acts on the window only through these.
   void logInformation(const std::string& line) { logInfo(line); }
   // Empties the information log (a compile starts it afresh).
@@ -164,12 +137,8 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TVariableEditor FVariables;
   TAcquisitionOptions FOptions;
   TRunControl FRun;
+  TExperimentFiles FExperimentFiles;
 
-  // While a failed save's set is saved into a folder of the user's.
-  std::string FRescueFolder;
-  // The experiment folder written with the data set `dataName` replacing a
-  // set of that name (replace) or not; see saveExperimentFolder.
-  TFileStatus writeExperimentFolder(int landing);
 };
 
 }  // namespace mirvale

@@ -1,11 +1,15 @@
 // Everything the acquisition page group makes visible goes through this
 // one interface: message boxes and questions, pane lines, changed controls,
 // pages brought to the front and the acquisition plot. It joins the narrow
-// views of the services (the acquisition plot's TAcquisitionPlotView …);
-// each service is given only its own. The desktop program
-// implements it with widgets, the command line on the terminal, the tests
-// with a recorder. Other page groups have views of their own
-// (TPageView<their ids>) and share the dialogs.
+// views of the services, and each service is given only its own: the run
+// its TRunView, the terminals their TInstrumentTerminalView, the variables
+// page its TVariableView, the options their TAcquisitionOptionsView, the
+// acquisition plot its TAcquisitionPlotView, the experiment files their
+// TExperimentFilesView; the controls and panes they
+// share reach the window as a TPageView. The desktop program implements it
+// with widgets, the command line on the terminal, the tests with a
+// recorder. Other page groups have views of their own (TPageView<their
+// ids>) and share the dialogs.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +23,7 @@
 #include "experiment/acquisition/runControl.h"
 #include "experiment/acquisition/terminals.h"
 #include "experiment/acquisition/variableEditor.h"
+#include "experiment/queue/experimentFiles.h"
 #include "link/modifiedD2XXUnit.h"
 
 namespace mirvale {
@@ -30,7 +35,8 @@ class TMainView : public TLinkMessages,
                   public TInstrumentTerminalView,
                   public TVariableView,
                   public TAcquisitionOptionsView,
-                  public TRunView {
+                  public TRunView,
+                  public TExperimentFilesView {
  public:
   // A message box with one OK button ("Invalid expression.").
   void showMessage(const std::string& text) override = 0;

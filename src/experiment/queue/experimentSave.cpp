@@ -14,7 +14,7 @@
 #include "experiment/queue/acquisitionSave.h"
 #include "experiment/configuration/configuration.h"
 #include "compiler/ppgCompiler.h"
-#include "experiment/acquisition/mainController.h"
+#include "experiment/queue/experimentFiles.h"
 
 namespace fs = std::filesystem;
 
@@ -57,7 +57,11 @@ std::string arrayValueProblem(const TVariable& v, const TExperimentArray& a, int
 
 }  // namespace
 
-TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
+TExperimentFiles::TExperimentFiles(TAcquisitionContext& shared, TExperimentFilesView& view, TRunControl& run,
+                                   TAcquisitionOptions& options)
+    : TAcquisitionService(shared), FView(view), FRun(run), FOptions(options) {}
+
+TFileStatus TExperimentFiles::captureExperiment(TExperimentRecord& r) const {
   auto real = [](const std::string& text, const char* what, double& x) {
     auto n = parseNumber(text);
     if (!n) return TFileStatus::failure("Invalid " + std::string(what) + " \"" + text + "\".");
@@ -125,7 +129,7 @@ TFileStatus TMainController::captureExperiment(TExperimentRecord& r) const {
   return TFileStatus::success();
 }
 
-void TMainController::saveDataNow() {
+void TExperimentFiles::saveDataNow() {
   if (!FState.ppgCompiled) return;
   if (FState.dataFileName.empty()) return FView.showMessage(FRun.noDataFileNameProblem());
   if (control(TControlId::createSubdirectoryCheckBox).checked) {
@@ -155,25 +159,25 @@ std::string lineBreakRefusal(const std::string& name) {
 
 }  // namespace
 
-void TMainController::setDataFolder(const std::string& chosen) {
+void TExperimentFiles::setDataFolder(const std::string& chosen) {
   if (trimBlanks(fileNameOf(chosen)).empty()) return;
   if (hasLineBreak(chosen)) return FView.showMessage(lineBreakRefusal(chosen));
   FState.dataFileName = fs::path(fileNameOf(chosen)).stem().string();
   FState.dataFilePath = directoryOf(chosen) + FState.dataFileName;
 }
 
-void TMainController::setTextDataSaved(bool checked) {
+void TExperimentFiles::setTextDataSaved(bool checked) {
   setChecked(TControlId::saveTextDataCheckBox, checked);
   FState.acqData->saveMode = checked ? TsaveMode::smBoth : TsaveMode::smBinary;
 }
 
-void TMainController::setAutomaticDataSave(bool checked) {
+void TExperimentFiles::setAutomaticDataSave(bool checked) {
   setChecked(TControlId::automaticDataSaveCheckBox, checked);
 }
 
-void TMainController::editCarrierFrequency(const std::string& text) { FState.carrierFrequencyText = text; }
+void TExperimentFiles::editCarrierFrequency(const std::string& text) { FState.carrierFrequencyText = text; }
 
-void TMainController::chooseAndLoadExperiment(const std::string& file) {
+void TExperimentFiles::chooseAndLoadExperiment(const std::string& file) {
   // Loading replaces the program the instruments are running and the
   // settings its data are taken with.
   if (FState.running) {
@@ -294,12 +298,12 @@ std::string fallbackDataFolder(const TDateTime& t) {
 
 }  // namespace
 
-TFileStatus TMainController::saveExperimentFolder() { return writeExperimentFolder(0); }
+TFileStatus TExperimentFiles::saveExperimentFolder() { return writeExperimentFolder(0); }
 
 // landing: 0 decides itself where the set lands on a data set it may not
 // replace (asks where somebody can answer, else takes fresh names); 1
 // replaces it; 2 takes fresh names.
-TFileStatus TMainController::writeExperimentFolder(int landing) {
+TFileStatus TExperimentFiles::writeExperimentFolder(int landing) {
   auto refuse = [this](TFileStatus s) {
     FView.showMessage(s.message);
     return s;
@@ -341,7 +345,7 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
     if (!measured) return refuse(TFileStatus::failure(notSaved));
     // A measurement is never thrown away: the whole set goes into a
     // folder of the user's, and stays in memory for a save elsewhere.
-    FRescueFolder = fallbackDataFolder(now());
+    FRescueFolder = fallbackDataFolder(FShared.now ? FShared.now() : currentDateTime());
     const TFileStatus rescued = writeExperimentFolder(1);
     const std::string folder = FRescueFolder;
     FRescueFolder.clear();
@@ -433,7 +437,7 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
     if (auto s = saveAcquisitionData(*FState.acqData, what, nullptr); !s) return failed(s.message);
     noteTime();
     savedAt = savedAtLine(dataName, FState.timeStamp);
-    std::vector<std::string> log = pane(TPaneId::infoMemo2);
+    std::vector<std::string> log = FPage.pane(TPaneId::infoMemo2);
     log.push_back(savedAt);
     if (!save->step(&error) || !writeTextLines(dir + dataName + ".log", log, &error)) return failed(error);
   }
@@ -463,15 +467,15 @@ TFileStatus TMainController::writeExperimentFolder(int landing) {
   // The editor now shows the saved copy, so further edits go to the folder.
   // Edits not yet saved stay in the editor with the file they belong to.
   const std::string savedCopy = target + "/" + sourceName;
-  if (!programEditor.open) {
+  if (!FShared.programEditor.open) {
     FState.editorFileName = savedCopy;
-  } else if (!programEditor.modified()) {
-    programEditor.open(savedCopy);
+  } else if (!FShared.programEditor.modified()) {
+    FShared.programEditor.open(savedCopy);
   }
   return TFileStatus::success();
 }
 
-bool TMainController::loadPulseProgram(const std::string& path) {
+bool TExperimentFiles::loadPulseProgram(const std::string& path) {
   if (hasLineBreak(path)) {
     FView.showMessage(lineBreakRefusal(path));
     return false;
@@ -484,7 +488,7 @@ bool TMainController::loadPulseProgram(const std::string& path) {
   return true;
 }
 
-bool TMainController::compileAndTransfer() {
+bool TExperimentFiles::compileAndTransfer() {
   auto ppg = std::make_unique<TnmrPPG>(FState.nOfChannels, FState.editorFileName);
   if (ppg->loadFromFile(FState.editorFileName) == 0) ppg->compile();
   const bool ok = ppg->compiled && !ppg->erra;
@@ -501,7 +505,7 @@ bool TMainController::compileAndTransfer() {
   return true;
 }
 
-std::string TMainController::loadExperiment(const std::string& file) {
+std::string TExperimentFiles::loadExperiment(const std::string& file) {
   TExperimentRecord r;
   // Its folder becomes the data location, kept in nmr.ini.
   if (hasLineBreak(file)) return lineBreakRefusal(file);
@@ -526,9 +530,9 @@ std::string TMainController::loadExperiment(const std::string& file) {
   // The caller shows the reason; the editor is not asked to open a file
   // that is not there.
   if (!fileExists(program)) return "Cannot open file \"" + program + "\". " + std::strerror(ENOENT) + ".";
-  if (programEditor.open) {
-    if (!programEditor.open(program)) return "Cannot open file \"" + program + "\".";
-    programEditor.compileAndTransfer();
+  if (FShared.programEditor.open) {
+    if (!FShared.programEditor.open(program)) return "Cannot open file \"" + program + "\".";
+    FShared.programEditor.compileAndTransfer();
   } else {
     compileAndTransfer();
   }
@@ -582,7 +586,7 @@ std::string TMainController::loadExperiment(const std::string& file) {
     else
       FState.digitalFilter.setCutOff(settleCutoff(static_cast<float>(r.normalizedCutoff)).cutOff);
   }
-  if (filterChanged) filterChanged();
+  if (FShared.filterChanged) FShared.filterChanged();
 
   if (r.transferEveryScan) {
     FOptions.transferEveryScan();

@@ -49,7 +49,7 @@ void TJobQueue::failJob(const std::string& why) {
 }
 
 void TJobQueue::loadJob() {
-  FRun->err_str = FController.loadExperiment(FRun->expFiles[FRun->counter]);
+  FRun->err_str = FController.experimentFiles().loadExperiment(FRun->expFiles[FRun->counter]);
   // A job that cannot be loaded would only run the previous settings again.
   if (!FRun->err_str.empty()) failJob(FRun->err_str);
   if (FRun->failure.empty() && !FController.state().ppgCompiled) failJob("the pulse program did not compile.");
