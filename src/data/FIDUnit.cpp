@@ -5,9 +5,27 @@
 #include <cstdint>
 
 #include "data/fft.h"
+#include "data/magnitudeKernel.h"
 
 namespace mirvale {
 namespace {
+
+using TMagnitudeKernel = void (*)(const double*, const double*, double*, std::uint32_t);
+
+// The magnitude kernel of the widest instruction set the processor has.
+TMagnitudeKernel magnitudeKernel() {
+#if defined(MIRVALE_MAGNITUDE_KERNELS)
+  static const TMagnitudeKernel chosen = []() -> TMagnitudeKernel {
+    __builtin_cpu_init();
+    if (__builtin_cpu_supports("avx512f")) return magnitudekernel::magnitudeAvx512;
+    if (__builtin_cpu_supports("avx2")) return magnitudekernel::magnitudeAvx2;
+    return magnitudekernel::magnitudeGeneric;
+  }();
+  return chosen;
+#else
+  return magnitudekernel::magnitudeGeneric;
+#endif
+}
 
 // An inclusive index range over a channel, in 64 bits so that kfin + 1 and
 // AL - 1 never wrap.
@@ -213,13 +231,7 @@ std::int32_t TFID::intensityCount(double i1, double i2, int kini, int kfin) cons
   return n;
 }
 
-void TFID::updateAbs() {
-  const std::uint32_t n = AL();
-  const double* re = real.sig.data();
-  const double* im = imag.sig.data();
-  double* a = abs.sig.data();
-  for (std::uint32_t k = 0; k < n; ++k) a[k] = std::sqrt(re[k] * re[k] + im[k] * im[k]);
-}
+void TFID::updateAbs() { magnitudeKernel()(real.sig.data(), imag.sig.data(), abs.sig.data(), AL()); }
 
 void TFID::rotate(double phiDeg) {
   const double theta = phiDeg * kRotationPi / 180;

@@ -2,7 +2,8 @@
 // imaginary parts in two separate arrays, as the FID channels hold them).
 //
 // Both transforms are unscaled (no division by N) and take N a power of two,
-// 1 <= N <= 2^30. They work in place and allocate nothing after the first
+// 1 <= N <= 2^30; the real and the imaginary array are two arrays of N
+// values that do not overlap. They work in place and allocate nothing after the first
 // call for a size, which builds and keeps that size's twiddle tables; the
 // tables are built once per size and only read afterwards, so transforms may
 // run on several threads at once.

@@ -1,4 +1,5 @@
 #include "data/FIDUnit.h"
+#include "data/magnitudeKernel.h"
 #include "data/plotView.h"
 
 #include <gtest/gtest.h>
@@ -6,7 +7,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <limits>
 #include <numbers>
 #include <vector>
 
@@ -101,6 +104,51 @@ TEST(HalfFID, DCOffsetCutAndSquareRoot) {
 }
 
 // ---------------------------------------------------------------- TFID
+
+// The magnitude on every instruction set is the plain formula to the bit:
+// squares that underflow or overflow, NaN, infinity and signed zeros
+// included, and 37 points leave a remainder after every vector width.
+TEST(FID, MagnitudeIsThePlainRootOnEveryInstructionSet) {
+  // The same bits, or both NaN.
+  auto sameValue = [](double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || std::memcmp(&a, &b, sizeof a) == 0;
+  };
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<std::complex<double>> special = {
+      {3, 4},      {-3, -4},  {0.1, 0.2},   {1e-170, 0}, {1e-170, 1e-170}, {1e200, 1},      {-1e200, 1e200},
+      {kNaN, 1},   {kInf, 0}, {kInf, kNaN}, {-0.0, 0.0}, {-0.0, -0.0},     {5e-324, 5e-324}, {1.5, -2.25}};
+  std::vector<double> re, im;
+  for (int k = 0; k < 37; ++k) {
+    const auto z = special[k % special.size()] * (k < 14 ? 1.0 : 1.0 + k / 7.0);
+    re.push_back(z.real());
+    im.push_back(z.imag());
+  }
+  using TKernel = void (*)(const double*, const double*, double*, std::uint32_t);
+  std::vector<std::pair<const char*, TKernel>> sets = {{"baseline", magnitudekernel::magnitudeGeneric}};
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx2")) sets.push_back({"AVX2", magnitudekernel::magnitudeAvx2});
+  if (__builtin_cpu_supports("avx512f")) sets.push_back({"AVX-512", magnitudekernel::magnitudeAvx512});
+#endif
+  for (const auto& [name, kernel] : sets) {
+    std::vector<double> abs(re.size() + 1, -1.0);
+    kernel(re.data(), im.data(), abs.data(), static_cast<std::uint32_t>(re.size()));
+    for (std::size_t k = 0; k < re.size(); ++k) {
+      const double expected = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+      EXPECT_TRUE(sameValue(abs[k], expected)) << name << " point " << k << ": " << abs[k] << " " << expected;
+    }
+    EXPECT_EQ(abs.back(), -1.0) << name << " wrote past the end";
+  }
+  // And through the FID.
+  TFID f(static_cast<std::uint32_t>(re.size()));
+  f.real.sig = re;
+  f.imag.sig = im;
+  f.updateAbs();
+  for (std::size_t k = 0; k < re.size(); ++k) {
+    const double expected = std::sqrt(re[k] * re[k] + im[k] * im[k]);
+    EXPECT_TRUE(sameValue(f.abs.sig[k], expected)) << "point " << k;
+  }
+}
 
 TEST(FID, ExtremaTakeRealAndImaginaryButNotTheMagnitude) {
   TFID f = fidOf({{1, -2}, {3, 0.5}, {-4, 2}});

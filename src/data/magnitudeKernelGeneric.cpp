@@ -1,0 +1,3 @@
+// The magnitude kernel for the baseline instruction set.
+#define MIRVALE_MAGNITUDE_KERNEL magnitudeGeneric
+#include "data/magnitudeKernelImpl.h"
