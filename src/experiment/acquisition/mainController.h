@@ -1,48 +1,39 @@
-// The owner of the acquisition page group: it makes the shared context
+// The owner of the acquisition page group. It makes the shared context
 // (application state, the pages' controls and panes, the main thread's
-// steps, the link) and the services that hold the commands, wires them to
-// each other and to the link's terminal reader, and hands them out: run()
-// (the run, its checks and arrays), terminals() (pulse programmer and
-// receiver), variables(), options() (the acquisition options) and plot()
-// (the acquisition plot). It keeps what spans them all: start-up and
-// shutdown, the experiment files and the experiment folder. All commands
-// run on the main thread; the two reader threads reach the services only
-// through the dispatcher.
+// steps, the link), builds the services that hold the commands, wires them
+// to each other and to the link's terminal reader, and hands them out:
+// run() (the run, its checks and arrays), terminals() (pulse programmer
+// and receiver), variables() (the variables page), options() (the
+// acquisition options), plot() (the acquisition plot) and
+// experimentFiles() (the data location, the experiment folder and files).
+// Itself it keeps only what spans them all: the controls' first state,
+// start-up and shutdown. All commands run on the main thread; the two
+// reader threads reach the services only through the dispatcher.
 #pragma once
 
-#include <array>
-#include <atomic>
 #include <functional>
-#include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "common/clock.h"
 #include "common/dispatcher.h"
-#include "common/folderLock.h"
-#include "common/stepQueue.h"
 #include "experiment/acquisition/acquisitionContext.h"
 #include "experiment/acquisition/acquisitionOptions.h"
 #include "experiment/acquisition/acquisitionPlot.h"
 #include "experiment/acquisition/appState.h"
+#include "experiment/acquisition/controls.h"
+#include "experiment/acquisition/mainView.h"
 #include "experiment/acquisition/runControl.h"
 #include "experiment/acquisition/terminals.h"
 #include "experiment/acquisition/variableEditor.h"
-#include "experiment/acquisition/controls.h"
-#include "experiment/queue/experimentFile.h"
 #include "experiment/queue/experimentFiles.h"
-#include "experiment/acquisition/mainView.h"
 #include "gpib/GPIB.h"
-#include "link/ReceiveFIDThread.h"
-#include "link/USBRxThread.h"
 #include "link/modifiedD2XXUnit.h"
 
 namespace mirvale {
 
 struct TConfiguration;
 class TIniFile;
-
 
 // Holds the shared context, so that it is made before the services' base.
 struct TAcquisitionContextOwner {
@@ -79,7 +70,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   bool busy() const { return FSteps.busy(); }
   // The time the log lines show; the local time unless a test sets it.
   std::function<TDateTime()>& now = FShared.now;
-  // The filter page: told whenever the controller changed the filter
+  // The filter page: told whenever the filter was changed by the system
   // itself (the automatic cutoff, an experiment file).
   std::function<void()>& filterChanged = FShared.filterChanged;
   // The pulse-program workspace of the window, while there is one.
@@ -130,6 +121,7 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   void linkClosing();
   void shutDownAfterEditor(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
   void exitNormally(TConfiguration& config, TIniFile& nmrIni, std::function<void(TShutdown)> done);
+
   TMainView& FView;
   TGPIBLink* FGPIB = nullptr;
   TAcquisitionPlot FPlot;
@@ -138,7 +130,6 @@ class TMainController : private TAcquisitionContextOwner, private TAcquisitionSe
   TAcquisitionOptions FOptions;
   TRunControl FRun;
   TExperimentFiles FExperimentFiles;
-
 };
 
 }  // namespace mirvale
