@@ -10,23 +10,6 @@
 namespace mirvale {
 namespace {
 
-using TMagnitudeKernel = void (*)(const double*, const double*, double*, std::uint32_t);
-
-// The magnitude kernel of the widest instruction set the processor has.
-TMagnitudeKernel magnitudeKernel() {
-#if defined(MIRVALE_MAGNITUDE_KERNELS)
-  static const TMagnitudeKernel chosen = []() -> TMagnitudeKernel {
-    __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx512f")) return magnitudekernel::magnitudeAvx512;
-    if (__builtin_cpu_supports("avx2")) return magnitudekernel::magnitudeAvx2;
-    return magnitudekernel::magnitudeGeneric;
-  }();
-  return chosen;
-#else
-  return magnitudekernel::magnitudeGeneric;
-#endif
-}
-
 // An inclusive index range over a channel, in 64 bits so that kfin + 1 and
 // AL - 1 never wrap.
 struct TRange {
@@ -231,7 +214,7 @@ std::int32_t TFID::intensityCount(double i1, double i2, int kini, int kfin) cons
   return n;
 }
 
-void TFID::updateAbs() { magnitudeKernel()(real.sig.data(), imag.sig.data(), abs.sig.data(), AL()); }
+void TFID::updateAbs() { magnitudekernel::magnitude(real.sig.data(), imag.sig.data(), abs.sig.data(), AL()); }
 
 void TFID::rotate(double phiDeg) {
   const double theta = phiDeg * kRotationPi / 180;

@@ -15,6 +15,7 @@
 #include "common/memoryLimit.h"
 #include "common/numberText.h"
 #include "common/textFile.h"
+#include "data/magnitudeKernel.h"
 
 namespace fs = std::filesystem;
 
@@ -171,26 +172,21 @@ void decodePoints(TFID& fid, const unsigned char* bytes, std::uint32_t points, T
     // same values, read straight from the bytes.
     double* re = fid.real.sig.data();
     double* im = fid.imag.sig.data();
-    double* abs = fid.abs.sig.data();
     for (std::uint32_t k = 0; k < points; ++k) {
       float pair[2];
       std::memcpy(pair, bytes + 8 * static_cast<std::size_t>(k), sizeof pair);
-      const double r = pair[0];
-      const double i = pair[1];
-      re[k] = r;
-      im[k] = i;
-      abs[k] = std::sqrt(r * r + i * i);
+      re[k] = pair[0];
+      im[k] = pair[1];
     }
-    return;
+  } else {
+    const std::size_t step = wordSize(word);
+    for (std::uint32_t k = 0; k < points; ++k, bytes += 2 * step) {
+      fid.real.sig[k] = pointValue(bytes, word);
+      fid.imag.sig[k] = pointValue(bytes + step, word);
+    }
   }
-  const std::size_t step = wordSize(word);
-  for (std::uint32_t k = 0; k < points; ++k, bytes += 2 * step) {
-    const double re = pointValue(bytes, word);
-    const double im = pointValue(bytes + step, word);
-    fid.real.sig[k] = re;
-    fid.imag.sig[k] = im;
-    fid.abs.sig[k] = std::sqrt(re * re + im * im);
-  }
+  // In a pass of its own, with the processor's widest vectors.
+  magnitudekernel::magnitude(fid.real.sig.data(), fid.imag.sig.data(), fid.abs.sig.data(), points);
 }
 
 TFileStatus TByteReader::open(const std::string& path, TByteReader& reader) {
