@@ -21,7 +21,7 @@ TGPIBPage::TGPIBPage(QWidget* parent) : QWidget(parent) {
   layout->addWidget(FTerminal);
   FMirror = TPaneMirror(FTerminal);
   FController = std::make_unique<TGPIBPageController>(*this);
-  new TKeyForwarder(FTerminal, [this](char key) { FController->gpibTerminalKeyTyped(key); });
+  new TKeyForwarder(FTerminal, [this](char key) { FController->typeToTerminal(key); });
 }
 
 TGPIBPage::~TGPIBPage() = default;

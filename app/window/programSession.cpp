@@ -381,7 +381,7 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
   }
   // The GPIB terminal shows a command typed to the virtual supply.
   if (TGPIBPage* gpib = FWindow->gpibPage())
-    for (char key : std::string("*idn?\r")) gpib->controller().gpibTerminalKeyTyped(key);
+    for (char key : std::string("*idn?\r")) gpib->controller().typeToTerminal(key);
   // A cursor on the FID shows its read-out in the pictures.
   TNMRPage* nmr = FWindow->nmrPage();
   FController->plot().placeCursor(nmr->plot()->width() / 5, nmr->plot()->width());

@@ -93,7 +93,7 @@ std::string TGPIBLink::gpibRead() {
   return answer;
 }
 
-void TGPIBLink::gpibTerminalKeyTyped(char key) {
+void TGPIBLink::typeToTerminal(char key) {
   if (FLines.empty()) addLine(kGpibPrompt);
   if (key == kKeyEnter) {
     if (FgpibBusy) return;

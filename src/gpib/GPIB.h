@@ -79,7 +79,7 @@ class TGPIBLink {
   std::string gpibRead();
 
   // A key typed into the terminal.
-  void gpibTerminalKeyTyped(char key);
+  void typeToTerminal(char key);
 
   // The terminal's lines (GPIBTerminalMemo).
   const std::deque<std::string>& lines() const { return FLines; }

@@ -114,10 +114,10 @@ TEST(GPIBPage, TerminalLinesAndKeysGoThroughThePage) {
   ASSERT_FALSE(page.pane(TGPIBPaneId::GPIBTerminalMemo).empty());
   EXPECT_EQ(page.pane(TGPIBPaneId::GPIBTerminalMemo), std::vector<std::string>(link.lines().begin(), link.lines().end()));
   const std::size_t before = supply->receivedBytes().size();
-  for (char key : std::string("*idn?\r")) page.gpibTerminalKeyTyped(key);
+  for (char key : std::string("*idn?\r")) page.typeToTerminal(key);
   EXPECT_EQ(supply->receivedBytes().substr(before), "*IDN?\r\n\r");
   EXPECT_EQ(page.pane(TGPIBPaneId::GPIBTerminalMemo).back(), "$");
-  page.gpibTerminalKeyTyped('\b');
+  page.typeToTerminal('\b');
   EXPECT_EQ(page.pane(TGPIBPaneId::GPIBTerminalMemo).back(), "$");
   // The page keeps below 200 lines in step with the link.
   for (int k = 0; k < 250; ++k) link.addLine(std::to_string(k));

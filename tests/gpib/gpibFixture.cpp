@@ -63,8 +63,8 @@ void TFakeLibraryRecords::reset() {
 }
 
 void typeLine(TGPIBLink& link, const std::string& text) {
-  for (char c : text) link.gpibTerminalKeyTyped(c);
-  link.gpibTerminalKeyTyped(kKeyEnter);
+  for (char c : text) link.typeToTerminal(c);
+  link.typeToTerminal(kKeyEnter);
 }
 
 }  // namespace mirvale::test

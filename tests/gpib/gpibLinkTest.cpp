@@ -69,7 +69,7 @@ TEST(GpibTerminal, KeysEditOnlyTheInputLine) {
     TScriptedLibrary library;
     TRecordingTerminalView view;
     TGPIBLink link(&library, view);
-    for (const char* k = c.keys; *k; ++k) link.gpibTerminalKeyTyped(*k);
+    for (const char* k = c.keys; *k; ++k) link.typeToTerminal(*k);
     EXPECT_EQ(link.lines(), TLines{c.lastLine}) << "keys " << testing::PrintToString(std::string(c.keys));
     EXPECT_EQ(library.calls, 0);
   }

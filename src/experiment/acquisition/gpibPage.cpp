@@ -13,8 +13,8 @@ void TGPIBPageController::attach(TGPIBLink* link) {
   for (const std::string& line : link->lines()) FPage.addLine(TGPIBPaneId::GPIBTerminalMemo, line);
 }
 
-void TGPIBPageController::gpibTerminalKeyTyped(char key) {
-  if (FLink) FLink->gpibTerminalKeyTyped(key);
+void TGPIBPageController::typeToTerminal(char key) {
+  if (FLink) FLink->typeToTerminal(key);
 }
 
 void TGPIBPageController::terminalLineAdded(const std::string& line) {

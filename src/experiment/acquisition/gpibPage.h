@@ -30,7 +30,7 @@ class TGPIBPageController : public TGPIBTerminalView {
     FPage.setEnabled(TGPIBControlId::GPIBPage, used);
     FPage.setVisible(TGPIBControlId::GPIBPage, used);
   }
-  void gpibTerminalKeyTyped(char key);
+  void typeToTerminal(char key);
 
   // TGPIBTerminalView: the link's text changed.
   void terminalLineAdded(const std::string& line) override;
