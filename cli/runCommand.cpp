@@ -244,7 +244,9 @@ class TRun {
 
  private:
   bool applySettings();
-  bool chooseArrayVariable(const std::string& name);
+  // The position of the variable in the array page's list (arrays switched on
+  // first), or -1 with the reason written.
+  int arrayItem(const std::string& name);
   int finish(bool interrupted);
 
   const TRunOptions& FO;
@@ -259,17 +261,14 @@ class TRun {
   std::unique_ptr<TMainController> FController;
 };
 
-bool TRun::chooseArrayVariable(const std::string& name) {
+int TRun::arrayItem(const std::string& name) {
   TMainController& c = *FController;
   if (!c.state().arrayEnabled) c.run().enableArrays(true);
   const auto& items = c.control(TControlId::variableComboBox).items;
-  for (std::size_t k = 0; k < items.size(); ++k) {
-    if (items[k] != name) continue;
-    c.run().chooseVariableToArray(static_cast<int>(k));
-    return true;
-  }
+  for (std::size_t k = 0; k < items.size(); ++k)
+    if (items[k] == name) return static_cast<int>(k);
   FErr << "mirvale run: " << name << " cannot be arrayed (not a variable of the program, or arrayed already)\n";
-  return false;
+  return -1;
 }
 
 bool TRun::applySettings() {
@@ -319,25 +318,14 @@ bool TRun::applySettings() {
       FErr << "mirvale run: --linear " << nv.name << " takes INITIAL,INCREMENT,LENGTH\n";
       return false;
     }
-    if (!chooseArrayVariable(nv.name)) return false;
-    const std::size_t before = c.control(TControlId::ArrayVariableListBox).items.size();
-    c.run().chooseArrayKind(0);
-    c.run().setArrayField(TControlId::initialValueEdit, parts[0]);
-    c.run().setArrayField(TControlId::incrementEdit, parts[1]);
-    c.run().setArrayField(TControlId::arrayLengthEdit, parts[2]);
+    const int item = arrayItem(nv.name);
+    if (item < 0) return false;
     // Time values are given in microseconds.
-    c.run().setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-    c.run().setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-    c.run().applyLinearArray();
-    if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
+    if (!c.run().addLinearArray(item, parts[0], parts[1], parts[2])) return false;
   }
   for (const TNamedValue& nv : FO.randoms) {
-    if (!chooseArrayVariable(nv.name)) return false;
-    const std::size_t before = c.control(TControlId::ArrayVariableListBox).items.size();
-    c.run().chooseArrayKind(1);
-    c.run().setRandomArrayLines(splitCommas(nv.value));
-    c.run().applyRandomArray();
-    if (c.control(TControlId::ArrayVariableListBox).items.size() == before) return false;
+    const int item = arrayItem(nv.name);
+    if (item < 0 || !c.run().addRandomArray(item, splitCommas(nv.value))) return false;
   }
   if (!FO.acqPhase.empty()) c.options().editAcqPhaseText(FO.acqPhase);
   if (FO.text) c.setChecked(TControlId::saveTextDataCheckBox, true);

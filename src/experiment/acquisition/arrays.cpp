@@ -279,6 +279,29 @@ void TRunControl::applyRandomArray() {
   setVisible(TControlId::arrayKindRadioGroup, false);
 }
 
+bool TRunControl::addLinearArray(int itemIndex, const std::string& initial, const std::string& increment,
+                                 const std::string& length) {
+  const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
+  chooseVariableToArray(itemIndex);
+  chooseArrayKind(0);
+  setArrayField(TControlId::initialValueEdit, initial);
+  setArrayField(TControlId::incrementEdit, increment);
+  setArrayField(TControlId::arrayLengthEdit, length);
+  setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+  setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
+  applyLinearArray();
+  return control(TControlId::ArrayVariableListBox).items.size() > before;
+}
+
+bool TRunControl::addRandomArray(int itemIndex, const std::vector<std::string>& values) {
+  const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
+  chooseVariableToArray(itemIndex);
+  chooseArrayKind(1);
+  setRandomArrayLines(values);
+  applyRandomArray();
+  return control(TControlId::ArrayVariableListBox).items.size() > before;
+}
+
 void TRunControl::leaveArrayPage() {
   if (!FState.arrayEnabled || FState.arrayDefined) return;
   enableArrays(false);

@@ -106,6 +106,14 @@ class TRunControl : private TAcquisitionService {
   void applyLinearArray();
   void applyRandomArray();
   void leaveArrayPage();
+  // The whole array page for one variable, item `itemIndex` of the
+  // variables it offers: a linear array from `initial` by `increment` over
+  // `length` positions, or a random one of the values given; time values
+  // in microseconds. True when the array was added; false when the page
+  // refused it and showed why.
+  bool addLinearArray(int itemIndex, const std::string& initial, const std::string& increment,
+                      const std::string& length);
+  bool addRandomArray(int itemIndex, const std::vector<std::string>& values);
   // A compile: the variable and array pages of the program before it are
   // emptied, repeat scan is off and Run waits for the transfer.
   void clearProgramPages();

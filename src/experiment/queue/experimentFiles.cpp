@@ -551,26 +551,18 @@ std::string TExperimentFiles::loadExperiment(const std::string& file) {
       if (at == items.end()) return refuse("the pulse program has no variable " + a.name + " that can be arrayed.");
       const TVariable* v = FState.ppg->Variables.find(*at);
       if (std::string why = v ? arrayValueProblem(*v, a, r.arrayLength) : ""; !why.empty()) return refuse(why);
-      const std::size_t before = control(TControlId::ArrayVariableListBox).items.size();
-      FRun.chooseVariableToArray(static_cast<int>(at - items.begin()));
+      const int item = static_cast<int>(at - items.begin());
+      bool added = false;
       if (a.linear) {
-        FRun.chooseArrayKind(0);
-        FRun.setArrayField(TControlId::initialValueEdit, shortestNumber(a.initialValue));
-        FRun.setArrayField(TControlId::incrementEdit, shortestNumber(a.increment));
-        FRun.setArrayField(TControlId::arrayLengthEdit, std::to_string(r.arrayLength));
-        FRun.setArrayUnit(TControlId::initialUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-        FRun.setArrayUnit(TControlId::incrementUnitBox, static_cast<int>(TUnitOfTime::microSeconds));
-        FRun.applyLinearArray();
+        added = FRun.addLinearArray(item, shortestNumber(a.initialValue), shortestNumber(a.increment),
+                                    std::to_string(r.arrayLength));
       } else {
-        FRun.chooseArrayKind(1);
         std::vector<std::string> lines;
         for (double x : a.values) lines.push_back(shortestNumber(x));
-        FRun.setRandomArrayLines(lines);
-        FRun.applyRandomArray();
+        added = FRun.addRandomArray(item, lines);
       }
       // The Array page has shown why it refused the values.
-      if (control(TControlId::ArrayVariableListBox).items.size() == before)
-        return refuse("the array of " + a.name + " cannot be set up.");
+      if (!added) return refuse("the array of " + a.name + " cannot be set up.");
     }
   } else if (control(TControlId::enableArrayCheckBox).checked) {
     FRun.enableArrays(false);
