@@ -149,15 +149,19 @@ void showPaneLines(QPlainTextEdit* pane, const std::vector<std::string>& lines) 
   }
   const QSignalBlocker blocker(pane);
   pane->setPlainText(text);
+  // A refilled pane shows its last line and the beginnings of the lines,
+  // however long the last one is: the caret at the start of the last line
+  // (the pane keeps it in view also once its layout is done later).
   pane->moveCursor(QTextCursor::End);
+  pane->moveCursor(QTextCursor::StartOfBlock);
   pane->ensureCursorVisible();
-  // A refilled pane shows the beginnings of its lines, however long the
-  // last one is.
   if (QScrollBar* across = pane->horizontalScrollBar()) across->setValue(across->minimum());
 }
 
+// The last line in view from its beginning, however long it is.
 void TPaneMirror::scrollToEnd() {
   FEdit->moveCursor(QTextCursor::End);
+  FEdit->moveCursor(QTextCursor::StartOfBlock);
   FEdit->ensureCursorVisible();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -328,15 +329,79 @@ void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, cons
   const auto n = static_cast<std::uint32_t>(r.size());
   auto columnOf = [&](double p) { return f.left + px((p - range.first) * s); };
   auto inside = [&](double p) { return p >= range.first && p <= range.last; };
+  // Each label stands just above its peak's tick; where an earlier label
+  // holds that place (the lines of a multiplet) it moves aside, up to two
+  // of its widths, or a row or a few higher, and a leader joins it to the
+  // tick. A label with no free place is left out (the list has every
+  // peak). Labels lie on the background, so that a trace behind them does
+  // not make them unreadable.
+  struct TBox {
+    int left, top, right, bottom;
+    bool meets(const TBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
+  };
+  std::vector<TBox> taken;
+  struct TPlacedLabel {
+    int left, top;
+    const std::string* text;
+  };
+  std::vector<TPlacedLabel> labels;
+  constexpr int kGapPx = 3;
+  constexpr int kHighestRow = 3;
   for (const TPlotView::TPeakMark& m : view.peakMarks) {
     if (!inside(m.point) || n == 0) continue;
     const int x = columnOf(m.point);
     const auto k = std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::lround(m.point)));
     const int top = traceY(y0, h, std::max(0.0, r[k]), f.top, f.bottom - 1);
     const int tickEnd = std::max(f.top + 12, top - 6);
-    canvas.line({x, tickEnd}, {x, std::max(f.top, tickEnd - 10)}, pen);
-    label(canvas, x - 12, std::max(f.top, tickEnd - 24), m.label, font);
+    const int tickTop = std::max(f.top, tickEnd - 10);
+    const TTextExtent e = canvas.textExtent(m.label, font);
+    const int widest = std::max(0, canvas.widthPx() - e.widthPx);
+    const int lowest = std::max(f.top, tickTop - e.heightPx);
+    // A place: the box of a label whose text starts at `left`, on `row`.
+    auto box = [&](int left, int row) {
+      const int y = lowest - row * (e.heightPx + 1);
+      return TBox{left - kGapPx, y, left + e.widthPx + kGapPx, y + e.heightPx};
+    };
+    auto free = [&](const TBox& b) {
+      return b.top >= f.top && std::none_of(taken.begin(), taken.end(), [&](const TBox& o) { return b.meets(o); });
+    };
+    std::optional<TBox> place;
+    const int centred = std::clamp(x - e.widthPx / 2, 0, widest);
+    for (int row = 0; row <= kHighestRow && !place; ++row) {
+      std::vector<int> lefts = {centred};
+      // Beside each label in the way, right and left of it.
+      for (const TBox& o : taken) {
+        if (!box(centred, row).meets(o) && !(o.top < box(centred, row).bottom && box(centred, row).top < o.bottom)) {
+          continue;
+        }
+        lefts.push_back(o.right + kGapPx);
+        lefts.push_back(o.left - kGapPx - e.widthPx);
+      }
+      std::sort(lefts.begin() + 1, lefts.end(),
+                [&](int a, int b) { return std::abs(a - centred) < std::abs(b - centred); });
+      for (const int left : lefts) {
+        if (left < 0 || left > widest || std::abs(left - centred) > 2 * e.widthPx) continue;
+        if (const TBox b = box(left, row); free(b)) {
+          place = b;
+          break;
+        }
+      }
+    }
+    if (!place) {
+      canvas.line({x, tickEnd}, {x, tickTop}, pen);
+      continue;
+    }
+    taken.push_back(*place);
+    const int labelLeft = place->left + kGapPx;
+    canvas.line({x, tickEnd}, {x, std::max(tickTop, place->bottom + 2)}, pen);
+    if (place->bottom + 2 < tickTop || labelLeft > x || labelLeft + e.widthPx < x) {
+      canvas.line({x, std::max(tickTop, place->bottom + 2)},
+                  {std::clamp(x, labelLeft, labelLeft + e.widthPx), place->bottom}, pen);
+    }
+    labels.push_back({labelLeft, place->top, &m.label});
   }
+  // The labels over every tick and leader, which pass under them.
+  for (const TPlacedLabel& l : labels) labelOnBox(canvas, l.left, l.top, *l.text, font, view.style.backgroundColor, 1);
   // The running integrals, on one scale.
   std::vector<std::vector<double>> curves;
   double largest = 0;

@@ -488,7 +488,10 @@ std::vector<TPeak> findPeaks(const TFID_2D& set, std::uint32_t fid, double thres
     if (prominence(r, k, sign) < noiseFloor) continue;
     TPeak p;
     double centre = k, gamma = 0, top = 0;
-    if (fitShape(a, k, centre, gamma, &top)) {
+    // A line narrower than a point (its FID cut off before it decayed) is
+    // not sampled finely enough for a shape between the points: its top
+    // and width are read from the points themselves.
+    if (fitShape(a, k, centre, gamma, &top) && gamma >= 0.5) {
       p.point = centre;
       p.height = sign * top * top;
       p.widthHz = 2 * gamma * hzPerPoint;

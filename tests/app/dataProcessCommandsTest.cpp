@@ -13,12 +13,15 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <algorithm>
+#include <cmath>
 #include <deque>
 #include <fstream>
 #include <iterator>
 
 #include "../common/recordingCanvas.h"
 #include "data/FIDPlot.h"
+#include "data/ppmScale.h"
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessCommands.h"
@@ -49,6 +52,7 @@ class DataProcessCommandsTest : public QObject, TProcessPageHarness {
   void brukerImportAndClickReadout();
   void refusedNoiseShowsItsMessageAndRecordsNothing();
   void peaksAndIntegralRegionsWithTheMouse();
+  void aRealBrukerFIDToPeaksAndIntegralsInAFewClicks();
 
  private:
   template <class T = QWidget>
@@ -227,6 +231,106 @@ void DataProcessCommandsTest::peaksAndIntegralRegionsWithTheMouse() {
   click("clearMarksButton");
   QVERIFY(memoText("integralMemo").isEmpty());
   QVERIFY(FPage->controller().procView().peakMarks.empty());
+}
+
+// As a user goes from a Bruker FID to a finished spectrum: the four
+// operations through the one-dimensional group's controls, the ppm axis,
+// peaks picked and marked, an integral region picked with two clicks, both
+// lists saved as CSV.
+void DataProcessCommandsTest::aRealBrukerFIDToPeaksAndIntegralsInAFewClicks() {
+  FAnswers.push_back(std::string(MIRVALE_TESTDATA_DIR) + "/real/bruker/naphthoic-acid-1h/fid");
+  click("importBrukerButton");
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages[0].c_str());
+  TOperationGroup* group = FPage->oneDimensional();
+  auto apply = [&](TProcessMode mode, const char* field = nullptr, const QString& value = {}) {
+    QVERIFY(group->select(mode));
+    if (field) {
+      auto* edit = qobject_cast<QLineEdit*>(group->field(field));
+      QVERIFY(edit);
+      edit->selectAll();
+      QTest::keyClicks(edit, value);
+    }
+    FPage->groups()->setCurrentWidget(group);
+    QTest::mouseClick(group->applyButton(), Qt::LeftButton);
+  };
+  apply(TProcessMode::groupDelay);
+  apply(TProcessMode::FFT);
+  apply(TProcessMode::autoPhase);
+  apply(TProcessMode::autoBaseline);
+  // The largest line put at 9.08 ppm.
+  apply(TProcessMode::reference, "shift", "9.08");
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages[0].c_str());
+  const QStringList lines = listLines();
+  QCOMPARE(lines.size(), 5);
+  QCOMPARE(lines[0], QString("1: Group delay removed: 53.289 point(s), as recorded with the data set"));
+  QVERIFY2(lines[2].startsWith("3: Automatic phase correction: 0th order "), qPrintable(lines[2]));
+  QCOMPARE(lines[3], QString("4: Automatic baseline correction: polynomial of order 3"));
+  QVERIFY2(lines[4].startsWith("5: Reference: 9.08 ppm at the largest line, "), qPrintable(lines[4]));
+
+  // The ppm axis: between the values of its two ends its numbers are
+  // round, whole multiples of one step of 1, 2 or 5 times a power of ten,
+  // and the spectrum's 35 ppm hold several.
+  click("ppmCheckBox");
+  QVERIFY(axisTexts().contains("ppm"));
+  std::vector<double> ticks;
+  for (const QString& t : axisTexts()) {
+    bool number = false;
+    const double v = t.toDouble(&number);
+    if (number) ticks.push_back(v);
+  }
+  std::sort(ticks.begin(), ticks.end());
+  QVERIFY(ticks.size() >= 5);
+  QVERIFY2(std::fabs(ticks.back() - ticks.front() - 34.96) < 0.01, qPrintable(QString::number(ticks.back())));
+  ticks = std::vector<double>(ticks.begin() + 1, ticks.end() - 1);
+  const double step = ticks[1] - ticks[0];
+  const double decade = std::pow(10, std::floor(std::log10(step)));
+  QVERIFY2(std::fabs(step / decade - std::round(step / decade)) < 1e-9 &&
+               (std::round(step / decade) == 1 || std::round(step / decade) == 2 || std::round(step / decade) == 5),
+           qPrintable(QString::number(step)));
+  for (const double v : ticks) QVERIFY2(std::fabs(v / step - std::round(v / step)) < 1e-9, qPrintable(QString::number(v)));
+
+  click("pickPeaksButton");
+  const QStringList peaks = memoText("peaksMemo").split('\n', Qt::SkipEmptyParts);
+  QCOMPARE(peaks[0], QString("ppm,hz,height,width_hz"));
+  QVERIFY(peaks.size() > 10);
+  QCOMPARE(FPage->controller().procView().peakMarks.size(), std::size_t(peaks.size() - 1));
+  // Highest ppm first, from the ring's lines (9.1 to 7.6 ppm before the
+  // reference, 1.45 ppm lower than after) to the solvent's; the largest at
+  // its reference.
+  int largest = 1;
+  for (int k = 1; k < peaks.size(); ++k) {
+    const double ppm = peaks[k].section(',', 0, 0).toDouble();
+    QVERIFY2(ppm > 2 && ppm < 10.6, qPrintable(peaks[k]));
+    if (k > 1) QVERIFY2(ppm < peaks[k - 1].section(',', 0, 0).toDouble(), qPrintable(peaks[k]));
+    if (peaks[k].section(',', 2, 2).toDouble() > peaks[largest].section(',', 2, 2).toDouble()) largest = k;
+  }
+  QVERIFY2(std::fabs(peaks[largest].section(',', 0, 0).toDouble() - 9.08) < 0.002, qPrintable(peaks[largest]));
+  FAnswers.push_back(path("peaks.csv"));
+  click("savePeaksButton");
+  QCOMPARE(QString::fromStdString(fileBytes(path("peaks.csv"))).split('\n', Qt::SkipEmptyParts), peaks);
+
+  // A region around the multiplet at 9.1 ppm (7.6 before the reference),
+  // 9.3 to 8.9 ppm, picked on the plot.
+  click("integralCheckBox");
+  QWidget* plot = FPage->plot();
+  TDataProcessController& page = FPage->controller();
+  const TPpmScale scale = ppmScale(page.procData());
+  auto xOfPpm = [&](double ppm) {
+    const double point = pointOfOffsetHz(page.procData(), page.procData().al(), scale.offsetOfPpm(ppm));
+    return cursorColumn(page.procView(), page.procData().al(), plot->width(),
+                        static_cast<std::uint32_t>(std::lround(point)));
+  };
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOfPpm(9.3), 60));
+  QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(xOfPpm(8.9), 60));
+  const QStringList integrals = memoText("integralMemo").split('\n', Qt::SkipEmptyParts);
+  QCOMPARE(integrals.size(), 2);
+  QVERIFY2(std::fabs(integrals[1].section(',', 0, 0).toDouble() - 9.3) < 0.05, qPrintable(integrals[1]));
+  QVERIFY2(std::fabs(integrals[1].section(',', 1, 1).toDouble() - 8.9) < 0.05, qPrintable(integrals[1]));
+  QVERIFY(integrals[1].section(',', 2, 2).toDouble() > 0);
+  FAnswers.push_back(path("integrals.csv"));
+  click("saveIntegralsButton");
+  QCOMPARE(QString::fromStdString(fileBytes(path("integrals.csv"))).split('\n', Qt::SkipEmptyParts), integrals);
+  QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages[0].c_str());
 }
 
 QTEST_MAIN(DataProcessCommandsTest)

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <set>
 
 #include "../common/recordingCanvas.h"
+#include "common/numberText.h"
 #include "data/FIDPlot.h"
 #include "data/curvePlot.h"
 
@@ -410,6 +412,68 @@ TEST(NormalPlot, BitLabelsStandOnTheBackground) {
   }
   // Six labels, each with its value.
   EXPECT_EQ(labels, 12);
+}
+
+// Peak labels of a crowded spectrum (pairs of lines 2 points apart, as a
+// doublet looks on a wide range) never overlap one another and lie inside
+// the picture on the background; a label that finds no free place near its
+// peak is left out, but its tick is drawn; on a range wide enough for them
+// all, every label is drawn.
+TEST(NormalPlot, PeakLabelsNeverOverlap) {
+  auto data = dataSet(1000, [](int i) {
+    const bool line = i >= 100 && i < 400 && (i % 20 == 0 || i % 20 == 2);
+    return std::pair{line ? 1.0 : 0.0, 0.0};
+  });
+  data->FID(0).domain = TDomain::dmFrequency;
+  for (int i = 100; i < 400; i += 20) {
+    for (const int p : {i, i + 2}) data->peakMarks.push_back({static_cast<double>(p), formatNumber(p / 100.0 + 7)});
+  }
+  const TCanvasColour background = canvasColour(1, 2, 3);
+  data->style.backgroundColor = background;
+  auto labelsOf = [&](const TRecordingCanvas& canvas) {
+    std::vector<const TCanvasCall*> labels;
+    for (std::size_t i = 1; i < canvas.calls.size(); ++i) {
+      const TCanvasCall& t = canvas.calls[i];
+      const bool mark = std::any_of(data->peakMarks.begin(), data->peakMarks.end(),
+                                    [&](const TPlotView::TPeakMark& m) { return m.label == t.text; });
+      if (t.kind != TCallKind::text || !mark) continue;
+      EXPECT_EQ(canvas.calls[i - 1].kind, TCallKind::fillRect) << t.text;
+      EXPECT_EQ(canvas.calls[i - 1].colour, background) << t.text;
+      labels.push_back(&t);
+    }
+    for (std::size_t a = 0; a < labels.size(); ++a) {
+      const TCanvasPoint p = labels[a]->points[0];
+      const int w = static_cast<int>(labels[a]->text.size()) * TRecordingCanvas::kCharWidthPx;
+      EXPECT_TRUE(p.x >= 0 && p.y >= 0 && p.x + w <= kW) << labels[a]->text;
+      for (std::size_t b = 0; b < a; ++b) {
+        const TCanvasPoint q = labels[b]->points[0];
+        const int v = static_cast<int>(labels[b]->text.size()) * TRecordingCanvas::kCharWidthPx;
+        const bool across = p.x < q.x + v && q.x < p.x + w;
+        const bool down = p.y < q.y + TRecordingCanvas::kTextHeightPx && q.y < p.y + TRecordingCanvas::kTextHeightPx;
+        EXPECT_FALSE(across && down) << labels[a]->text << " on " << labels[b]->text;
+      }
+    }
+    return labels.size();
+  };
+  const TRecordingCanvas wide = drawn(*data);
+  const std::size_t shown = labelsOf(wide);
+  EXPECT_GT(shown, 4u);
+  EXPECT_LT(shown, 30u);
+  // A tick for every peak, labelled or not: a vertical line in the marks'
+  // colour at each peak's column.
+  std::set<int> columns;
+  for (const TCanvasCall& c : wide.calls) {
+    if (c.kind == TCallKind::line && c.points[0].x == c.points[1].x && c.pen.colour == data->style.cursorColor &&
+        c.points[0].y != c.points[1].y) {
+      columns.insert(c.points[0].x);
+    }
+  }
+  const auto ticks = columns.size();
+  EXPECT_EQ(ticks, 30u);
+
+  data->setXini(100);
+  data->setXfin(140);
+  EXPECT_EQ(labelsOf(drawn(*data)), 5u);
 }
 
 TEST(NormalPlot, BitLinesStayInsideTheFrame) {
