@@ -3,8 +3,8 @@
 // USB link with its terminal reader, and the writes to the instruments.
 // TMainController owns one and hands it by reference to each service (the
 // run, the terminals, the variables, the acquisition options, the
-// acquisition plot); a service reaches it through TAcquisitionService, its
-// base. Everything here runs on the main thread, except what the comments
+// acquisition plot, the experiment files); a service reaches it through
+// TAcquisitionService, its base. Everything here runs on the main thread, except what the comments
 // name for the reader threads.
 #pragma once
 
@@ -43,7 +43,7 @@ std::string logTimeText(const TDateTime& t);
 // an experiment file opens its pulse program in the workspace's editor (so
 // it enters the file history) and presses its Compile & Transfer; a save
 // opens the saved copy there. Without a workspace (the command line) the
-// controller only takes the file name and compiles the file itself.
+// experiment files only take the file name and compile the file themselves.
 struct TProgramEditor {
   // Loads the file into the editor; false (the reason shown) when it
   // cannot be read.

@@ -1,7 +1,7 @@
 // The application state of the main window: the flags, acquisition values,
 // objects and file locations that its commands share. One instance lives
-// in the controller for the whole program; the worker threads read only
-// the atomic flags.
+// in the shared context of the acquisition pages (acquisitionContext.h)
+// for the whole program; the worker threads read only the atomic flags.
 #pragma once
 
 #include <atomic>
@@ -62,7 +62,7 @@ struct TAppState {
   bool jobRunning = false;
 
   // Shared with the view while it paints; replaced only through the
-  // controller, which tells the view (acquisitionDataReplaced).
+  // acquisition plot, which tells the view (acquisitionDataReplaced).
   std::shared_ptr<TFID_2D> acqData = std::make_shared<TFID_2D>(1.0f, 1);
   // How the acquisition plot shows acqData; it outlives the data sets.
   TPlotView acqView;

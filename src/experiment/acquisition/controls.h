@@ -1,7 +1,7 @@
 // The controls and panes of the acquisition page group (pulse programmer,
 // receiver, run, options, variables and arrays) as plain data, kept in the
-// main controller's TPageControls (common/pageControls.h). The controller
-// reads and changes them; the desktop program mirrors them into its widgets
+// shared context's TPageControls (common/pageControls.h). The services
+// read and change them; the desktop program mirrors them into its widgets
 // when the view is told that one changed; tests look at them directly.
 // Other page groups name their controls in enums of their own.
 #pragma once
@@ -96,7 +96,7 @@ const char* controlName(TControlId id);
 enum class TPaneId : int { TerminalMemo, RCVRTerminalMemo, infoMemo2, VariableInfoMemo, count };
 constexpr std::size_t kPaneCount = static_cast<std::size_t>(TPaneId::count);
 
-// Pages and tabs the controller brings to the front.
+// Pages and tabs the services bring to the front.
 enum class TPageId : int { NMRPage, informationPage, variablesTab, pulseProgrammerTerminalPage, compiledPPGPage };
 
 }  // namespace mirvale

@@ -46,13 +46,13 @@ class TMainView : public TLinkMessages,
   // running a nested event loop (TDialogs).
   void ask(const std::string& text, std::function<void(bool yes)> answered) override = 0;
 
-  // A pane's text changed; the new lines are the controller's pane(id).
+  // A pane's text changed; the new lines are the shared page's pane(id).
   void paneLineAdded(TPaneId id, const std::string& line) override = 0;
   void paneLastLineSet(TPaneId id, const std::string& line) override = 0;
   void paneFirstLineDeleted(TPaneId id) override = 0;
   void paneCleared(TPaneId id) override = 0;
 
-  // A control's state changed; the new state is the controller's control(id).
+  // A control's state changed; the new state is the shared page's control(id).
   void controlChanged(TControlId id, const TControl& state) override = 0;
   void showPage(TPageId page) override = 0;
 
