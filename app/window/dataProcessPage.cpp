@@ -175,7 +175,9 @@ QWidget* TOperationGroup::buildForm(const TOperationDescription& d, TForm& form)
         auto* edit = new QLineEdit(qs(fresh[k].text), page);
         edit->setMinimumWidth(120);
         // Left empty, the operation takes the value from the data set.
-        if (!std::isfinite(p.defaultValue)) edit->setPlaceholderText("from the data set");
+        if (!std::isfinite(p.defaultValue)) {
+          edit->setPlaceholderText(p.leftEmpty.empty() ? QString("from the data set") : qs(p.leftEmpty));
+        }
         field = edit;
         break;
       }
@@ -205,7 +207,13 @@ QWidget* TOperationGroup::buildForm(const TOperationDescription& d, TForm& form)
     }
     field->setObjectName(qs(d.name + "_" + p.name));
     form.fields.push_back(field);
-    layout->addRow(fieldLabel(p), field);
+    // A check box that says its name needs no label beside it.
+    const auto* box = qobject_cast<QCheckBox*>(field);
+    if (box && box->text() == qs(p.name)) {
+      layout->addRow(field);
+    } else {
+      layout->addRow(fieldLabel(p), field);
+    }
   }
   // A field that a flag makes unused is disabled while the flag is on.
   for (std::size_t k = 0; k < d.parameters.size(); ++k) {

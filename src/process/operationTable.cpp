@@ -502,9 +502,10 @@ std::vector<TOperationDescription> buildDescriptions() {
   {
     auto& d = describe<TReference>(t, "reference",
                                    "ppm scale: the line HZ from the carrier (the largest line unless given) is at PPM");
+    TParameter offset = leftToData(real("offset", "HZ", false, 0, "Hz"));
+    offset.leftEmpty = "the largest line";
     d.parameters = {bound<TReference>(real("shift", "PPM", false, 0, "ppm"), &TReference::ppm, &TReference::setPpm),
-                    bound<TReference>(leftToData(real("offset", "HZ", false, 0, "Hz")), &TReference::hz,
-                                      &TReference::setHz)};
+                    bound<TReference>(offset, &TReference::hz, &TReference::setHz)};
     d.caption = [](const TProcessElement& e) {
       const auto& r = as<TReference>(e);
       const std::string at = std::isfinite(r.hz()) ? formatNumber(r.hz())

@@ -54,6 +54,9 @@ struct TParameter {
   double defaultValue = 0;
   // What a fresh form field shows when that differs from the default.
   std::string fieldText;
+  // What an empty field of a value left to the data set stands for, as the
+  // window's field shows it ("from the data set" when empty).
+  std::string leftEmpty;
   // "Hz", "degree", "point(s)"; empty for plain numbers.
   std::string unit;
   // Choice: the word of each value, first the word written and then the

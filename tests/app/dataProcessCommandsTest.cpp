@@ -257,8 +257,9 @@ void DataProcessCommandsTest::aRealBrukerFIDToPeaksAndIntegralsInAFewClicks() {
   apply(TProcessMode::FFT);
   apply(TProcessMode::autoPhase);
   apply(TProcessMode::autoBaseline);
-  // The largest line put at 9.08 ppm.
+  // The largest line put at 9.08 ppm; the offset left empty says so.
   apply(TProcessMode::reference, "shift", "9.08");
+  QCOMPARE(qobject_cast<QLineEdit*>(group->field("offset"))->placeholderText(), QString("the largest line"));
   QVERIFY2(FMessages.empty(), FMessages.empty() ? "" : FMessages[0].c_str());
   const QStringList lines = listLines();
   QCOMPARE(lines.size(), 5);
