@@ -28,7 +28,7 @@ TProcessCommandTabs::TProcessCommandTabs(TDataProcessController& page, QTabWidge
   tabs->addTab(misc2Tab(), "Misc (2)");
   FReturnValues = returnValuesPage();
   tabs->addTab(FReturnValues, "Return values");
-  plot->onLeftClick = [this](int x, int widthPx) { FCommands.plotClicked(x, widthPx); };
+  plot->onLeftClick = [this](int x, int widthPx) { FCommands.pickOnPlot(x, widthPx); };
   FCommands.setView(this);
   for (int k = 0; k < static_cast<int>(TProcessCommandId::count); ++k) {
     const auto id = static_cast<TProcessCommandId>(k);

@@ -311,7 +311,7 @@ TProcessNavigationGroup::TProcessNavigationGroup(TDataProcessController& page, Q
   layout->addStretch(1);
   connect(prev, &QPushButton::clicked, this, [&page] { page.prev(); });
   connect(next, &QPushButton::clicked, this, [&page] { page.next(); });
-  connect(FNumber, &QLineEdit::returnPressed, this, [this, &page] { page.fidNumberEntered(ss(FNumber->text())); });
+  connect(FNumber, &QLineEdit::returnPressed, this, [this, &page] { page.goToFIDNumber(ss(FNumber->text())); });
 }
 
 // ------------------------------------------------------------ the page
@@ -387,7 +387,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
   FPlot->drawInstead = [this](TPlotCanvas& canvas, const TPlotView& view, const TFID_2D& set, std::uint32_t k) {
     return FFitPanel->drawCurve(view, set, canvas, k);
   };
-  FPlot->onLeftClick = [&page](int x, int widthPx) { page.plotClicked(x, widthPx); };
+  FPlot->onLeftClick = [&page](int x, int widthPx) { page.placeCursorAt(x, widthPx); };
   FPlot->setPlaceholder("MIRVALE NMR DATA PROCESSOR");
   FPlot->setMinimumHeight(260);
   FPlot->onRangeChanged = [&page] { page.plot().rangeChanged(); };
@@ -398,7 +398,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
       page.prev();
   };
   FFIDChooser = new TFIDChooser("procFIDChooser", plotBox);
-  FFIDChooser->onChosen = [&page](std::uint32_t k) { page.fidNumberEntered(std::to_string(k + 1)); };
+  FFIDChooser->onChosen = [&page](std::uint32_t k) { page.goToFIDNumber(std::to_string(k + 1)); };
   FFIDChooser->onStacked = [this, &page](bool on) {
     page.procView().stacked = on;
     FPlot->requestRedraw();
@@ -463,7 +463,7 @@ TDataProcessPage::TDataProcessPage(std::function<const TFID_2D*()> acqData, cons
     connect(shortcut, &QShortcut::activated, this, [&page, step] { (page.*step)(); });
   }
   connect(FList, &QListWidget::itemClicked, this,
-          [this, &page](QListWidgetItem* item) { page.operationLineClicked(static_cast<std::size_t>(FList->row(item))); });
+          [this, &page](QListWidgetItem* item) { page.selectOperationLine(static_cast<std::size_t>(FList->row(item))); });
   // The hint of the list shows the whole line clicked.
   FBound[TProcessControlId::operationsListBox].push_back(hint);
 

@@ -296,7 +296,7 @@ TEST_F(DataProcessCommands, ClickReadoutAndValuesAcrossTheArray) {
   commands.alias();
   page.procData().FID(1).real.sig[4] = -5;
   page.procData().FID(1).updateAbs();
-  commands.plotClicked(1000, 600);  // right of the frame: the last point
+  commands.pickOnPlot(1000, 600);  // right of the frame: the last point
   EXPECT_EQ(commandsView.returnValuesShown, 1);
   const auto& memo = commands.pane(TProcessCommandPane::returnValueMemo);
   ASSERT_FALSE(memo.empty());
@@ -313,15 +313,15 @@ TEST_F(DataProcessCommands, ClickReadoutAndValuesAcrossTheArray) {
   commands.setChecked(TProcessCommandId::setPivotCheckBox, true);
   EXPECT_TRUE(commands.control(TProcessCommandId::pivotHintLabel).visible);
   EXPECT_EQ(commands.control(TProcessCommandId::pivotHintLabel).caption, "Click the pivot point");
-  commands.plotClicked(0, 600);
+  commands.pickOnPlot(0, 600);
   EXPECT_FALSE(commands.control(TProcessCommandId::setPivotCheckBox).checked);
   EXPECT_FALSE(commands.control(TProcessCommandId::pivotHintLabel).visible);
   EXPECT_EQ(page.procData().FID(1).pivot, 0u);
-  commands.plotClicked(1000, 600);
+  commands.pickOnPlot(1000, 600);
   EXPECT_EQ(page.procData().FID(1).pivot, 0u);
   EXPECT_EQ(commandsView.returnValuesShown, 2);
   commands.setChecked(TProcessCommandId::setPivotCheckBox, true);
-  commands.plotClicked(1000, 600);
+  commands.pickOnPlot(1000, 600);
   EXPECT_THAT(listLines(), ElementsAre("1: Set phase pivot at 4-th point"));
   EXPECT_EQ(page.procData().FID(1).pivot, 4u);
   EXPECT_EQ(commandsView.returnValuesShown, 2);
@@ -408,7 +408,7 @@ TEST_F(DataProcessCommands, PeaksAndIntegralRegionsFromThePlot) {
   EXPECT_THAT(axisTexts(page, 0), ::testing::Contains(page.procView().peakMarks[1].label));
 
   // The frame is 560 pixels wide from x = 20: point p at 20 + p x 560 / 63.
-  auto click = [&](double p) { commands.plotClicked(static_cast<int>(std::lround(20 + p * 560.0 / 63)), 600); };
+  auto click = [&](double p) { commands.pickOnPlot(static_cast<int>(std::lround(20 + p * 560.0 / 63)), 600); };
   commands.setChecked(TProcessCommandId::integralCheckBox, true);
   click(0);
   EXPECT_TRUE(commands.control(TProcessCommandId::integralHintLabel).visible);

@@ -96,7 +96,7 @@ TEST_F(DataProcessPage, FormsApplyRecordMergeAndRefuse) {
   EXPECT_EQ(page.operations().Count(), 3u);
   EXPECT_EQ(view.redrawn.size(), redraws);
 
-  page.operationLineClicked(1);
+  page.selectOperationLine(1);
   EXPECT_EQ(page.control(TProcessControlId::operationsListBox).text, lines(page)[1]);
 }
 
@@ -193,7 +193,7 @@ TEST_F(DataProcessPage, RecipeFilesThatCannotBeUsedChangeNothing) {
 TEST_F(DataProcessPage, NavigationWrapsAndTheNumberFieldClamps) {
   TDataProcessController page(view, dir.string());
   page.next();
-  page.fidNumberEntered("2");
+  page.goToFIDNumber("2");
   EXPECT_EQ(page.control(TProcessControlId::FIDNumberEdit).text, "");
   EXPECT_TRUE(view.redrawn.empty());
 
@@ -206,11 +206,11 @@ TEST_F(DataProcessPage, NavigationWrapsAndTheNumberFieldClamps) {
       {[](TDataProcessController& p) { p.prev(); }, "3"},
       {[](TDataProcessController& p) { p.next(); }, "1"},
       {[](TDataProcessController& p) { p.next(); }, "2"},
-      {[](TDataProcessController& p) { p.fidNumberEntered("0"); }, "1"},
-      {[](TDataProcessController& p) { p.fidNumberEntered("99"); }, "3"},
-      {[](TDataProcessController& p) { p.fidNumberEntered("99999999999999999999999"); }, "3"},
-      {[](TDataProcessController& p) { p.fidNumberEntered("2"); }, "2"},
-      {[](TDataProcessController& p) { p.fidNumberEntered(""); }, "2"},
+      {[](TDataProcessController& p) { p.goToFIDNumber("0"); }, "1"},
+      {[](TDataProcessController& p) { p.goToFIDNumber("99"); }, "3"},
+      {[](TDataProcessController& p) { p.goToFIDNumber("99999999999999999999999"); }, "3"},
+      {[](TDataProcessController& p) { p.goToFIDNumber("2"); }, "2"},
+      {[](TDataProcessController& p) { p.goToFIDNumber(""); }, "2"},
   };
   for (const TStep& s : steps) {
     s.act(page);
@@ -222,13 +222,13 @@ TEST_F(DataProcessPage, NavigationWrapsAndTheNumberFieldClamps) {
 
 TEST_F(DataProcessPage, PlotClicksPlaceTheCursorAndASecondClickThereRemovesIt) {
   TDataProcessController page(view, dir.string());
-  page.plotClicked(300, 1000);  // no data: nothing happens
+  page.placeCursorAt(300, 1000);  // no data: nothing happens
   EXPECT_FALSE(page.procView().cursorOn);
   read(page, path("a.sm2p"));
-  page.plotClicked(300, 1000);
+  page.placeCursorAt(300, 1000);
   EXPECT_TRUE(page.procView().cursorOn);
   EXPECT_EQ(page.procView().xPointLeft, cursorPointAt(page.procView(), page.procData().al(), 1000, 300));
-  page.plotClicked(300, 1000);
+  page.placeCursorAt(300, 1000);
   EXPECT_FALSE(page.procView().cursorOn);
 }
 

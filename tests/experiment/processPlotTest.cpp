@@ -186,8 +186,8 @@ TEST(ProcessPlotControls, TheReadOutStaysInsideASetThatShrinksOrIsReplaced) {
     drawCursor(p.page.procView(), p.page.procData(), canvas);
     return canvas;
   };
-  p.page.plotClicked(20 + 100, kWide);
-  p.page.plotClicked(20 + 900, kWide);
+  p.page.placeCursorAt(20 + 100, kWide);
+  p.page.placeCursorAt(20 + 900, kWide);
   ASSERT_EQ(p.page.procView().xPointLeft, 900u);
   // Cut to 500 points: the cursor stands on the last point there is, and
   // the distance is measured from the click that is still inside.
@@ -202,7 +202,7 @@ TEST(ProcessPlotControls, TheReadOutStaysInsideASetThatShrinksOrIsReplaced) {
   EXPECT_FALSE(p.page.procView().cursorOn);
   // The range shown stays (0 … 499 of the 800 points): the click at pixel
   // 300 is point 150, measured from point 0.
-  p.page.plotClicked(20 + 300, kWide);
+  p.page.placeCursorAt(20 + 300, kWide);
   const double point = std::nearbyint(300.0 * p.page.procView().xfin / 999);
   EXPECT_NE(readout().findText("DeltaX = " + formatGeneral(10 * 0.001 * point, 5) + " ms        "), nullptr);
 }
@@ -218,8 +218,8 @@ TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
     drawCursor(p.page.procView(), p.page.procData(), canvas);
     return canvas;
   };
-  p.page.plotClicked(20 + 50, kWide);
-  p.page.plotClicked(20 + 100, kWide);
+  p.page.placeCursorAt(20 + 50, kWide);
+  p.page.placeCursorAt(20 + 100, kWide);
   TRecordingCanvas time = readout();
   EXPECT_NE(time.findText("Cursor Position: 100 (1 ms)      "), nullptr);
   EXPECT_NE(time.findText("1 ms        "), nullptr);
@@ -227,7 +227,7 @@ TEST(ProcessPlotControls, CursorReadoutInTimeAndFrequency) {
 
   // The spectrum: point 512 is the carrier.
   p.page.applyRequest(fftCommand());
-  p.page.plotClicked(20 + 512, kWide);
+  p.page.placeCursorAt(20 + 512, kWide);
   TRecordingCanvas spectrum = readout();
   EXPECT_NE(spectrum.findText("Cursor Position: 512 (0 kHz)      "), nullptr);
   EXPECT_NE(spectrum.findText("0 kHz        "), nullptr);

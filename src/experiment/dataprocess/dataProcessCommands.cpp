@@ -149,13 +149,13 @@ void TDataProcessCommands::importBrukerData() {
 
 // ---------------------------------------------------------------- inspection
 
-void TDataProcessCommands::plotClicked(int xPx, int widthPx) {
-  const TPlotClick click = FPage.plotClicked(xPx, widthPx);
+void TDataProcessCommands::pickOnPlot(int xPx, int widthPx) {
+  const TPlotClick click = FPage.placeCursorAt(xPx, widthPx);
   if (!click.placed) return;
   showLines(TProcessCommandPane::returnValueMemo, clickReadoutLines(FPage.procView(), data(), click.point, click.previous));
   FClickedPoint = click.point;
   if (control(TProcessCommandId::integralCheckBox).checked) {
-    integralClicked(click.point);
+    markIntegralBound(click.point);
     return;
   }
   if (control(TProcessCommandId::setPivotCheckBox).checked) {
@@ -217,7 +217,7 @@ void TDataProcessCommands::clearMarks() {
   if (hasData()) FPage.view().redrawProcess(view.currentFID);
 }
 
-void TDataProcessCommands::integralClicked(std::uint32_t point) {
+void TDataProcessCommands::markIntegralBound(std::uint32_t point) {
   const std::uint32_t k = std::min(FPage.procView().currentFID, data().length_2D() - 1);
   if (data().FID(k).domain != TDomain::dmFrequency) {
     FPage.view().showMessage("Integral regions are picked in a spectrum; transform the data first.");

@@ -89,7 +89,7 @@ class TDataProcessCommands {
   // A left click on the process plot: the cursor as the page places it,
   // then the read-out in "Return values"; with "Set Pivot" the point also
   // becomes the phase pivot, recorded like the pivot command.
-  void plotClicked(int xPx, int widthPx);
+  void pickOnPlot(int xPx, int widthPx);
   // "Pick peaks": the peaks of the current spectrum above the threshold,
   // marked on the plot with their ppm and listed.
   void pickPeaks();
@@ -122,7 +122,7 @@ class TDataProcessCommands {
   TDataProcessController& FPage;
   TProcessCommandsView* FView;
   TPageControls<TProcessCommandId, TProcessCommandPane> FControls;
-  void integralClicked(std::uint32_t point);
+  void markIntegralBound(std::uint32_t point);
   void showIntegrals();
   void saveLines(TProcessCommandPane pane);
 

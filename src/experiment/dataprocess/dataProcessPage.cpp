@@ -337,7 +337,7 @@ TApplyResult TDataProcessController::applyOperation(TProcessMode mode, const std
   return applyRequest(fieldCommand(d, values, *FProcData));
 }
 
-void TDataProcessController::operationLineClicked(std::size_t line) {
+void TDataProcessController::selectOperationLine(std::size_t line) {
   if (line >= FListLines.size()) return;
   edit(TProcessControlId::operationsListBox).text = FListLines[line];
   edit(TProcessControlId::operationsListBox).itemIndex = static_cast<int>(line);
@@ -429,7 +429,7 @@ void TDataProcessController::operationShown(TCommandRequest::TRangeAfter rangeAf
   FProcView.fitTo(*FProcData);
 }
 
-TPlotClick TDataProcessController::plotClicked(int xPx, int widthPx) {
+TPlotClick TDataProcessController::placeCursorAt(int xPx, int widthPx) {
   const TPlotClick click = clickCursor(FProcView, *FProcData, xPx, widthPx);
   if (click.placed) redraw();
   return click;
@@ -453,7 +453,7 @@ void TDataProcessController::prev() {
   showCurrentFID();
 }
 
-void TDataProcessController::fidNumberEntered(std::string_view text) {
+void TDataProcessController::goToFIDNumber(std::string_view text) {
   FPhasing->settle();
   if (!hasData()) {
     edit(TProcessControlId::FIDNumberEdit).text.clear();

@@ -176,11 +176,11 @@ class TDataProcessController {
   TApplyResult applyRequest(TCommandRequest request);
   // A click on line `line` (0-based) of the list box: its hint shows the
   // whole line.
-  void operationLineClicked(std::size_t line);
+  void selectOperationLine(std::size_t line);
 
   // A left click at pixel column xPx of the process plot, widthPx wide:
   // the cursor goes to the point under it, or off when it stands there.
-  TPlotClick plotClicked(int xPx, int widthPx);
+  TPlotClick placeCursorAt(int xPx, int widthPx);
 
   // Undo replays the list without its last step on the data as read (the
   // set read, or as it stood when the list was empty), off the main thread
@@ -196,7 +196,7 @@ class TDataProcessController {
   void next();
   void prev();
   // Enter in the FID number field.
-  void fidNumberEntered(std::string_view text);
+  void goToFIDNumber(std::string_view text);
 
  private:
   TControl& edit(TProcessControlId id) { return FControls[static_cast<std::size_t>(id)]; }
