@@ -198,9 +198,10 @@ void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, const TLineSha
       // The matched filter's amplitude, and how much of the points it
       // explains; the place is the one that explains most, which the
       // parabola gives only roughly once there is noise.
-      auto match = [&](double centre, std::complex<double>* amplitude) {
+      auto match = [&](double centre, std::complex<double>* amplitude, double gamma = 0) {
         TLinePhase trial = l;
         trial.position = centre;
+        if (gamma > 0) trial.gamma = gamma;
         std::complex<double> num;
         double den = 0;
         for (std::uint32_t k = from; k <= to; ++k) {
@@ -212,17 +213,32 @@ void fitAmplitudes(const TFID& f, std::vector<TLinePhase>& lines, const TLineSha
         return den > 0 ? std::norm(num) / den : 0.0;
       };
       if (round > 0) {
-        double lo = l.position - 0.5, hi = l.position + 0.5;
         constexpr double kGolden = 0.6180339887498949;
-        for (int i = 0; i < 24; ++i) {
-          const double m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
-          if (match(m1, nullptr) > match(m2, nullptr)) {
-            hi = m2;
-          } else {
-            lo = m1;
+        // The maximum of f over lo ... hi by golden sections.
+        auto golden = [&](double lo, double hi, int steps, auto f) {
+          for (int i = 0; i < steps; ++i) {
+            const double m1 = hi - kGolden * (hi - lo), m2 = lo + kGolden * (hi - lo);
+            if (f(m1) > f(m2)) {
+              hi = m2;
+            } else {
+              lo = m1;
+            }
           }
+          return (lo + hi) / 2;
+        };
+        auto place = [&] {
+          l.position = golden(l.position - 0.5, l.position + 0.5, 24, [&](double c) { return match(c, nullptr); });
+        };
+        place();
+        // A line narrower than a point turns with its cut-off, which its
+        // width and place set, and three points give the width roughly: the
+        // width that explains most (within a factor of two), and the place
+        // again with it.
+        for (int again = 0; again < 2 && l.gamma < 0.5; ++again) {
+          l.gamma = std::exp(golden(std::log(l.gamma / 2), std::log(l.gamma * 2), 20,
+                                    [&](double g) { return match(l.position, nullptr, std::exp(g)); }));
+          place();
         }
-        l.position = (lo + hi) / 2;
       }
       match(l.position, &l.amplitude);
       // How much of its points the line explains: a line whose model fails

@@ -320,7 +320,9 @@ TEST(AutoPhase, FindsKnownPhasesWithinTwoDegrees) {
 // the closed-form transform of a decaying tone of n points, sum of q^t =
 // (1 - q^n) / (1 - q), which turns each line by where between two points
 // it stands. At a signal-to-noise of 200 the automatic phase still brings
-// every line within 2 degrees.
+// every line within 2 degrees (the error falls as the noise does: about 6
+// degrees at 50, where a place off by a twentieth of a point turns such a
+// line by as much).
 TEST(AutoPhase, FindsThePhaseOfLinesCutOffBeforeTheyDecay) {
   constexpr std::uint32_t n = 4096;
   const std::vector<TLine> lines = {{700.3, 0.15, 1.0}, {1210.8, 0.25, 0.7}, {1214.4, 0.3, 0.6},
