@@ -2,6 +2,7 @@
 // for the life of the program, and the choice of kernel.
 #include "data/fft.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cassert>
@@ -60,12 +61,13 @@ std::unique_ptr<TPlan> buildPlan(std::uint32_t log2N) {
     plan->quarter.push_back(static_cast<std::uint32_t>(q));
     plan->offset.push_back(static_cast<std::uint64_t>(group - plan->twiddles.data()));
     const std::uint64_t step = n / (4 * q);
-    for (std::uint64_t k0 = 0; k0 < q; k0 += 4, group += 24) {
-      for (std::uint64_t v = 0; v < 4; ++v) {
+    const std::uint64_t width = std::min<std::uint64_t>(q, 8);
+    for (std::uint64_t k0 = 0; k0 < q; k0 += width, group += 6 * width) {
+      for (std::uint64_t v = 0; v < width; ++v) {
         const std::uint64_t k = k0 + v;
-        turns.turn(2 * k * step, group[v], group[4 + v]);
-        turns.turn(k * step, group[8 + v], group[12 + v]);
-        turns.turn(3 * k * step, group[16 + v], group[20 + v]);
+        turns.turn(2 * k * step, group[v], group[width + v]);
+        turns.turn(k * step, group[2 * width + v], group[3 * width + v]);
+        turns.turn(3 * k * step, group[4 * width + v], group[5 * width + v]);
       }
     }
   }
@@ -93,6 +95,18 @@ const TPlanView& planOf(std::uint32_t n) {
   return plans[log2N]->view;
 }
 
+bool processorHasAvx512() {
+#if defined(MIRVALE_FFT_HAVE_AVX2)
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") != 0;
+  }();
+  return has;
+#else
+  return false;
+#endif
+}
+
 bool processorHasAvx2() {
 #if defined(MIRVALE_FFT_HAVE_AVX2)
   static const bool has = [] {
@@ -109,6 +123,7 @@ using TKernel = void (*)(const TPlanView&, double*, double*, TInputShift);
 
 TKernel kernelFor(TFFTInstructionSet set) {
 #if defined(MIRVALE_FFT_HAVE_AVX2)
+  if (set == TFFTInstructionSet::avx512 && processorHasAvx512()) return fftkernel::transformAvx512;
   if (set == TFFTInstructionSet::avx2 && processorHasAvx2()) return fftkernel::transformAvx2;
 #else
   (void)set;
@@ -117,6 +132,7 @@ TKernel kernelFor(TFFTInstructionSet set) {
 }
 
 TFFTInstructionSet bestSet() {
+  if (processorHasAvx512()) return TFFTInstructionSet::avx512;
   return processorHasAvx2() ? TFFTInstructionSet::avx2 : TFFTInstructionSet::baseline;
 }
 
@@ -129,7 +145,15 @@ std::uint32_t powerOfTwoCeil(std::uint32_t n) {
 }
 
 bool fftInstructionSetAvailable(TFFTInstructionSet set) {
-  return set == TFFTInstructionSet::baseline || processorHasAvx2();
+  switch (set) {
+    case TFFTInstructionSet::baseline:
+      return true;
+    case TFFTInstructionSet::avx2:
+      return processorHasAvx2();
+    case TFFTInstructionSet::avx512:
+      return processorHasAvx512();
+  }
+  return false;
 }
 
 void fftForwardCentred(double* re, double* im, std::uint32_t n, TFFTInstructionSet set) {

@@ -33,7 +33,7 @@ void fftInverseCentred(double* re, double* im, std::uint32_t n);
 // best one the processor has. These forms choose one explicitly, so that
 // every build can be checked on the machine at hand; a set the processor
 // lacks falls back to the baseline.
-enum class TFFTInstructionSet { baseline, avx2 };
+enum class TFFTInstructionSet { baseline, avx2, avx512 };
 bool fftInstructionSetAvailable(TFFTInstructionSet set);
 void fftForwardCentred(double* re, double* im, std::uint32_t n, TFFTInstructionSet set);
 void fftInverseCentred(double* re, double* im, std::uint32_t n, TFFTInstructionSet set);

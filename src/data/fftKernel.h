@@ -1,8 +1,8 @@
 // The interface between the transform driver (fft.cpp) and its kernels.
 //
 // The kernel is compiled once per instruction set (fftKernelGeneric.cpp for
-// the baseline, fftKernelAvx2.cpp for AVX2 with FMA) and the driver picks
-// one at run time. A kernel file therefore sees only plain pointers and
+// the baseline, fftKernelAvx2.cpp for AVX2 with FMA, fftKernelAvx512.cpp for
+// AVX-512) and the driver picks one at run time. A kernel file therefore sees only plain pointers and
 // integers: any inline library function it instantiated could be shared by
 // the linker with the baseline code and then run on a processor without
 // AVX2.
@@ -29,9 +29,9 @@ struct TPlanView {
   std::uint32_t n;
   // Radix-4 stages after the first pass, smallest first: stage s combines
   // blocks of 4 * quarter[s] points; its twiddles start at
-  // twiddles + offset[s] and are laid out in groups of four k values as
-  // { w^2 re, w^2 im, w re, w im, w^3 re, w^3 im } (four of each), with
-  // w = exp(-2*pi*i*k / (4 * quarter[s])).
+  // twiddles + offset[s] and are laid out in groups of G = min(quarter[s],
+  // 8) k values as { w^2 re, w^2 im, w re, w im, w^3 re, w^3 im } (G of
+  // each), with w = exp(-2*pi*i*k / (4 * quarter[s])).
   std::uint32_t stageCount;
   const std::uint32_t* quarter;
   const std::uint64_t* offset;
@@ -45,5 +45,6 @@ struct TPlanView {
 // exp(-2*pi*i*k*n/N), natural order in and out, in place.
 void transformGeneric(const TPlanView& plan, double* re, double* im, TInputShift shift);
 void transformAvx2(const TPlanView& plan, double* re, double* im, TInputShift shift);
+void transformAvx512(const TPlanView& plan, double* re, double* im, TInputShift shift);
 
 }  // namespace mirvale::fftkernel

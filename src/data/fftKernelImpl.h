@@ -177,7 +177,25 @@ struct TTile {
 
 // Transposes a square block of kLanes vectors.
 inline void transposeBlock(const TVec* in, TVec* out) {
-#if MIRVALE_FFT_LANES == 2
+#if MIRVALE_FFT_LANES == 8
+  // Pairs, then pairs of pairs, then halves: column c of the rows ends in
+  // out[c].
+  TVec t[8], u[8];
+  for (int p = 0; p < 8; p += 2) {
+    t[p] = __builtin_shufflevector(in[p], in[p + 1], 0, 8, 2, 10, 4, 12, 6, 14);
+    t[p + 1] = __builtin_shufflevector(in[p], in[p + 1], 1, 9, 3, 11, 5, 13, 7, 15);
+  }
+  for (int p = 0; p < 8; p += 4) {
+    u[p] = __builtin_shufflevector(t[p], t[p + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[p + 1] = __builtin_shufflevector(t[p + 1], t[p + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[p + 2] = __builtin_shufflevector(t[p], t[p + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[p + 3] = __builtin_shufflevector(t[p + 1], t[p + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int c = 0; c < 4; ++c) {
+    out[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    out[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+#elif MIRVALE_FFT_LANES == 2
   out[0] = __builtin_shufflevector(in[0], in[1], 0, 2);
   out[1] = __builtin_shufflevector(in[0], in[1], 1, 3);
 #elif MIRVALE_FFT_LANES == 4
@@ -296,51 +314,71 @@ void tiledPermuteAndFirstPass(const TPlanView& plan, double* re, double* im, TIn
   }
 }
 
+// The radix-4 passes run on vectors V of lanesOf<V> doubles. A set of
+// eight lanes runs the passes whose quarter is 4 on vectors of four.
+typedef double TVec4 __attribute__((vector_size(4 * sizeof(double))));
+template <typename V>
+constexpr std::uint32_t lanesOf = sizeof(V) / sizeof(double);
+
+template <typename V>
+inline V loadAs(const double* p) {
+  V v;
+  __builtin_memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <typename V>
+inline void storeAs(double* p, V v) {
+  __builtin_memcpy(p, &v, sizeof v);
+}
+
 // One radix-4 butterfly at one offset of a block: the four inputs x0..x3
 // lie q points apart. With w = exp(-2*pi*i*k/(4q)): b1 = w^2 x1, b2 = w x2,
 // b3 = w^3 x3; the outputs are (x0 + b1) +- (b2 + b3) at k and k+2q, and
 // (x0 - b1) -+ i(b2 - b3) at k+q and k+3q. This is two radix-2 passes in one.
+template <typename V>
 inline __attribute__((always_inline)) void radix4Butterfly(double* __restrict r, double* __restrict i, std::size_t q,
-                                                           TVec w2r, TVec w2i, TVec w1r, TVec w1i, TVec w3r,
-                                                           TVec w3i) {
-  const TVec x0r = loadVec(r);
-  const TVec x0i = loadVec(i);
-  const TVec x1r = loadVec(r + q);
-  const TVec x1i = loadVec(i + q);
-  const TVec x2r = loadVec(r + 2 * q);
-  const TVec x2i = loadVec(i + 2 * q);
-  const TVec x3r = loadVec(r + 3 * q);
-  const TVec x3i = loadVec(i + 3 * q);
-  const TVec b1r = x1r * w2r - x1i * w2i;
-  const TVec b1i = x1r * w2i + x1i * w2r;
-  const TVec b2r = x2r * w1r - x2i * w1i;
-  const TVec b2i = x2r * w1i + x2i * w1r;
-  const TVec b3r = x3r * w3r - x3i * w3i;
-  const TVec b3i = x3r * w3i + x3i * w3r;
-  const TVec a0r = x0r + b1r;
-  const TVec a0i = x0i + b1i;
-  const TVec a1r = x0r - b1r;
-  const TVec a1i = x0i - b1i;
-  const TVec sr = b2r + b3r;
-  const TVec si = b2i + b3i;
-  const TVec dr = b2r - b3r;
-  const TVec di = b2i - b3i;
-  storeVec(r, a0r + sr);
-  storeVec(i, a0i + si);
-  storeVec(r + 2 * q, a0r - sr);
-  storeVec(i + 2 * q, a0i - si);
-  storeVec(r + q, a1r + di);
-  storeVec(i + q, a1i - dr);
-  storeVec(r + 3 * q, a1r - di);
-  storeVec(i + 3 * q, a1i + dr);
+                                                           V w2r, V w2i, V w1r, V w1i, V w3r, V w3i) {
+  const V x0r = loadAs<V>(r);
+  const V x0i = loadAs<V>(i);
+  const V x1r = loadAs<V>(r + q);
+  const V x1i = loadAs<V>(i + q);
+  const V x2r = loadAs<V>(r + 2 * q);
+  const V x2i = loadAs<V>(i + 2 * q);
+  const V x3r = loadAs<V>(r + 3 * q);
+  const V x3i = loadAs<V>(i + 3 * q);
+  const V b1r = x1r * w2r - x1i * w2i;
+  const V b1i = x1r * w2i + x1i * w2r;
+  const V b2r = x2r * w1r - x2i * w1i;
+  const V b2i = x2r * w1i + x2i * w1r;
+  const V b3r = x3r * w3r - x3i * w3i;
+  const V b3i = x3r * w3i + x3i * w3r;
+  const V a0r = x0r + b1r;
+  const V a0i = x0i + b1i;
+  const V a1r = x0r - b1r;
+  const V a1i = x0i - b1i;
+  const V sr = b2r + b3r;
+  const V si = b2i + b3i;
+  const V dr = b2r - b3r;
+  const V di = b2i - b3i;
+  storeAs(r, a0r + sr);
+  storeAs(i, a0i + si);
+  storeAs(r + 2 * q, a0r - sr);
+  storeAs(i + 2 * q, a0i - si);
+  storeAs(r + q, a1r + di);
+  storeAs(i + q, a1i - dr);
+  storeAs(r + 3 * q, a1r - di);
+  storeAs(i + 3 * q, a1i + dr);
 }
 
-
 // One radix-4 pass over `span` points: blocks of 4q points, each combining
-// four transforms of q points (see radix4Butterfly). The two arrays never
-// overlap.
+// four transforms of q points (see radix4Butterfly). The twiddles come in
+// groups of G k values (see TPlanView), G a multiple of the lanes. The two
+// arrays never overlap.
+template <typename V, std::uint32_t G>
 void radix4Pass(double* __restrict re, double* __restrict im, std::uint32_t span, std::uint32_t q,
                 const double* twiddles) {
+  constexpr std::uint32_t lanes = lanesOf<V>;
   const std::size_t blockStride = std::size_t{4} * q;
   // The passes that run block by block (blocks of up to kBlockPoints in the
   // first-level cache) hold one vector of twiddles in registers and run it
@@ -349,14 +387,14 @@ void radix4Pass(double* __restrict re, double* __restrict im, std::uint32_t span
   // of the cache open at a time.
   if (blockStride <= kBlockPoints) {
     const double* w = twiddles;
-    for (std::uint32_t k = 0; k < q; k += 4, w += 24) {
-      for (std::uint32_t v = 0; v < 4; v += kLanes) {
-        const TVec w2r = loadVec(w + v);
-        const TVec w2i = loadVec(w + 4 + v);
-        const TVec w1r = loadVec(w + 8 + v);
-        const TVec w1i = loadVec(w + 12 + v);
-        const TVec w3r = loadVec(w + 16 + v);
-        const TVec w3i = loadVec(w + 20 + v);
+    for (std::uint32_t k = 0; k < q; k += G, w += 6 * G) {
+      for (std::uint32_t v = 0; v < G; v += lanes) {
+        const V w2r = loadAs<V>(w + v);
+        const V w2i = loadAs<V>(w + G + v);
+        const V w1r = loadAs<V>(w + 2 * G + v);
+        const V w1i = loadAs<V>(w + 3 * G + v);
+        const V w3r = loadAs<V>(w + 4 * G + v);
+        const V w3i = loadAs<V>(w + 5 * G + v);
         double* r = re + k + v;
         double* i = im + k + v;
         double* const rEnd = r + span;
@@ -369,13 +407,25 @@ void radix4Pass(double* __restrict re, double* __restrict im, std::uint32_t span
     double* r = re + s;
     double* i = im + s;
     const double* w = twiddles;
-    for (std::uint32_t k = 0; k < q; k += 4, w += 24, r += 4, i += 4) {
-      for (std::uint32_t v = 0; v < 4; v += kLanes) {
-        radix4Butterfly(r + v, i + v, q, loadVec(w + v), loadVec(w + 4 + v), loadVec(w + 8 + v), loadVec(w + 12 + v),
-                        loadVec(w + 16 + v), loadVec(w + 20 + v));
+    for (std::uint32_t k = 0; k < q; k += G, w += 6 * G, r += G, i += G) {
+      for (std::uint32_t v = 0; v < G; v += lanes) {
+        radix4Butterfly(r + v, i + v, q, loadAs<V>(w + v), loadAs<V>(w + G + v), loadAs<V>(w + 2 * G + v),
+                        loadAs<V>(w + 3 * G + v), loadAs<V>(w + 4 * G + v), loadAs<V>(w + 5 * G + v));
       }
     }
   }
+}
+
+// Pass s of the plan with this set's vectors.
+inline void radix4Stage(const TPlanView& plan, std::uint32_t s, double* re, double* im, std::uint32_t span) {
+  const std::uint32_t q = plan.quarter[s];
+  const double* twiddles = plan.twiddles + plan.offset[s];
+  if (q >= 8) return radix4Pass<TVec, 8>(re, im, span, q, twiddles);
+#if MIRVALE_FFT_LANES == 8
+  radix4Pass<TVec4, 4>(re, im, span, q, twiddles);
+#else
+  radix4Pass<TVec, 4>(re, im, span, q, twiddles);
+#endif
 }
 
 void transformImpl(const TPlanView& plan, double* re, double* im, TInputShift shift) {
@@ -394,12 +444,12 @@ void transformImpl(const TPlanView& plan, double* re, double* im, TInputShift sh
     const std::uint32_t block = 4 * plan.quarter[blockedStages - 1];
     for (std::uint32_t b = 0; b < n; b += block) {
       for (s = 0; s < blockedStages; ++s) {
-        radix4Pass(re + b, im + b, block, plan.quarter[s], plan.twiddles + plan.offset[s]);
+        radix4Stage(plan, s, re + b, im + b, block);
       }
     }
   }
   for (s = blockedStages; s < plan.stageCount; ++s) {
-    radix4Pass(re, im, n, plan.quarter[s], plan.twiddles + plan.offset[s]);
+    radix4Stage(plan, s, re, im, n);
   }
 }
 

@@ -134,6 +134,7 @@ double relativeDifference(const TComplexVector& a, const TComplexVector& ref) {
 std::vector<TFFTInstructionSet> availableSets() {
   std::vector<TFFTInstructionSet> sets{TFFTInstructionSet::baseline};
   if (fftInstructionSetAvailable(TFFTInstructionSet::avx2)) sets.push_back(TFFTInstructionSet::avx2);
+  if (fftInstructionSetAvailable(TFFTInstructionSet::avx512)) sets.push_back(TFFTInstructionSet::avx512);
   return sets;
 }
 
