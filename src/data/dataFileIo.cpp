@@ -283,6 +283,10 @@ TFileStatus appendPointPairFIDs(TFID_2D& set, const std::string& name, TByteRead
   const float dw = set.dw();
   for (std::uint32_t i = 0; i < n;) {
     if (progress) progress->setPosition(i);
+    if (progress && progress->stopRequested()) {
+      progress->setVisible(false);
+      return TFileStatus::failure(readingStopped(name, i, n, "the reading was cancelled"));
+    }
     std::string why;
     std::uint32_t got = 0;
     for (; got < batch && i + got < n; ++got) {

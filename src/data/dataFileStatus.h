@@ -31,6 +31,10 @@ class TProgress {
   virtual void setMaximum(std::uint32_t n) = 0;
   virtual void setPosition(std::uint32_t k) = 0;
   virtual void setVisible(bool visible) = 0;
+  // True once whoever watches wants the reading to end early (a read run
+  // off the main thread and cancelled): the reader then stops at its next
+  // FID and fails, so nothing half-read is kept.
+  virtual bool stopRequested() const { return false; }
 };
 
 }  // namespace mirvale

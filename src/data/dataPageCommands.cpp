@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <new>
 #include <utility>
 
 #include "common/textFile.h"
@@ -16,9 +17,24 @@ void deleteAllFIDs(TFID_2D& set) {
   while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
 }
 
-// Takes over the parameters and FIDs of a freshly read scratch set, as the
-// readers would have left procData had they read into it directly.
-void takeOver(TFID_2D& procData, TFID_2D& loaded) {
+// A reader that runs out of memory all the same (the readers check the
+// budget before they allocate) ends the reading, not the program.
+template <typename TRead>
+TFileStatus readGuarded(const std::string& fn, TRead read) {
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    return TFileStatus::failure("Cannot read the file \"" + fn + "\": out of memory.");
+  }
+}
+
+TFileStatus readSm2Points(TFID_2D& loaded, const std::string& fn, TProgress* progress) {
+  return readGuarded(fn, [&] { return progress ? loaded.Readsm2dFile(fn, *progress) : loaded.Readsm2dFile(fn); });
+}
+
+}  // namespace
+
+void takeReadSet(TFID_2D& procData, TFID_2D& loaded) {
   procData.setFileParameters(loaded.al(), loaded.dw(), loaded.sf1());
   procData.fileName = loaded.fileName;
   procData.avanceByteOrder = loaded.avanceByteOrder;
@@ -33,31 +49,36 @@ void takeOver(TFID_2D& procData, TFID_2D& loaded) {
   procData.takeFIDs(loaded);
 }
 
-}  // namespace
-
 TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, TProgress* progress) {
   procData.busy = true;
   TFID_2D loaded(0, 0);
   TFileStatus status = settleFolderOf(fn);
   if (status) status = loaded.Readsm2pFile(fn);
-  if (status) status = progress ? loaded.Readsm2dFile(fn, *progress) : loaded.Readsm2dFile(fn);
-  if (status) takeOver(procData, loaded);
+  if (status) status = readSm2Points(loaded, fn, progress);
+  if (status) takeReadSet(procData, loaded);
   procData.busy = false;
   return status;
+}
+
+TFileStatus readPairToAppend(std::uint32_t al, const std::string& fn, TFID_2D& loaded, TProgress* progress) {
+  if (auto s = settleFolderOf(fn); !s) return s;
+  if (auto s = loaded.Readsm2pFile(fn); !s) return s;
+  if (loaded.al() != al) return TFileStatus::failure("Cannot append data with different AL.");
+  return readSm2Points(loaded, fn, progress);
+}
+
+void appendReadPair(TFID_2D& procData, TFID_2D& loaded) {
+  procData.setFileParameters(procData.al(), loaded.dw(), loaded.sf1());
+  procData.fileName = loaded.fileName;
+  procData.takeFrequencyRecord(loaded);
+  procData.takeFIDs(loaded);
 }
 
 TFileStatus appendFID(TFID_2D& procData, const std::string& fn) {
   if (procData.length_2D() == 0) return TFileStatus::success();
   TFID_2D loaded(0, 0);
-  if (auto s = settleFolderOf(fn); !s) return s;
-  if (auto s = loaded.Readsm2pFile(fn); !s) return s;
-  if (loaded.al() != procData.al()) return TFileStatus::failure("Cannot append data with different AL.");
-  TFileStatus status = loaded.Readsm2dFile(fn);
-  if (!status) return status;
-  procData.setFileParameters(procData.al(), loaded.dw(), loaded.sf1());
-  procData.fileName = loaded.fileName;
-  procData.takeFrequencyRecord(loaded);
-  procData.takeFIDs(loaded);
+  TFileStatus status = readPairToAppend(procData.al(), fn, loaded, nullptr);
+  if (status) appendReadPair(procData, loaded);
   return status;
 }
 
@@ -66,8 +87,12 @@ TFileStatus importBrukerData(TFID_2D& procData, const std::string& chosenFile, T
   TFID_2D loaded(0, 0);
   TFileStatus status = loaded.ReadAvanceParFile(dir + "acqus");
   const std::string data = avanceDataFileIn(dir);
-  if (status) status = progress ? loaded.ReadAvanceDataFile(data, *progress) : loaded.ReadAvanceDataFile(data);
-  if (status) takeOver(procData, loaded);
+  if (status) {
+    status = readGuarded(data, [&] {
+      return progress ? loaded.ReadAvanceDataFile(data, *progress) : loaded.ReadAvanceDataFile(data);
+    });
+  }
+  if (status) takeReadSet(procData, loaded);
   return status;
 }
 
@@ -81,7 +106,7 @@ TFileStatus readDataSetFile(TFID_2D& procData, const std::string& path, TProgres
     status = TFileStatus::failure("Cannot read the data set \"" + path + "\": \"" + files.parameterFile +
                                   "\" has no data file beside it");
   }
-  if (status) takeOver(procData, loaded);
+  if (status) takeReadSet(procData, loaded);
   procData.busy = false;
   return status;
 }

@@ -26,6 +26,17 @@ TFileStatus readFIDFromFile(TFID_2D& procData, const std::string& fn, TProgress*
 // unchanged. Nothing happens to an empty procData.
 TFileStatus appendFID(TFID_2D& procData, const std::string& fn);
 
+// The two halves of the commands, for a reading done apart from procData
+// (off the main thread): the set is read into a fresh `loaded`, then
+// handed to procData without a copy of its points.
+// takeReadSet: procData takes the parameters and FIDs of `loaded` (left
+// empty), as "Read FID from file" and "Import Bruker data" leave them.
+void takeReadSet(TFID_2D& procData, TFID_2D& loaded);
+// readPairToAppend: the pair of `fn` into `loaded` when its al is `al`;
+// appendReadPair then appends its FIDs to procData as appendFID does.
+TFileStatus readPairToAppend(std::uint32_t al, const std::string& fn, TFID_2D& loaded, TProgress* progress);
+void appendReadPair(TFID_2D& procData, TFID_2D& loaded);
+
 // "Import Bruker data": "acqus" and "ser" (or "fid" when the folder holds
 // no "ser") from the folder of `chosenFile`. The recorded operations are
 // neither applied nor discarded.

@@ -171,6 +171,11 @@ TFileStatus readVnmrData(TFID_2D& set, const std::string& name, TByteReader& dat
     bool ok = data.read(blockHead.data(), blockHead.size(), why);
     for (std::int64_t t = 0; ok && t < h.traces; ++t) {
       if (progress) progress->setPosition(done);
+      if (progress && progress->stopRequested()) {
+        ok = false;
+        why = "the reading was cancelled";
+        break;
+      }
       ok = data.read(buffer.data(), buffer.size(), why);
       if (!ok) break;
       set.add();

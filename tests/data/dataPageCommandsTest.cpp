@@ -4,6 +4,7 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "data/dataFiles.h"
@@ -85,6 +86,37 @@ TEST_F(DataFileTest, ReadFIDFromABadPairLeavesTheSetAsItWas) {
     EXPECT_EQ(procData.length_2D(), 2u) << name;
     EXPECT_EQ(procData.fileName, "old") << name;
     EXPECT_FALSE(procData.busy) << name;
+  }
+}
+
+// A reader asked to stop (a read off the main thread cancelled) ends at
+// its next FID with a failure, and procData stays as it was: a pair, a
+// Bruker and a Vnmr set.
+TEST_F(DataFileTest, AReadAskedToStopFailsAndLeavesTheSetAsItWas) {
+  class TStopping : public TRecordingProgress {
+   public:
+    bool stopRequested() const override { return std::count(calls.begin(), calls.end(), "pos 0") > 0; }
+  };
+  writePair(path("a.sm2p"), 8, 3, 2, 300);
+  const std::string real = std::string(MIRVALE_TESTDATA_DIR) + "/real/";
+  const struct {
+    std::string path;
+    const char* stopped;
+  } cases[] = {{path("a.sm2p"), "reading stopped after 0 of 3 FIDs: the reading was cancelled"},
+               {real + "bruker/coffee-2d/ser", "reading stopped after 0 of 40 FIDs: the reading was cancelled"},
+               {real + "vnmr/proton/fid", "reading stopped after 0 of 1 FIDs: the reading was cancelled"}};
+  for (const auto& c : cases) {
+    TFID_2D procData(1, 4);
+    fillDistinct(procData, 2);
+    procData.fileName = "old";
+    TStopping progress;
+    const TFileStatus s = readDataSetFile(procData, c.path, &progress);
+    EXPECT_FALSE(s.ok) << c.path;
+    EXPECT_THAT(s.message, HasSubstr(c.stopped)) << c.path;
+    EXPECT_EQ(progress.calls.back(), "hide") << c.path;
+    EXPECT_EQ(procData.al(), 4u) << c.path;
+    EXPECT_EQ(procData.length_2D(), 2u) << c.path;
+    EXPECT_EQ(procData.fileName, "old") << c.path;
   }
 }
 

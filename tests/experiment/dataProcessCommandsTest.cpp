@@ -260,34 +260,76 @@ TEST_F(DataProcessCommands, ExportAmplitudeAndPhaseFileByFile) {
   EXPECT_THAT(view.messages, ElementsAre(HasSubstr("z.txt")));
 }
 
+// At once, and off the main thread for a big set (the page then refuses
+// what would change the data until the set has been read); a set that
+// cannot be read leaves the data shown as they were.
 TEST_F(DataProcessCommands, BrukerAndVnmrDataSetsAreImported) {
   const std::string real = std::string(MIRVALE_TESTDATA_DIR) + "/real/";
-  view.answers = {real + "bruker/coffee-2d/acqus"};
-  commands.importBrukerData();
-  ASSERT_TRUE(view.messages.empty()) << view.messages.front();
-  EXPECT_EQ(page.procData().length_2D(), 40u);
-  EXPECT_EQ(page.procData().al(), 4096u);
-  EXPECT_FLOAT_EQ(page.procData().sf1(), 400.13f);
-  EXPECT_EQ(page.procData().FID(39).real.sig[100], 3859.0);
-  EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, real + "bruker/coffee-2d/");
-  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/40");
+  fs::create_directories(path("cut"));
+  fs::copy_file(real + "bruker/coffee-2d/acqus", path("cut/acqus"));
+  // Half of the first FID of 4096 points.
+  std::string ser(16384, '\0');
+  std::ifstream(real + "bruker/coffee-2d/ser", std::ios::binary).read(ser.data(), 16384);
+  std::ofstream(path("cut/ser"), std::ios::binary) << ser;
 
-  view.answers = {real + "vnmr/proton/procpar"};
-  commands.readVnmr();
-  ASSERT_TRUE(view.messages.empty()) << view.messages.front();
-  EXPECT_EQ(page.procData().length_2D(), 1u);
-  EXPECT_EQ(page.procData().al(), 32768u);
-  EXPECT_EQ(page.procData().FID(0).real.sig[0], -214394.875);
-  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/1");
+  TQueueDispatcher dispatcher;
+  for (const bool background : {false, true}) {
+    SCOPED_TRACE(background ? "off the main thread" : "at once");
+    if (background) {
+      page.setDispatcher(&dispatcher);
+      page.setBackgroundPoints(1000);
+    }
+    const auto imported = [&](const std::string& name) {
+      if (!background) return;
+      ASSERT_TRUE(page.busy());
+      EXPECT_EQ(page.runningOperation(), name);
+      page.applyRequest(fftCommand());
+      for (int turns = 0; page.busy() && turns < 20000; ++turns) dispatcher.waitAndProcess(50);
+      ASSERT_FALSE(page.busy());
+      ASSERT_THAT(view.messages, ElementsAre(HasSubstr("\"" + name + "\" is still running")));
+      view.messages.clear();
+    };
+    view.answers = {real + "bruker/coffee-2d/acqus"};
+    commands.importBrukerData();
+    imported("Import Bruker data");
+    ASSERT_TRUE(view.messages.empty()) << view.messages.front();
+    EXPECT_EQ(page.procData().length_2D(), 40u);
+    EXPECT_EQ(page.procData().al(), 4096u);
+    EXPECT_FLOAT_EQ(page.procData().sf1(), 400.13f);
+    EXPECT_EQ(page.procData().FID(39).real.sig[100], 3859.0);
+    EXPECT_EQ(page.procData().FID(39).domain, TDomain::dmTime);
+    EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, real + "bruker/coffee-2d/");
+    EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/40");
 
-  // A parameter file without its data is refused: the set keeps its
-  // points and a point count that matches them.
-  std::ofstream(path("procpar"), std::ios::binary) << "np 1 1 1 1 1 1 1 1 0 0\n1 16384 \n";
-  view.answers = {path("procpar")};
-  commands.readVnmr();
-  ASSERT_EQ(view.messages.size(), 1u);
-  EXPECT_EQ(page.procData().al(), 32768u);
-  EXPECT_EQ(page.procData().FID(0).AL(), 32768u);
+    // Less than one FID: refused, the set shown stays.
+    view.answers = {path("cut/acqus")};
+    commands.importBrukerData();
+    for (int turns = 0; page.busy() && turns < 20000; ++turns) dispatcher.waitAndProcess(50);
+    EXPECT_THAT(view.messages, ElementsAre(HasSubstr("cut/ser")));
+    view.messages.clear();
+    EXPECT_EQ(page.procData().length_2D(), 40u);
+    EXPECT_EQ(page.procData().FID(39).real.sig[100], 3859.0);
+    EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, real + "bruker/coffee-2d/");
+
+    view.answers = {real + "vnmr/proton/procpar"};
+    commands.readVnmr();
+    imported("Vnmr");
+    ASSERT_TRUE(view.messages.empty()) << view.messages.front();
+    EXPECT_EQ(page.procData().length_2D(), 1u);
+    EXPECT_EQ(page.procData().al(), 32768u);
+    EXPECT_EQ(page.procData().FID(0).real.sig[0], -214394.875);
+    EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/1");
+
+    // A parameter file without its data is refused: the set keeps its
+    // points and a point count that matches them.
+    std::ofstream(path("procpar"), std::ios::binary) << "np 1 1 1 1 1 1 1 1 0 0\n1 16384 \n";
+    view.answers = {path("procpar")};
+    commands.readVnmr();
+    ASSERT_EQ(view.messages.size(), 1u);
+    view.messages.clear();
+    EXPECT_EQ(page.procData().al(), 32768u);
+    EXPECT_EQ(page.procData().FID(0).AL(), 32768u);
+  }
 }
 
 TEST_F(DataProcessCommands, ClickReadoutAndValuesAcrossTheArray) {

@@ -242,6 +242,12 @@ void waitForTheOperation(TQueueDispatcher& dispatcher, TDataProcessController& p
   ASSERT_FALSE(page.busy());
 }
 
+// Pumps the dispatcher while `name` runs: its end may start another.
+void waitWhileRunning(TQueueDispatcher& dispatcher, TDataProcessController& page, const std::string& name) {
+  for (int turns = 0; page.runningOperation() == name && turns < 20000; ++turns) dispatcher.waitAndProcess(50);
+  ASSERT_NE(page.runningOperation(), name);
+}
+
 std::vector<double> realOf(const TFID_2D& set, std::uint32_t k) { return set.FID(k).real.sig; }
 
 }  // namespace
@@ -267,6 +273,7 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   page.setBackgroundPoints(1000);
   backgroundView.answers = {path("a.sm2p"), path("recipe.txt")};
   page.readFIDFromFile();
+  waitForTheOperation(dispatcher, page);
   page.loadRecipe();
   ASSERT_TRUE(page.busy());
   EXPECT_EQ(page.runningOperation(), "Load recipe");
@@ -282,6 +289,7 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   page.setChecked(TProcessControlId::applyProcessCheckBox, true);
   backgroundView.answers = {path("b.sm2p")};
   page.readFIDFromFile();
+  waitWhileRunning(dispatcher, page, "Read FID from file");
   ASSERT_TRUE(page.busy());
   EXPECT_EQ(page.runningOperation(), "Apply process");
   EXPECT_EQ(realOf(page.procData(), 1), realOf(b, 1));
@@ -300,6 +308,7 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   ASSERT_TRUE(readDataSetFile(a, path("a.sm2p")));
   backgroundView.answers = {path("a.sm2p")};
   page.readFIDFromFile();
+  waitWhileRunning(dispatcher, page, "Read FID from file");
   ASSERT_TRUE(page.busy());
   page.cancelOperation();
   dispatcher.processPending();
@@ -352,6 +361,7 @@ TEST_F(DataProcessPage, UndoOfABigSetReplaysOffTheMainThread) {
   page.setBackgroundPoints(1000);
   backgroundView.answers = {path("b.sm2p")};
   page.readFIDFromFile();
+  waitForTheOperation(dispatcher, page);
   page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
   waitForTheOperation(dispatcher, page);
   page.applyOperation(TProcessMode::FFT, {});
@@ -392,6 +402,200 @@ TEST_F(DataProcessPage, UndoOfABigSetReplaysOffTheMainThread) {
   waitForTheOperation(dispatcher, page);
   EXPECT_EQ(lines(page), lines(reference));
   EXPECT_TRUE(sameAs(threeSteps));
+}
+
+namespace {
+
+// Every FID's points and domain.
+struct TSetPoints {
+  std::vector<std::vector<double>> real, imag;
+  std::vector<TDomain> domains;
+  bool operator==(const TSetPoints&) const = default;
+};
+
+TSetPoints pointsOf(const TFID_2D& set) {
+  TSetPoints points;
+  for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
+    points.real.push_back(set.FID(j).real.sig);
+    points.imag.push_back(set.FID(j).imag.sig);
+    points.domains.push_back(set.FID(j).domain);
+  }
+  return points;
+}
+
+std::string fileBytes(const std::string& fn) {
+  std::ifstream in(fn, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void writeBytes(const std::string& fn, const std::string& bytes) { std::ofstream(fn, std::ios::binary) << bytes; }
+
+}  // namespace
+
+// A read or an append that fails leaves the data shown, their name, the
+// list and the data Undo starts from as they were, whether it ran at once
+// or off the main thread: a pair whose data end before the first FID, one
+// without its data file, parameters without a valid point count beside
+// whole data, and for an append a pair of another point count.
+TEST_F(DataProcessPage, AReadOrAppendThatFailsChangesNothing) {
+  const std::string pairParameters = fileBytes(path("b.sm2p"));
+  const std::string pairData = fileBytes(path("b.sm2d"));
+  writeBytes(path("short.sm2p"), pairParameters);
+  writeBytes(path("short.sm2d"), pairData.substr(0, 100));
+  writeBytes(path("lonely.sm2p"), pairParameters);
+  writeBytes(path("hostile.sm2p"), "point=-3\ndw=10\n");
+  writeBytes(path("hostile.sm2d"), pairData);
+  {
+    TFID_2D other(10, 500);
+    mirvale::testing::addDistinctDecayingFIDs(other, 3, 500);
+    ASSERT_TRUE(saveProcessedData(other, path("other.sm2p"), false, false));
+  }
+  TFID_2D a(1, 1);
+  ASSERT_TRUE(readDataSetFile(a, path("a.sm2p")));
+  const TSetPoints asRead = pointsOf(a);
+
+  const struct {
+    const char* file;
+    bool append;
+    const char* message;
+  } cases[] = {
+      {"short.sm2p", false, "short.sm2d"}, {"short.sm2p", true, "short.sm2d"},
+      {"lonely.sm2p", false, "lonely.sm2d"}, {"lonely.sm2p", true, "lonely.sm2d"},
+      {"hostile.sm2p", false, "is not a positive number of points"},
+      {"hostile.sm2p", true, "is not a positive number of points"},
+      {"other.sm2p", true, "Cannot append data with different AL."},
+  };
+  for (const bool background : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.file) + (c.append ? " appended" : " read") + (background ? " off the main thread" : ""));
+      TQueueDispatcher dispatcher;
+      test::TRecordingProcessView v;
+      TDataProcessController page(v, dir.string());
+      if (background) {
+        page.setDispatcher(&dispatcher);
+        // Every data file counts as big.
+        page.setBackgroundPoints(1);
+      }
+      v.answers = {path("a.sm2p")};
+      page.readFIDFromFile();
+      waitForTheOperation(dispatcher, page);
+      page.applyRequest(phase0Command(10));
+      waitForTheOperation(dispatcher, page);
+      ASSERT_TRUE(v.messages.empty()) << v.messages.front();
+      const TSetPoints shown = pointsOf(page.procData());
+      const std::vector<std::string> listed = lines(page);
+
+      v.answers = {path(c.file)};
+      c.append ? page.appendFID() : page.readFIDFromFile();
+      waitForTheOperation(dispatcher, page);
+      EXPECT_THAT(v.messages, ElementsAre(HasSubstr(c.message)));
+      EXPECT_TRUE(pointsOf(page.procData()) == shown);
+      EXPECT_EQ(page.procData().al(), 1000u);
+      EXPECT_EQ(lines(page), listed);
+      EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, path("a.sm2p"));
+      page.undo();
+      waitForTheOperation(dispatcher, page);
+      EXPECT_TRUE(lines(page).empty());
+      EXPECT_TRUE(pointsOf(page.procData()) == asRead);
+    }
+  }
+}
+
+// "Read FID from file" and "Append FID" of a big set read off the main
+// thread: meanwhile the page shows the data before, moves through them and
+// refuses what would change them; the new data are then those read at
+// once, and Undo starts from them as it would after a read at once; a
+// cancelled read or append leaves data, list and Undo as they were.
+TEST_F(DataProcessPage, ReadsAndAppendsOfBigSetsRunOffTheMainThread) {
+  TFID_2D a(1, 1), b(1, 1), bb(1, 1);
+  ASSERT_TRUE(readDataSetFile(a, path("a.sm2p")));
+  ASSERT_TRUE(readDataSetFile(b, path("b.sm2p")));
+  ASSERT_TRUE(readDataSetFile(bb, path("b.sm2p")));
+  ASSERT_TRUE(appendFID(bb, path("b.sm2p")));
+
+  TQueueDispatcher dispatcher;
+  test::TRecordingProcessView v;
+  TDataProcessController page(v, dir.string());
+  page.setDispatcher(&dispatcher);
+  // 3 FIDs of 1000 points count as a big set here.
+  page.setBackgroundPoints(1000);
+  v.answers = {path("a.sm2p")};
+  page.readFIDFromFile();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Read FID from file");
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(a));
+  page.applyRequest(phase0Command(10));
+  waitForTheOperation(dispatcher, page);
+  const TSetPoints turned = pointsOf(page.procData());
+
+  v.progress.clear();
+  v.answers = {path("b.sm2p")};
+  page.readFIDFromFile();
+  ASSERT_TRUE(page.busy());
+  page.next();
+  EXPECT_EQ(page.control(TProcessControlId::FIDNumberEdit).text, "2");
+  page.applyRequest(fftCommand());
+  page.appendFID();
+  EXPECT_THAT(v.messages, ElementsAre(HasSubstr("\"Read FID from file\" is still running"),
+                                      HasSubstr("\"Read FID from file\" is still running")));
+  EXPECT_TRUE(pointsOf(page.procData()) == turned);
+  EXPECT_EQ(lines(page).size(), 1u);
+  waitForTheOperation(dispatcher, page);
+  // The reading and the copy told how many of the 3 FIDs they had done.
+  using Step = test::TRecordingProcessView::TStep;
+  EXPECT_EQ(v.progress.front(), (Step{"Read FID from file", 0, 0}));
+  EXPECT_THAT(v.progress, ::testing::Contains(::testing::Field(&Step::total, 3u)));
+  for (const Step& step : v.progress) EXPECT_EQ(step.name, "Read FID from file");
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(b));
+  EXPECT_TRUE(lines(page).empty());
+  EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, path("b.sm2p"));
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/3");
+  EXPECT_EQ(page.procView().currentFID, 0u);
+  page.applyRequest(fftCommand());
+  waitForTheOperation(dispatcher, page);
+  page.undo();
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(b));
+
+  // Appended: Undo starts from the six FIDs.
+  v.answers = {path("b.sm2p")};
+  page.appendFID();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Append FID");
+  EXPECT_EQ(page.procData().length_2D(), 3u);
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(bb));
+  page.applyRequest(fftCommand());
+  waitForTheOperation(dispatcher, page);
+  const TSetPoints spectra = pointsOf(page.procData());
+  page.undo();
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(bb));
+  page.redo();
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == spectra);
+
+  // Cancelled, as soon as asked or after the reading has ended: nothing
+  // changes.
+  for (const bool append : {false, true}) {
+    for (const bool late : {false, true}) {
+      v.answers = {path("a.sm2p")};
+      append ? page.appendFID() : page.readFIDFromFile();
+      ASSERT_TRUE(page.busy());
+      if (late) dispatcher.processPending();
+      page.cancelOperation();
+      dispatcher.processPending();
+      EXPECT_FALSE(page.busy());
+      EXPECT_TRUE(pointsOf(page.procData()) == spectra);
+      EXPECT_EQ(page.procData().length_2D(), 6u);
+      EXPECT_EQ(lines(page).size(), 1u);
+    }
+  }
+  page.undo();
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(bb));
+  EXPECT_EQ(v.messages.size(), 2u);
 }
 
 // On the main thread too, a recipe is applied whole or not at all.

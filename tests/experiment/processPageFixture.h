@@ -2,6 +2,7 @@
 // from a queue.
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <string>
 #include <vector>
@@ -28,12 +29,22 @@ class TRecordingProcessView : public TDataProcessView {
   void processControlChanged(TProcessControlId, const TControl&) override {}
   void redrawProcess(std::uint32_t fid) override { redrawn.push_back(fid); }
   void showProcessError(const std::vector<std::string>& lines) override { processErrors = lines; }
+  void operationProgress(const std::string& name, std::uint64_t done, std::uint64_t total) override {
+    progress.push_back({name, done, total});
+  }
 
   std::vector<std::string> messages;
   std::vector<TProcessDialog> dialogs;
   std::deque<std::string> answers;
   std::vector<std::uint32_t> redrawn;
   std::vector<std::string> processErrors;
+  // What the operations off the main thread told of their progress.
+  struct TStep {
+    std::string name;
+    std::uint64_t done = 0, total = 0;
+    bool operator==(const TStep&) const = default;
+  };
+  std::vector<TStep> progress;
 };
 
 }  // namespace mirvale::test

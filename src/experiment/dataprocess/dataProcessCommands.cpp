@@ -9,6 +9,7 @@
 #include "data/FIDPlot.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
+#include "data/dataSetFiles.h"
 #include "data/jcampFile.h"
 #include "data/ppmScale.h"
 #include "process/spectrumAnalysis.h"
@@ -119,15 +120,11 @@ void TDataProcessCommands::readVnmr() {
     // The points come with the parameters: a parameter file alone would give
     // procData a point count its FIDs do not have, so it is refused, naming
     // the missing data file.
-    const bool hadData = hasData();
-    const TFileStatus status = readDataSetFile(data(), fn);
-    if (!status) {
-      FPage.view().showMessage(status.message);
-      return;
-    }
-    FPage.setFileNameLabel(fn);
-    if (!status.warning.empty()) FPage.view().showMessage(status.warning);
-    FPage.resetCurrentFID(hadData);
+    TDataSetFiles files;
+    if (!locateDataSet(fn, files)) files.dataFile.clear();
+    readNewSet(
+        "Vnmr", files.dataFile,
+        [fn](TFID_2D& fresh, TProgress* progress) { return readDataSetFile(fresh, fn, progress); }, fn);
   });
 }
 
@@ -135,16 +132,22 @@ void TDataProcessCommands::importBrukerData() {
   if (FPage.refuseWhileBusy()) return;
   FPage.view().chooseFile(TProcessDialog::brukerFile, [this](const std::string& fn) {
     if (fn.empty()) return;
-    const bool hadData = hasData();
-    const TFileStatus status = mirvale::importBrukerData(data(), fn);
-    if (!status) {
-      FPage.view().showMessage(status.message);
-      return;
-    }
-    FPage.setFileNameLabel(directoryOf(fn));
-    if (!status.warning.empty()) FPage.view().showMessage(status.warning);
-    FPage.resetCurrentFID(hadData);
+    readNewSet(
+        "Import Bruker data", avanceDataFileIn(directoryOf(fn)),
+        [fn](TFID_2D& fresh, TProgress* progress) { return mirvale::importBrukerData(fresh, fn, progress); },
+        directoryOf(fn));
   });
+}
+
+void TDataProcessCommands::readNewSet(const std::string& name, const std::string& dataFile,
+                                      TDataProcessController::TReadSet read, const std::string& label) {
+  const bool hadData = hasData();
+  FPage.readData(name, dataFile, TDataProcessController::TReadKind::replaceKeepingList, std::move(read),
+                 [this, label, hadData](const TFileStatus& status) {
+                   FPage.setFileNameLabel(label);
+                   if (!status.warning.empty()) FPage.view().showMessage(status.warning);
+                   FPage.resetCurrentFID(hadData);
+                 });
 }
 
 // ---------------------------------------------------------------- inspection

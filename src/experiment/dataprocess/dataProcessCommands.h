@@ -118,6 +118,10 @@ class TDataProcessCommands {
   bool hasData() const { return FPage.procData().length_2D() > 0; }
   std::string text(TProcessCommandId id) const { return control(id).text; }
   void showLines(TProcessCommandPane pane, const std::vector<std::string>& lines);
+  // "Vnmr" and "Import Bruker data": a new set read as the page reads one,
+  // shown with `label` above the plot, the list kept.
+  void readNewSet(const std::string& name, const std::string& dataFile, TDataProcessController::TReadSet read,
+                  const std::string& label);
 
   TDataProcessController& FPage;
   TProcessCommandsView* FView;

@@ -5,8 +5,12 @@
 // commands that would change procData are refused (the window disables
 // them), and only the display state changes.
 #include <algorithm>
+#include <filesystem>
+#include <new>
 
 #include "experiment/dataprocess/dataProcessPage.h"
+#include "data/dataPageCommands.h"
+#include "process/operationProgress.h"
 #include "process/recipe.h"
 #include "process/workspace.h"
 
@@ -49,6 +53,43 @@ bool applyRecipeSteps(const TRecipe& recipe, TFID_2D& data, std::vector<TCommand
     applied.push_back(std::move(request));
   }
   return true;
+}
+
+// A reader's progress told to the job as an operation's steps; the job's
+// cancel asks the reader to stop.
+class TReadProgress : public TProgress {
+ public:
+  void setMaximum(std::uint32_t n) override { FMaximum = n; }
+  void setPosition(std::uint32_t k) override { FGoOn = operationStep(k, FMaximum) && FGoOn; }
+  void setVisible(bool) override {}
+  bool stopRequested() const override { return !FGoOn; }
+
+ private:
+  std::uint32_t FMaximum = 0;
+  bool FGoOn = true;
+};
+
+// The points a data file holds, as far as its size tells: two 32-bit
+// words a point (wider words only make a file count for more).
+std::uint64_t storedPoints(const std::string& dataFile) {
+  std::error_code ec;
+  const std::uintmax_t bytes = dataFile.empty() ? 0 : std::filesystem::file_size(dataFile, ec);
+  return ec ? 0 : bytes / 8;
+}
+
+// A copy of the FIDs of `before` (none when null) and then of `read`: the
+// points procData holds once the read is taken. Null when it does not fit
+// in memory; a copy cut short by a cancel is thrown away with the job.
+std::unique_ptr<TFID_2D> copyOfNewPoints(const TFID_2D* before, const TFID_2D& read) {
+  if (!copyFits(setPoints(read) + (before ? setPoints(*before) : 0))) return nullptr;
+  auto copy = std::make_unique<TFID_2D>(0, 0);
+  try {
+    if (before) copyFIDsForWork(*before, *copy);
+    copyFIDsForWork(read, *copy);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  return copy;
 }
 
 }  // namespace
@@ -251,6 +292,64 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
 }
 
 // ---------------------------------------------------------------- new data sets
+
+void TDataProcessController::takeRead(TReadKind kind, TFID_2D& loaded) {
+  // A preview belongs to the data that go.
+  if (kind != TReadKind::append) FPhasing->discard();
+  if (kind == TReadKind::append)
+    appendReadPair(*FProcData, loaded);
+  else
+    takeReadSet(*FProcData, loaded);
+}
+
+void TDataProcessController::readData(const std::string& name, const std::string& dataFile, TReadKind kind,
+                                      TReadSet read, std::function<void(const TFileStatus&)> shown) {
+  // Undo starts from the new data unless the list stays and is not empty.
+  const bool copy = kind == TReadKind::replace || FOperations.Count() == 0;
+  const TFID_2D* before = kind == TReadKind::append && copy ? FProcData.get() : nullptr;
+  const double work = static_cast<double>(storedPoints(dataFile)) + (before ? setPoints(*before) : 0);
+  if (!FDispatcher || work < static_cast<double>(FBackgroundPoints)) {
+    TFID_2D loaded(0, 0);
+    const TFileStatus status = read(loaded, nullptr);
+    if (!status) return FView.showMessage(status.message);
+    takeRead(kind, loaded);
+    shown(status);
+    return;
+  }
+  // The worker reads into a set of its own and copies it; procData, which
+  // it only reads (for an append), stays as it is until the job has ended.
+  auto status = std::make_shared<TFileStatus>();
+  auto copied = std::make_shared<std::unique_ptr<TFID_2D>>();
+  startJob(
+      name, std::make_unique<TFID_2D>(0, 0), nullptr,
+      [read = std::move(read), status, copied, copy, before](TFID_2D& set, std::string& message) {
+        TReadProgress progress;
+        *status = read(set, &progress);
+        if (!*status) {
+          message = status->message;
+          return false;
+        }
+        if (copy) *copied = copyOfNewPoints(before, set);
+        return true;
+      },
+      [this, kind, status, copied, copy, shown = std::move(shown)](TProcessJob::TOutcome& outcome) {
+        if (!outcome.ok) return FView.showMessage(outcome.message);
+        takeRead(kind, *outcome.result);
+        if (copy) {
+          // The copied points under procData's parameters, as a copy of it
+          // made now would be.
+          std::unique_ptr<TFID_2D> asRead;
+          if (*copied) {
+            asRead = parameterShell(*FProcData);
+            asRead->takeFIDs(**copied);
+          }
+          FReadCopy = std::move(asRead);
+        }
+        shown(*status);
+        // Not taken (the list stayed): thrown away.
+        FReadCopy.reset();
+      });
+}
 
 void TDataProcessController::replaceWithNewSet(const std::string& name, std::uint64_t work,
                                                std::unique_ptr<TFID_2D> set, TProcessJob::TWork fill) {

@@ -8,6 +8,7 @@
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
+#include "data/dataSetFiles.h"
 #include "data/FIDPlot.h"
 #include "process/recipe.h"
 
@@ -164,16 +165,18 @@ void TDataProcessController::readFIDFromFile() {
   if (refuseWhileBusy()) return;
   FView.chooseFile(TProcessDialog::readFID, [this](const std::string& fn) {
     if (fn.empty()) return;
+    TDataSetFiles files;
+    // A name no format knows is read at once, to fail with its message.
+    if (!locateDataSet(fn, files)) files.dataFile.clear();
     const bool hadData = hasData();
-    const TFileStatus status = readDataSetFile(*FProcData, fn);
-    if (!status) {
-      FView.showMessage(status.message);
-      return;
-    }
-    edit(TProcessControlId::fileNameLabel).caption = fn;
-    changed(TProcessControlId::fileNameLabel);
-    if (!status.warning.empty()) FView.showMessage(status.warning);
-    newSetShown(hadData);
+    readData(
+        "Read FID from file", files.dataFile, TReadKind::replace,
+        [fn](TFID_2D& fresh, TProgress* progress) { return readDataSetFile(fresh, fn, progress); },
+        [this, fn, hadData](const TFileStatus& status) {
+          setFileNameLabel(fn);
+          if (!status.warning.empty()) FView.showMessage(status.warning);
+          newSetShown(hadData);
+        });
   });
 }
 
@@ -183,12 +186,11 @@ void TDataProcessController::appendFID() {
   if (!hasData()) return;
   FView.chooseFile(TProcessDialog::appendFID, [this](const std::string& fn) {
     if (fn.empty()) return;
-    const TFileStatus status = mirvale::appendFID(*FProcData, fn);
-    if (!status) {
-      FView.showMessage(status.message);
-      return;
-    }
-    procDataChanged();
+    const std::uint32_t al = FProcData->al();
+    readData(
+        "Append FID", sm2PairOf(fn).dataFile, TReadKind::append,
+        [fn, al](TFID_2D& fresh, TProgress* progress) { return readPairToAppend(al, fn, fresh, progress); },
+        [this](const TFileStatus&) { procDataChanged(); });
   });
 }
 
@@ -346,6 +348,11 @@ void TDataProcessController::selectOperationLine(std::size_t line) {
 
 void TDataProcessController::keepDataAsRead() {
   FRedo.clear();
+  if (FReadCopy) {
+    FAsRead = std::move(*FReadCopy);
+    FReadCopy.reset();
+    return;
+  }
   // A set too large for a second copy has no undo.
   FAsRead = copyForWork(*FProcData);
 }

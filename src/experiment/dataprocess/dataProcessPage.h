@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -143,6 +144,22 @@ class TDataProcessController {
   // they were.
   void replaceWithNewSet(const std::string& name, std::uint64_t work, std::unique_ptr<TFID_2D> set,
                          TProcessJob::TWork fill);
+  // A command that reads data ("Read FID from file", "Append FID", "Vnmr",
+  // "Import Bruker data"): `read` fills the fresh set it is given from the
+  // files, telling `progress` how far it has come; what it read then
+  // replaces procData's FIDs and parameters (replace, replaceKeepingList)
+  // or is appended to them (append), and `shown` follows with the reader's
+  // status on the main thread. From kBackgroundPoints stored points on (the
+  // size of `dataFile` tells) the reading, and the copy Undo starts from,
+  // run off the main thread as the long operations do. A read that fails
+  // or is cancelled leaves procData, the list and Undo as they were.
+  // replace is followed by a new start of the list (newSetShown), the
+  // others keep the list and start Undo from the new data only while it is
+  // empty.
+  enum class TReadKind { replace, replaceKeepingList, append };
+  using TReadSet = std::function<TFileStatus(TFID_2D& fresh, TProgress* progress)>;
+  void readData(const std::string& name, const std::string& dataFile, TReadKind kind, TReadSet read,
+                std::function<void(const TFileStatus&)> shown);
   // "Root Matrix": the square root of a square table into the real
   // channel and the check matrix into the imaginary one; not recorded.
   void rootMatrix();
@@ -208,8 +225,12 @@ class TDataProcessController {
   // the view forgets the cursor, then as afterNewData.
   void newSetShown(bool hadData);
   void showNewSet(bool hadData);
-  // The data as they are now become those that Undo replays the list on.
+  // The data as they are now become those that Undo replays the list on:
+  // the copy a read made of them off the main thread, else a copy made
+  // now.
   void keepDataAsRead();
+  // Hands the set a read has filled to procData as `kind` says.
+  void takeRead(TReadKind kind, TFID_2D& loaded);
   // Undo's replay has ended on `data`: procData takes them and the last
   // step goes to what Redo applies again; a replay that failed shows its
   // error and changes nothing.
@@ -256,6 +277,9 @@ class TDataProcessController {
   TPlotView FProcView;
   // The data the recorded list starts from, and the steps undone.
   std::unique_ptr<TFID_2D> FAsRead;
+  // While a read that ran off the main thread is being shown: the copy of
+  // the new data its worker made, or null when none fits in memory.
+  std::optional<std::unique_ptr<TFID_2D>> FReadCopy;
   std::vector<std::unique_ptr<TProcessElement>> FRedo;
   std::array<TControl, kProcessControlCount> FControls;
   TProcessPlotController FPlot;

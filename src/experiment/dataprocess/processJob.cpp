@@ -8,10 +8,20 @@
 
 namespace mirvale {
 
-std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
+double setPoints(const TFID_2D& set) {
   double points = 0;
   for (std::uint32_t j = 0; j < set.length_2D(); ++j) points += set.FID(j).AL();
-  if (!memoryRefusal("A copy of the data", points * kBytesPerSetPoint).empty()) return nullptr;
+  return points;
+}
+
+bool copyFits(double points) { return memoryRefusal("A copy of the data", points * kBytesPerSetPoint).empty(); }
+
+std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
+  if (!copyFits(setPoints(set))) return nullptr;
+  return parameterShell(set);
+}
+
+std::unique_ptr<TFID_2D> parameterShell(const TFID_2D& set) {
   auto copy = std::make_unique<TFID_2D>(set.dw(), set.al());
   copy->setFileParameters(set.al(), set.dw(), set.sf1());
   copy->pivot = set.pivot;
