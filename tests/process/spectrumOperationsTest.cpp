@@ -72,7 +72,7 @@ double firstOrderFound(TFID_2D& set) {
 // Both Bruker sets: with the delay the file records (GRPDLY; the older
 // set only DECIM 8 with DSPFVS 12) taken out, the spectrum needs a small
 // first-order phase (a fit of the raw FID's lines puts it at about 8
-// degrees for the naphthoic acid; the automatic phase finds -11 and 18,
+// degrees for the naphthoic acid; the automatic phase finds -7 and 20,
 // the lines spanning a fifth of the width), where the delay alone makes
 // some 19000 and 27000 degrees; half a point of delay more makes 180
 // degrees.
