@@ -23,6 +23,7 @@
 #include "process/memoryBudget.h"
 #include "window/acqPlotWidget.h"
 #include "window/acquisitionPages.h"
+#include "window/dataProcessCommands.h"
 #include "window/dataProcessPage.h"
 #include "window/gpibPage.h"
 #include "window/mainWindow.h"
@@ -374,8 +375,16 @@ int TProgramSession::writeTour(const std::string& dir, std::string& error) {
       const TPlotView& view = process->controller().procView();
       const int w = process->plot()->width() - view.lMargin - view.rMargin;
       const auto peak = static_cast<double>(spectrum.FID(0).abs.AbsMaxPoint(0, static_cast<int>(spectrum.al()) - 1));
-      process->plot()->onLeftClick(view.lMargin + static_cast<int>(peak * w / (spectrum.al() - 1)),
-                                   process->plot()->width());
+      const int x = view.lMargin + static_cast<int>(peak * w / (spectrum.al() - 1));
+      // The spectrum tools: the peaks marked, and a region around the
+      // largest picked with two clicks, with its running integral.
+      TDataProcessCommands& tools = process->commandTabs()->commands();
+      tools.pickPeaks();
+      tools.setChecked(TProcessCommandId::integralCheckBox, true);
+      process->plot()->onLeftClick(x - w / 40, process->plot()->width());
+      process->plot()->onLeftClick(x + w / 40, process->plot()->width());
+      tools.setChecked(TProcessCommandId::integralCheckBox, false);
+      process->plot()->onLeftClick(x, process->plot()->width());
     }
     process->plot()->renderNow();
   }
