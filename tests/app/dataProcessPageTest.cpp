@@ -10,7 +10,9 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
@@ -23,6 +25,7 @@
 
 #include "../common/decayingSets.h"
 #include "data/dataFiles.h"
+#include "data/dataPageCommands.h"
 #include "window/acqPlotWidget.h"
 #include "window/controlMirror.h"
 #include "window/dataProcessCommands.h"
@@ -61,6 +64,7 @@ class DataProcessPageTest : public QObject, TProcessPageHarness {
   void navigationOfAnArrayedSet();
   void everyGroupOneClickAwayAtTheWindowsWidth();
   void dialogsOpenAndAnswerWithoutWaiting();
+  void bigReadsRunOffTheMainThreadAndFailedOnesChangeNothing();
 
  private:
   void click(const char* name) {
@@ -271,6 +275,78 @@ void DataProcessPageTest::everyGroupOneClickAwayAtTheWindowsWidth() {
   const int returnValues = groups->indexOf(FPage->commandTabs()->returnValuesTab());
   QCOMPARE(groups->currentIndex(), returnValues);
   QVERIFY(FPage->groupButtons()->findChild<QToolButton*>("processGroupButton" + QString::number(returnValues))->isChecked());
+}
+
+// A big set is read while the event loop goes on: the progress bar shows,
+// the commands wait, and the data come as a read at once gives them; its
+// Cancel button leaves the page as it was. A read or an append of a pair
+// whose data end before the first FID is refused and leaves the data
+// shown, their name and the list as they were, and Undo still starts from
+// the data read before.
+void DataProcessPageTest::bigReadsRunOffTheMainThreadAndFailedOnesChangeNothing() {
+  std::ofstream(path("short.sm2p"), std::ios::binary) << fileBytes(path("a.sm2p"));
+  std::ofstream(path("short.sm2d"), std::ios::binary) << fileBytes(path("a.sm2d")).substr(0, 7000);
+  TFID_2D a(1, 1);
+  QVERIFY(readDataSetFile(a, path("a.sm2p")));
+  const auto pointsOf = [](const TFID_2D& set) {
+    std::vector<std::vector<double>> points;
+    for (std::uint32_t j = 0; j < set.length_2D(); ++j) {
+      points.push_back(set.FID(j).real.sig);
+      points.push_back(set.FID(j).imag.sig);
+    }
+    return points;
+  };
+  const TFID_2D& shown = FPage->controller().procData();
+  auto* progress = FPage->findChild<QProgressBar*>("operationProgressBar");
+  auto* readButton = FPage->findChild<QPushButton*>("readFIDButton");
+  QVERIFY(progress && readButton);
+  QSignalSpy ended(FPage.get(), &TDataProcessPage::backgroundOperationEnded);
+  // From 100 stored points on, a read leaves the main thread.
+  FPage->controller().setBackgroundPoints(100);
+
+  read(path("a.sm2p"));
+  QVERIFY(FPage->controller().busy());
+  QCOMPARE(FPage->controller().runningOperation(), std::string("Read FID from file"));
+  QVERIFY(progress->isVisibleTo(FPage.get()));
+  QVERIFY(!readButton->isEnabled());
+  QVERIFY(ended.wait(60000));
+  QVERIFY(!progress->isVisibleTo(FPage.get()));
+  QVERIFY(readButton->isEnabled());
+  QVERIFY(pointsOf(shown) == pointsOf(a));
+  apply(FPage->oneDimensional(), TProcessMode::phaseZero, {{"angle", "30"}});
+  QVERIFY(ended.wait(60000));
+  const QStringList lines = listLines();
+  QCOMPARE(lines.size(), 1);
+  const auto turned = pointsOf(shown);
+  QVERIFY(turned != pointsOf(a));
+
+  // Cancelled with the button.
+  read(path("b.sm2p"));
+  QVERIFY(FPage->controller().busy());
+  QTest::mouseClick(FPage->findChild<QPushButton*>("cancelOperationButton"), Qt::LeftButton);
+  QVERIFY(!FPage->controller().busy());
+  QVERIFY(readButton->isEnabled());
+  QCoreApplication::processEvents();
+  QVERIFY(pointsOf(shown) == turned);
+
+  for (const char* button : {"readFIDButton", "appendFIDButton"}) {
+    FAnswers.push_back(path("short.sm2p"));
+    click(button);
+    QVERIFY2(FPage->controller().busy(), button);
+    QVERIFY(ended.wait(60000));
+    QCOMPARE(FMessages.size(), std::size_t(1));
+    QVERIFY2(FMessages[0].find("short.sm2d") != std::string::npos, FMessages[0].c_str());
+    FMessages.clear();
+    QVERIFY2(pointsOf(shown) == turned, button);
+    QCOMPARE(listLines(), lines);
+    QCOMPARE(FPage->findChild<QLabel*>("processFileNameLabel")->text(), qs(path("a.sm2p")));
+  }
+  FPage->operationList()->setFocus();
+  QTest::keyClick(FPage->operationList(), Qt::Key_Z, Qt::ControlModifier);
+  if (FPage->controller().busy()) QVERIFY(ended.wait(60000));
+  QVERIFY(listLines().isEmpty());
+  QVERIFY(pointsOf(shown) == pointsOf(a));
+  QVERIFY(FMessages.empty());
 }
 
 QTEST_MAIN(DataProcessPageTest)
