@@ -236,10 +236,21 @@ TEST_F(DataProcessCommands, ToggleDomainAndThePpmAxis) {
   EXPECT_THAT(axisTexts(page, 0), ::testing::Contains("ppm"));
   commands.toggleDomain();
   EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
-  // Without a carrier frequency there is no ppm: the axis stays in kHz.
+  // Without a carrier frequency there is no ppm: the axis stays in kHz,
+  // and ticking the box says why (a set with a scale says nothing).
   table({"1 0", "2 0", "3 0"}, "10", "0");
   commands.toggleDomain();
   EXPECT_THAT(axisTexts(page, 0), ::testing::Contains("kHz"));
+  view.messages.clear();
+  commands.setChecked(TProcessCommandId::ppmCheckBox, false);
+  commands.setChecked(TProcessCommandId::ppmCheckBox, true);
+  EXPECT_THAT(view.messages, ::testing::ElementsAre("The frequency axis stays in kHz: the data set has no spectrometer "
+                                                    "frequency (sf1), so it has no ppm scale."));
+  table({"1 0", "2 0", "3 0"}, "10", "100");
+  view.messages.clear();
+  commands.setChecked(TProcessCommandId::ppmCheckBox, false);
+  commands.setChecked(TProcessCommandId::ppmCheckBox, true);
+  EXPECT_TRUE(view.messages.empty());
 }
 
 TEST_F(DataProcessCommands, ExportAmplitudeAndPhaseFileByFile) {

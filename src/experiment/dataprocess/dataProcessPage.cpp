@@ -10,6 +10,7 @@
 #include "data/dataPageCommands.h"
 #include "data/dataSetFiles.h"
 #include "data/FIDPlot.h"
+#include "data/ppmScale.h"
 #include "process/recipe.h"
 
 namespace mirvale {
@@ -110,6 +111,10 @@ void TDataProcessController::setFileNameLabel(const std::string& text) {
 void TDataProcessController::setFrequencyAxisPpm(bool ppm) {
   FProcView.ppmAxis = ppm;
   redraw();
+  // Said once, when the box is ticked: the axis cannot follow it.
+  if (ppm && hasData() && !ppmScale(*FProcData).known()) {
+    FView.showMessage("The frequency axis stays in kHz: " + ppmColumnRefusal(*FProcData) + ".");
+  }
 }
 
 void TDataProcessController::showNewSet(bool hadData) {
