@@ -6,7 +6,6 @@
 // them), and only the display state changes.
 #include <algorithm>
 #include <filesystem>
-#include <new>
 
 #include "experiment/dataprocess/dataProcessPage.h"
 #include "data/dataPageCommands.h"
@@ -77,21 +76,6 @@ std::uint64_t storedPoints(const std::string& dataFile) {
   return ec ? 0 : bytes / 8;
 }
 
-// A copy of the FIDs of `before` (none when null) and then of `read`: the
-// points procData holds once the read is taken. Null when it does not fit
-// in memory; a copy cut short by a cancel is thrown away with the job.
-std::unique_ptr<TFID_2D> copyOfNewPoints(const TFID_2D* before, const TFID_2D& read) {
-  if (!copyFits(setPoints(read) + (before ? setPoints(*before) : 0))) return nullptr;
-  auto copy = std::make_unique<TFID_2D>(0, 0);
-  try {
-    if (before) copyFIDsForWork(*before, *copy);
-    copyFIDsForWork(read, *copy);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  return copy;
-}
-
 }  // namespace
 
 bool TDataProcessController::refuseWhileBusy() {
@@ -148,7 +132,7 @@ void TDataProcessController::backgroundFinished(TCommandRequest& request, TProce
     FView.showMessage(outcome.message);
     return;
   }
-  takeWorkResult(*FProcData, *outcome.result);
+  takeResult(*outcome.result);
   if (request.element) {
     const TApplyResult r = recordApplied(FOperations, request);
     operationShown(request.rangeAfter, request.resetCurrentFID);
@@ -176,6 +160,7 @@ void TDataProcessController::rootMatrix() {
   };
   std::unique_ptr<TFID_2D> shell = FDispatcher ? workShell(*FProcData) : nullptr;
   if (!shell) {
+    ownAsRead();
     std::string message;
     if (!run(*FProcData, message)) return FView.showMessage(message);
     showCurrentFID();
@@ -233,7 +218,7 @@ bool TDataProcessController::replayInBackground() {
         }
         // A replay that stops keeps the operations before the failing one,
         // as one on the main thread does.
-        takeWorkResult(*FProcData, *outcome.result);
+        takeResult(*outcome.result);
         if (FProcView.currentFID >= FProcData->length_2D()) FProcView.currentFID = 0;
         FProcView.fitTo(*FProcData);
         showCurrentFID();
@@ -270,7 +255,7 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
       startJob("Load recipe", std::move(shell), FProcData.get(), work,
                [this, applied](TProcessJob::TOutcome& outcome) {
                  if (!outcome.ok) return FView.showMessage(outcome.message);
-                 takeWorkResult(*FProcData, *outcome.result);
+                 takeResult(*outcome.result);
                  recordRecipe(*applied);
                });
       return;
@@ -281,13 +266,14 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
   if (!copy) {
     // No room for a copy: the steps run on procData itself, and those
     // applied before a failing one stay applied and recorded.
+    ownAsRead();
     const bool ok = work(*FProcData, message);
     recordRecipe(*applied);
     if (!ok) FView.showMessage(message);
     return;
   }
   if (!work(*copy, message)) return FView.showMessage(message);
-  takeWorkResult(*FProcData, *copy);
+  takeResult(*copy);
   recordRecipe(*applied);
 }
 
@@ -304,11 +290,7 @@ void TDataProcessController::takeRead(TReadKind kind, TFID_2D& loaded) {
 
 void TDataProcessController::readData(const std::string& name, const std::string& dataFile, TReadKind kind,
                                       TReadSet read, std::function<void(const TFileStatus&)> shown) {
-  // Undo starts from the new data unless the list stays and is not empty.
-  const bool copy = kind == TReadKind::replace || FOperations.Count() == 0;
-  const TFID_2D* before = kind == TReadKind::append && copy ? FProcData.get() : nullptr;
-  const double work = static_cast<double>(storedPoints(dataFile)) + (before ? setPoints(*before) : 0);
-  if (!FDispatcher || work < static_cast<double>(FBackgroundPoints)) {
+  if (!FDispatcher || storedPoints(dataFile) < FBackgroundPoints) {
     TFID_2D loaded(0, 0);
     const TFileStatus status = read(loaded, nullptr);
     if (!status) return FView.showMessage(status.message);
@@ -316,38 +298,21 @@ void TDataProcessController::readData(const std::string& name, const std::string
     shown(status);
     return;
   }
-  // The worker reads into a set of its own and copies it; procData, which
-  // it only reads (for an append), stays as it is until the job has ended.
+  // The worker reads into a set of its own, which procData takes only
+  // once the job has ended well.
   auto status = std::make_shared<TFileStatus>();
-  auto copied = std::make_shared<std::unique_ptr<TFID_2D>>();
   startJob(
       name, std::make_unique<TFID_2D>(0, 0), nullptr,
-      [read = std::move(read), status, copied, copy, before](TFID_2D& set, std::string& message) {
+      [read = std::move(read), status](TFID_2D& set, std::string& message) {
         TReadProgress progress;
         *status = read(set, &progress);
-        if (!*status) {
-          message = status->message;
-          return false;
-        }
-        if (copy) *copied = copyOfNewPoints(before, set);
-        return true;
+        if (!*status) message = status->message;
+        return status->ok;
       },
-      [this, kind, status, copied, copy, shown = std::move(shown)](TProcessJob::TOutcome& outcome) {
+      [this, kind, status, shown = std::move(shown)](TProcessJob::TOutcome& outcome) {
         if (!outcome.ok) return FView.showMessage(outcome.message);
         takeRead(kind, *outcome.result);
-        if (copy) {
-          // The copied points under procData's parameters, as a copy of it
-          // made now would be.
-          std::unique_ptr<TFID_2D> asRead;
-          if (*copied) {
-            asRead = parameterShell(*FProcData);
-            asRead->takeFIDs(**copied);
-          }
-          FReadCopy = std::move(asRead);
-        }
         shown(*status);
-        // Not taken (the list stayed): thrown away.
-        FReadCopy.reset();
       });
 }
 

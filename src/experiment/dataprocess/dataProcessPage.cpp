@@ -88,10 +88,12 @@ void TDataProcessController::procDataChanged() {
   // A change that is not recorded becomes part of the data the list works
   // on while the list is empty; with operations recorded it cannot be
   // undone to, and undo is not offered.
-  if (FOperations.Count() == 0)
+  if (FOperations.Count() == 0) {
     keepDataAsRead();
-  else
+  } else {
     FAsRead.reset();
+    FAsReadShown = false;
+  }
   FProcView.fitTo(*FProcData);
   showCurrentFID();
   redraw();
@@ -147,6 +149,7 @@ void TDataProcessController::afterNewData() {
       return;
     }
     const std::uint32_t alRead = FProcData->al();
+    ownAsRead();
     const TReplayResult replay = reapplyProcessOperations(FOperations, *FProcData);
     // A list that made the FIDs longer shows them to their new end.
     if (FProcData->al() > alRead) operationShown(TCommandRequest::TRangeAfter::endToLast, false);
@@ -300,6 +303,7 @@ TApplyResult TDataProcessController::applyRequest(TCommandRequest request) {
   if (runsInBackground(*request.element) && startBackground(request)) return {};
   const TCommandRequest::TRangeAfter rangeAfter = request.rangeAfter;
   const bool resetFID = request.resetCurrentFID;
+  ownAsRead();
   TApplyResult r = applyAndRecord(*FProcData, FOperations, std::move(request));
   if (r.outcome == TApplyOutcome::refused || r.outcome == TApplyOutcome::failed) {
     FView.showMessage(r.message);
@@ -353,13 +357,24 @@ void TDataProcessController::selectOperationLine(std::size_t line) {
 
 void TDataProcessController::keepDataAsRead() {
   FRedo.clear();
-  if (FReadCopy) {
-    FAsRead = std::move(*FReadCopy);
-    FReadCopy.reset();
-    return;
-  }
+  FAsRead.reset();
+  FAsReadShown = true;
+}
+
+void TDataProcessController::ownAsRead() {
+  if (!FAsReadShown) return;
+  FAsReadShown = false;
   // A set too large for a second copy has no undo.
   FAsRead = copyForWork(*FProcData);
+}
+
+void TDataProcessController::takeResult(TFID_2D& work) {
+  if (FAsReadShown) {
+    FAsRead = parameterShell(*FProcData);
+    FAsRead->takeFIDs(*FProcData);
+    FAsReadShown = false;
+  }
+  takeWorkResult(*FProcData, work);
 }
 
 void TDataProcessController::undo() {
@@ -367,7 +382,8 @@ void TDataProcessController::undo() {
   if (refuseWhileBusy()) return;
   const std::uint32_t n = FOperations.Count();
   if (n == 0) return;
-  if (!FAsRead) {
+  const TFID_2D* start = asRead();
+  if (!start) {
     FView.showMessage("Undo is not available: the data changed outside the list of operations, or a copy of them "
                       "does not fit in memory.");
     return;
@@ -381,11 +397,11 @@ void TDataProcessController::undo() {
   }
   // A long replay runs on a copy of the data as read, which nothing
   // changes while it runs; a cancelled one leaves the page as it was.
-  if (runsInBackground(modes, *FAsRead)) {
-    if (std::unique_ptr<TFID_2D> shell = workShell(*FAsRead)) {
+  if (runsInBackground(modes, *start)) {
+    if (std::unique_ptr<TFID_2D> shell = workShell(*start)) {
       auto replay = std::make_shared<TReplayResult>();
       startJob(
-          "Undo", std::move(shell), FAsRead.get(),
+          "Undo", std::move(shell), start,
           [shorter, replay](TFID_2D& set, std::string&) {
             *replay = reapplyProcessOperations(*shorter, set);
             return true;
@@ -397,7 +413,7 @@ void TDataProcessController::undo() {
       return;
     }
   }
-  std::unique_ptr<TFID_2D> data = copyForWork(*FAsRead);
+  std::unique_ptr<TFID_2D> data = copyForWork(*start);
   if (!data) return FView.showMessage("Undo: a copy of the data does not fit in memory.");
   undone(reapplyProcessOperations(*shorter, *data), *data);
 }
@@ -409,7 +425,7 @@ void TDataProcessController::undone(const TReplayResult& replay, TFID_2D& data) 
   FOperations.Delete(n - 1);
   if (!FListLines.empty()) FListLines.pop_back();
   FPhasing->discard();
-  takeWorkResult(*FProcData, data);
+  takeResult(data);
   FProcView.fitTo(*FProcData);
   showListLines();
   showCurrentFID();

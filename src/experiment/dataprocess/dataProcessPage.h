@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -150,12 +149,9 @@ class TDataProcessController {
   // replaces procData's FIDs and parameters (replace, replaceKeepingList)
   // or is appended to them (append), and `shown` follows with the reader's
   // status on the main thread. From kBackgroundPoints stored points on (the
-  // size of `dataFile` tells) the reading, and the copy Undo starts from,
-  // run off the main thread as the long operations do. A read that fails
-  // or is cancelled leaves procData, the list and Undo as they were.
-  // replace is followed by a new start of the list (newSetShown), the
-  // others keep the list and start Undo from the new data only while it is
-  // empty.
+  // size of `dataFile` tells) the reading runs off the main thread as the
+  // long operations do. A read that fails or is cancelled leaves procData,
+  // the list and Undo as they were.
   enum class TReadKind { replace, replaceKeepingList, append };
   using TReadSet = std::function<TFileStatus(TFID_2D& fresh, TProgress* progress)>;
   void readData(const std::string& name, const std::string& dataFile, TReadKind kind, TReadSet read,
@@ -206,7 +202,7 @@ class TDataProcessController {
   // undone.
   void undo();
   void redo();
-  bool canUndo() const { return FOperations.Count() > 0 && FAsRead != nullptr; }
+  bool canUndo() const { return FOperations.Count() > 0 && asRead() != nullptr; }
   bool canRedo() const { return !FRedo.empty(); }
 
   // ------------------------------------------------------- navigation
@@ -225,10 +221,19 @@ class TDataProcessController {
   // the view forgets the cursor, then as afterNewData.
   void newSetShown(bool hadData);
   void showNewSet(bool hadData);
-  // The data as they are now become those that Undo replays the list on:
-  // the copy a read made of them off the main thread, else a copy made
-  // now.
+  // The data as they are now become those that Undo replays the list on.
+  // They are not copied: until procData first changes, Undo starts from
+  // procData itself.
   void keepDataAsRead();
+  // procData is about to change in place: the data Undo starts from get a
+  // copy of their own if they were procData itself.
+  void ownAsRead();
+  // procData takes the points and parameters of `work`, worked on a copy
+  // of it; if Undo started from procData itself, procData's old points
+  // become that start instead of being freed, without a copy.
+  void takeResult(TFID_2D& work);
+  // What Undo replays the list on; null when there is none.
+  const TFID_2D* asRead() const { return FAsReadShown ? FProcData.get() : FAsRead.get(); }
   // Hands the set a read has filled to procData as `kind` says.
   void takeRead(TReadKind kind, TFID_2D& loaded);
   // Undo's replay has ended on `data`: procData takes them and the last
@@ -275,11 +280,10 @@ class TDataProcessController {
   std::vector<std::string> FListLines;
   // How the process plot shows procData; it outlives the data sets.
   TPlotView FProcView;
-  // The data the recorded list starts from, and the steps undone.
+  // The data the recorded list starts from (procData itself while
+  // FAsReadShown), and the steps undone.
   std::unique_ptr<TFID_2D> FAsRead;
-  // While a read that ran off the main thread is being shown: the copy of
-  // the new data its worker made, or null when none fits in memory.
-  std::optional<std::unique_ptr<TFID_2D>> FReadCopy;
+  bool FAsReadShown = false;
   std::vector<std::unique_ptr<TProcessElement>> FRedo;
   std::array<TControl, kProcessControlCount> FControls;
   TProcessPlotController FPlot;

@@ -8,16 +8,10 @@
 
 namespace mirvale {
 
-double setPoints(const TFID_2D& set) {
+std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
   double points = 0;
   for (std::uint32_t j = 0; j < set.length_2D(); ++j) points += set.FID(j).AL();
-  return points;
-}
-
-bool copyFits(double points) { return memoryRefusal("A copy of the data", points * kBytesPerSetPoint).empty(); }
-
-std::unique_ptr<TFID_2D> workShell(const TFID_2D& set) {
-  if (!copyFits(setPoints(set))) return nullptr;
+  if (!memoryRefusal("A copy of the data", points * kBytesPerSetPoint).empty()) return nullptr;
   return parameterShell(set);
 }
 

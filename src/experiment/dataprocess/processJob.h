@@ -29,10 +29,6 @@ std::unique_ptr<TFID_2D> copyForWork(const TFID_2D& set);
 std::unique_ptr<TFID_2D> workShell(const TFID_2D& set);
 // workShell without the budget, for points already in memory.
 std::unique_ptr<TFID_2D> parameterShell(const TFID_2D& set);
-// The points of every FID of `set`, and whether a copy of `points` more
-// points fits the memory budget.
-double setPoints(const TFID_2D& set);
-bool copyFits(double points);
 bool copyFIDsForWork(const TFID_2D& set, TFID_2D& shell);
 // procData takes the processed points and parameters of `work` (left
 // empty) and keeps its own display state.
