@@ -598,6 +598,96 @@ TEST_F(DataProcessPage, ReadsAndAppendsOfBigSetsRunOffTheMainThread) {
   EXPECT_EQ(v.messages.size(), 2u);
 }
 
+// Undo starts from the data as read whatever changes them first: an
+// operation, a recipe, the replay of "Apply process", the root matrix (not
+// recorded) or a phase turned by hand, each at once and off the main
+// thread. Undoing every step gives back the data as read; undoing one of
+// two gives the first step as applied at once.
+TEST_F(DataProcessPage, UndoStartsFromTheDataAsReadWhateverChangesThemFirst) {
+  std::ofstream(path("recipe.txt")) << "fft\n";
+  {
+    // A square table: 4 FIDs of 4 points.
+    TFID_2D square(10, 4);
+    square.Setsf1(100);
+    mirvale::testing::addDistinctDecayingFIDs(square, 4, 4);
+    for (std::uint32_t j = 0; j < 4; ++j)
+      for (std::uint32_t i = 0; i < 4; ++i) square.FID(j).real.sig[i] += (i == j ? 8 : 0);
+    ASSERT_TRUE(saveProcessedData(square, path("square.sm2p"), false, false));
+  }
+  enum class TFirst { operation, recipe, replay, rootMatrix, phaseByHand };
+  const struct {
+    TFirst first;
+    const char* file;
+  } cases[] = {{TFirst::operation, "a.sm2p"}, {TFirst::recipe, "a.sm2p"},       {TFirst::replay, "b.sm2p"},
+               {TFirst::rootMatrix, "square.sm2p"}, {TFirst::phaseByHand, "a.sm2p"}};
+  for (const bool background : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::to_string(static_cast<int>(c.first)) + (background ? " off the main thread" : " at once"));
+      TFID_2D asRead(1, 1);
+      ASSERT_TRUE(readDataSetFile(asRead, path(c.file)));
+      TQueueDispatcher dispatcher;
+      test::TRecordingProcessView v;
+      TDataProcessController page(v, dir.string());
+      if (background) {
+        page.setDispatcher(&dispatcher);
+        page.setBackgroundPoints(4);
+      }
+      const auto settled = [&] { waitForTheOperation(dispatcher, page); };
+      if (c.first == TFirst::replay) {
+        // The list to replay, recorded on a.sm2p.
+        v.answers = {path("a.sm2p")};
+        page.readFIDFromFile();
+        settled();
+        page.applyRequest(phase0Command(20));
+        settled();
+        page.setChecked(TProcessControlId::applyProcessCheckBox, true);
+      }
+      v.answers = {path(c.file)};
+      page.readFIDFromFile();
+      settled();
+      ASSERT_EQ(pointsOf(page.procData()) == pointsOf(asRead), c.first != TFirst::replay);
+      switch (c.first) {
+        case TFirst::operation: page.applyRequest(phase0Command(40)); break;
+        case TFirst::recipe:
+          v.answers = {path("recipe.txt")};
+          page.loadRecipe();
+          break;
+        case TFirst::replay: break;
+        case TFirst::rootMatrix: page.rootMatrix(); break;
+        case TFirst::phaseByHand:
+          page.phasing().step(TProcessMode::phaseZero, "0", 3, 10.0);
+          ASSERT_FALSE(pointsOf(page.procData()) == pointsOf(asRead));
+          // Recorded as the turn ends.
+          page.phasing().settle();
+          break;
+      }
+      settled();
+      // A second step; the first alone applied at once on the data read.
+      TFID_2D once(1, 1);
+      ASSERT_TRUE(readDataSetFile(once, path(c.file)));
+      page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
+      settled();
+      ASSERT_TRUE(v.messages.empty()) << v.messages.front();
+      // The root matrix is not recorded: the list holds the second step
+      // alone, and Undo goes back to the data as read.
+      const std::uint32_t n = page.operations().Count();
+      ASSERT_EQ(n, c.first == TFirst::rootMatrix ? 1u : 2u);
+      TProcessOperations shorter;
+      for (std::uint32_t k = 0; k + 1 < n; ++k) shorter.add(page.operations().Items(k).freshCopy());
+      ASSERT_TRUE(reapplyProcessOperations(shorter, once).ok);
+      page.undo();
+      settled();
+      EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(once));
+      while (page.canUndo()) {
+        page.undo();
+        settled();
+      }
+      EXPECT_TRUE(lines(page).empty());
+      EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(asRead));
+    }
+  }
+}
+
 // On the main thread too, a recipe is applied whole or not at all.
 TEST_F(DataProcessPage, ARecipeThatFailsPartWayChangesNothing) {
   TDataProcessController page(view, dir.string());
