@@ -688,6 +688,55 @@ TEST_F(DataProcessPage, UndoStartsFromTheDataAsReadWhateverChangesThemFirst) {
   }
 }
 
+// An operation that reads a big data file ("Join" of a long pair, from its
+// form or a recipe) leaves the main thread although the set shown is
+// small; the same set without a file stays at once. The result is that of
+// the same join at once.
+TEST_F(DataProcessPage, OperationsThatReadABigDataFileRunOffTheMainThread) {
+  {
+    TFID_2D longer(10, 4000);
+    longer.Setsf1(100);
+    mirvale::testing::addDistinctDecayingFIDs(longer, 3, 4000);
+    ASSERT_TRUE(saveProcessedData(longer, path("long.sm2p"), false, false));
+  }
+  std::ofstream(path("join.txt")) << "join:long.sm2p\n";
+  TDataProcessController reference(view, dir.string());
+  read(reference, path("a.sm2p"));
+  reference.applyOperation(TProcessMode::JoinFID, {text(path("long.sm2p")), text("1")});
+  ASSERT_EQ(reference.procData().al(), 5000u);
+
+  TQueueDispatcher dispatcher;
+  test::TRecordingProcessView v;
+  TDataProcessController page(v, dir.string());
+  page.setDispatcher(&dispatcher);
+  // a.sm2p's 3000 points alone stay at once, the 12000 of long.sm2d not.
+  page.setBackgroundPoints(5000);
+  v.answers = {path("a.sm2p")};
+  page.readFIDFromFile();
+  EXPECT_FALSE(page.busy());
+  page.applyRequest(phase0Command(10));
+  EXPECT_FALSE(page.busy());
+  page.undo();
+  ASSERT_TRUE(lines(page).empty());
+
+  page.applyOperation(TProcessMode::JoinFID, {text(path("long.sm2p")), text("1")});
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.procData().al(), 1000u);
+  waitForTheOperation(dispatcher, page);
+  EXPECT_EQ(lines(page), lines(reference));
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(reference.procData()));
+  page.undo();
+  EXPECT_FALSE(page.busy());
+
+  v.answers = {path("join.txt")};
+  page.loadRecipe();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Load recipe");
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(reference.procData()));
+  EXPECT_TRUE(v.messages.empty()) << v.messages.front();
+}
+
 // On the main thread too, a recipe is applied whole or not at all.
 TEST_F(DataProcessPage, ARecipeThatFailsPartWayChangesNothing) {
   TDataProcessController page(view, dir.string());

@@ -10,6 +10,7 @@
 #include "experiment/dataprocess/dataProcessPage.h"
 #include "data/dataPageCommands.h"
 #include "process/operationProgress.h"
+#include "process/process.h"
 #include "process/recipe.h"
 #include "process/workspace.h"
 
@@ -84,19 +85,25 @@ bool TDataProcessController::refuseWhileBusy() {
   return true;
 }
 
+std::uint64_t TDataProcessController::pointsReadBy(const TProcessElement& element) {
+  const auto* withFile = dynamic_cast<const TFileOperation*>(&element);
+  return withFile ? storedPoints(withFile->datFilename()) : 0;
+}
+
 bool TDataProcessController::runsInBackground(const TProcessElement& element) const {
-  return runsInBackground(std::vector<TProcessMode>{element.Mode()});
+  return runsInBackground(std::vector<TProcessMode>{element.Mode()}, *FProcData, pointsReadBy(element));
 }
 
 bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes) const {
   return runsInBackground(modes, *FProcData);
 }
 
-bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes, const TFID_2D& set) const {
+bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& modes, const TFID_2D& set,
+                                              std::uint64_t filePoints) const {
   if (!FDispatcher) return false;
   const auto matrix = [](TProcessMode mode) { return operationDescription(mode).matrix; };
   if (std::any_of(modes.begin(), modes.end(), matrix)) return true;
-  return static_cast<std::uint64_t>(set.al()) * set.length_2D() >= FBackgroundPoints;
+  return static_cast<std::uint64_t>(set.al()) * set.length_2D() + filePoints >= FBackgroundPoints;
 }
 
 void TDataProcessController::startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,
@@ -197,8 +204,12 @@ void TDataProcessController::arrayCommand(TArrayCommand command) {
 
 bool TDataProcessController::replayInBackground() {
   std::vector<TProcessMode> modes;
-  for (std::uint32_t i = 0; i < FOperations.Count(); ++i) modes.push_back(FOperations.Items(i).Mode());
-  if (!runsInBackground(modes)) return false;
+  std::uint64_t filePoints = 0;
+  for (std::uint32_t i = 0; i < FOperations.Count(); ++i) {
+    modes.push_back(FOperations.Items(i).Mode());
+    filePoints += pointsReadBy(FOperations.Items(i));
+  }
+  if (!runsInBackground(modes, *FProcData, filePoints)) return false;
   std::unique_ptr<TFID_2D> shell = workShell(*FProcData);
   if (!shell) return false;
   // The worker runs the recorded elements themselves (a replayed element
@@ -241,8 +252,13 @@ void TDataProcessController::recordRecipe(std::vector<TCommandRequest>& applied)
 
 void TDataProcessController::applyRecipe(TRecipe recipe) {
   std::vector<TProcessMode> modes;
-  for (const TRecipeStep& step : recipe.steps)
-    if (const TCommandRequest r = step.request(*FProcData); r.element) modes.push_back(r.element->Mode());
+  std::uint64_t filePoints = 0;
+  for (const TRecipeStep& step : recipe.steps) {
+    if (const TCommandRequest r = step.request(*FProcData); r.element) {
+      modes.push_back(r.element->Mode());
+      filePoints += pointsReadBy(*r.element);
+    }
+  }
   auto held = std::make_shared<TRecipe>(std::move(recipe));
   auto applied = std::make_shared<std::vector<TCommandRequest>>();
   // The whole recipe or nothing of it: the steps run on a copy, which
@@ -250,7 +266,7 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
   auto work = [held, applied](TFID_2D& set, std::string& message) {
     return applyRecipeSteps(*held, set, *applied, message);
   };
-  if (runsInBackground(modes)) {
+  if (runsInBackground(modes, *FProcData, filePoints)) {
     if (std::unique_ptr<TFID_2D> shell = workShell(*FProcData)) {
       startJob("Load recipe", std::move(shell), FProcData.get(), work,
                [this, applied](TProcessJob::TOutcome& outcome) {

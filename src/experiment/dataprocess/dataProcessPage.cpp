@@ -391,13 +391,15 @@ void TDataProcessController::undo() {
   // The list without its last step, replayed on the data as read.
   auto shorter = std::make_shared<TProcessOperations>();
   std::vector<TProcessMode> modes;
+  std::uint64_t filePoints = 0;
   for (std::uint32_t k = 0; k + 1 < n; ++k) {
     shorter->add(FOperations.Items(k).freshCopy());
     modes.push_back(FOperations.Items(k).Mode());
+    filePoints += pointsReadBy(FOperations.Items(k));
   }
   // A long replay runs on a copy of the data as read, which nothing
   // changes while it runs; a cancelled one leaves the page as it was.
-  if (runsInBackground(modes, *start)) {
+  if (runsInBackground(modes, *start, filePoints)) {
     if (std::unique_ptr<TFID_2D> shell = workShell(*start)) {
       auto replay = std::make_shared<TReplayResult>();
       startJob(

@@ -252,8 +252,13 @@ class TDataProcessController {
   // thread.
   bool runsInBackground(const TProcessElement& element) const;
   bool runsInBackground(const std::vector<TProcessMode>& modes) const;
-  // The same for work on `set` instead of procData.
-  bool runsInBackground(const std::vector<TProcessMode>& modes, const TFID_2D& set) const;
+  // The same for work on `set` instead of procData, which reads
+  // `filePoints` points from the data files of its operations as well.
+  bool runsInBackground(const std::vector<TProcessMode>& modes, const TFID_2D& set,
+                        std::uint64_t filePoints = 0) const;
+  // The points an operation with a data file reads from it ("+", "Join"),
+  // as far as the file's size tells; 0 for the others.
+  static std::uint64_t pointsReadBy(const TProcessElement& element);
   // Starts the request's operation on a copy of procData; false when the
   // copy does not fit in memory (the caller then runs it at once).
   bool startBackground(TCommandRequest& request);
