@@ -281,10 +281,14 @@ std::vector<TBitLabel> drawBitLines(TPlotCanvas& canvas, const TPlotView& view, 
 // traces, so that a signal drawn across them does not cover them. Each
 // label stands on the side of its line away from the zero line, and the
 // lines nearest the zero line, which crowd together, give way: a label is
-// written only where it keeps clear of the zero line and of the labels of
-// lines further out.
+// written only where it keeps clear of the zero line, of the other bit
+// lines (a line running through "65536 17 bit" would read as a range and
+// leave it unclear which line is meant) and of the labels of lines further
+// out.
 void drawBitLabels(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, int y0, std::vector<TBitLabel> labels) {
   if (labels.empty()) return;
+  std::vector<int> lineRows{y0};
+  for (const TBitLabel& l : labels) lineRows.push_back(l.lineY);
   const TCanvasFont font{view.style.axisFontName, view.style.axisFontStyle, kBitLabelSizePt, view.style.axisColor};
   // A label is as high as the canvas draws the font.
   const int heightPx = std::max(1, canvas.textExtent("0 bit", font).heightPx);
@@ -295,7 +299,10 @@ void drawBitLabels(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, 
     const int top = l.belowZero ? l.lineY + 1 : l.lineY - heightPx;
     const int bottom = top + heightPx;
     if (top < f.top || bottom > f.bottom) continue;
-    if (top - kBitLabelGapPx <= y0 && y0 < bottom + kBitLabelGapPx) continue;
+    const bool crossed = std::any_of(lineRows.begin(), lineRows.end(), [&](int row) {
+      return row != l.lineY && top - kBitLabelGapPx <= row && row < bottom + kBitLabelGapPx;
+    });
+    if (crossed) continue;
     const bool clear = std::none_of(taken.begin(), taken.end(), [&](const std::pair<int, int>& t) {
       return top < t.second + kBitLabelGapPx && t.first < bottom + kBitLabelGapPx;
     });

@@ -374,14 +374,22 @@ TEST(NormalPlot, BitLines) {
   EXPECT_LT(lastTrace, firstLabel);
 
   // A taller screen font spaces the labels further: the 8-bit labels would
-  // run into the 9-bit ones, so the 7-bit lines take theirs.
+  // run into the 9-bit ones and have the 9-bit lines through them, and the
+  // 7-bit labels the 8-bit lines, so the lines nearest the zero line stay
+  // unlabelled; no label has a line (its own excepted) running through it.
   TRecordingCanvas tall(kW, kH);
   tall.textHeightPx = 20;
   draw(*data, tall, 0);
   std::vector<int> tallTops;
   for (const TCanvasCall* t : tall.ofKind(TCallKind::text))
     if (t->text.find(" bit") != std::string::npos) tallTops.push_back(t->points[0].y);
-  EXPECT_THAT(tallTops, UnorderedElementsAre(118 - 20, 157 - 20, 185 - 20, 205 + 1, 233 + 1, 272 + 1));
+  EXPECT_THAT(tallTops, UnorderedElementsAre(118 - 20, 157 - 20, 233 + 1, 272 + 1));
+  for (const auto& [c, height] : {std::pair<const TRecordingCanvas*, int>{&canvas, h}, {&tall, 20}})
+    for (const TCanvasCall* t : c->ofKind(TCallKind::text))
+      for (int line : acrossLines(*c)) {
+        const int top = t->points[0].y;
+        EXPECT_FALSE(top <= line && line < top + height) << t->text << " at " << top << " crossed by " << line;
+      }
 }
 
 // Each bit label and its value stand on a box of the plot's background, 2
