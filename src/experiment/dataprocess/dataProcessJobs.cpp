@@ -3,7 +3,9 @@
 // result back when they end. The worker makes its own copy of procData's
 // points, so the window does not wait for it; until the job ends, the
 // commands that would change procData are refused (the window disables
-// them), and only the display state changes.
+// them), and only the display state changes. A big set read from its
+// files goes the same way: the worker reads into a set of its own, which
+// procData takes when the job ends well.
 #include <algorithm>
 #include <filesystem>
 
