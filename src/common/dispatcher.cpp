@@ -45,6 +45,15 @@ bool TQueueDispatcher::invoke(std::function<void()> fn) {
   return *state == TState::done;
 }
 
+void TQueueDispatcher::run(TTask& task) {
+  task.fn();
+  if (task.state) {
+    std::lock_guard<std::mutex> lock(FMutex);
+    *task.state = TState::done;
+    FFinished.notify_all();
+  }
+}
+
 int TQueueDispatcher::processPending() {
   int count = 0;
   std::uint64_t serialLimit = 0;
@@ -70,14 +79,32 @@ int TQueueDispatcher::processPending() {
         if (task.state) *task.state = TState::running;
       }
     }
-    task.fn();
+    run(task);
     ++count;
-    if (task.state) {
-      std::lock_guard<std::mutex> lock(FMutex);
-      *task.state = TState::done;
-      FFinished.notify_all();
-    }
   }
+}
+
+int TQueueDispatcher::processQueued() {
+  std::size_t left = 0;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    left = FTasks.size();
+  }
+  int count = 0;
+  for (; left > 0; --left) {
+    TTask task;
+    {
+      std::lock_guard<std::mutex> lock(FMutex);
+      // shutdown() may have dropped the queue meanwhile.
+      if (FTasks.empty()) break;
+      task = std::move(FTasks.front());
+      FTasks.pop_front();
+      if (task.state) *task.state = TState::running;
+    }
+    run(task);
+    ++count;
+  }
+  return count;
 }
 
 int TQueueDispatcher::waitAndProcess(int timeoutMs) {

@@ -55,6 +55,10 @@ class TQueueDispatcher : public TDispatcher {
   // thread); returns how many ran. A step posted meanwhile waits for the
   // next call, so a step that posts itself again cannot hold the loop.
   int processPending();
+  // Runs the tasks queued when it is called, none posted while they run,
+  // and no timed step; returns how many ran. A task that starts work whose
+  // end is posted later leaves that end for the next call.
+  int processQueued();
   // Waits up to timeoutMs of real time for a task or the next timed step,
   // then runs what is due. On a clock that jumps over waits the next step's
   // time is jumped to at once.
@@ -72,6 +76,8 @@ class TQueueDispatcher : public TDispatcher {
     std::function<void()> fn;
     std::shared_ptr<TState> state;
   };
+  // Runs a task taken off the queue and marks it done for its invoker.
+  void run(TTask& task);
   std::mutex FMutex;
   std::condition_variable FQueued;
   std::condition_variable FFinished;

@@ -61,6 +61,28 @@ TEST(Dispatcher, InvokeRunsOnTheMainThread) {
   EXPECT_TRUE(direct);
 }
 
+// processQueued runs what was queued when it was called; what those tasks
+// post waits for the next call (processPending runs it at once), and timed
+// steps are left alone.
+TEST(Dispatcher, ProcessQueuedLeavesWhatItsTasksPostForTheNextCall) {
+  TManualClock clock;
+  TQueueDispatcher dispatcher(clock);
+  std::string ran;
+  dispatcher.postAfter(0, [&] { ran += "t"; });
+  dispatcher.post([&] {
+    ran += "a";
+    dispatcher.post([&] { ran += "c"; });
+  });
+  dispatcher.post([&] { ran += "b"; });
+  EXPECT_EQ(dispatcher.processQueued(), 2);
+  EXPECT_EQ(ran, "ab");
+  EXPECT_EQ(dispatcher.processQueued(), 1);
+  EXPECT_EQ(ran, "abc");
+  EXPECT_EQ(dispatcher.processQueued(), 0);
+  EXPECT_EQ(dispatcher.processPending(), 1);
+  EXPECT_EQ(ran, "abct");
+}
+
 TEST(Dispatcher, ShutdownReleasesWaitingWorkers) {
   TQueueDispatcher dispatcher;
   std::atomic<int> result{-1};

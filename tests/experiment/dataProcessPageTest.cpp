@@ -242,9 +242,14 @@ void waitForTheOperation(TQueueDispatcher& dispatcher, TDataProcessController& p
   ASSERT_FALSE(page.busy());
 }
 
-// Pumps the dispatcher while `name` runs: its end may start another.
+// Runs what `name` posted until it has ended, and nothing after: its end
+// may start another operation, which is then still running, however fast
+// its worker is.
 void waitWhileRunning(TQueueDispatcher& dispatcher, TDataProcessController& page, const std::string& name) {
-  for (int turns = 0; page.runningOperation() == name && turns < 20000; ++turns) dispatcher.waitAndProcess(50);
+  for (int turns = 0; page.runningOperation() == name && turns < 20000; ++turns) {
+    page.waitForWorker();
+    dispatcher.processQueued();
+  }
   ASSERT_NE(page.runningOperation(), name);
 }
 
@@ -583,7 +588,8 @@ TEST_F(DataProcessPage, ReadsAndAppendsOfBigSetsRunOffTheMainThread) {
       v.answers = {path("a.sm2p")};
       append ? page.appendFID() : page.readFIDFromFile();
       ASSERT_TRUE(page.busy());
-      if (late) dispatcher.processPending();
+      // Late: the reader has finished, its end is waiting to be told.
+      if (late) page.waitForWorker();
       page.cancelOperation();
       dispatcher.processPending();
       EXPECT_FALSE(page.busy());

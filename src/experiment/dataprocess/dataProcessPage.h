@@ -130,6 +130,11 @@ class TDataProcessController {
   std::string runningOperation() const { return FJob ? FJob->name() : std::string(); }
   // Stops it: procData stays as it was and nothing is recorded.
   void cancelOperation();
+  // Returns once the running operation's worker has finished; its end is
+  // still to be told through the dispatcher (tests choose that moment).
+  void waitForWorker() {
+    if (FJob) FJob->waitForWorker();
+  }
   // True (with its message shown) while an operation runs off the main
   // thread: the commands that change procData wait for it, for the worker
   // reads procData meanwhile.

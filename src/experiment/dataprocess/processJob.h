@@ -66,6 +66,9 @@ class TProcessJob {
   // From now on nothing more is told; the worker is asked to stop and its
   // result is thrown away.
   void cancel();
+  // Returns once the worker has finished; what it posted (its progress, its
+  // end) is still to be run by the dispatcher.
+  void waitForWorker() { FTask.wait(); }
 
  private:
   struct TShared;
