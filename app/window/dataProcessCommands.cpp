@@ -184,11 +184,19 @@ QWidget* TProcessCommandTabs::peaksAndIntegrals(QWidget* tab) {
   QPushButton* savePeaks = button("savePeaksButton", "Save peaks", box);
   inner->addLayout(rowOf({pick, thresholdLabel, threshold, savePeaks}));
   QCheckBox* regions = checkBox(TProcessCommandId::integralCheckBox, "integralCheckBox", "Pick integral regions", box);
-  auto* hint = named(new QLabel(box), "integralHintLabel");
-  bind(TProcessCommandId::integralHintLabel, hint);
   QPushButton* saveIntegrals = button("saveIntegralsButton", "Save integrals", box);
   QPushButton* clear = button("clearMarksButton", "Clear", box);
-  inner->addLayout(rowOf({regions, hint, saveIntegrals, clear}));
+  inner->addLayout(rowOf({regions, saveIntegrals, clear}));
+  // The hint after a region's first click has a row of its own, kept while
+  // it is hidden, and wraps: showing it moves nothing and never widens the
+  // window, so the second click lands where the user aimed.
+  auto* hint = named(new QLabel(box), "integralHintLabel");
+  hint->setWordWrap(true);
+  QSizePolicy hintPolicy = hint->sizePolicy();
+  hintPolicy.setRetainSizeWhenHidden(true);
+  hint->setSizePolicy(hintPolicy);
+  bind(TProcessCommandId::integralHintLabel, hint);
+  inner->addWidget(hint);
   auto* lists = new QHBoxLayout;
   lists->addWidget(memo(TProcessCommandPane::peaksMemo, "peaksMemo", box), 1);
   lists->addWidget(memo(TProcessCommandPane::integralMemo, "integralMemo", box), 1);

@@ -221,8 +221,14 @@ void DataProcessCommandsTest::peaksAndIntegralRegionsWithTheMouse() {
   click("integralCheckBox");
   QVERIFY(widget<QCheckBox>("integralCheckBox")->isChecked());
   QWidget* plot = FPage->plot();
+  // The hint after the first click leaves the tab's size as it was: a
+  // window that grew between the two clicks would move the plot under the
+  // mouse (and, at the default size, past the screen's edge).
+  QWidget* tab = widget<QWidget>("processMisc2Tab");
+  const QSize sizeBefore = tab->minimumSizeHint();
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(plot->width() / 8, 60));
   QVERIFY(widget<QLabel>("integralHintLabel")->isVisibleTo(FPage.get()));
+  QCOMPARE(tab->minimumSizeHint(), sizeBefore);
   QTest::mouseClick(plot, Qt::LeftButton, {}, QPoint(3 * plot->width() / 8, 60));
   const QStringList integrals = memoText("integralMemo").split('\n');
   QCOMPARE(integrals.size(), 2);
