@@ -2,6 +2,7 @@
 
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <memory>
 
 #include "window/controlMirror.h"
@@ -40,6 +41,10 @@ void openFileDialog(QWidget* parent, const QString& caption, const QString& star
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     if (mode == TFileDialogMode::saveWithoutOverwriteQuestion) dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    // A name typed without an extension takes the first filter's ("peaks"
+    // is saved as "peaks.csv"), as the filter shown suggests.
+    const QRegularExpressionMatch m = QRegularExpression(R"(^[^;(]*\(\*\.(\w+))").match(filter);
+    if (m.hasMatch()) dialog->setDefaultSuffix(m.captured(1));
   }
   // One answer, whichever way the dialog closes.
   auto answered = std::make_shared<bool>(false);

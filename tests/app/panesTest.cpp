@@ -1,9 +1,11 @@
 // The window's text panes as they follow their controllers' lines.
+#include <QFileDialog>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
 
 #include "window/controlMirror.h"
+#include "window/dialogs.h"
 
 using namespace mirvale;
 
@@ -11,6 +13,7 @@ class PanesTest : public QObject {
   Q_OBJECT
  private slots:
   void aRefilledPaneShowsTheBeginningsOfItsLines();
+  void aSaveDialogGivesATypedNameItsFiltersExtension();
 };
 
 void PanesTest::aRefilledPaneShowsTheBeginningsOfItsLines() {
@@ -29,6 +32,30 @@ void PanesTest::aRefilledPaneShowsTheBeginningsOfItsLines() {
     mirror.setAll(lines);
     QVERIFY(pane.horizontalScrollBar()->maximum() > 0);
     QCOMPARE(pane.horizontalScrollBar()->value(), 0);
+  }
+}
+
+// A save dialog adds its first filter's extension to a name typed without
+// one; an open dialog, and a filter of every file, add none.
+void PanesTest::aSaveDialogGivesATypedNameItsFiltersExtension() {
+  const struct {
+    const char* filter;
+    TFileDialogMode mode;
+    const char* suffix;
+  } cases[] = {
+      {"CSV files (*.csv);;All files (*)", TFileDialogMode::save, "csv"},
+      {"JCAMP-DX (*.jdx *.dx);;All files (*)", TFileDialogMode::save, "jdx"},
+      {"mirvale NMR paramater file (*.sm2p)", TFileDialogMode::save, "sm2p"},
+      {"All files (*)", TFileDialogMode::save, ""},
+      {"CSV files (*.csv);;All files (*)", TFileDialogMode::open, ""},
+  };
+  for (const auto& c : cases) {
+    QWidget parent;
+    openFileDialog(&parent, "Save", {}, c.filter, c.mode, [](const std::string&) {});
+    auto* dialog = parent.findChild<QFileDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->defaultSuffix(), QString(c.suffix));
+    dialog->reject();
   }
 }
 
