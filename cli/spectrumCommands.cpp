@@ -177,7 +177,7 @@ int exportCommand(const std::vector<std::string>& args, std::ostream& out, std::
   TFID_2D set(0, 0);
   std::uint32_t k = 0;
   if (int status = readProcessedInput("export", "export", input, set, k, err); status >= 0) return status;
-  std::string title = fileNameOf(input.file.back() == '/' ? input.file.substr(0, input.file.size() - 1) : input.file);
+  std::string title = jcampTitle(input.file);
   if (set.length_2D() > 1) title += " FID " + std::to_string(k);
   if (auto s = writeJcampFile(set, k, jdx, title); !s) {
     err << "mirvale export: " << s.message << "\n";

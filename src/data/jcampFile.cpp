@@ -168,6 +168,19 @@ std::string jcampText(const TFID_2D& set, std::uint32_t k, const std::string& ti
   return text;
 }
 
+std::string jcampTitle(const std::string& path) {
+  std::string p = path;
+  while (p.size() > 1 && p.back() == '/') p.pop_back();
+  const std::string name = fileNameOf(p);
+  for (const char* fixed : {"fid", "ser", "acqus", "acqu", "procpar"}) {
+    if (name == fixed && hasDirectory(p)) {
+      const std::string folder = fileNameOf(p.substr(0, p.size() - name.size() - 1));
+      if (!folder.empty()) return folder;
+    }
+  }
+  return name;
+}
+
 TFileStatus writeJcampFile(const TFID_2D& set, std::uint32_t k, const std::string& path, const std::string& title) {
   TAtomicFileWriter out(path);
   out.write(jcampText(set, k, title));

@@ -22,6 +22,10 @@ namespace mirvale {
 
 // The text of the file for FID k of `set`, lines ended by CR LF.
 std::string jcampText(const TFID_2D& set, std::uint32_t k, const std::string& title);
+// The title of a data set read from `path`: its file's name, or for a
+// Bruker or Varian set, whose files carry fixed names (fid, ser, acqus,
+// procpar), the name of its folder.
+std::string jcampTitle(const std::string& path);
 // Writes it to `path`, replacing the file only once it is whole.
 TFileStatus writeJcampFile(const TFID_2D& set, std::uint32_t k, const std::string& path, const std::string& title);
 

@@ -265,3 +265,21 @@ TEST(JcampFile, ReadsBackWithinYFactor) {
   ASSERT_EQ(y.size(), 4u);
   for (std::uint32_t k = 0; k < 4; ++k) EXPECT_NEAR(y[k] * yFactor, 4.0 - k, 0.5 * yFactor) << k;
 }
+
+// A Bruker or Varian set is named after its folder, whichever of its files
+// (or the folder itself) was read; other files keep their own names.
+TEST(JcampFile, TitleNamesTheDataSet) {
+  const struct {
+    const char* path;
+    const char* title;
+  } cases[] = {
+      {"/data/naphthoic-acid-1h/fid", "naphthoic-acid-1h"},
+      {"/data/coffee-2d/ser", "coffee-2d"},
+      {"/data/coffee-2d/acqus", "coffee-2d"},
+      {"/data/coffee-2d/", "coffee-2d"},
+      {"/data/proton/procpar", "proton"},
+      {"/data/run/s.sm2p", "s.sm2p"},
+      {"fid", "fid"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(jcampTitle(c.path), c.title) << c.path;
+}

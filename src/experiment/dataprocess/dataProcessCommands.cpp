@@ -276,7 +276,7 @@ void TDataProcessCommands::exportJcamp() {
   FPage.view().chooseFile(TProcessDialog::exportJcamp, [this](const std::string& fn) {
     if (fn.empty() || !hasData()) return;
     const std::uint32_t k = std::min(FPage.procView().currentFID, data().length_2D() - 1);
-    std::string title = data().fileName.empty() ? std::string("mirvaleNMR data") : fileNameOf(data().fileName);
+    std::string title = data().fileName.empty() ? std::string("mirvaleNMR data") : jcampTitle(data().fileName);
     if (data().length_2D() > 1) title += " FID " + std::to_string(k);
     if (auto s = writeJcampFile(data(), k, fn, title); !s) FPage.view().showMessage(s.message);
   });
