@@ -122,6 +122,15 @@ void TRunControl::undoLastArray(TVariable& v) {
   if (!vars.arrayedVariableIndex.empty()) vars.arrayedVariableIndex.pop_back();
 }
 
+void TRunControl::dropArrayedFromChoice() {
+  auto at = std::find(FComboVariables.begin(), FComboVariables.end(), FArrayVariable);
+  if (at == FComboVariables.end()) return;
+  std::vector<std::string> items = control(TControlId::variableComboBox).items;
+  items.erase(items.begin() + (at - FComboVariables.begin()));
+  FComboVariables.erase(at);
+  setItems(TControlId::variableComboBox, std::move(items));
+}
+
 void TRunControl::applyLinearArray() {
   TVariable* v = FVariables.variableAt(FArrayVariable);
   if (!v) return;
@@ -209,13 +218,7 @@ void TRunControl::applyLinearArray() {
                  std::to_string(length) + ")");
   setItems(TControlId::ArrayVariableListBox, std::move(list));
   const std::string name = v->Name;
-  auto at = std::find(FComboVariables.begin(), FComboVariables.end(), FArrayVariable);
-  if (at != FComboVariables.end()) {
-    std::vector<std::string> items = control(TControlId::variableComboBox).items;
-    items.erase(items.begin() + (at - FComboVariables.begin()));
-    FComboVariables.erase(at);
-    setItems(TControlId::variableComboBox, std::move(items));
-  }
+  dropArrayedFromChoice();
   FArrayVariable = -1;
   setText(TControlId::variableComboBox, "Select from below");
   setVisible(TControlId::variableGroup, false);
@@ -264,13 +267,7 @@ void TRunControl::applyRandomArray() {
   std::vector<std::string> list = control(TControlId::ArrayVariableListBox).items;
   list.push_back(v->Name + ": " + " (" + std::to_string(length) + " items; " + joined + ")");
   setItems(TControlId::ArrayVariableListBox, std::move(list));
-  auto at = std::find(FComboVariables.begin(), FComboVariables.end(), FArrayVariable);
-  if (at != FComboVariables.end()) {
-    std::vector<std::string> items = control(TControlId::variableComboBox).items;
-    items.erase(items.begin() + (at - FComboVariables.begin()));
-    FComboVariables.erase(at);
-    setItems(TControlId::variableComboBox, std::move(items));
-  }
+  dropArrayedFromChoice();
   setItems(TControlId::randomArrayMemo, {});
   FState.arrayDefined = true;
   FArrayVariable = -1;

@@ -202,6 +202,8 @@ class TRunControl : private TAcquisitionService {
   void clearArrayPage();
   std::string arrayNames() const;
   void undoLastArray(TVariable& v);
+  // The variable just arrayed leaves the list of those that can be.
+  void dropArrayedFromChoice();
   std::string scanCounterText(std::uint32_t scans, std::uint16_t cst) const;
   // Takes the lock of the data folder for a run that will be saved; false
   // with the reason shown when another writer holds it.
