@@ -354,7 +354,17 @@ void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, cons
   std::vector<TPlacedLabel> labels;
   constexpr int kGapPx = 3;
   constexpr int kHighestRow = 3;
-  for (const TPlotView::TPeakMark& m : view.peakMarks) {
+  // The tallest lines choose their places first, so that in a crowd the
+  // labels left out are those of the smaller lines.
+  auto heightAt = [&](const TPlotView::TPeakMark& m) {
+    return n == 0 ? 0.0 : r[std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::lround(std::max(0.0, m.point))))];
+  };
+  std::vector<const TPlotView::TPeakMark*> byHeight;
+  for (const TPlotView::TPeakMark& m : view.peakMarks) byHeight.push_back(&m);
+  std::stable_sort(byHeight.begin(), byHeight.end(),
+                   [&](const TPlotView::TPeakMark* a, const TPlotView::TPeakMark* b) { return heightAt(*a) > heightAt(*b); });
+  for (const TPlotView::TPeakMark* mark : byHeight) {
+    const TPlotView::TPeakMark& m = *mark;
     if (!inside(m.point) || n == 0) continue;
     const int x = columnOf(m.point);
     const auto k = std::min<std::uint32_t>(n - 1, static_cast<std::uint32_t>(std::lround(m.point)));

@@ -484,6 +484,41 @@ TEST(NormalPlot, PeakLabelsNeverOverlap) {
   EXPECT_EQ(labelsOf(drawn(*data)), 5u);
 }
 
+// In a crowd of lines the tallest ones are labelled first, whatever their
+// place in the list: the largest line in the middle of a crowd keeps its
+// label, centred above its tick, where the smaller lines give way.
+TEST(NormalPlot, TheTallestPeaksAreLabelledFirst) {
+  constexpr int kFirst = 400, kStep = 6, kCount = 41, kMiddle = kCount / 2;
+  constexpr int kTallest = kFirst + kStep * kMiddle;
+  auto data = dataSet(1000, [](int i) {
+    const bool line = i >= kFirst && i < kFirst + kStep * kCount && (i - kFirst) % kStep == 0;
+    return std::pair{line ? (i == kTallest ? 3.0 : 2.8) : 0.0, 0.0};
+  });
+  data->FID(0).domain = TDomain::dmFrequency;
+  for (int k = 0; k < kCount; ++k) {
+    const int p = kFirst + kStep * k;
+    data->peakMarks.push_back({static_cast<double>(p), std::to_string(p)});
+  }
+  const TRecordingCanvas canvas = drawn(*data);
+  std::size_t drawnLabels = 0;
+  for (const TPlotView::TPeakMark& m : data->peakMarks) drawnLabels += canvas.findText(m.label) != nullptr;
+  ASSERT_LT(drawnLabels, data->peakMarks.size());  // a crowd: some labels give way
+  const TCanvasCall* tallest = canvas.findText(std::to_string(kTallest));
+  ASSERT_NE(tallest, nullptr);
+  // Its tick: the middle one of the vertical mark lines, one per peak.
+  std::set<int> ticks;
+  for (const TCanvasCall& c : canvas.calls) {
+    if (c.kind == TCallKind::line && c.points[0].x == c.points[1].x && c.pen.colour == data->style.cursorColor &&
+        c.points[0].y != c.points[1].y) {
+      ticks.insert(c.points[0].x);
+    }
+  }
+  ASSERT_EQ(ticks.size(), std::size_t{kCount});
+  const int tickX = *std::next(ticks.begin(), kMiddle);
+  const int w = static_cast<int>(tallest->text.size()) * TRecordingCanvas::kCharWidthPx;
+  EXPECT_EQ(tallest->points[0].x, tickX - w / 2);
+}
+
 TEST(NormalPlot, BitLinesStayInsideTheFrame) {
   // Zero line on the top edge: no value above it to take a logarithm of.
   auto top = constantSet(100, 1000, 0);
