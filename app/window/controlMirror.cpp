@@ -158,9 +158,9 @@ void showPaneLines(QPlainTextEdit* pane, const std::vector<std::string>& lines) 
   if (QScrollBar* across = pane->horizontalScrollBar()) across->setValue(across->minimum());
 }
 
-// The last line in view from its beginning, however long it is.
-void TPaneMirror::scrollToEnd() {
-  FEdit->moveCursor(QTextCursor::End);
+// The last line (a list: the first) in view from its beginning, however long it is.
+void TPaneMirror::keepShownLineInView() {
+  FEdit->moveCursor(FShown == TShown::firstLine ? QTextCursor::Start : QTextCursor::End);
   FEdit->moveCursor(QTextCursor::StartOfBlock);
   FEdit->ensureCursorVisible();
 }
@@ -168,6 +168,7 @@ void TPaneMirror::scrollToEnd() {
 void TPaneMirror::setAll(const std::vector<std::string>& lines) {
   showPaneLines(FEdit, lines);
   FLines = static_cast<int>(lines.size());
+  if (FShown == TShown::firstLine) keepShownLineInView();
 }
 
 void TPaneMirror::add(const std::string& line) {
@@ -180,7 +181,7 @@ void TPaneMirror::add(const std::string& line) {
     c.insertText("\n" + qs(line));
   }
   ++FLines;
-  scrollToEnd();
+  keepShownLineInView();
 }
 
 void TPaneMirror::setLast(const std::string& line) {
@@ -189,7 +190,7 @@ void TPaneMirror::setLast(const std::string& line) {
   QTextCursor c(FEdit->document()->lastBlock());
   c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
   c.insertText(qs(line));
-  scrollToEnd();
+  keepShownLineInView();
 }
 
 void TPaneMirror::deleteFirst() {

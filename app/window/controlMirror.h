@@ -60,7 +60,10 @@ std::vector<std::string> paneLinesOf(QPlainTextEdit* pane);
 // apart so the next line lands where the controller has it.
 class TPaneMirror {
  public:
-  explicit TPaneMirror(QPlainTextEdit* edit = nullptr) : FEdit(edit) {}
+  // A log shows its newest line; a list (the peaks, highest ppm first under
+  // their header) is shown from its first line.
+  enum class TShown { lastLine, firstLine };
+  explicit TPaneMirror(QPlainTextEdit* edit = nullptr, TShown shown = TShown::lastLine) : FEdit(edit), FShown(shown) {}
   QPlainTextEdit* edit() const { return FEdit; }
   void setAll(const std::vector<std::string>& lines);
   void add(const std::string& line);
@@ -69,8 +72,9 @@ class TPaneMirror {
   void clear() { setAll({}); }
 
  private:
-  void scrollToEnd();
+  void keepShownLineInView();
   QPlainTextEdit* FEdit;
+  TShown FShown;
   int FLines = 0;
 };
 

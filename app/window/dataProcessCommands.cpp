@@ -50,7 +50,8 @@ QPlainTextEdit* TProcessCommandTabs::memo(TProcessCommandPane pane, const char* 
   auto* edit = named(new QPlainTextEdit(parent), name);
   edit->setReadOnly(true);
   edit->setLineWrapMode(QPlainTextEdit::NoWrap);
-  FPanes.emplace(pane, TPaneMirror(edit));
+  FPanes.emplace(pane, TPaneMirror(edit, pane == TProcessCommandPane::peaksMemo ? TPaneMirror::TShown::firstLine
+                                                                                : TPaneMirror::TShown::lastLine));
   return edit;
 }
 

@@ -14,6 +14,7 @@ class PanesTest : public QObject {
  private slots:
   void aRefilledPaneShowsTheBeginningsOfItsLines();
   void aSaveDialogGivesATypedNameItsFiltersExtension();
+  void aLogShowsItsNewestLineAListItsFirst();
 };
 
 void PanesTest::aRefilledPaneShowsTheBeginningsOfItsLines() {
@@ -32,6 +33,32 @@ void PanesTest::aRefilledPaneShowsTheBeginningsOfItsLines() {
     mirror.setAll(lines);
     QVERIFY(pane.horizontalScrollBar()->maximum() > 0);
     QCOMPARE(pane.horizontalScrollBar()->value(), 0);
+  }
+}
+
+// Lines added one by one: a log keeps its newest line in view, a list (the
+// peaks under their header) stays at its first line.
+void PanesTest::aLogShowsItsNewestLineAListItsFirst() {
+  for (const auto shown : {TPaneMirror::TShown::lastLine, TPaneMirror::TShown::firstLine}) {
+    QPlainTextEdit pane;
+    pane.setLineWrapMode(QPlainTextEdit::NoWrap);
+    pane.resize(200, 80);
+    pane.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&pane));
+    TPaneMirror mirror(&pane, shown);
+    mirror.add("ppm,hz,height,width_hz");
+    for (int k = 0; k < 30; ++k) mirror.add(std::to_string(9 - k * 0.25) + ",-2953.5,10011,4.4");
+    QScrollBar* down = pane.verticalScrollBar();
+    QVERIFY(down->maximum() > 0);
+    // A log's view stands at its end (within the line the layout settles
+    // later), a list's at its top.
+    auto atItsLine = [&] {
+      return shown == TPaneMirror::TShown::firstLine ? down->value() == 0 : down->value() >= down->maximum() - 1;
+    };
+    QVERIFY(atItsLine());
+    mirror.setAll({"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"});
+    QVERIFY(down->maximum() > 0);
+    QVERIFY(atItsLine());
   }
 }
 
