@@ -33,6 +33,9 @@ void mirrorList(QListWidget* list, const TControl& s) {
   if (!same) {
     list->clear();
     list->addItems(items);
+    // A line longer than the list is wide (the operations' list lines with
+    // their values) reads whole in its tool tip.
+    for (int k = 0; k < list->count(); ++k) list->item(k)->setToolTip(items[k]);
   }
   list->setCurrentRow(s.itemIndex);
   if (s.itemIndex < 0) list->clearSelection();

@@ -1,5 +1,6 @@
 // The window's text panes as they follow their controllers' lines.
 #include <QFileDialog>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
@@ -15,6 +16,7 @@ class PanesTest : public QObject {
   void aRefilledPaneShowsTheBeginningsOfItsLines();
   void aSaveDialogGivesATypedNameItsFiltersExtension();
   void aLogShowsItsNewestLineAListItsFirst();
+  void aListsLinesReadWholeInTheirToolTips();
 };
 
 void PanesTest::aRefilledPaneShowsTheBeginningsOfItsLines() {
@@ -60,6 +62,15 @@ void PanesTest::aLogShowsItsNewestLineAListItsFirst() {
     QVERIFY(down->maximum() > 0);
     QVERIFY(atItsLine());
   }
+}
+
+void PanesTest::aListsLinesReadWholeInTheirToolTips() {
+  QListWidget list;
+  TControl state;
+  state.items = {"1: Group delay removed: 53.289 point(s), as recorded with the data set", "2: Fast Fourier transformation (FFT)"};
+  mirrorControl(&list, state);
+  QCOMPARE(list.count(), 2);
+  for (int k = 0; k < 2; ++k) QCOMPARE(list.item(k)->toolTip(), QString::fromStdString(state.items[k]));
 }
 
 // A save dialog adds its first filter's extension to a name typed without
