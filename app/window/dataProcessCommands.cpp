@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -199,8 +200,15 @@ QWidget* TProcessCommandTabs::peaksAndIntegrals(QWidget* tab) {
   bind(TProcessCommandId::integralHintLabel, hint);
   inner->addWidget(hint);
   auto* lists = new QHBoxLayout;
-  lists->addWidget(memo(TProcessCommandPane::peaksMemo, "peaksMemo", box), 1);
-  lists->addWidget(memo(TProcessCommandPane::integralMemo, "integralMemo", box), 1);
+  // The lists may shrink to three lines (they scroll), so that the hint's
+  // row costs the plot above no height.
+  for (const auto& [pane, name] : {std::pair{TProcessCommandPane::peaksMemo, "peaksMemo"},
+                                   std::pair{TProcessCommandPane::integralMemo, "integralMemo"}}) {
+    QPlainTextEdit* list = memo(pane, name, box);
+    list->setMinimumHeight(3 * list->fontMetrics().lineSpacing() + 2 * list->frameWidth() +
+                           list->horizontalScrollBar()->sizeHint().height());
+    lists->addWidget(list, 1);
+  }
   inner->addLayout(lists);
   connect(pick, &QPushButton::clicked, this, [this] { FCommands.pickPeaks(); });
   connect(savePeaks, &QPushButton::clicked, this, [this] { FCommands.savePeaks(); });
