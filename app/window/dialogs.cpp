@@ -1,8 +1,13 @@
 #include "window/dialogs.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QScreen>
+#include <QTreeView>
+#include <algorithm>
 #include <memory>
 
 #include "window/controlMirror.h"
@@ -45,6 +50,28 @@ void openFileDialog(QWidget* parent, const QString& caption, const QString& star
     // is saved as "peaks.csv"), as the filter shown suggests.
     const QRegularExpressionMatch m = QRegularExpression(R"(^[^;(]*\(\*\.(\w+))").match(filter);
     if (m.hasMatch()) dialog->setDefaultSuffix(m.captured(1));
+  }
+  // Wide enough for the name, size, type and date columns, within the
+  // screen the window is on.
+  QSize size(std::max(dialog->width(), 800), std::max(dialog->height(), 500));
+  if (const QScreen* screen = parent ? parent->screen() : nullptr) {
+    size = size.boundedTo(screen->availableGeometry().size() * 9 / 10);
+  }
+  dialog->resize(size);
+  // The detail view's size, type and date columns at least as wide as
+  // their usual texts (wider where the user made them so), the name taking
+  // the rest.
+  if (auto* view = dialog->findChild<QTreeView*>()) {
+    QHeaderView* header = view->header();
+    const QFontMetrics metrics(view->font());
+    const int pad = metrics.horizontalAdvance("MM");
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    const char* widest[] = {"1023.9 KiB", "plain text document", "04/01/2027 23:59:59"};
+    for (int column = 1; column <= 3 && column < header->count(); ++column) {
+      const int needed = metrics.horizontalAdvance(widest[column - 1]) + pad;
+      if (header->sectionSize(column) < needed) header->resizeSection(column, needed);
+    }
   }
   // One answer, whichever way the dialog closes.
   auto answered = std::make_shared<bool>(false);

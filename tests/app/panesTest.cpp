@@ -1,5 +1,8 @@
 // The window's text panes as they follow their controllers' lines.
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QSettings>
+#include <QTreeView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -17,6 +20,7 @@ class PanesTest : public QObject {
   void aSaveDialogGivesATypedNameItsFiltersExtension();
   void aLogShowsItsNewestLineAListItsFirst();
   void aListsLinesReadWholeInTheirToolTips();
+  void aFileDialogShowsItsDetailColumnsWhole();
 };
 
 void PanesTest::aRefilledPaneShowsTheBeginningsOfItsLines() {
@@ -95,6 +99,28 @@ void PanesTest::aSaveDialogGivesATypedNameItsFiltersExtension() {
     QCOMPARE(dialog->defaultSuffix(), QString(c.suffix));
     dialog->reject();
   }
+}
+
+// A file dialog opens wide enough for its detail columns: a size, a type
+// and a date read whole, and the name column keeps the most room.
+void PanesTest::aFileDialogShowsItsDetailColumnsWhole() {
+  // Not the widths an earlier dialog left in Qt's own settings.
+  QSettings(QSettings::UserScope, "QtProject").remove("FileDialog/treeViewHeader");
+  QWidget parent;
+  parent.resize(1200, 900);
+  openFileDialog(&parent, "Open", {}, "All files (*)", TFileDialogMode::open, [](const std::string&) {});
+  auto* dialog = parent.findChild<QFileDialog*>();
+  QVERIFY(dialog);
+  auto* view = dialog->findChild<QTreeView*>();
+  QVERIFY(view);
+  const QFontMetrics metrics(view->font());
+  const QHeaderView* header = view->header();
+  QVERIFY(header->count() >= 4);
+  const char* texts[] = {"1023.9 KiB", "plain text document", "04/01/2027 23:59:59"};
+  for (int column = 1; column <= 3; ++column) {
+    QVERIFY2(header->sectionSize(column) > metrics.horizontalAdvance(texts[column - 1]), texts[column - 1]);
+  }
+  dialog->reject();
 }
 
 QTEST_MAIN(PanesTest)
