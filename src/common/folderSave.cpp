@@ -223,8 +223,9 @@ bool TFolderSave::begin(std::string* error) {
 }
 
 bool TFolderSave::step(std::string* error) {
-  if (nextStep()) return true;
-  return fail(error, "The save was interrupted at step " + std::to_string(gStepCount) + ".");
+  if (!nextStep()) return fail(error, "The save was interrupted at step " + std::to_string(gStepCount) + ".");
+  if (FStopped && FStopped()) return fail(error, "The save was cancelled.");
+  return true;
 }
 
 bool TFolderSave::commit(std::string* error) {

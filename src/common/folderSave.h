@@ -59,8 +59,13 @@ class TFolderSave {
   // put in place: part of the replaced set that the new one does not write.
   void removeWithOldSet(const std::string& name) { FRemovals.push_back(name); }
   // One step of the save, told to the step hook; false when the hook makes
-  // it fail (tests) — the caller then gives up as after a write error.
+  // it fail (tests) or `stopped` (stopWhen) says the save is to end — the
+  // caller then gives up as after a write error.
   bool step(std::string* error = nullptr);
+  // Asked at every step up to the mark that makes the new set complete
+  // (commit flushes each staged file in a step of its own); past the mark
+  // the set goes in place whatever it says.
+  void stopWhen(std::function<bool()> stopped) { FStopped = std::move(stopped); }
   // Flushes the staged set, marks it complete and moves it into the folder.
   bool commit(std::string* error = nullptr);
   // Drops the staged files; the folder keeps its old set. Also done by the
@@ -77,6 +82,7 @@ class TFolderSave {
   const TFolderLock* FHeld;
   std::unique_ptr<TFolderLock> FLock;
   std::vector<std::string> FRemovals;
+  std::function<bool()> FStopped;
   int FStagingFd = -1;
   bool FOpen = false;
 };

@@ -212,6 +212,10 @@ class TFID_2D {
   // saveReImSeparately ask for, each replacing its previous file only once
   // it has been written completely.
   TFileStatus SaveToFile(const std::string& fn) const;
+  // The same telling `progress` of every FID written (over all the files);
+  // when it asks to stop, the file being written is dropped and the save
+  // fails.
+  TFileStatus SaveToFile(const std::string& fn, TProgress* progress) const;
   // Reads al, dw, sf1 and fileDomain from the ".sm2p" parameter file and
   // sets fileName to fn. Only the stored values change: the FIDs are not
   // resized, as the callers empty the set or compare lengths first. A bad

@@ -48,8 +48,9 @@ std::string savedAtLine(const std::string& baseName, const TDateTime& t);
 // under `fn` changed to ".sm2d" and then the three-line parameter file.
 // With ppmColumn the ".dat" text table starts each line with the point's
 // shift in ppm, when ppmColumnRefusal gives no reason against it.
+// `progress`, when given, is told of the FIDs written and may stop the save.
 TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
-                              bool ppmColumn = false);
+                              bool ppmColumn = false, TProgress* progress = nullptr);
 // Why the set's text table can have no ppm column ("" when it can): every
 // FID is to be a spectrum on a known ppm scale.
 std::string ppmColumnRefusal(const TFID_2D& set);
@@ -73,6 +74,9 @@ class TPairSave {
   TFileStatus commit();
   // Drops what was staged (also done when the save goes uncommitted).
   void abandon();
+  // Asked before each step of the commit up to the mark that makes the new
+  // pair complete: true makes the commit fail and drop what was staged.
+  void stopWhen(std::function<bool()> stopped);
   // A writer's failure told of the file the user chose: names in the
   // staging folder become the names in the pair's folder.
   TFileStatus ofTarget(TFileStatus status) const;
@@ -82,9 +86,10 @@ class TPairSave {
   std::string FBase;
   std::unique_ptr<class TFolderSave> FSave;
 };
-// saveProcessedData through a TPairSave.
+// saveProcessedData through a TPairSave. A `progress` that asks to stop
+// before the new pair is complete leaves the old one whole.
 TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
-                                 bool ppmColumn = false);
+                                 bool ppmColumn = false, TProgress* progress = nullptr);
 
 // How many real and imaginary values of the set lie beyond the range of a
 // 32-bit float, which the data file can only hold as INF.

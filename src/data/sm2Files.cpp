@@ -39,6 +39,25 @@ constexpr std::uint64_t kWriteBatchBytes = 8u << 20;
 // zeros beyond its end, so the file layout stays that of al points.
 double pointOf(const THalfFID& h, std::uint32_t k) { return k < h.AL() ? h.sig[k] : 0.0; }
 
+// The FIDs written so far over every file of a save, told to the progress;
+// false once whoever watches wants the save to end (the file being written
+// is then dropped and the save fails).
+class TWriteSteps {
+ public:
+  explicit TWriteSteps(TProgress* progress) : FProgress(progress) {}
+  bool next(std::uint32_t fids) {
+    if (!FProgress) return true;
+    FDone += fids;
+    FProgress->setPosition(FDone);
+    return !FProgress->stopRequested();
+  }
+  TFileStatus stopped() const { return TFileStatus::failure("The save was cancelled."); }
+
+ private:
+  TProgress* FProgress;
+  std::uint32_t FDone = 0;
+};
+
 TFileStatus finish(TAtomicFileWriter& out) {
   std::string error;
   if (!out.commit(&error)) return TFileStatus::failure(error);
@@ -52,7 +71,7 @@ TFileStatus finish(TAtomicFileWriter& out) {
 //
 // A big set goes out a batch of FIDs (a few MB) at a time, the batch turned
 // into 32-bit floats on several threads.
-TFileStatus writeSm2d(const TFID_2D& set, const std::string& path) {
+TFileStatus writeSm2d(const TFID_2D& set, const std::string& path, TWriteSteps& steps) {
   TAtomicFileWriter out(path);
   const std::uint32_t al = set.al();
   const std::uint32_t count = set.length_2D();
@@ -70,12 +89,13 @@ TFileStatus writeSm2d(const TFID_2D& set, const std::string& path) {
     });
     if (n < batch) block.resize(fidFloats * n);
     writeFloatsLE(out, block);
+    if (!steps.next(n)) return steps.stopped();
   }
   return finish(out);
 }
 
 // ".bre" and ".bim": one channel of every FID, al 32-bit floats per FID.
-TFileStatus writeChannel(const TFID_2D& set, THalfFID TFID::*channel, const std::string& path) {
+TFileStatus writeChannel(const TFID_2D& set, THalfFID TFID::*channel, const std::string& path, TWriteSteps& steps) {
   TAtomicFileWriter out(path);
   const std::uint32_t al = set.al();
   std::vector<float> block(al);
@@ -85,13 +105,14 @@ TFileStatus writeChannel(const TFID_2D& set, THalfFID TFID::*channel, const std:
     for (std::uint32_t k = 0; k < have; ++k) block[k] = static_cast<float>(h.sig[k]);
     std::fill(block.begin() + have, block.end(), 0.0f);
     writeFloatsLE(out, block);
+    if (!steps.next(1)) return steps.stopped();
   }
   return finish(out);
 }
 
 // ".dat": one line per point of every FID: real, imaginary, magnitude,
 // after the point's ppm when savePpmColumn asks and the set has the scale.
-TFileStatus writeDat(const TFID_2D& set, const std::string& path) {
+TFileStatus writeDat(const TFID_2D& set, const std::string& path, TWriteSteps& steps) {
   TAtomicFileWriter out(path);
   const bool ppm = set.savePpmColumn && ppmColumnRefusal(set).empty();
   const TPpmScale scale = ppmScale(set);
@@ -108,13 +129,14 @@ TFileStatus writeDat(const TFID_2D& set, const std::string& path) {
       line += "\r\n";
       out.write(line);
     }
+    if (!steps.next(1)) return steps.stopped();
   }
   return finish(out);
 }
 
 // ".real", ".imag", ".abs": one line per FID, every value followed by two
 // spaces.
-TFileStatus writeRows(const TFID_2D& set, THalfFID TFID::*channel, const std::string& path) {
+TFileStatus writeRows(const TFID_2D& set, THalfFID TFID::*channel, const std::string& path, TWriteSteps& steps) {
   TAtomicFileWriter out(path);
   std::string line;
   for (std::uint32_t i = 0; i < set.length_2D(); ++i) {
@@ -125,6 +147,7 @@ TFileStatus writeRows(const TFID_2D& set, THalfFID TFID::*channel, const std::st
     }
     line += "\r\n";
     out.write(line);
+    if (!steps.next(1)) return steps.stopped();
   }
   return finish(out);
 }
@@ -137,21 +160,27 @@ TFileStatus badValue(const std::string& path, std::size_t lineIndex, const std::
 
 // ---------------------------------------------------------------- TFID_2D
 
-TFileStatus TFID_2D::SaveToFile(const std::string& fn) const {
+TFileStatus TFID_2D::SaveToFile(const std::string& fn) const { return SaveToFile(fn, nullptr); }
+
+TFileStatus TFID_2D::SaveToFile(const std::string& fn, TProgress* progress) const {
   // Each file is complete before the next is begun, in the order the
   // program has always written them: separate channels, data, text tables.
+  const bool text = saveMode == TsaveMode::smBoth;
+  const std::uint32_t files = 1 + (saveReImSeparately ? 2 : 0) + (text ? 1 + (saveReImSeparately ? 3 : 0) : 0);
+  if (progress) progress->setMaximum(files * length_2D());
+  TWriteSteps steps(progress);
   if (saveReImSeparately) {
-    if (auto s = writeChannel(*this, &TFID::real, replaceExtension(fn, ".bre")); !s) return s;
-    if (auto s = writeChannel(*this, &TFID::imag, replaceExtension(fn, ".bim")); !s) return s;
+    if (auto s = writeChannel(*this, &TFID::real, replaceExtension(fn, ".bre"), steps); !s) return s;
+    if (auto s = writeChannel(*this, &TFID::imag, replaceExtension(fn, ".bim"), steps); !s) return s;
   }
-  if (auto s = writeSm2d(*this, replaceExtension(fn, ".sm2d")); !s) return s;
+  if (auto s = writeSm2d(*this, replaceExtension(fn, ".sm2d"), steps); !s) return s;
   // smAsci and smAbs write what smBinary writes.
-  if (saveMode != TsaveMode::smBoth) return TFileStatus::success();
-  if (auto s = writeDat(*this, replaceExtension(fn, ".dat")); !s) return s;
+  if (!text) return TFileStatus::success();
+  if (auto s = writeDat(*this, replaceExtension(fn, ".dat"), steps); !s) return s;
   if (!saveReImSeparately) return TFileStatus::success();
-  if (auto s = writeRows(*this, &TFID::real, replaceExtension(fn, ".real")); !s) return s;
-  if (auto s = writeRows(*this, &TFID::imag, replaceExtension(fn, ".imag")); !s) return s;
-  return writeRows(*this, &TFID::abs, replaceExtension(fn, ".abs"));
+  if (auto s = writeRows(*this, &TFID::real, replaceExtension(fn, ".real"), steps); !s) return s;
+  if (auto s = writeRows(*this, &TFID::imag, replaceExtension(fn, ".imag"), steps); !s) return s;
+  return writeRows(*this, &TFID::abs, replaceExtension(fn, ".abs"), steps);
 }
 
 namespace {
@@ -272,10 +301,11 @@ std::optional<TFileStatus> sm2PairByBaseName(const std::string& path, TDataSetFi
   return pairFiles(base, files);
 }
 
-TFileStatus writeSm2Pair(const TFID_2D& set, const std::string& fn) {
-  if (auto s = set.SaveToFile(replaceExtension(fn, ".sm2d")); !s) return s;
+TFileStatus writeSm2Pair(const TFID_2D& set, const std::string& fn, TProgress* progress = nullptr) {
+  if (auto s = set.SaveToFile(replaceExtension(fn, ".sm2d"), progress); !s) return s;
   return writeProcessedParameterFile(set, fn);
 }
+
 
 }  // namespace
 
@@ -300,7 +330,7 @@ const TDataFormat& sm2PairFormat() {
       readSm2Data,
       readSm2Parameters,
       readSm2DataBytes,
-      writeSm2Pair,
+      [](const TFID_2D& set, const std::string& fn) { return writeSm2Pair(set, fn); },
   };
   return format;
 }
@@ -361,11 +391,11 @@ TFileStatus writeProcessedParameterFile(const std::vector<std::string>& lines, c
 }
 
 TFileStatus saveProcessedData(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
-                              bool ppmColumn) {
+                              bool ppmColumn, TProgress* progress) {
   procData.saveMode = textData ? TsaveMode::smBoth : TsaveMode::smBinary;
   procData.saveReImSeparately = separateReIm;
   procData.savePpmColumn = ppmColumn;
-  TFileStatus status = sm2PairFormat().write(procData, fn);
+  TFileStatus status = writeSm2Pair(procData, fn, progress);
   procData.savePpmColumn = false;
   return status;
 }
@@ -406,6 +436,8 @@ TPairSave::~TPairSave() = default;
 
 void TPairSave::abandon() { FSave->abandon(); }
 
+void TPairSave::stopWhen(std::function<bool()> stopped) { FSave->stopWhen(std::move(stopped)); }
+
 TFileStatus TPairSave::begin() {
   std::string error;
   if (!FSave->begin(&error)) return TFileStatus::failure(error);
@@ -444,10 +476,13 @@ TFileStatus TPairSave::ofTarget(TFileStatus status) const {
 }
 
 TFileStatus saveProcessedDataSet(TFID_2D& procData, const std::string& fn, bool textData, bool separateReIm,
-                                 bool ppmColumn) {
+                                 bool ppmColumn, TProgress* progress) {
   TPairSave save(fn);
+  // A save asked to stop before its new pair is complete on disk drops
+  // what it staged; once complete it goes in place.
+  if (progress) save.stopWhen([progress] { return progress->stopRequested(); });
   if (auto s = save.begin(); !s) return s;
-  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm, ppmColumn); !s) {
+  if (auto s = saveProcessedData(procData, save.stagedName(), textData, separateReIm, ppmColumn, progress); !s) {
     return save.ofTarget(s);
   }
   return save.commit();

@@ -27,4 +27,9 @@ bool operationStep(std::uint64_t done, std::uint64_t total) {
   return !p->cancelled();
 }
 
+bool operationStopped() {
+  const TOperationProgress* p = tCurrent;
+  return p && p->cancelled();
+}
+
 }  // namespace mirvale

@@ -49,5 +49,8 @@ class TOperationProgressScope {
 // once it has been asked to stop (the caller then leaves its loop). Costs a
 // thread-local read when nobody watches.
 bool operationStep(std::uint64_t done, std::uint64_t total);
+// Whether the operation running on this thread has been asked to stop,
+// without a report.
+bool operationStopped();
 
 }  // namespace mirvale

@@ -2,7 +2,10 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <filesystem>
+#include <map>
 
+#include "common/folderLock.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "dataFileFixture.h"
@@ -367,5 +370,58 @@ TEST_F(DataFileTest, BigPairKeepsTheOrderOfItsFIDs) {
       ASSERT_EQ(f.imag.sig[k], static_cast<float>(saved.FID(j).imag.sig[k])) << j << " " << k;
       ASSERT_EQ(f.abs.sig[k], std::sqrt(f.real.sig[k] * f.real.sig[k] + f.imag.sig[k] * f.imag.sig[k]));
     }
+  }
+}
+
+// ---------------------------------------------------------------- stopped saves
+
+namespace {
+
+// Asks the writer to stop once it has told position `stopAt`.
+class TStoppingProgress : public TRecordingProgress {
+ public:
+  explicit TStoppingProgress(std::uint32_t stopAt) : FStopAt(stopAt) {}
+  void setPosition(std::uint32_t k) override {
+    FAt = k;
+    TRecordingProgress::setPosition(k);
+  }
+  bool stopRequested() const override { return FAt >= FStopAt; }
+
+ private:
+  std::uint32_t FStopAt, FAt = 0;
+};
+
+}  // namespace
+
+// A pair with its text and channel files saved as one set tells every FID
+// of every file (3 FIDs in 7 files), and one asked to stop, in any of its
+// files or after the last, fails and leaves the old files and nothing else.
+TEST_F(DataFileTest, ASaveAskedToStopKeepsTheOldPair) {
+  TFID_2D old(1, 4), other(1, 4);
+  fillDistinct(old, 3);
+  fillDistinct(other, 3);
+  for (std::uint32_t j = 0; j < 3; ++j) other.FID(j).real.sig[0] += 1;
+  const std::string fn = path("p.sm2p");
+  TRecordingProgress whole;
+  ASSERT_TRUE(saveProcessedDataSet(old, fn, true, true, false, &whole));
+  ASSERT_EQ(whole.calls.size(), 22u);
+  EXPECT_EQ(whole.calls.front(), "max 21");
+  EXPECT_EQ(whole.calls.back(), "pos 21");
+  std::map<std::string, std::string> before;
+  for (const auto& e : std::filesystem::directory_iterator(folder()))
+    if (e.path().filename() != kFolderLockName) before[e.path().filename().string()] = bytesOf(e.path().string());
+  ASSERT_EQ(before.size(), 8u);
+  // In ".bre", ".sm2d", ".dat", ".abs", and once every file is written.
+  for (const std::uint32_t stopAt : {1u, 8u, 10u, 20u, 21u}) {
+    SCOPED_TRACE(stopAt);
+    TStoppingProgress stopping(stopAt);
+    const TFileStatus status = saveProcessedDataSet(other, fn, true, true, false, &stopping);
+    EXPECT_FALSE(status);
+    EXPECT_EQ(status.message, "The save was cancelled.");
+    EXPECT_EQ(stopping.calls.back(), "pos " + std::to_string(stopAt));
+    std::map<std::string, std::string> now;
+    for (const auto& e : std::filesystem::directory_iterator(folder()))
+      if (e.path().filename() != kFolderLockName) now[e.path().filename().string()] = bytesOf(e.path().string());
+    EXPECT_EQ(now, before);
   }
 }

@@ -12,7 +12,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
+#include <limits>
 #include <map>
+#include <thread>
 
 #include "../common/decayingSets.h"
 #include "../common/recordingCanvas.h"
@@ -24,6 +27,7 @@
 #include "data/dataPageCommands.h"
 #include "data/FIDPlot.h"
 #include "experiment/dataprocess/dataProcessPage.h"
+#include "process/operationProgress.h"
 #include "process/processCommands.h"
 #include "processPageFixture.h"
 
@@ -954,4 +958,146 @@ TEST_F(DataProcessPage, SaveProcessedDataReplacesThePairAllOrNothing) {
   EXPECT_TRUE(view.messages.empty()) << view.messages[0];
   EXPECT_THAT(view.dialogs, ElementsAre(TProcessDialog::saveProcessed));
   EXPECT_TRUE(frequencyDomain());
+}
+
+namespace {
+
+// Every file of a folder with its bytes, and whether a staged set is left
+// in it.
+std::map<std::string, std::string> bytesOf(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (name != kFolderLockName) files[name] = TFolderSave::isStagingName(name) ? "staged" : fileBytes(e.path());
+  }
+  return files;
+}
+
+// From step `k` of the save on, its worker waits there until the page has
+// cancelled the job; `reached` says it has got there.
+void holdAtStep(int k, std::promise<void>& reached) {
+  setSaveStepHook([k, &reached](int step) {
+    if (step == k) {
+      reached.set_value();
+      while (!operationStopped()) std::this_thread::yield();
+    }
+    return true;
+  });
+}
+
+}  // namespace
+
+// "Save processed data" of a big set writes off the main thread: meanwhile
+// the page refuses what would change the data, and what the save has to
+// tell (here values beyond a 32-bit float) comes when it has ended; the
+// files are those of the same save at once, byte for byte. A save that
+// fails says why once it has ended; one cancelled before its new files are
+// complete leaves the old ones whole, and one cancelled later is told as
+// saved. Either way the file dialog is the only question.
+TEST_F(DataProcessPage, ABigSaveRunsOffTheMainThreadAndCancelKeepsTheOldFiles) {
+  TQueueDispatcher dispatcher;
+  TDataProcessController page(view, dir.string());
+  page.setDispatcher(&dispatcher);
+  read(page, path("a.sm2p"));
+  waitForTheOperation(dispatcher, page);
+  // The points of a.sm2p reach 3: times 1e39 most lie beyond a float.
+  page.applyOperation(TProcessMode::multiplyScalar, {text("1e38")});
+  page.applyOperation(TProcessMode::multiplyScalar, {text("10")});
+  page.setChecked(TProcessControlId::textDataCheckBox, true);
+  page.setChecked(TProcessControlId::separateReImCheckBox, true);
+  fs::create_directories(dir / "atOnce");
+  fs::create_directories(dir / "job");
+  view.answers = {(dir / "atOnce" / "x.sm2p").string()};
+  page.saveProcessedData();
+  ASSERT_FALSE(page.busy());
+  ASSERT_EQ(view.messages.size(), 1u);
+  const std::string beyond = view.messages[0];
+  EXPECT_THAT(beyond, HasSubstr("written as INF"));
+
+  // 3 FIDs of 1000 points count as a big set from here on.
+  page.setBackgroundPoints(1000);
+  view.messages.clear();
+  view.progress.clear();
+  view.dialogs.clear();
+  view.answers = {(dir / "job" / "x.sm2p").string()};
+  page.saveProcessedData();
+  ASSERT_TRUE(page.busy());
+  EXPECT_EQ(page.runningOperation(), "Save processed data");
+  page.applyRequest(fftCommand());
+  page.undo();
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("\"Save processed data\" is still running"),
+                                         HasSubstr("\"Save processed data\" is still running")));
+  page.waitForWorker();
+  EXPECT_EQ(view.messages.size(), 2u);
+  waitForTheOperation(dispatcher, page);
+  EXPECT_THAT(view.messages, ElementsAre(HasSubstr("still running"), HasSubstr("still running"), beyond));
+  EXPECT_THAT(view.dialogs, ElementsAre(TProcessDialog::saveProcessed));
+  EXPECT_EQ(page.operations().Count(), 2u);
+  const auto saved = bytesOf(dir / "job");
+  EXPECT_EQ(saved.size(), 8u);
+  EXPECT_EQ(saved, bytesOf(dir / "atOnce"));
+  // Every FID of the channel files, the data file and the four text files.
+  using Step = test::TRecordingProcessView::TStep;
+  EXPECT_THAT(view.progress, ::testing::Contains(Step{"Save processed data", 21, 21}));
+
+  // Other data over the same pair.
+  page.applyOperation(TProcessMode::multiplyScalar, {text("-1")});
+  waitForTheOperation(dispatcher, page);
+  const std::string fn = (dir / "job" / "x.sm2p").string();
+  auto saveAndCancelAt = [&](int k) {
+    std::promise<void> reached;
+    holdAtStep(k, reached);
+    view.messages.clear();
+    view.answers = {fn};
+    page.saveProcessedData();
+    reached.get_future().wait();
+    page.cancelOperation();
+    dispatcher.processPending();
+    setSaveStepHook(nullptr);
+    EXPECT_FALSE(page.busy());
+  };
+  // The steps of that save, counted on a save at once elsewhere.
+  int steps = 0;
+  setSaveStepHook([&steps](int step) {
+    steps = step;
+    return true;
+  });
+  page.setBackgroundPoints(std::numeric_limits<std::uint64_t>::max());
+  view.answers = {(dir / "atOnce" / "x.sm2p").string()};
+  page.saveProcessedData();
+  page.setBackgroundPoints(1000);
+  setSaveStepHook(nullptr);
+  const auto negated = bytesOf(dir / "atOnce");
+  ASSERT_NE(negated, saved);
+  ASSERT_GT(steps, 3);
+  int kept = 0, late = 0;
+  for (int k = 1; k <= steps; ++k) {
+    SCOPED_TRACE("cancelled at step " + std::to_string(k));
+    saveAndCancelAt(k);
+    if (view.messages.empty()) {
+      ++kept;
+      EXPECT_EQ(bytesOf(dir / "job"), saved);
+    } else {
+      ++late;
+      EXPECT_THAT(view.messages, ElementsAre("The cancel came too late: the processed data were saved.",
+                                             HasSubstr("written as INF")));
+      EXPECT_EQ(bytesOf(dir / "job"), negated);
+      for (const auto& [name, bytes] : saved) writeBytes((dir / "job" / name).string(), bytes);
+    }
+  }
+  // Stopped while each staged file was flushed, and after the mark.
+  EXPECT_GE(kept, 9);
+  EXPECT_GE(late, 1);
+
+  // A save that fails says why once it has ended.
+  setSaveStepHook([](int step) { return step != 2; });
+  view.messages.clear();
+  view.answers = {fn};
+  page.saveProcessedData();
+  page.waitForWorker();
+  EXPECT_TRUE(view.messages.empty());
+  waitForTheOperation(dispatcher, page);
+  setSaveStepHook(nullptr);
+  EXPECT_THAT(view.messages, ElementsAre("The processed data were not saved: The save was interrupted at step 2."));
+  EXPECT_EQ(bytesOf(dir / "job"), saved);
 }

@@ -11,6 +11,7 @@
 
 #include "experiment/dataprocess/dataProcessPage.h"
 #include "data/dataPageCommands.h"
+#include "data/dataFiles.h"
 #include "process/operationProgress.h"
 #include "process/process.h"
 #include "process/recipe.h"
@@ -64,7 +65,7 @@ class TReadProgress : public TProgress {
   void setMaximum(std::uint32_t n) override { FMaximum = n; }
   void setPosition(std::uint32_t k) override { FGoOn = operationStep(k, FMaximum) && FGoOn; }
   void setVisible(bool) override {}
-  bool stopRequested() const override { return !FGoOn; }
+  bool stopRequested() const override { return !FGoOn || operationStopped(); }
 
  private:
   std::uint32_t FMaximum = 0;
@@ -110,12 +111,14 @@ bool TDataProcessController::runsInBackground(const std::vector<TProcessMode>& m
 
 void TDataProcessController::startJob(const std::string& name, std::unique_ptr<TFID_2D> set, const TFID_2D* source,
                                       TProcessJob::TWork work, TJobEnd end) {
+  FAfterCancel = nullptr;
   FJob = std::make_unique<TProcessJob>(
       *FDispatcher, name, std::move(set), std::move(work),
       [this, name](std::uint64_t done, std::uint64_t total) { FView.operationProgress(name, done, total); },
       [this, end = std::move(end)](TProcessJob::TOutcome outcome) {
         // The job ends with this call; its worker has already finished.
         const std::unique_ptr<TProcessJob> job = std::move(FJob);
+        FAfterCancel = nullptr;
         FView.operationEnded();
         end(outcome);
       },
@@ -156,6 +159,9 @@ void TDataProcessController::cancelOperation() {
   if (!FJob) return;
   FJob.reset();
   FView.operationEnded();
+  // The worker has finished: a save it took past the point where the new
+  // files are complete is told as a save.
+  if (const auto after = std::move(FAfterCancel)) after();
 }
 
 void TDataProcessController::rootMatrix() {
@@ -293,6 +299,61 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
   if (!work(*copy, message)) return FView.showMessage(message);
   takeResult(*copy);
   recordRecipe(*applied);
+}
+
+// ---------------------------------------------------------------- saving
+
+void TDataProcessController::saveInBackground(const std::string& fn, const TSaveChoice& choice) {
+  // The worker writes procData itself, which the commands that would
+  // change it leave alone until the job has ended, and counts what is told
+  // after the save.
+  struct TSaving {
+    TSaveOutcome outcome;
+    bool finished = false;
+  };
+  auto saving = std::make_shared<TSaving>();
+  TFID_2D* data = FProcData.get();
+  startJob(
+      "Save processed data", std::make_unique<TFID_2D>(0, 0), nullptr,
+      [data, fn, choice, saving](TFID_2D&, std::string&) {
+        TReadProgress progress;
+        saving->outcome = saveAndCount(*data, fn, choice, &progress);
+        saving->finished = true;
+        return true;
+      },
+      [this, saving](TProcessJob::TOutcome&) { savedProcessedData(saving->outcome); });
+  // A cancel that came once the new files were complete did not stop the
+  // save: it is told as one.
+  FAfterCancel = [this, saving] {
+    if (!saving->finished || !saving->outcome.status) return;
+    FView.showMessage("The cancel came too late: the processed data were saved.");
+    savedProcessedData(saving->outcome);
+  };
+}
+
+TDataProcessController::TSaveOutcome TDataProcessController::saveAndCount(TFID_2D& data, const std::string& fn,
+                                                                          const TSaveChoice& choice,
+                                                                          TProgress* progress) {
+  TSaveOutcome outcome;
+  outcome.status = saveProcessedDataSet(data, fn, choice.text, choice.separate, choice.ppm, progress);
+  if (!outcome.status) return outcome;
+  if (choice.ppm) outcome.ppmRefusal = ppmColumnRefusal(data);
+  outcome.beyondFloatRange = valuesBeyondFloatRange(data);
+  return outcome;
+}
+
+void TDataProcessController::savedProcessedData(const TSaveOutcome& outcome) {
+  if (!outcome.status) {
+    FView.showMessage("The processed data were not saved: " + outcome.status.message);
+    return;
+  }
+  if (!outcome.ppmRefusal.empty()) FView.showMessage("The text table has no ppm column: " + outcome.ppmRefusal + ".");
+  if (outcome.beyondFloatRange > 0) {
+    const std::uint32_t n = FOperations.Count();
+    FView.showMessage(infiniteValuesWarning(outcome.beyondFloatRange,
+                                            n > 0 ? FOperations.Items(n - 1).caption() : "reading") +
+                      ".");
+  }
 }
 
 // ---------------------------------------------------------------- new data sets

@@ -223,28 +223,22 @@ void TDataProcessController::saveProcessedData() {
   if (refuseWhileBusy()) return;
   if (!hasData()) return;
   FView.chooseFile(TProcessDialog::saveProcessed, [this](const std::string& fn) {
-    if (fn.empty()) return;
+    // A dialog answered later may find an operation started meanwhile.
+    if (fn.empty() || refuseWhileBusy()) return;
     // Written as `mirvale process` writes OUT: the whole new pair with its
     // text and channel files, or, when the save fails or is cut short, the
     // old one as it was; a folder that another run or save holds is
     // refused with that writer's process.
     // With the ppm box checked, the text table starts each line with the
     // point's shift, as mirvale process --text --ppm writes it.
-    const bool text = control(TProcessControlId::textDataCheckBox).checked;
-    const bool ppm = text && frequencyAxisPpm();
-    const TFileStatus status = saveProcessedDataSet(*FProcData, fn, text,
-                                                    control(TProcessControlId::separateReImCheckBox).checked, ppm);
-    if (!status) {
-      FView.showMessage("The processed data were not saved: " + status.message);
-      return;
-    }
-    if (const std::string why = ppm ? ppmColumnRefusal(*FProcData) : ""; !why.empty()) {
-      FView.showMessage("The text table has no ppm column: " + why + ".");
-    }
-    if (const std::uint64_t beyond = valuesBeyondFloatRange(*FProcData); beyond > 0) {
-      const std::uint32_t n = FOperations.Count();
-      FView.showMessage(infiniteValuesWarning(beyond, n > 0 ? FOperations.Items(n - 1).caption() : "reading") + ".");
-    }
+    TSaveChoice choice;
+    choice.text = control(TProcessControlId::textDataCheckBox).checked;
+    choice.ppm = choice.text && frequencyAxisPpm();
+    choice.separate = control(TProcessControlId::separateReImCheckBox).checked;
+    // A big set is written off the main thread; what is told after the
+    // save comes when it has ended.
+    if (runsInBackground(std::vector<TProcessMode>{})) return saveInBackground(fn, choice);
+    savedProcessedData(saveAndCount(*FProcData, fn, choice, nullptr));
   });
 }
 

@@ -248,6 +248,20 @@ class TDataProcessController {
   // An operation applied and recorded: the view follows the new data as
   // the request says.
   void operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID);
+  // "Save processed data": how, what the save gave and what it found to
+  // tell after it (a ppm column refused, values beyond a 32-bit float).
+  struct TSaveChoice {
+    bool text = false, separate = false, ppm = false;
+  };
+  struct TSaveOutcome {
+    TFileStatus status;
+    std::string ppmRefusal;
+    std::uint64_t beyondFloatRange = 0;
+  };
+  static TSaveOutcome saveAndCount(TFID_2D& data, const std::string& fn, const TSaveChoice& choice,
+                                   TProgress* progress);
+  void saveInBackground(const std::string& fn, const TSaveChoice& choice);
+  void savedProcessedData(const TSaveOutcome& outcome);
   void discardOperations();
   void showListLines();
   void showCurrentFID();
@@ -300,6 +314,8 @@ class TDataProcessController {
   std::unique_ptr<TInteractivePhase> FPhasing;
   TDispatcher* FDispatcher = nullptr;
   std::uint64_t FBackgroundPoints = kBackgroundPoints;
+  // What a cancel of the running job tells once its worker has stopped.
+  std::function<void()> FAfterCancel;
   std::unique_ptr<TProcessJob> FJob;
 };
 
