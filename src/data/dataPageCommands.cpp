@@ -117,7 +117,7 @@ std::string temporaryFIDPath(const std::string& folder) {
 }
 
 TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& folder,
-                          std::string* usedPath) {
+                          std::string* usedPath, TProgress* progress) {
   if (acqData.length_2D() == 0) return TFileStatus::success();
   // The round trip through the file gives the processing page exactly the
   // 32-bit points a saved data set would give.
@@ -131,7 +131,7 @@ TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& proc
       if (ec) return TFileStatus::failure("Cannot create the folder \"" + folder + "\" for \"" + path + "\": " + ec.message());
     }
   }
-  TFileStatus written = acqData.SaveToFile(path);
+  TFileStatus written = acqData.SaveToFile(path, progress);
   if (!written) return written;
   if (usedPath) *usedPath = path;
 
@@ -139,7 +139,7 @@ TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& proc
   fresh->Setsf1(acqData.sf1());
   fresh->array = acqData.array;
   fresh->takeFrequencyRecord(acqData);
-  TFileStatus read = fresh->Readsm2dFile(path);
+  TFileStatus read = progress ? fresh->Readsm2dFile(path, *progress) : fresh->Readsm2dFile(path);
   if (!read) return read;
 
   procData = std::move(fresh);

@@ -55,7 +55,9 @@ std::string temporaryFIDPath(const std::string& folder);
 // "temporaryFID.sm2d" in `folder` (created, for this user only, when it is
 // missing) and reads it back as a new procData. `usedPath`, when given,
 // receives the file written. Nothing happens when acqData is empty.
+// `progress`, when given, is told of the writing and then of the reading,
+// and may stop either (procData then stays as it was).
 TFileStatus getCurrentFID(const TFID_2D& acqData, std::unique_ptr<TFID_2D>& procData, const std::string& folder,
-                          std::string* usedPath = nullptr);
+                          std::string* usedPath = nullptr, TProgress* progress = nullptr);
 
 }  // namespace mirvale

@@ -22,6 +22,7 @@
 #include "common/dispatcher.h"
 #include "common/folderLock.h"
 #include "common/folderSave.h"
+#include "common/parallelRuns.h"
 #include "common/textFile.h"
 #include "data/dataFiles.h"
 #include "data/dataPageCommands.h"
@@ -1100,4 +1101,91 @@ TEST_F(DataProcessPage, ABigSaveRunsOffTheMainThreadAndCancelKeepsTheOldFiles) {
   setSaveStepHook(nullptr);
   EXPECT_THAT(view.messages, ElementsAre("The processed data were not saved: The save was interrupted at step 2."));
   EXPECT_EQ(bytesOf(dir / "job"), saved);
+}
+
+namespace {
+
+// While it lives every thread of the work pool waits, so a job started
+// meanwhile has not begun.
+class TPoolHeld {
+ public:
+  TPoolHeld() {
+    const std::shared_future<void> go = FGo.get_future().share();
+    for (std::uint32_t i = 0; i < TWorkPool::shared().size(); ++i)
+      FTasks.push_back(TWorkPool::shared().start([go] { go.wait(); }));
+  }
+  ~TPoolHeld() { FGo.set_value(); }
+
+ private:
+  std::promise<void> FGo;
+  std::vector<TPoolTask> FTasks;
+};
+
+// The points of `set` as the data file's 32-bit floats give them back.
+TSetPoints inFloats(const TFID_2D& set) {
+  TSetPoints points = pointsOf(set);
+  for (auto* channel : {&points.real, &points.imag})
+    for (std::vector<double>& fid : *channel)
+      for (double& v : fid) v = static_cast<float>(v);
+  return points;
+}
+
+}  // namespace
+
+// "Get current FID" of a big acquired set takes its points when asked and
+// passes them through the temporary file off the main thread: the page
+// then shows them in 32 bits as a round trip at once does, whatever the run
+// does to its set meanwhile; until then it shows the data before and
+// refuses what would change them, and a cancel leaves those.
+TEST_F(DataProcessPage, GetCurrentFIDOfABigSetTakesThePointsWhenAsked) {
+  TFID_2D acq(10, 1000);
+  acq.Setsf1(100);
+  mirvale::testing::addDistinctDecayingFIDs(acq, 3, 1000);
+  acq.saveMode = TsaveMode::smBoth;
+  const TSetPoints taken = inFloats(acq);
+  {
+    TDataProcessController atOnce(view, dir.string());
+    atOnce.getCurrentFID(acq);
+    EXPECT_TRUE(pointsOf(atOnce.procData()) == taken);
+  }
+
+  TQueueDispatcher dispatcher;
+  TDataProcessController page(view, dir.string());
+  page.setDispatcher(&dispatcher);
+  // 3 FIDs of 1000 points count as a big set here.
+  page.setBackgroundPoints(1000);
+  read(page, path("a.sm2p"));
+  waitForTheOperation(dispatcher, page);
+  const TSetPoints before = pointsOf(page.procData());
+  {
+    const TPoolHeld held;
+    page.getCurrentFID(acq);
+    ASSERT_TRUE(page.busy());
+    EXPECT_EQ(page.runningOperation(), "Get current FID");
+    // The run goes on: new points in every FID, and one FID more.
+    for (std::uint32_t j = 0; j < 3; ++j) acq.FID(j).real.sig.assign(1000, 7.0);
+    mirvale::testing::addDistinctDecayingFIDs(acq, 1, 1000);
+    page.applyRequest(fftCommand());
+    EXPECT_THAT(view.messages, ElementsAre(HasSubstr("\"Get current FID\" is still running")));
+    EXPECT_TRUE(pointsOf(page.procData()) == before);
+  }
+  waitForTheOperation(dispatcher, page);
+  EXPECT_EQ(view.messages.size(), 1u);
+  EXPECT_TRUE(pointsOf(page.procData()) == taken);
+  EXPECT_EQ(page.procData().sf1(), 100.0f);
+  EXPECT_EQ(page.control(TProcessControlId::fileNameLabel).caption, "This is the latest acquired data.");
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/3");
+  // The set's own save mode wrote its text table beside the data file.
+  EXPECT_TRUE(fs::exists(dir / "temporaryFID.dat"));
+
+  page.getCurrentFID(acq);
+  ASSERT_TRUE(page.busy());
+  page.cancelOperation();
+  dispatcher.processPending();
+  EXPECT_FALSE(page.busy());
+  EXPECT_TRUE(pointsOf(page.procData()) == taken);
+  page.getCurrentFID(acq);
+  waitForTheOperation(dispatcher, page);
+  EXPECT_TRUE(pointsOf(page.procData()) == inFloats(acq));
+  EXPECT_EQ(page.control(TProcessControlId::FIDCounterLabel).caption, "/4");
 }

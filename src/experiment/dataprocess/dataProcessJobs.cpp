@@ -301,6 +301,35 @@ void TDataProcessController::applyRecipe(TRecipe recipe) {
   recordRecipe(*applied);
 }
 
+// ---------------------------------------------------------------- the acquired data
+
+bool TDataProcessController::currentFIDInBackground(const TFID_2D& acqData, bool hadData) {
+  // A run goes on changing its set: the points are taken here, which is
+  // quick beside the file's round trip on the worker.
+  std::unique_ptr<TFID_2D> taken = workShell(acqData);
+  if (!taken) return false;
+  copyFIDsForWork(acqData, *taken);
+  taken->saveMode = acqData.saveMode;
+  taken->saveReImSeparately = acqData.saveReImSeparately;
+  auto fresh = std::make_shared<std::unique_ptr<TFID_2D>>();
+  startJob(
+      "Get current FID", std::move(taken), nullptr,
+      [folder = FProgramDir, fresh](TFID_2D& set, std::string& message) {
+        TReadProgress progress;
+        const TFileStatus status = mirvale::getCurrentFID(set, *fresh, folder, nullptr, &progress);
+        // The points taken are not needed beside the new set any more.
+        while (set.length_2D() > 0) set.Delete(set.length_2D() - 1);
+        message = status.message;
+        return status.ok;
+      },
+      [this, fresh, hadData](TProcessJob::TOutcome& outcome) {
+        if (!outcome.ok) return FView.showMessage(outcome.message);
+        FProcData = std::move(*fresh);
+        currentFIDShown(hadData);
+      });
+  return true;
+}
+
 // ---------------------------------------------------------------- saving
 
 void TDataProcessController::saveInBackground(const std::string& fn, const TSaveChoice& choice) {

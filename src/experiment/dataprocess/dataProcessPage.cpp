@@ -207,11 +207,16 @@ void TDataProcessController::getCurrentFID(const TFID_2D& acqData) {
   if (refuseWhileBusy()) return;
   if (acqData.length_2D() == 0) return;
   const bool hadData = hasData();
+  if (runsInBackground(std::vector<TProcessMode>{}, acqData) && currentFIDInBackground(acqData, hadData)) return;
   const TFileStatus status = mirvale::getCurrentFID(acqData, FProcData, FProgramDir);
   if (!status) {
     FView.showMessage(status.message);
     return;
   }
+  currentFIDShown(hadData);
+}
+
+void TDataProcessController::currentFIDShown(bool hadData) {
   edit(TProcessControlId::fileNameLabel).caption = "This is the latest acquired data.";
   changed(TProcessControlId::fileNameLabel);
   newSetShown(hadData);

@@ -248,6 +248,11 @@ class TDataProcessController {
   // An operation applied and recorded: the view follows the new data as
   // the request says.
   void operationShown(TCommandRequest::TRangeAfter rangeAfter, bool resetCurrentFID);
+  // "Get current FID" of a big acquired set: its points copied at once, the
+  // round trip through the temporary file off the main thread; false when
+  // the copy does not fit (the caller then goes at once).
+  bool currentFIDInBackground(const TFID_2D& acqData, bool hadData);
+  void currentFIDShown(bool hadData);
   // "Save processed data": how, what the save gave and what it found to
   // tell after it (a ppm column refused, values beyond a 32-bit float).
   struct TSaveChoice {
