@@ -377,13 +377,19 @@ std::vector<bool> baselinePoints(const std::vector<double>& x, std::uint32_t ord
     for (std::uint32_t k = r.first; k <= r.last; ++k) use[k] = false;
   }
   // Then the tops and broad lines the slope missed: points far from a
-  // baseline fitted through the rest, until no more are found.
+  // baseline fitted through the rest, until no more are found. Far means
+  // beyond the noise and beyond a five-hundredth of the largest line: in a
+  // spectrum of little noise the lines' faint far tails would otherwise
+  // leave no baseline points at all.
+  double largest = 0;
+  for (const double v : x) largest = std::max(largest, std::fabs(v));
+  const double offLimit = std::max(4 * sigma, 0.002 * largest);
   for (int round = 0; round < 10; ++round) {
     const std::vector<double> base = fittedBaseline(x, use, order);
     std::vector<double> off(n);
     for (std::uint32_t k = 0; k < n; ++k) off[k] = use[k] ? std::fabs(x[k] - base[k]) : 0;
     bool changed = false;
-    for (const TRun& r : runsAbove(off, 4 * sigma, margin)) {
+    for (const TRun& r : runsAbove(off, offLimit, margin)) {
       for (std::uint32_t k = r.first; k <= r.last; ++k) {
         if (use[k]) changed = true;
         use[k] = false;

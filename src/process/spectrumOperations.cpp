@@ -1,6 +1,7 @@
 // The operations that take a raw spectrum to a finished one: the digital
 // filter's group delay and the ppm reference (automatic phase and baseline
 // follow the same pattern).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -164,12 +165,44 @@ std::int32_t TFIDAutoBaseline::Process(TFID& FID) {
   if (FID.domain != TDomain::dmFrequency) {
     return fail("Automatic baseline correction works on a spectrum; transform the data first.");
   }
-  // One set of baseline points for both channels, found on the real part
-  // the user looks at.
+  // The baseline points are those where the real part holds no line. The
+  // imaginary part's dispersive lines reach much farther, and their slow
+  // tails remain at those points: they are modelled from the real part's
+  // lines (a phased spectrum's imaginary part is the Hilbert transform of
+  // its real part) and fitted along with the imaginary baseline, so that
+  // they do not bend it.
   const std::vector<bool> use = baselinePoints(FID.real.sig, FOrder);
-  for (THalfFID* h : {&FID.real, &FID.imag}) {
-    const std::vector<double> base = fittedBaseline(h->sig, use, FOrder);
-    for (std::size_t k = 0; k < base.size(); ++k) h->sig[k] -= base[k];
+  const std::vector<double> realBase = fittedBaseline(FID.real.sig, use, FOrder);
+  std::vector<double> imagBase = fittedBaseline(FID.imag.sig, use, FOrder);
+  const auto n = static_cast<std::uint32_t>(realBase.size());
+  if (n >= 4 && powerOfTwoCeil(n) == n) {
+    std::vector<double> re(n), im(n, 0.0);
+    for (std::uint32_t k = 0; k < n; ++k) re[k] = FID.real.sig[k] - realBase[k];
+    fftInverseCentred(re.data(), im.data(), n);
+    // The causal half of the signal of the real lines alone.
+    for (std::uint32_t k = 1; k < n / 2; ++k) {
+      re[k] *= 2;
+      im[k] *= 2;
+    }
+    std::fill(re.begin() + n / 2 + 1, re.end(), 0.0);
+    std::fill(im.begin() + n / 2 + 1, im.end(), 0.0);
+    fftForwardCentred(re.data(), im.data(), n);
+    // The tails' share by least squares with the polynomial: both fitted
+    // through the same points, then the residues of the two compared.
+    const std::vector<double> tailBase = fittedBaseline(im, use, FOrder);
+    double cross = 0, square = 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      if (!use[k]) continue;
+      const double t = im[k] - tailBase[k];
+      cross += (FID.imag.sig[k] - imagBase[k]) * t;
+      square += t * t;
+    }
+    const double share = square > 0 ? cross / square : 0;
+    for (std::uint32_t k = 0; k < n; ++k) imagBase[k] -= share * tailBase[k];
+  }
+  for (std::uint32_t k = 0; k < n; ++k) {
+    FID.real.sig[k] -= realBase[k];
+    FID.imag.sig[k] -= imagBase[k];
   }
   FID.updateAbs();
   return 0;

@@ -361,8 +361,10 @@ TEST(AutoPhase, RefusesATimeSignal) {
   EXPECT_EQ(r.message, "Automatic phase correction works on a spectrum; transform the data first.");
 }
 
-// Lines of both signs on a known smooth baseline: what autobaseline takes
-// away is that baseline to within 1 % of the largest line.
+// Lines of both signs (absorptive in the real part, dispersive in the
+// imaginary part) on a known smooth baseline in each: what autobaseline
+// takes away from either channel is its baseline to within 1 % of the
+// largest line, the dispersive lines' slow tails notwithstanding.
 TEST(AutoBaseline, TakesAwayAKnownBaseline) {
   constexpr std::uint32_t n = 4096;
   const std::vector<TLine> lines = {{700, 3, 1.0}, {720, 3, 0.6}, {1500, 5, -0.4}, {2300, 2, 0.8},
@@ -387,12 +389,17 @@ TEST(AutoBaseline, TakesAwayAKnownBaseline) {
       z[k] += std::complex<double>(v, -v / 2);
     }
     auto set = spectrumSet(z);
-    const std::vector<double> before = realOf(set->FID(0));
+    const TPoints before = pointsOf(set->FID(0));
     apply(*set, {c.line});
-    const std::vector<double> after = realOf(set->FID(0));
-    double worst = 0;
-    for (std::uint32_t k = 0; k < n; ++k) worst = std::max(worst, std::fabs(before[k] - after[k] - baseline[k]));
-    EXPECT_LT(worst, 0.01);
+    const TPoints after = pointsOf(set->FID(0));
+    double worstReal = 0, worstImag = 0;
+    for (std::uint32_t k = 0; k < n; ++k) {
+      const std::complex<double> taken = before[k] - after[k];
+      worstReal = std::max(worstReal, std::fabs(taken.real() - baseline[k]));
+      worstImag = std::max(worstImag, std::fabs(taken.imag() + baseline[k] / 2));
+    }
+    EXPECT_LT(worstReal, 0.01);
+    EXPECT_LT(worstImag, 0.01);
   }
 }
 
