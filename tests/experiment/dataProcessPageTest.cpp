@@ -442,6 +442,52 @@ void writeBytes(const std::string& fn, const std::string& bytes) { std::ofstream
 
 }  // namespace
 
+// A step of a big set redone runs off the main thread as the step itself
+// did, and what is left to redo stays: two steps undone come back one after
+// the other, and a Redo cancelled leaves its step to redo.
+TEST_F(DataProcessPage, RedoOfABigSetKeepsWhatIsLeftToRedo) {
+  TDataProcessController reference(view, dir.string());
+  read(reference, path("b.sm2p"));
+  reference.applyOperation(TProcessMode::apodization, {index(1), text("5")});
+  reference.applyOperation(TProcessMode::FFT, {});
+  reference.applyRequest(phase0Command(30));
+
+  TQueueDispatcher dispatcher;
+  test::TRecordingProcessView backgroundView;
+  TDataProcessController page(backgroundView, dir.string());
+  page.setDispatcher(&dispatcher);
+  page.setBackgroundPoints(1000);
+  backgroundView.answers = {path("b.sm2p")};
+  page.readFIDFromFile();
+  waitForTheOperation(dispatcher, page);
+  page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
+  waitForTheOperation(dispatcher, page);
+  page.applyOperation(TProcessMode::FFT, {});
+  waitForTheOperation(dispatcher, page);
+  page.applyRequest(phase0Command(30));
+  waitForTheOperation(dispatcher, page);
+  for (int k = 0; k < 2; ++k) {
+    page.undo();
+    waitForTheOperation(dispatcher, page);
+  }
+  ASSERT_EQ(lines(page).size(), 1u);
+
+  page.redo();
+  ASSERT_TRUE(page.busy());
+  page.cancelOperation();
+  dispatcher.processPending();
+  EXPECT_EQ(lines(page).size(), 1u);
+  for (int k = 0; k < 2; ++k) {
+    ASSERT_TRUE(page.canRedo()) << k;
+    page.redo();
+    EXPECT_TRUE(page.busy()) << k;
+    waitForTheOperation(dispatcher, page);
+  }
+  EXPECT_FALSE(page.canRedo());
+  EXPECT_EQ(lines(page), lines(reference));
+  EXPECT_TRUE(pointsOf(page.procData()) == pointsOf(reference.procData()));
+}
+
 // A read or an append that fails leaves the data shown, their name, the
 // list and the data Undo starts from as they were, whether it ran at once
 // or off the main thread: a pair whose data end before the first FID, one

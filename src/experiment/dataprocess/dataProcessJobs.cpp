@@ -140,7 +140,10 @@ bool TDataProcessController::startBackground(TCommandRequest& request) {
 }
 
 void TDataProcessController::backgroundFinished(TCommandRequest& request, TProcessJob::TOutcome outcome) {
+  std::vector<std::unique_ptr<TProcessElement>> redoLeft = std::move(FRedoWhileRunning);
+  FRedoWhileRunning.clear();
   if (!outcome.ok) {
+    if (!redoLeft.empty()) FRedo = std::move(redoLeft);
     FView.showMessage(outcome.message);
     return;
   }
@@ -151,6 +154,11 @@ void TDataProcessController::backgroundFinished(TCommandRequest& request, TProce
     updateListLines(FListLines, r);
     showListLines();
   }
+  // A step redone: the steps undone before it can still be redone.
+  if (!redoLeft.empty()) {
+    redoLeft.pop_back();
+    FRedo = std::move(redoLeft);
+  }
   showCurrentFID();
   redraw();
 }
@@ -158,6 +166,8 @@ void TDataProcessController::backgroundFinished(TCommandRequest& request, TProce
 void TDataProcessController::cancelOperation() {
   if (!FJob) return;
   FJob.reset();
+  if (!FRedoWhileRunning.empty()) FRedo = std::move(FRedoWhileRunning);
+  FRedoWhileRunning.clear();
   FView.operationEnded();
   // The worker has finished: a save it took past the point where the new
   // files are complete is told as a save.

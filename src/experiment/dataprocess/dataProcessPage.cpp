@@ -441,7 +441,16 @@ void TDataProcessController::redo() {
   // Applying records the step as any operation does, which would forget
   // what is left to redo.
   auto rest = std::move(FRedo);
+  std::unique_ptr<TProcessElement> again = step->freshCopy();
   applyRequest(TCommandRequest::apply(std::move(step)));
+  if (busy()) {
+    // Off the main thread the step is recorded when its job ends: what is
+    // left to redo waits until then, with the step itself, which a Redo
+    // cancelled or failed leaves to redo.
+    rest.push_back(std::move(again));
+    FRedoWhileRunning = std::move(rest);
+    return;
+  }
   FRedo = std::move(rest);
 }
 

@@ -314,6 +314,9 @@ class TDataProcessController {
   std::unique_ptr<TFID_2D> FAsRead;
   bool FAsReadShown = false;
   std::vector<std::unique_ptr<TProcessElement>> FRedo;
+  // While a step redone runs off the main thread: what Redo offers again
+  // after it, the step itself last.
+  std::vector<std::unique_ptr<TProcessElement>> FRedoWhileRunning;
   std::array<TControl, kProcessControlCount> FControls;
   TProcessPlotController FPlot;
   std::unique_ptr<TInteractivePhase> FPhasing;
