@@ -547,6 +547,20 @@ void ProcessPlotWindowTest::longOperationLeavesTheEventLoopTurning() {
     QCOMPARE(shown.FID(j).real.sig, expected.FID(j).real.sig);
     QCOMPARE(shown.FID(j).imag.sig, expected.FID(j).imag.sig);
   }
+
+  // "Save processed data" of a set counted big writes beside the window.
+  FPage->controller().setBackgroundPoints(1);
+  FAnswers = {path("saved.sm2p")};
+  QTest::mouseClick(FPage->findChild<QPushButton*>("saveProcessedButton"), Qt::LeftButton);
+  QCOMPARE(FPage->controller().runningOperation(), std::string("Save processed data"));
+  QVERIFY(FPage->findChild<QProgressBar*>("operationProgressBar")->isVisibleTo(FPage.get()));
+  QVERIFY(!FPage->groups()->isEnabled());
+  QVERIFY(ended.wait(60000));
+  QVERIFY(FPage->groups()->isEnabled());
+  TFID_2D saved(1, 1);
+  QVERIFY(readDataSetFile(saved, path("saved.sm2p")));
+  QCOMPARE(saved.length_2D(), expected.length_2D());
+  QCOMPARE(saved.FID(1).real.sig[3], static_cast<double>(static_cast<float>(expected.FID(1).real.sig[3])));
   QVERIFY(FMessages.empty());
 }
 
