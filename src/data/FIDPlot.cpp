@@ -339,14 +339,17 @@ void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, cons
   // Each label stands just above its peak's tick; where an earlier label
   // holds that place (the lines of a multiplet) it moves aside, up to two
   // of its widths, or a row or a few higher, and a leader joins it to the
-  // tick. A label with no free place is left out (the list has every
-  // peak). Labels lie on the background, so that a trace behind them does
-  // not make them unreadable.
+  // tick, rising from the tick's top to the label's lower edge (never a
+  // dash level with the text, which would read as a minus sign). Labels
+  // keep their peaks' order from left to right. A label with no free place
+  // is left out (the list has every peak). Labels lie on the background,
+  // so that a trace behind them does not make them unreadable.
   struct TBox {
     int left, top, right, bottom;
     bool meets(const TBox& o) const { return left < o.right && o.left < right && top < o.bottom && o.top < bottom; }
   };
   std::vector<TBox> taken;
+  std::vector<int> takenColumns;  // the peak's column of each taken box
   struct TPlacedLabel {
     int left, top;
     const std::string* text;
@@ -380,7 +383,15 @@ void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, cons
       return TBox{left - kGapPx, y, left + e.widthPx + kGapPx, y + e.heightPx};
     };
     auto free = [&](const TBox& b) {
-      return b.top >= f.top && std::none_of(taken.begin(), taken.end(), [&](const TBox& o) { return b.meets(o); });
+      if (b.top < f.top) return false;
+      for (std::size_t i = 0; i < taken.size(); ++i) {
+        const TBox& o = taken[i];
+        if (b.meets(o)) return false;
+        // Not on the wrong side of a label whose peak stands left or right.
+        const int side = o.left + o.right - b.left - b.right;
+        if ((takenColumns[i] < x && side >= 0) || (takenColumns[i] > x && side <= 0)) return false;
+      }
+      return true;
     };
     std::optional<TBox> place;
     const int centred = std::clamp(x - e.widthPx / 2, 0, widest);
@@ -409,11 +420,22 @@ void drawMarks(TPlotCanvas& canvas, const TPlotView& view, const TFrame& f, cons
       continue;
     }
     taken.push_back(*place);
+    takenColumns.push_back(x);
     const int labelLeft = place->left + kGapPx;
-    canvas.line({x, tickEnd}, {x, std::max(tickTop, place->bottom + 2)}, pen);
-    if (place->bottom + 2 < tickTop || labelLeft > x || labelLeft + e.widthPx < x) {
-      canvas.line({x, std::max(tickTop, place->bottom + 2)},
-                  {std::clamp(x, labelLeft, labelLeft + e.widthPx), place->bottom}, pen);
+    const int labelRight = labelLeft + e.widthPx;
+    if (labelLeft <= x && x <= labelRight) {
+      // Above its tick: the tick reaches up to it.
+      canvas.line({x, tickEnd}, {x, std::max(tickTop, place->bottom + 2)}, pen);
+    } else {
+      // Aside: a short tick, and from its top a slanted leader up to the
+      // label's lower edge, a few pixels in from its nearer corner. The
+      // leader starts a few pixels below that edge at least (the label of
+      // a line near the frame's top may reach down beside its tick).
+      constexpr int kStubPx = 3, kRisePx = 4;
+      const int inset = std::min(3, e.widthPx / 2);
+      const int start = std::max(tickEnd - kStubPx, place->bottom + kRisePx);
+      canvas.line({x, std::max(tickEnd, start)}, {x, std::min(tickEnd - kStubPx, start)}, pen);
+      canvas.line({x, start}, {std::clamp(x, labelLeft + inset, labelRight - inset), place->bottom}, pen);
     }
     labels.push_back({labelLeft, place->top, &m.label});
   }

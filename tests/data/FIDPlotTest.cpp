@@ -426,7 +426,10 @@ TEST(NormalPlot, BitLabelsStandOnTheBackground) {
 // doublet looks on a wide range) never overlap one another and lie inside
 // the picture on the background; a label that finds no free place near its
 // peak is left out, but its tick is drawn; on a range wide enough for them
-// all, every label is drawn.
+// all, every label is drawn. The labels keep their peaks' order from left
+// to right, and the leader of a label moved aside rises slanted to the
+// label's lower edge: never a dash level with the text beside it, which
+// would read as a minus sign.
 TEST(NormalPlot, PeakLabelsNeverOverlap) {
   auto data = dataSet(1000, [](int i) {
     const bool line = i >= 100 && i < 400 && (i % 20 == 0 || i % 20 == 2);
@@ -460,6 +463,37 @@ TEST(NormalPlot, PeakLabelsNeverOverlap) {
         const bool down = p.y < q.y + TRecordingCanvas::kTextHeightPx && q.y < p.y + TRecordingCanvas::kTextHeightPx;
         EXPECT_FALSE(across && down) << labels[a]->text << " on " << labels[b]->text;
       }
+    }
+    // Left to right as the peaks (the points rise from left to right).
+    auto pointOf = [&](const TCanvasCall* t) {
+      for (const TPlotView::TPeakMark& m : data->peakMarks)
+        if (m.label == t->text) return m.point;
+      return -1.0;
+    };
+    auto centreOf = [](const TCanvasCall* t) {
+      return 2 * t->points[0].x + static_cast<int>(t->text.size()) * TRecordingCanvas::kCharWidthPx;
+    };
+    for (const TCanvasCall* a : labels) {
+      for (const TCanvasCall* b : labels) {
+        if (pointOf(a) < pointOf(b)) {
+          EXPECT_LT(centreOf(a), centreOf(b)) << a->text << " right of " << b->text;
+        }
+      }
+    }
+    // Each slanted mark line: its upper end on the lower edge of a label,
+    // within the text's width, its lower end at least 3 pixels lower.
+    for (const TCanvasCall& c : canvas.calls) {
+      if (c.kind != TCallKind::line || c.pen.colour != data->style.cursorColor || c.points[0].x == c.points[1].x)
+        continue;
+      const auto [upper, lower] = std::minmax(c.points[0], c.points[1],
+                                              [](const TCanvasPoint& u, const TCanvasPoint& v) { return u.y < v.y; });
+      EXPECT_GE(lower.y - upper.y, 3) << "a leader level with a label at " << upper.x << "," << upper.y;
+      const bool underALabel = std::any_of(labels.begin(), labels.end(), [&](const TCanvasCall* t) {
+        const int w = static_cast<int>(t->text.size()) * TRecordingCanvas::kCharWidthPx;
+        return upper.y == t->points[0].y + TRecordingCanvas::kTextHeightPx && t->points[0].x < upper.x &&
+               upper.x < t->points[0].x + w;
+      });
+      EXPECT_TRUE(underALabel) << "a leader ending at " << upper.x << "," << upper.y;
     }
     return labels.size();
   };
