@@ -78,6 +78,8 @@ void TAcqPlotWidget::render() {
     painter.setFont(f);
     painter.setPen(qtColour(view.style.canvasFontColor));
     painter.drawText(FImage.rect(), Qt::AlignCenter, FPlaceholder);
+    // No FID drawn: the read-out of the FID shown goes back to none.
+    if (onDrawn) onDrawn(0, 0);
   } else {
     const std::uint32_t k = std::min(FRecord(), data->length_2D() - 1);
     if (!drawInstead || !drawInstead(canvas, view, *data, k)) {

@@ -59,7 +59,8 @@ class TAcqPlotWidget : public QWidget {
   // where set; a sideways drag draws the zoom box.
   std::function<void(int steps, bool firstOrder)> onPhaseDrag;
   std::function<void()> onPhaseEnd;
-  // After each picture of records: the record drawn and how many there are.
+  // After each picture of records: the record drawn and how many there are
+  // (0 and 0 for the picture shown while there is nothing to draw).
   std::function<void(std::uint32_t k, std::uint32_t n)> onDrawn;
   // The box being dragged, empty when none.
   QRect zoomBox() const { return FBox; }

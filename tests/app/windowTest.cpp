@@ -280,6 +280,13 @@ void WindowTest::linearAndRandomArraysRunEveryPosition() {
   QVERIFY(!view.cursorOn);
   QCOMPARE(view.latestClickedXPosition, 0u);
   QCOMPARE(view.lastClickPoint, 0u);
+  // Nor does it keep the last run's counters: no scans, no array position,
+  // no FID of the picture shown while nothing has been acquired.
+  plot->renderNow();
+  QCOMPARE(find<QLineEdit>("acqCountEdit")->text(), QString());
+  QVERIFY(!find<QLineEdit>("arrayCountEdit")->isVisible());
+  QCOMPARE(find<QLabel>("acqFIDChooserCount")->text(), QString("of 0"));
+  QCOMPARE(chooser->value(), 0);
 }
 
 void WindowTest::bothTerminalsTakeTypedLines() {

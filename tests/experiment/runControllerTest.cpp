@@ -148,6 +148,26 @@ TEST_F(ControllerTest, ArrayedRunSendsOnlyThePatchesAndEndsAtTheFirstValues) {
   EXPECT_NEAR(a2 / a1, std::sin(144 * M_PI / 180), 0.03);
 }
 
+// A program compiled and transferred after an arrayed run starts from the
+// counters of a controller that has run nothing: no scans, no array
+// position.
+TEST_F(ControllerTest, ANewProgramClearsTheLastRunsCounters) {
+  start();
+  const TControl scans = controller->control(TControlId::acqCountEdit);
+  const TControl array = controller->control(TControlId::arrayCountEdit);
+  ASSERT_TRUE(load(onePulseSource(2)));
+  linearArray("P1", "2", "3", "3");
+  ASSERT_TRUE(runToEnd());
+  ASSERT_EQ(controller->control(TControlId::arrayCountEdit).text, "Array(P1) 3/3");
+  ASSERT_NE(controller->control(TControlId::acqCountEdit).text, scans.text);
+  ASSERT_TRUE(load(onePulseSource(4, 128)));
+  pumpIdle();
+  EXPECT_EQ(controller->control(TControlId::acqCountEdit).text, scans.text);
+  EXPECT_EQ(controller->control(TControlId::arrayCountEdit).text, array.text);
+  EXPECT_EQ(controller->control(TControlId::arrayCountEdit).visible, array.visible);
+  EXPECT_EQ(acq().length_2D(), 0u);
+}
+
 TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {
   start();
   int saves = 0;

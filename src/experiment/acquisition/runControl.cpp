@@ -654,6 +654,10 @@ void TRunControl::installCompiledProgram(std::unique_ptr<TnmrPPG> ppg) {
   setItemIndex(TControlId::NSTComboBox, 0);
   setEnabled(TControlId::stepRadioButton2, true);
   clearProgramPages();
+  // The last run's counters belong to the old program: back to none.
+  setText(TControlId::acqCountEdit, "");
+  setText(TControlId::arrayCountEdit, "");
+  setVisible(TControlId::arrayCountEdit, false);
   if (!FState.ppgCompiled) return;
   // The magnet supply's current is edited like a variable of the program;
   // it goes to the GPIB instrument, not into the compiled tables.
