@@ -313,18 +313,22 @@ TEST_F(DataProcessPage, ReplayAndRecipesOfBigSetsRunOffTheMainThread) {
   EXPECT_EQ(lines(page), lines(reference));
   for (std::uint32_t j = 0; j < 3; ++j) EXPECT_EQ(realOf(page.procData(), j), realOf(reference.procData(), j)) << j;
 
-  // Cancelled: the new data as read, the list as it was.
+  // Cancelled: the new data as read, the list as it was, and a message
+  // that says the two do not go together.
   TFID_2D a(1, 1);
   ASSERT_TRUE(readDataSetFile(a, path("a.sm2p")));
   backgroundView.answers = {path("a.sm2p")};
   page.readFIDFromFile();
   waitWhileRunning(dispatcher, page, "Read FID from file");
   ASSERT_TRUE(page.busy());
+  backgroundView.messages.clear();
   page.cancelOperation();
   dispatcher.processPending();
   EXPECT_EQ(page.procData().FID(0).domain, TDomain::dmTime);
   EXPECT_EQ(realOf(page.procData(), 2), realOf(a, 2));
   EXPECT_EQ(lines(page), lines(reference));
+  EXPECT_THAT(backgroundView.messages, ElementsAre("Apply process was cancelled: the data are shown as read, without "
+                                                   "the recorded operations."));
 
   // A recipe cancelled, or one that fails in its second step, changes
   // nothing: neither the data nor the list.

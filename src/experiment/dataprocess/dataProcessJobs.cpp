@@ -20,6 +20,12 @@
 namespace mirvale {
 
 namespace {
+// The name of the replay of the recorded operations on new data.
+constexpr const char* kApplyProcessJob = "Apply process";
+}  // namespace
+
+
+namespace {
 
 // The steps of a recipe applied in order to `data`, as loading it from the
 // page does: a step that asks for nothing is skipped; one refused or failed
@@ -165,6 +171,7 @@ void TDataProcessController::backgroundFinished(TCommandRequest& request, TProce
 
 void TDataProcessController::cancelOperation() {
   if (!FJob) return;
+  const bool replay = FJob->name() == kApplyProcessJob;
   FJob.reset();
   if (!FRedoWhileRunning.empty()) FRedo = std::move(FRedoWhileRunning);
   FRedoWhileRunning.clear();
@@ -172,6 +179,10 @@ void TDataProcessController::cancelOperation() {
   // The worker has finished: a save it took past the point where the new
   // files are complete is told as a save.
   if (const auto after = std::move(FAfterCancel)) after();
+  // The list stays, to be applied again; the data shown are not its result.
+  if (replay) {
+    FView.showMessage("Apply process was cancelled: the data are shown as read, without the recorded operations.");
+  }
 }
 
 void TDataProcessController::rootMatrix() {
@@ -235,7 +246,7 @@ bool TDataProcessController::replayInBackground() {
   // the job ends.
   auto replay = std::make_shared<TReplayResult>();
   startJob(
-      "Apply process", std::move(shell), FProcData.get(),
+      kApplyProcessJob, std::move(shell), FProcData.get(),
       [this, replay](TFID_2D& set, std::string&) {
         *replay = reapplyProcessOperations(FOperations, set);
         return true;
