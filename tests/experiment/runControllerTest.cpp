@@ -13,6 +13,7 @@
 #include "common/numberText.h"
 #include "common/textFile.h"
 #include "controllerFixture.h"
+#include "data/dataPageCommands.h"
 
 using namespace mirvale;
 using namespace mirvale::test;
@@ -166,6 +167,19 @@ TEST_F(ControllerTest, ANewProgramClearsTheLastRunsCounters) {
   EXPECT_EQ(controller->control(TControlId::arrayCountEdit).text, array.text);
   EXPECT_EQ(controller->control(TControlId::arrayCountEdit).visible, array.visible);
   EXPECT_EQ(acq().length_2D(), 0u);
+}
+
+// The acquired set carries the carrier frequency the saved file records as
+// sf1, so that the data process page gets its ppm scale with the points.
+TEST_F(ControllerTest, TheAcquiredSetCarriesTheCarrierFrequency) {
+  start();
+  controller->experimentFiles().editCarrierFrequency("400.13");
+  ASSERT_TRUE(load(onePulseSource(2)));
+  ASSERT_TRUE(runToEnd());
+  EXPECT_FLOAT_EQ(acq().sf1(), 400.13f);
+  std::unique_ptr<TFID_2D> taken;
+  ASSERT_TRUE(getCurrentFID(acq(), taken, dir));
+  EXPECT_FLOAT_EQ(taken->sf1(), 400.13f);
 }
 
 TEST_F(ControllerTest, StopDuringTheSecondPositionAbortsWithoutSaving) {

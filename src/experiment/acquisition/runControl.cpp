@@ -233,6 +233,9 @@ void TRunControl::beginRun() {
 
   auto next = std::make_shared<TFID_2D>(FState.dwellTime, FState.acqLength);
   next->SetacqPhase(static_cast<float>(parseNumber(control(TControlId::AcqPhaseEdit).text).value_or(0)));
+  // The carrier the saved set records as sf1, so that "Get current FID"
+  // hands on the ppm scale with the points.
+  next->Setsf1(static_cast<float>(parseNumber(FState.carrierFrequencyText).value_or(0)));
   next->saveMode = control(TControlId::saveTextDataCheckBox).checked ? TsaveMode::smBoth : TsaveMode::smBinary;
   next->repeatScan = control(TControlId::RepeatScanCheckBox).checked;
   // The set knows its array, so that "Get current FID" hands it on.
