@@ -260,6 +260,19 @@ void waitWhileRunning(TQueueDispatcher& dispatcher, TDataProcessController& page
 
 std::vector<double> realOf(const TFID_2D& set, std::uint32_t k) { return set.FID(k).real.sig; }
 
+// Reads the file the view answers, then apodizes (kind 1, 5), transforms and
+// turns the zero-order phase by 30 degrees, each step waited for.
+void readAndTakeThreeSteps(TQueueDispatcher& dispatcher, TDataProcessController& page) {
+  page.readFIDFromFile();
+  waitForTheOperation(dispatcher, page);
+  page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
+  waitForTheOperation(dispatcher, page);
+  page.applyOperation(TProcessMode::FFT, {});
+  waitForTheOperation(dispatcher, page);
+  page.applyRequest(phase0Command(30));
+  waitForTheOperation(dispatcher, page);
+}
+
 }  // namespace
 
 // "Apply process" after a new read and "Load recipe" of a big set run off
@@ -374,14 +387,7 @@ TEST_F(DataProcessPage, UndoOfABigSetReplaysOffTheMainThread) {
   page.setDispatcher(&dispatcher);
   page.setBackgroundPoints(1000);
   backgroundView.answers = {path("b.sm2p")};
-  page.readFIDFromFile();
-  waitForTheOperation(dispatcher, page);
-  page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
-  waitForTheOperation(dispatcher, page);
-  page.applyOperation(TProcessMode::FFT, {});
-  waitForTheOperation(dispatcher, page);
-  page.applyRequest(phase0Command(30));
-  waitForTheOperation(dispatcher, page);
+  readAndTakeThreeSteps(dispatcher, page);
   ASSERT_EQ(lines(page), lines(reference));
   const auto sameAs = [&](const TPoints& expected) { return pointsOf(page.procData()) == expected; };
   ASSERT_TRUE(sameAs(threeSteps));
@@ -462,14 +468,7 @@ TEST_F(DataProcessPage, RedoOfABigSetKeepsWhatIsLeftToRedo) {
   page.setDispatcher(&dispatcher);
   page.setBackgroundPoints(1000);
   backgroundView.answers = {path("b.sm2p")};
-  page.readFIDFromFile();
-  waitForTheOperation(dispatcher, page);
-  page.applyOperation(TProcessMode::apodization, {index(1), text("5")});
-  waitForTheOperation(dispatcher, page);
-  page.applyOperation(TProcessMode::FFT, {});
-  waitForTheOperation(dispatcher, page);
-  page.applyRequest(phase0Command(30));
-  waitForTheOperation(dispatcher, page);
+  readAndTakeThreeSteps(dispatcher, page);
   for (int k = 0; k < 2; ++k) {
     page.undo();
     waitForTheOperation(dispatcher, page);
