@@ -12,6 +12,7 @@
 #include <mutex>
 #include <vector>
 
+#include "common/processorFeatures.h"
 #include "data/fftKernel.h"
 #include "data/fftTurns.h"
 
@@ -97,11 +98,7 @@ const TPlanView& planOf(std::uint32_t n) {
 
 bool processorHasAvx512() {
 #if defined(MIRVALE_FFT_HAVE_AVX2)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-  }();
-  return has;
+  return processorFeatures().avx512f;
 #else
   return false;
 #endif
@@ -109,11 +106,7 @@ bool processorHasAvx512() {
 
 bool processorHasAvx2() {
 #if defined(MIRVALE_FFT_HAVE_AVX2)
-  static const bool has = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-  }();
-  return has;
+  return processorFeatures().avx2 && processorFeatures().fma;
 #else
   return false;
 #endif

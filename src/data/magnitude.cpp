@@ -1,6 +1,8 @@
 // Chooses the magnitude kernel for this processor once, at the first call.
 #include "data/magnitudeKernel.h"
 
+#include "common/processorFeatures.h"
+
 namespace mirvale::magnitudekernel {
 namespace {
 
@@ -8,9 +10,8 @@ using TMagnitudeKernel = void (*)(const double*, const double*, double*, std::ui
 
 TMagnitudeKernel widestKernel() {
 #if defined(MIRVALE_MAGNITUDE_KERNELS)
-  __builtin_cpu_init();
-  if (__builtin_cpu_supports("avx512f")) return magnitudeAvx512;
-  if (__builtin_cpu_supports("avx2")) return magnitudeAvx2;
+  if (processorFeatures().avx512f) return magnitudeAvx512;
+  if (processorFeatures().avx2) return magnitudeAvx2;
 #endif
   return magnitudeGeneric;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/processorFeatures.h"
 #include "link/transferKernelSet.h"
 
 namespace mirvale {
@@ -13,19 +14,12 @@ using transferkernel::TMode;
 
 bool processorHas(TTransferInstructionSet set) {
 #if defined(MIRVALE_TRANSFER_HAVE_AVX2)
-  static const bool avx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }();
+  const bool avx2 = processorFeatures().avx2;
 #else
   constexpr bool avx2 = false;
 #endif
 #if defined(MIRVALE_TRANSFER_HAVE_AVX512)
-  static const bool avx512 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq");
-  }();
+  const bool avx512 = processorFeatures().avx512bwvldq;
 #else
   constexpr bool avx512 = false;
 #endif

@@ -1,6 +1,7 @@
 // Chooses the point kernels for this processor once, at the first call.
 #include "process/processKernel.h"
 
+#include "common/processorFeatures.h"
 #include "process/processKernelSet.h"
 
 namespace mirvale::pointkernel {
@@ -9,11 +10,7 @@ namespace {
 
 const TKernelSet& kernels() {
 #if defined(MIRVALE_POINT_HAVE_AVX2)
-  static const TKernelSet& chosen = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-  }() ? avx2Kernels
-      : genericKernels;
+  static const TKernelSet& chosen = processorFeatures().avx2 ? avx2Kernels : genericKernels;
   return chosen;
 #else
   return genericKernels;
@@ -25,11 +22,7 @@ const TKernelSet& kernels() {
 // and keep the AVX2 set.
 const TKernelSet& productKernels() {
 #if defined(MIRVALE_POINT_HAVE_AVX2)
-  static const TKernelSet& chosen = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") != 0;
-  }() ? avx512Kernels
-      : kernels();
+  static const TKernelSet& chosen = processorFeatures().avx512f ? avx512Kernels : kernels();
   return chosen;
 #else
   return genericKernels;
